@@ -1,0 +1,49 @@
+// Test helpers: temporary settings store and build locations.
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace TestSupport {
+
+TemporarySettings::TemporarySettings()
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.path());
+}
+
+QString appDirectory()
+{
+    return QStringLiteral(MIRELVA_APP_DIR);
+}
+
+QString sourceDirectory()
+{
+    return QStringLiteral(MIRELVA_SOURCE_DIR);
+}
+
+QString sdkVariantDirectory(const QString& variant)
+{
+    return QStringLiteral(MIRELVA_SDK_VARIANT_DIR) + QLatin1Char('/') + variant;
+}
+
+QString libraryFile(const QString& folder, const QString& baseName)
+{
+    return folder + QStringLiteral("/lib") + baseName + QStringLiteral(".so");
+}
+
+bool copyInto(const QString& folder, const QStringList& files)
+{
+    for (const QString& file : files) {
+        const QString target = folder + QLatin1Char('/') + QFileInfo(file).fileName();
+        QFile::remove(target);
+        if (!QFile::copy(file, target))
+            return false;
+        QFile::setPermissions(target, QFile(file).permissions());
+    }
+    return true;
+}
+
+} // namespace TestSupport

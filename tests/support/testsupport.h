@@ -1,0 +1,35 @@
+// Helpers shared by the tests: a settings store in a temporary folder, and the places of
+// the built program, the camera libraries and their faulty variants.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace TestSupport {
+
+// Points the per-user settings store into a fresh temporary folder for the lifetime of
+// the object, so a test neither reads nor writes the user's preferences.
+class TemporarySettings
+{
+public:
+    TemporarySettings();
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The application directory of the build: the program and both camera libraries.
+QString appDirectory();
+// The repository's source folder.
+QString sourceDirectory();
+// Folder of a faulty library variant, e.g. "raverad_noprefix".
+QString sdkVariantDirectory(const QString& variant);
+// Full path of a camera library file in a folder ("raverad" -> folder/libraverad.so).
+QString libraryFile(const QString& folder, const QString& baseName);
+
+// Copies files into a folder under their own names; false when one fails.
+bool copyInto(const QString& folder, const QStringList& files);
+
+} // namespace TestSupport
