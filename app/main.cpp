@@ -4,6 +4,7 @@
 #include "appidentity.h"
 #include "sdkfunctiontable.h"
 #include "startup.h"
+#include "textdictionary.h"
 
 #include "screendpi.h"
 
@@ -44,6 +45,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     SdkFunctionTable table;
     if (loadSdkLibraries(&table)) {
+        // Filled by the main window once it has read the language setting.
+        TextDictionary dictionary;
+        setTextDictionary(&dictionary);
         applyScreenDpi(platformScreenDpi());
 
         PlaceholderWindow window;
@@ -51,6 +55,7 @@ int main(int argc, char** argv)
         app.installEventFilter(&window);
         window.show();
         result = app.exec();
+        setTextDictionary(nullptr);
     }
     return result;
 }
