@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/deps.sh"
 
 build="$root/build-test"
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${MIRELVA_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIRELVA_SANITIZE=ON
 cmake --build "$build" --parallel "$jobs"
 
