@@ -19,17 +19,6 @@ bool touch(const QString& path)
     return f.open(QIODevice::WriteOnly);
 }
 
-SaveSettings record(const QString& path, int subPath, const QString& prefix, int rules, int type)
-{
-    SaveSettings s;
-    s.path = path;
-    s.subPath = subPath;
-    s.prefix = prefix;
-    s.rules = rules;
-    s.type = type;
-    return s;
-}
-
 } // namespace
 
 class TestSaveNamer : public QObject
@@ -90,7 +79,7 @@ private slots:
         QFETCH(int, type);
         QFETCH(QString, expected);
         QTemporaryDir base;
-        namer.record(video) = record(base.path(), subPath, "p_", rules, type);
+        namer.record(video) = SaveSettings{base.path(), subPath, "p_", rules, type};
         const QString name = namer.generateFileName(video);
         QCOMPARE(name, base.path() + expected);
         QVERIFY(QFileInfo(name).dir().exists());
@@ -100,8 +89,8 @@ private slots:
 
     void counterSharedByImagesAndVideos()
     {
-        namer.record(false) = record(dir.path(), 0, "img_", 4, 1);
-        namer.record(true) = record(dir.path(), 0, "vid_", 4, 0);
+        namer.record(false) = SaveSettings{dir.path(), 0, "img_", 4, 1};
+        namer.record(true) = SaveSettings{dir.path(), 0, "vid_", 4, 0};
         QCOMPARE(namer.generateFileName(false), dir.filePath("img_0001.png"));
         QCOMPARE(namer.generateFileName(false), dir.filePath("img_0002.png"));
         QCOMPARE(namer.generateFileName(true), dir.filePath("vid_0003.mp4"));
@@ -111,7 +100,7 @@ private slots:
 
     void numbersPastFourDigits()
     {
-        namer.record(false) = record(dir.path(), 0, "n", 4, 0);
+        namer.record(false) = SaveSettings{dir.path(), 0, "n", 4, 0};
         namer.setCounter(9998);
         QCOMPARE(namer.generateFileName(false), dir.filePath("n9999.jpg"));
         QCOMPARE(namer.generateFileName(false), dir.filePath("n10000.jpg"));
@@ -122,7 +111,7 @@ private slots:
     {
         // Two saves within one second: the second gets (1), the third (2).
         QTemporaryDir base;
-        namer.record(false) = record(base.path(), 0, QString(), 0, 0);
+        namer.record(false) = SaveSettings{base.path(), 0, QString(), 0, 0};
         const QString first = namer.generateFileName(false);
         QCOMPARE(first, base.filePath("250624130509.jpg"));
         QVERIFY(touch(first));
@@ -140,7 +129,7 @@ private slots:
         // No counter is stored: after a restart 0001 exists, so the first name is 0001(1).
         QTemporaryDir base;
         QVERIFY(touch(base.filePath("0001.png")));
-        namer.record(false) = record(base.path(), 0, QString(), 4, 1);
+        namer.record(false) = SaveSettings{base.path(), 0, QString(), 4, 1};
         QCOMPARE(namer.generateFileName(false), base.filePath("0001(1).png"));
         QCOMPARE(namer.generateFileName(false), base.filePath("0002.png"));
     }
@@ -150,7 +139,7 @@ private slots:
         // A base folder that ends in a separator keeps it: the folder string doubles it,
         // and the folder is made all the same.
         QTemporaryDir base;
-        namer.record(false) = record(base.path() + "/", 1, QString(), 4, 0);
+        namer.record(false) = SaveSettings{base.path() + "/", 1, QString(), 4, 0};
         QCOMPARE(namer.saveFolder(false, fixedTime.date()), base.path() + "//250624");
         const QString name = namer.generateFileName(false);
         QCOMPARE(name, base.path() + "//250624/0001.jpg");
@@ -172,7 +161,7 @@ private slots:
         QVERIFY(touch(dir.filePath("file.txt")));
         if (!path.isEmpty())
             path = dir.filePath(path);
-        namer.record(false) = record(path, subPath, QString(), 4, 0);
+        namer.record(false) = SaveSettings{path, subPath, QString(), 4, 0};
         namer.setCounter(7);
         QCOMPARE(namer.generateFileName(false), QString());
         QCOMPARE(namer.counter(), 7);
@@ -187,15 +176,15 @@ private slots:
             return ++calls == 1 ? QDateTime(QDate(2025, 6, 24), QTime(23, 59, 59, 999))
                                 : QDateTime(QDate(2025, 6, 25), QTime(0, 0, 0));
         });
-        namer.record(false) = record(base.path(), 1, QString(), 0, 0);
+        namer.record(false) = SaveSettings{base.path(), 1, QString(), 0, 0};
         QCOMPARE(namer.generateFileName(false), base.filePath("250624/250624235959.jpg"));
         QCOMPARE(calls, 1);
     }
 
     void preview()
     {
-        namer.record(false) = record("/nowhere/img", 2, "x_", 7, 3);
-        namer.record(true) = record("/nowhere/vid", 0, QString(), 2, 0);
+        namer.record(false) = SaveSettings{"/nowhere/img", 2, "x_", 7, 3};
+        namer.record(true) = SaveSettings{"/nowhere/vid", 0, QString(), 2, 0};
         QCOMPARE(namer.previewPath(false), QDir::toNativeSeparators("/nowhere/img/25/06/24/x_0001.fits"));
         QCOMPARE(namer.previewPath(true), QDir::toNativeSeparators("/nowhere/vid/25-06-24-13-05-09.mp4"));
         QVERIFY(!QFileInfo::exists("/nowhere"));

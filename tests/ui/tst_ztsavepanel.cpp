@@ -68,17 +68,6 @@ struct Page {
     QPushButton* browse = nullptr;
 };
 
-SaveSettings record(const QString& path, int subPath, const QString& prefix, int rules, int type)
-{
-    SaveSettings s;
-    s.path = path;
-    s.subPath = subPath;
-    s.prefix = prefix;
-    s.rules = rules;
-    s.type = type;
-    return s;
-}
-
 QStringList items(const QComboBox* c)
 {
     QStringList list;
@@ -143,8 +132,8 @@ private slots:
     void showsTheImageRecord()
     {
         Page p(true);
-        const SaveSettings image = record("/data/img", 2, "img_", 1, 3);
-        const SaveSettings video = record("/data/vid", 1, "v_", 4, 0);
+        const SaveSettings image = SaveSettings{"/data/img", 2, "img_", 1, 3};
+        const SaveSettings video = SaveSettings{"/data/vid", 1, "v_", 4, 0};
         p.panel.setSettings(image, video);
         QCOMPARE(p.path->text(), QDir::toNativeSeparators("/data/img"));
         QCOMPARE(p.prefix->text(), QStringLiteral("img_"));
@@ -163,8 +152,8 @@ private slots:
         // A stored video type of 1 (.ser): the list offers mp4 alone, shows no selection,
         // and the record then reads -1, still .ser.
         Page p(true);
-        const SaveSettings image = record("/data/img", 0, "img_", 4, 1);
-        p.panel.setSettings(image, record("/data/vid", 1, "v_", 4, 1));
+        const SaveSettings image = SaveSettings{"/data/img", 0, "img_", 4, 1};
+        p.panel.setSettings(image, SaveSettings{"/data/vid", 1, "v_", 4, 1});
         QTest::mouseClick(p.video, Qt::LeftButton);
         QVERIFY(p.video->isChecked() && !p.image->isChecked());
         QCOMPARE(p.path->text(), QDir::toNativeSeparators("/data/vid"));
@@ -195,13 +184,13 @@ private slots:
     void editsReachTheShownRecord()
     {
         Page p(false);
-        const SaveSettings video = record("/data/vid", 2, "v_", 3, 1);
-        p.panel.setSettings(record("/data/img", 0, QString(), 4, 0), video);
+        const SaveSettings video = SaveSettings{"/data/vid", 2, "v_", 3, 1};
+        p.panel.setSettings(SaveSettings{"/data/img", 0, QString(), 4, 0}, video);
         p.subPaths->setCurrentIndex(1);
         p.rules->setCurrentIndex(2);
         p.types->setCurrentIndex(2);
         p.prefix->setText(QStringLiteral("a_"));
-        QCOMPARE(p.imageRecord(), record("/data/img", 1, "a_", 2, 2));
+        QCOMPARE(p.imageRecord(), (SaveSettings{"/data/img", 1, "a_", 2, 2}));
         QCOMPARE(p.preview->text(), QDir::toNativeSeparators("/data/img/250624/a_25-06-24-13-05-09.tif"));
         p.prefix->clear();
         QCOMPARE(p.imageRecord().prefix, QString());
@@ -214,7 +203,7 @@ private slots:
         // The preview shows 0001 in the stamp's place; the name is the prefix alone.
         QTemporaryDir base;
         Page p(false);
-        p.panel.setSettings(record(base.path(), 0, "pre", 9, 1), SaveSettings());
+        p.panel.setSettings(SaveSettings{base.path(), 0, "pre", 9, 1}, SaveSettings());
         QCOMPARE(p.preview->text(), QDir::toNativeSeparators(base.path() + "/pre0001.png"));
         QCOMPARE(p.panel.generateFileName(false), base.filePath("pre.png"));
         QCOMPARE(p.panel.counter(), 0);
@@ -224,8 +213,10 @@ private slots:
     {
         QTemporaryDir base;
         Page a(false), b(true);
-        a.panel.setSettings(record(base.path(), 0, "a", 4, 0), record(base.path(), 0, "av", 4, 0));
-        b.panel.setSettings(record(base.path(), 0, "b", 4, 0), record(base.path(), 0, "bv", 4, 0));
+        a.panel.setSettings(SaveSettings{base.path(), 0, "a", 4, 0},
+                            SaveSettings{base.path(), 0, "av", 4, 0});
+        b.panel.setSettings(SaveSettings{base.path(), 0, "b", 4, 0},
+                            SaveSettings{base.path(), 0, "bv", 4, 0});
         QCOMPARE(a.panel.generateFileName(false), base.filePath("a0001.jpg"));
         QCOMPARE(a.panel.generateFileName(true), base.filePath("av0002.mp4"));
         QCOMPARE(b.panel.generateFileName(false), base.filePath("b0001.jpg"));
@@ -241,7 +232,7 @@ private slots:
         QVERIFY(QDir(base.path()).mkdir("chosen"));
         const QString chosen = base.filePath("chosen");
         Page p(true);
-        p.panel.setSettings(record(base.path(), 0, "x", 4, 0), SaveSettings());
+        p.panel.setSettings(SaveSettings{base.path(), 0, "x", 4, 0}, SaveSettings());
 
         // Answer the folder dialog once it shows.
         QTimer::singleShot(0, [chosen] {
