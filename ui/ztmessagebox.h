@@ -1,0 +1,50 @@
+// The one message and question dialog: a text, a separator and a right-aligned row of
+// buttons chosen by flag bits. It returns the flag of the clicked button, or 64 (cancel)
+// when it is closed or left with Escape.
+#pragma once
+
+#include <QDialog>
+#include <QPushButton>
+
+class QHBoxLayout;
+
+class ZtMessageButton : public QPushButton
+{
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+    int flag = 0;
+};
+
+class ZtMessageBox : public QDialog
+{
+    Q_OBJECT
+public:
+    // Button flags; the buttons always appear in the order of buttonOrder.
+    enum Flag {
+        No = 1,
+        Yes = 2,
+        NoToAll = 4,
+        YesToAll = 8,
+        Continue = 16,
+        Reselect = 32,
+        Cancel = 64,
+        Ok = 128,
+    };
+
+    ZtMessageBox(QWidget* parent, const QString& text, int buttons, int defaultButton);
+
+    // Runs the dialog modally: the flag of the clicked button, 64 when it was rejected.
+    int execute();
+
+    void addButton(int flag, const QString& text);
+    void addButtons(int buttons);
+
+public slots:
+    void messageBtnClicked();
+
+private:
+    QHBoxLayout* buttonRow = nullptr;
+    int result = 0;
+    int defaultButton = 0;
+};
