@@ -82,8 +82,12 @@ QString SaveNamer::generateFileName(bool video)
 {
     // One reading of the clock, so the day folder and the stamp agree at midnight.
     const QDateTime at = now();
+    // Without a base folder there is nowhere to save: a sub-folder rule must not turn
+    // an empty base into a folder at the file-system root.
+    if (record(video).path.isEmpty())
+        return QString();
     const QString folder = saveFolder(video, at.date());
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (!QDir().mkpath(folder))
         return QString();
 
     const SaveSettings& r = record(video);

@@ -151,6 +151,8 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<int>("subPath");
         QTest::newRow("empty path, no sub-folder") << QString() << 0;
+        QTest::newRow("empty path, day folder") << QString() << 1;
+        QTest::newRow("empty path, nested folders") << QString() << 2;
         QTest::newRow("below a file") << QStringLiteral("file.txt/sub") << 0;
         QTest::newRow("day folder below a file") << QStringLiteral("file.txt") << 1;
     }
