@@ -30,6 +30,18 @@ namespace {
 
 constexpr int kIoBufferSize = 1 << 16;
 
+// The fastest H.264 preset needed to keep up in real time on two cores: slower presets
+// compress better but a 1920x1080 stream at 60 frames per second needs the fastest.
+const char* presetFor(int width, int height, int frameRate)
+{
+    const double pixelsPerSecond = double(width) * height * frameRate;
+    if (pixelsPerSecond <= 1280.0 * 720 * 30)
+        return "veryfast";
+    if (pixelsPerSecond <= 1920.0 * 1080 * 30)
+        return "superfast";
+    return "ultrafast";
+}
+
 class Mp4Backend : public VideoBackend
 {
 public:
@@ -87,7 +99,7 @@ public:
             m_encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         const int quality = std::clamp(format.quality, 1, 100);
         if (codec->id == AV_CODEC_ID_H264) {
-            av_opt_set(m_encoder->priv_data, "preset", "veryfast", 0);
+            av_opt_set(m_encoder->priv_data, "preset", presetFor(m_encodedWidth, m_encodedHeight, rate), 0);
             av_opt_set_double(m_encoder->priv_data, "crf", 18.0 + (100 - quality) * 33.0 / 99.0, 0);
         } else {
             m_encoder->flags |= AV_CODEC_FLAG_QSCALE;
