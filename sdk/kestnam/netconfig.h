@@ -1,6 +1,29 @@
 // What the simulated network holds: the cameras (identity, capability flags,
 // resolutions, parameter ranges) and the injected faults. A built-in set of three
 // cameras is used unless the file named by KESTNAM_SIM_CONFIG says otherwise.
+//
+// The file is read when the library starts. Plain text, '#' starts a comment:
+//   [sdk]
+//   discovery_ms = 150         delay of the first device-list event
+//   stepped = 0                1: frames only through KsnSim_Step
+//   [camera]                   one section per camera
+//   kind = colour              first: colour (white-balance rectangle, temperature and
+//                              tint), rgb (red, green, blue gains) or mono
+//   id = lab-1                 up to 127 bytes
+//   name = Bench camera        up to 127 bytes of UTF-8
+//   resolutions = 1920x1080, 1280x720
+//   frame_rate = 30            most frames per second
+//   flags = 0x820              record flag word (kind sets it)
+//   mono = 0
+//   centre = 0, 0              where on the specimen the camera looks
+//   missing = 19 20 21         parameter ids the camera lacks
+//   param.1 = 100 1000000 20000   range and default of a parameter id (1..63)
+//   copies = 1                 that many cameras, ids and names numbered
+//   [fault]                    the first count calls of an entry fail with status
+//   entry = _Open
+//   status = 0x80004005
+//   count = 1
+// Lines that are not understood are reported on standard error and skipped.
 #pragma once
 
 #include "sdkapi.h"

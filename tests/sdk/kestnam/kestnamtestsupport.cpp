@@ -34,6 +34,12 @@ void eventCallback(int event, int parameter, void* context)
         log->events.emplace_back(event, parameter);
         log->threads.insert(std::this_thread::get_id());
     }
+    if (event == SDK_NET_EVENT_IMAGE) {
+        if (void* camera = log->closeOnImage.exchange(nullptr))
+            log->callStatus = Ksn_Close(camera);
+        if (log->finiOnImage.exchange(false))
+            log->callStatus = Ksn_Fini();
+    }
     if (const int ms = log->sleepMs.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     log->delivered.fetch_add(1);

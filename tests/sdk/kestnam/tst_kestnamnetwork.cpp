@@ -45,6 +45,8 @@ private slots:
     {
         m_log.clear();
         m_log.sleepMs = 0;
+        m_log.closeOnImage = nullptr;
+        m_log.finiOnImage = false;
         KsnSim_SetStepped(0);
     }
 
@@ -378,6 +380,28 @@ private slots:
         const int delivered = m_log.delivered;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         QCOMPARE(m_log.delivered.load(), delivered);
+    }
+
+    void callbackMayCloseTheCamera()
+    {
+        QVERIFY(startLibrary(m_dir, m_log, smallCameras()));
+        SdkHandle h = openCamera("net-rgb");
+        QVERIFY(h);
+        QCOMPARE(Ksn_put_Para(h, 1, 1000), SDK_S_OK);
+        m_log.callStatus = 1;
+        m_log.closeOnImage = h;
+        QCOMPARE(Ksn_StartPullModeWithCallback(h, nullptr), SDK_S_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log.callStatus.load(), SDK_S_OK, 5000);
+        const int images = m_log.count(SDK_NET_EVENT_IMAGE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QCOMPARE(m_log.count(SDK_NET_EVENT_IMAGE), images);
+        // Shutting down from the callback cannot wait for the callback's own thread.
+        h = openCamera("net-rgb");
+        QVERIFY(h);
+        m_log.callStatus = 1;
+        m_log.finiOnImage = true;
+        QCOMPARE(Ksn_StartPullModeWithCallback(h, nullptr), SDK_S_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log.callStatus.load(), SDK_E_WRONG_THREAD, 5000);
     }
 
     void noEventAfterShutdown()
