@@ -321,31 +321,43 @@ private slots:
         QTRY_VERIFY(m_log.count(SDK_NET_EVENT_PARAMETER, 1) + m_log.count(SDK_NET_EVENT_PARAMETER, 2) > 0);
     }
 
-    void onePushWhiteBalanceNeutralisesTheRectangle()
+    void onePushWhiteBalanceNeutralisesThePicture()
     {
         KsnSim_SetStepped(1);
         QVERIFY(startLibrary(m_dir, m_log, smallCameras()));
         SdkHandle h = openCamera("net-rgb");
         QVERIFY(h);
         QCOMPARE(Ksn_put_Para(h, 11, 0), SDK_S_OK);
+        QCOMPARE(Ksn_put_Para(h, 1, 8000), SDK_S_OK); // well below white
         QCOMPARE(Ksn_StartPullModeWithCallback(h, nullptr), SDK_S_OK);
-        QCOMPARE(Ksn_put_Para(h, 12, 1), SDK_S_OK);
-        QCOMPARE(KsnSim_Step(h, 1), 1);
-        int mode = -1;
-        QCOMPARE(Ksn_get_Para(h, 12, &mode), SDK_S_OK);
-        QCOMPARE(mode, 0);
-        QTRY_VERIFY(m_log.count(SDK_NET_EVENT_PARAMETER, 19) + m_log.count(SDK_NET_EVENT_PARAMETER, 21) > 0);
-        QCOMPARE(KsnSim_Step(h, 1), 1);
         std::vector<unsigned char> frame(size_t(sdkFrameStride(64)) * 48);
-        int w = 0, hgt = 0;
-        QCOMPARE(Ksn_PullImage(h, frame.data(), 24, &w, &hgt), SDK_S_OK);
-        double sum[3] = {};
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x)
-                for (int c = 0; c < 3; ++c)
-                    sum[c] += frame[size_t(y * sdkFrameStride(64) + 3 * x + c)];
-        QVERIFY2(std::abs(sum[0] - sum[1]) < 0.08 * sum[1], "blue differs from green");
-        QVERIFY2(std::abs(sum[2] - sum[1]) < 0.08 * sum[1], "red differs from green");
+        // Red and blue away from green, relative to green.
+        auto imbalance = [&]() {
+            int w = 0, hgt = 0;
+            if (KsnSim_Step(h, 1) != 1 || Ksn_PullImage(h, frame.data(), 24, &w, &hgt) != SDK_S_OK)
+                return -1.0;
+            double sum[3] = {};
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += frame[size_t(y * sdkFrameStride(64) + 3 * x + c)];
+            return (std::abs(sum[0] - sum[1]) + std::abs(sum[2] - sum[1])) / sum[1];
+        };
+        const double before = imbalance();
+        QVERIFY(before > 0.05); // the sensor's own colour cast
+        double after = before;
+        // Each push measures once; a few pushes settle whatever the scene's response.
+        for (int push = 0; push < 3 && after > 0.03; ++push) {
+            QCOMPARE(Ksn_put_Para(h, 12, 1), SDK_S_OK);
+            QVERIFY(imbalance() >= 0); // this frame is measured
+            int mode = -1;
+            QCOMPARE(Ksn_get_Para(h, 12, &mode), SDK_S_OK);
+            QCOMPARE(mode, 0); // one push done
+            after = imbalance();
+        }
+        QVERIFY2(after < 0.05 && after < before / 2,
+                 QByteArray::number(before) + " -> " + QByteArray::number(after));
+        QTRY_VERIFY(m_log.count(SDK_NET_EVENT_PARAMETER, 19) + m_log.count(SDK_NET_EVENT_PARAMETER, 21) > 0);
     }
 
     void recordsTheCameraStreamByItsSuffix()
