@@ -1,0 +1,31 @@
+// For tests that link the network-camera library directly: its entry points, and the
+// extra exports that steer the simulation (never resolved by the program).
+#pragma once
+
+#include "sdkapi.h"
+
+#define KESTNAM_DECLARE_ENTRY(slot, kind, name, fail)                                                        \
+    SDK_EXPORT SDK_FN_TYPE(Net, kind, name) SDK_EXPORT_NAME(Ksn, kind, name);
+SDK_NETWORK_ENTRIES(KESTNAM_DECLARE_ENTRY)
+#undef KESTNAM_DECLARE_ENTRY
+
+SDK_EXPORT const char* DllPrefix();
+
+// Frames only on KsnSim_Step for cameras started from now on (on: 1).
+SDK_EXPORT void KsnSim_SetStepped(int on);
+// Makes frames of a camera started in stepped mode; returns after the image event of
+// each has been delivered. The number of frames made.
+SDK_EXPORT int KsnSim_Step(SdkHandle h, int frames);
+// Takes a camera off the network (0) or puts it back (1); sends the device-list event.
+SDK_EXPORT int KsnSim_SetVisible(const char* id, int visible);
+// Sends an event through the callback as the library would.
+SDK_EXPORT int KsnSim_RaiseEvent(int event, int parameter);
+// The next count calls of an entry ("_Open", "_PullImage", "MJPGDecoderOpen" ...)
+// fail with status (for entries that return a pointer: null). count 0 clears.
+SDK_EXPORT void KsnSim_FailNext(const char* entry, int status, int count);
+// Video files opened from now on behave as on a disk that is full at this size
+// (< 0: no limit).
+SDK_EXPORT void KsnSim_SetFileSizeLimit(int64_t bytes);
+// The encoder for ".mp4" files opened from now on ("libx264", "mpeg4"; null or empty:
+// the best available).
+SDK_EXPORT void KsnSim_SetVideoEncoder(const char* name);

@@ -1,0 +1,362 @@
+// Streaming of a simulated network camera. The stream thread renders the specimen
+// through the shared renderer with the camera's exposure, gain, white balance, colour
+// mode and flips, applies the camera's own picture settings, runs automatic exposure
+// and white balance on the result, records it when asked and announces it (event 4).
+#include "netcamera.h"
+
+#include "imageadjust.h"
+#include "specimen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kestnam {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kStatusNoFrame = static_cast<int32_t>(0x8000000Au);
+// The sensor's own colour response under the simulated light: warm until balanced.
+constexpr double kCastRed = 1.12;
+constexpr double kCastGreen = 1.0;
+constexpr double kCastBlue = 0.86;
+constexpr double kReferenceExposureUs = 20000.0;
+constexpr int kAwbInterval = 15; // frames between continuous white-balance steps
+
+struct Gains {
+    double red = 1.0;
+    double green = 1.0;
+    double blue = 1.0;
+};
+
+// Temperature and tint to channel gains: a lower temperature setting cools the
+// picture, a higher tint lowers green; 6503 K and 1000 are neutral.
+Gains gainsFromTemperature(int temperature, int tint)
+{
+    const double t = std::max(1, temperature) / 6503.0;
+    return Gains{t, 1000.0 / std::max(1, tint), 1.0 / t};
+}
+
+} // namespace
+
+NetCamera::NetCamera(std::shared_ptr<NetDevice> device, EventDispatcher* events)
+    : m_device(std::move(device)), m_events(events), m_width(int(m_device->resolution().width)),
+      m_height(int(m_device->resolution().height)), m_stride(sdkFrameStride(m_width))
+{
+    m_work.assign(size_t(m_stride) * size_t(m_height), 0);
+    m_latest.assign(m_work.size(), 0);
+}
+
+NetCamera::~NetCamera()
+{
+    shutdown();
+}
+
+double NetCamera::frameRate() const
+{
+    const double exposure = std::max(1, m_device->value(ExposureTime));
+    return std::clamp(std::min(m_device->spec().frameRate, 1e6 / exposure), 0.1, 1000.0);
+}
+
+int32_t NetCamera::start(bool stepped)
+{
+    std::lock_guard<std::mutex> lock(m_streamMutex);
+    if (m_streaming)
+        return SDK_S_OK;
+    m_streaming = true;
+    m_stepped = stepped;
+    m_streamStart = Clock::now();
+    if (!stepped) {
+        {
+            std::lock_guard<std::mutex> wake(m_wakeMutex);
+            m_stopThread = false;
+        }
+        m_thread = std::thread([this] { run(); });
+    }
+    return SDK_S_OK;
+}
+
+int32_t NetCamera::stop()
+{
+    std::lock_guard<std::mutex> lock(m_streamMutex);
+    if (!m_streaming)
+        return SDK_S_OK;
+    {
+        std::lock_guard<std::mutex> wake(m_wakeMutex);
+        m_stopThread = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_streaming = false;
+    return SDK_S_OK;
+}
+
+void NetCamera::shutdown()
+{
+    stop();
+    stopRecording();
+    {
+        std::lock_guard<std::mutex> gate(m_gateMutex);
+        m_closed = true;
+    }
+    m_events->purge(this);
+}
+
+uint64_t NetCamera::announce(int event, int parameter, bool tracked)
+{
+    std::lock_guard<std::mutex> gate(m_gateMutex);
+    if (m_closed)
+        return 0;
+    if (tracked)
+        return m_events->postTracked(this, event, parameter);
+    m_events->post(this, event, parameter, true);
+    return 0;
+}
+
+void NetCamera::run()
+{
+    Clock::time_point next = Clock::now();
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_wakeMutex);
+            if (m_wake.wait_until(lock, next, [this] { return m_stopThread; }))
+                return;
+        }
+        produceFrame();
+        const auto period =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / frameRate()));
+        next += period;
+        const Clock::time_point now = Clock::now();
+        if (next < now - period)
+            next = now; // fell behind: no burst of frames to catch up
+    }
+}
+
+int NetCamera::step(int frames)
+{
+    int made = 0;
+    for (; made < frames; ++made) {
+        {
+            std::lock_guard<std::mutex> lock(m_streamMutex);
+            if (!m_streaming || !m_stepped)
+                break;
+        }
+        produceFrame();
+        const uint64_t serial = announce(SDK_NET_EVENT_IMAGE, 0, true);
+        if (serial == 0)
+            break;
+        m_events->waitFor(serial); // outside every lock: the callback may close the camera
+    }
+    return made;
+}
+
+void NetCamera::produceFrame()
+{
+    std::lock_guard<std::mutex> lock(m_renderMutex);
+    const NetCameraSpec& spec = m_device->spec();
+    const bool mono = m_device->mono();
+
+    Gains wb;
+    if (spec.params[WbRed].present)
+        wb = Gains{m_device->value(WbRed) / 128.0, m_device->value(WbGreen) / 128.0,
+                   m_device->value(WbBlue) / 128.0};
+    else if (spec.params[WbTemperature].present)
+        wb = gainsFromTemperature(m_device->value(WbTemperature), m_device->value(WbTint));
+
+    standin::FrameRequest request;
+    request.width = m_width;
+    request.height = m_height;
+    request.centreX = spec.centreX;
+    request.centreY = spec.centreY;
+    request.scale = double(spec.resolutions.front().width) / double(m_width);
+    const double gain = spec.params[Gain].present ? m_device->value(Gain) / 100.0 : 1.0;
+    const double boost = m_device->value(LowLight) ? 1.6 : 1.0;
+    request.brightness = m_device->value(ExposureTime) / kReferenceExposureUs * gain * boost;
+    request.red = mono ? 1.0 : kCastRed * wb.red;
+    request.green = mono ? 1.0 : kCastGreen * wb.green;
+    request.blue = mono ? 1.0 : kCastBlue * wb.blue;
+    request.mono = mono;
+    request.vflip = m_device->value(VFlip) != 0;
+    request.hflip = m_device->value(HFlip) != 0;
+    request.noiseSeed = m_sequence + 1;
+    standin::renderFrame(request, m_work.data(), m_stride);
+
+    ToneSettings tone;
+    tone.brightness = m_device->value(Brightness);
+    tone.contrast = m_device->value(Contrast);
+    if (spec.params[Gamma].present)
+        tone.gamma = m_device->value(Gamma);
+    if (!mono && spec.params[Saturation].present)
+        tone.saturation = m_device->value(Saturation);
+    if (!mono && spec.params[Hue].present)
+        tone.hue = m_device->value(Hue);
+    applyTone(tone, m_work.data(), m_width, m_height, m_stride);
+
+    ++m_sequence;
+    {
+        std::lock_guard<std::mutex> record(m_recordMutex);
+        if (m_recorder) {
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_streamStart).count();
+            m_recorder->write(m_work.data(),
+                              ms); // a failure stays with the writer and is reported at the stop
+        }
+    }
+    autoExposure(m_work.data());
+    if (!mono)
+        autoWhiteBalance(m_work.data());
+    {
+        std::lock_guard<std::mutex> frame(m_frameMutex);
+        m_latest.swap(m_work);
+        m_latestSequence = m_sequence;
+    }
+    if (!m_stepped)
+        announce(SDK_NET_EVENT_IMAGE, 0);
+}
+
+void NetCamera::autoExposure(const uint8_t* frame)
+{
+    const NetCameraSpec& spec = m_device->spec();
+    if (!spec.params[AutoExposure].present || m_device->value(AutoExposure) == 0)
+        return;
+    const double luma = measure(frame, m_width, m_height, m_stride, 0, 0, m_width, m_height).luma();
+    const double target = m_device->value(AeTarget);
+    if (std::abs(luma - target) <= 0.03 * target)
+        return;
+    const double factor = std::pow(std::clamp(target / std::max(1.0, luma), 0.25, 4.0), 0.8);
+    const ParamRange& exposureRange = spec.params[ExposureTime];
+    const ParamRange& gainRange = spec.params[Gain];
+    const int exposure = m_device->value(ExposureTime);
+    const int gain = gainRange.present ? m_device->value(Gain) : 100;
+    // Exposure first, up to one frame period; gain for the rest.
+    const double total = exposure * (gain / 100.0) * factor;
+    const double exposureLimit = std::max<double>(
+        exposureRange.minimum, std::min<double>(exposureRange.maximum, 1e6 / spec.frameRate));
+    const int newExposure = int(std::lround(std::clamp(total, double(exposureRange.minimum), exposureLimit)));
+    int newGain = gain;
+    if (gainRange.present)
+        newGain = int(std::lround(
+            std::clamp(100.0 * total / newExposure, double(gainRange.minimum), double(gainRange.maximum))));
+    if (newExposure != exposure) {
+        m_device->setInternal(ExposureTime, newExposure);
+        announce(SDK_NET_EVENT_PARAMETER, ExposureTime);
+    }
+    if (newGain != gain) {
+        m_device->setInternal(Gain, newGain);
+        announce(SDK_NET_EVENT_PARAMETER, Gain);
+    }
+}
+
+void NetCamera::autoWhiteBalance(const uint8_t* frame)
+{
+    const NetCameraSpec& spec = m_device->spec();
+    if (!spec.params[AutoWhiteBalance].present)
+        return;
+    const int mode = m_device->value(AutoWhiteBalance);
+    if (mode == 0)
+        return;
+    if (mode != 1 && --m_awbCountdown > 0)
+        return;
+    m_awbCountdown = kAwbInterval;
+
+    int left = 0;
+    int top = 0;
+    int width = m_width;
+    int height = m_height;
+    if (spec.flags & kFlagWbRect) {
+        // The rectangle is in sensor orientation; the frame is already flipped.
+        left = m_device->value(WbRectLeft);
+        top = m_device->value(WbRectTop);
+        width = m_device->value(WbRectWidth);
+        height = m_device->value(WbRectHeight);
+        if (m_device->value(HFlip))
+            left = m_width - left - width;
+        if (m_device->value(VFlip))
+            top = m_height - top - height;
+    }
+    const ChannelMeans means = measure(frame, m_width, m_height, m_stride, left, top, width, height);
+    if (means.red < 1 || means.green < 1 || means.blue < 1)
+        return;
+    Gains current;
+    const bool byGains = spec.params[WbRed].present;
+    if (byGains)
+        current = Gains{m_device->value(WbRed) / 128.0, m_device->value(WbGreen) / 128.0,
+                        m_device->value(WbBlue) / 128.0};
+    else
+        current = gainsFromTemperature(m_device->value(WbTemperature), m_device->value(WbTint));
+    const Gains wanted{current.red * means.green / means.red, current.green,
+                       current.blue * means.green / means.blue};
+
+    auto change = [this](int id, int value) {
+        const int before = m_device->value(id);
+        m_device->setInternal(id, value);
+        if (m_device->value(id) != before)
+            announce(SDK_NET_EVENT_PARAMETER, id);
+    };
+    if (byGains) {
+        change(WbRed, int(std::lround(128.0 * wanted.red / wanted.green)));
+        change(WbGreen, 128);
+        change(WbBlue, int(std::lround(128.0 * wanted.blue / wanted.green)));
+    } else if (spec.params[WbTemperature].present) {
+        change(WbTemperature, int(std::lround(6503.0 * std::sqrt(wanted.red / wanted.blue))));
+        change(WbTint, int(std::lround(1000.0 * std::sqrt(wanted.red * wanted.blue) / wanted.green)));
+    }
+    if (mode == 1)
+        m_device->setInternal(AutoWhiteBalance, 0); // one push done
+}
+
+int32_t NetCamera::pull(void* frame, int bitsPerPixel, int* width, int* height)
+{
+    if (!frame)
+        return SDK_E_POINTER;
+    if (bitsPerPixel != 24)
+        return SDK_E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_frameMutex);
+    if (m_latestSequence == 0 || m_latestSequence == m_pulledSequence)
+        return kStatusNoFrame;
+    std::memcpy(frame, m_latest.data(), m_latest.size());
+    m_pulledSequence = m_latestSequence;
+    if (width)
+        *width = m_width;
+    if (height)
+        *height = m_height;
+    return SDK_S_OK;
+}
+
+int32_t NetCamera::record(const char* utf8Path, const RecordOptions& options)
+{
+    if (!utf8Path)
+        return stopRecording();
+    std::lock_guard<std::mutex> lock(m_recordMutex);
+    if (m_recorder) {
+        m_recorder->close();
+        m_recorder.reset();
+    }
+    VideoFormat format;
+    format.width = m_width;
+    format.height = m_height;
+    format.frameRate = std::max(1, int(std::lround(frameRate())));
+    format.path = utf8Path;
+    format.instrument = m_device->spec().name;
+    format.sizeLimit = options.sizeLimit;
+    format.encoder = options.encoder;
+    int32_t status = SDK_E_FAIL;
+    m_recorder = VideoWriter::open(format, &status);
+    return m_recorder ? SDK_S_OK : status;
+}
+
+int32_t NetCamera::stopRecording()
+{
+    std::shared_ptr<VideoWriter> recorder;
+    {
+        std::lock_guard<std::mutex> lock(m_recordMutex);
+        recorder = std::move(m_recorder);
+        m_recorder.reset();
+    }
+    return recorder ? recorder->close() : SDK_S_OK;
+}
+
+} // namespace kestnam

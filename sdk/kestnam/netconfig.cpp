@@ -1,0 +1,368 @@
+// Built-in cameras and the configuration file parser. The file is plain text:
+// "[sdk]", "[camera]" and "[fault]" sections of "key = value" lines, '#' comments.
+#include "netconfig.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace kestnam {
+
+namespace {
+
+void setRange(NetCameraSpec& spec, int id, int minimum, int maximum, int defaultValue)
+{
+    spec.params[size_t(id)] = ParamRange{true, minimum, maximum, defaultValue};
+}
+
+void setResolutions(NetCameraSpec& spec, std::vector<SdkResolution> sizes)
+{
+    spec.resolutions = std::move(sizes);
+    const SdkResolution largest = spec.resolutions.empty() ? SdkResolution{0, 0} : spec.resolutions.front();
+    const int w = int(largest.width);
+    const int h = int(largest.height);
+    setRange(spec, WbRectLeft, 0, std::max(0, w - 1), w / 2 - 160);
+    setRange(spec, WbRectTop, 0, std::max(0, h - 1), h / 2 - 120);
+    setRange(spec, WbRectWidth, 1, std::max(1, w), 320);
+    setRange(spec, WbRectHeight, 1, std::max(1, h), 240);
+    setRange(spec, Resolution, 0, std::max(0, int(spec.resolutions.size()) - 1), 0);
+    if (!(spec.flags & kFlagWbRect))
+        for (int id = WbRectLeft; id <= WbRectHeight; ++id)
+            spec.params[size_t(id)].present = false;
+}
+
+std::string trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    const size_t last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+bool parseInt(const std::string& text, long long* value)
+{
+    const std::string t = trim(text);
+    if (t.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const long long v = std::strtoll(t.c_str(), &end, 0);
+    if (errno != 0 || !end || *end != '\0')
+        return false;
+    *value = v;
+    return true;
+}
+
+bool parseNumber(const std::string& text, double* value)
+{
+    const std::string t = trim(text);
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (t.empty() || !end || *end != '\0')
+        return false;
+    *value = v;
+    return true;
+}
+
+std::vector<std::string> splitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::string item;
+    for (char c : text + ",") {
+        if (c == ',' || c == ' ' || c == '\t') {
+            if (!trim(item).empty())
+                items.push_back(trim(item));
+            item.clear();
+        } else {
+            item += c;
+        }
+    }
+    return items;
+}
+
+// A UTF-8 string cut to fit a zero-terminated field, never inside a character.
+std::string fitField(const std::string& text, size_t field)
+{
+    if (text.size() < field)
+        return text;
+    size_t cut = field - 1;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut);
+}
+
+bool applyCameraKey(NetCameraSpec& spec, const std::string& key, const std::string& value, int* copies)
+{
+    long long number = 0;
+    double real = 0;
+    if (key == "id") {
+        spec.id = fitField(value, sizeof(SdkNetDeviceRecord::id));
+    } else if (key == "name") {
+        spec.name = fitField(value, sizeof(SdkNetDeviceRecord::name));
+    } else if (key == "flags" && parseInt(value, &number) && number >= 0 && number <= 0xFFFFFFFFLL) {
+        spec.flags = uint32_t(number);
+        setResolutions(spec, spec.resolutions);
+    } else if (key == "frame_rate" && parseNumber(value, &real) && real > 0 && real <= 1000) {
+        spec.frameRate = real;
+    } else if (key == "mono" && parseInt(value, &number)) {
+        spec.mono = number != 0;
+    } else if (key == "centre" || key == "center") {
+        const auto items = splitList(value);
+        double x = 0;
+        double y = 0;
+        if (items.size() != 2 || !parseNumber(items[0], &x) || !parseNumber(items[1], &y))
+            return false;
+        spec.centreX = x;
+        spec.centreY = y;
+    } else if (key == "copies" && parseInt(value, &number) && number >= 1 && number <= 1000) {
+        *copies = int(number);
+    } else if (key == "resolutions") {
+        std::vector<SdkResolution> sizes;
+        for (const std::string& item : splitList(value)) {
+            const size_t x = item.find('x');
+            long long w = 0;
+            long long h = 0;
+            if (x == std::string::npos || !parseInt(item.substr(0, x), &w) ||
+                !parseInt(item.substr(x + 1), &h) || w < 2 || h < 2 || w > 16384 || h > 16384)
+                return false;
+            sizes.push_back(SdkResolution{uint32_t(w), uint32_t(h)});
+        }
+        if (sizes.empty() || sizes.size() > size_t(SDK_MAX_NET_RESOLUTIONS))
+            return false;
+        setResolutions(spec, sizes);
+    } else if (key == "missing") {
+        for (const std::string& item : splitList(value)) {
+            if (!parseInt(item, &number) || number < 1 || number > 63)
+                return false;
+            spec.params[size_t(number)].present = false;
+        }
+    } else if (key.rfind("param.", 0) == 0) {
+        long long id = 0;
+        const auto items = splitList(value);
+        long long lo = 0;
+        long long hi = 0;
+        long long def = 0;
+        if (!parseInt(key.substr(6), &id) || id < 1 || id > 63 || items.size() != 3 ||
+            !parseInt(items[0], &lo) || !parseInt(items[1], &hi) || !parseInt(items[2], &def) || lo > hi ||
+            def < lo || def > hi || lo < INT32_MIN || hi > INT32_MAX)
+            return false;
+        setRange(spec, int(id), int(lo), int(hi), int(def));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+NetCameraSpec cameraTemplate(const std::string& kind)
+{
+    NetCameraSpec spec;
+    setRange(spec, ExposureTime, 100, 1000000, 20000);
+    setRange(spec, Gain, 100, 1600, 100);
+    setRange(spec, AeTarget, 16, 235, 120);
+    setRange(spec, WbTemperature, 2000, 15000, 6503);
+    setRange(spec, WbTint, 200, 2500, 1000);
+    setRange(spec, Contrast, -100, 100, 0);
+    setRange(spec, Hue, -180, 180, 0);
+    setRange(spec, Saturation, 0, 255, 128);
+    setRange(spec, Brightness, -64, 64, 0);
+    setRange(spec, Gamma, 20, 180, 100);
+    setRange(spec, AutoExposure, 0, 1, 1);
+    setRange(spec, AutoWhiteBalance, 0, 2, 0);
+    setRange(spec, BinSkip, 1, 3, 1);
+    setRange(spec, PowerFrequency, 0, 2, 0);
+    setRange(spec, LowLight, 0, 1, 0);
+    setRange(spec, Sharpness, 0, 100, 0);
+    setRange(spec, WbRed, 1, 255, 128);
+    setRange(spec, WbGreen, 1, 255, 128);
+    setRange(spec, WbBlue, 1, 255, 128);
+    setRange(spec, Denoise, 0, 100, 0);
+    setRange(spec, VFlip, 0, 1, 0);
+    setRange(spec, HFlip, 0, 1, 0);
+    auto drop = [&spec](std::initializer_list<int> ids) {
+        for (int id : ids)
+            spec.params[size_t(id)].present = false;
+    };
+    if (kind == "rgb") {
+        // Colour told by its red, green and blue gains; no temperature and tint; the
+        // horizontal flip answers to its second id.
+        spec.flags = kFlagColourByGains | kFlagAeAfterFrequency;
+        drop({WbTemperature, WbTint, HFlip});
+        spec.centreX = 2400;
+        spec.centreY = -900;
+    } else if (kind == "mono") {
+        spec.flags = 0;
+        spec.mono = true;
+        drop({WbTemperature, WbTint, AutoWhiteBalance, WbRed, WbGreen, WbBlue, Hue, Saturation});
+        spec.centreX = -1800;
+        spec.centreY = 1500;
+    } else {
+        // Colour told by automatic white balance, with a white-balance rectangle; the
+        // vertical flip answers to its second id.
+        spec.flags = kFlagWbRect | kFlagColourByAwb;
+        drop({WbRed, WbGreen, WbBlue, VFlip});
+    }
+    setResolutions(spec, {{1920, 1080}, {1280, 720}, {640, 360}});
+    return spec;
+}
+
+SimConfig defaultConfig()
+{
+    SimConfig config;
+    NetCameraSpec colour = cameraTemplate("colour");
+    colour.id = "ksn://lab-1/cam0";
+    colour.name = "Network Colour 2M";
+    NetCameraSpec rgb = cameraTemplate("rgb");
+    rgb.id = "ksn://lab-2/cam0";
+    rgb.name = "Network RGB 2M";
+    NetCameraSpec mono = cameraTemplate("mono");
+    mono.id = "ksn://lab-3/cam0";
+    mono.name = "Network Mono 2M";
+    config.cameras = {colour, rgb, mono};
+    return config;
+}
+
+SimConfig parseConfig(const std::string& text)
+{
+    SimConfig config;
+    enum class Section { None, Sdk, Camera, Fault } section = Section::None;
+    NetCameraSpec camera;
+    int copies = 1;
+    FaultSpec fault;
+    bool haveCamera = false;
+    bool haveFault = false;
+
+    auto finishSection = [&]() {
+        if (haveCamera) {
+            if (camera.id.empty() || camera.resolutions.empty()) {
+                config.warnings.push_back("camera without id or resolutions skipped");
+            } else {
+                for (int i = 0; i < copies; ++i) {
+                    NetCameraSpec copy = camera;
+                    if (copies > 1) {
+                        copy.id =
+                            fitField(camera.id + "-" + std::to_string(i + 1), sizeof(SdkNetDeviceRecord::id));
+                        copy.name = fitField(camera.name + " " + std::to_string(i + 1),
+                                             sizeof(SdkNetDeviceRecord::name));
+                    }
+                    config.cameras.push_back(copy);
+                }
+            }
+        }
+        if (haveFault) {
+            if (fault.entry.empty())
+                config.warnings.push_back("fault without entry skipped");
+            else
+                config.faults.push_back(fault);
+        }
+        haveCamera = haveFault = false;
+    };
+
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        line = trim(line);
+        if (line.empty())
+            continue;
+        auto warn = [&]() {
+            config.warnings.push_back("line " + std::to_string(number) + " not understood: " + line);
+        };
+        if (line.front() == '[') {
+            finishSection();
+            if (line == "[sdk]") {
+                section = Section::Sdk;
+            } else if (line == "[camera]") {
+                section = Section::Camera;
+                camera = cameraTemplate("colour");
+                copies = 1;
+                haveCamera = true;
+            } else if (line == "[fault]") {
+                section = Section::Fault;
+                fault = FaultSpec();
+                haveFault = true;
+            } else {
+                section = Section::None;
+                warn();
+            }
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) {
+            warn();
+            continue;
+        }
+        const std::string key = trim(line.substr(0, equals));
+        const std::string value = trim(line.substr(equals + 1));
+        long long n = 0;
+        bool understood = false;
+        switch (section) {
+        case Section::Sdk:
+            if (key == "discovery_ms" && parseInt(value, &n) && n >= 0 && n <= 60000) {
+                config.discoveryMs = int(n);
+                understood = true;
+            } else if (key == "stepped" && parseInt(value, &n)) {
+                config.stepped = n != 0;
+                understood = true;
+            }
+            break;
+        case Section::Camera:
+            if (key == "kind" && (value == "colour" || value == "rgb" || value == "mono")) {
+                NetCameraSpec fresh = cameraTemplate(value);
+                fresh.id = camera.id;
+                fresh.name = camera.name;
+                camera = fresh;
+                understood = true;
+            } else {
+                understood = applyCameraKey(camera, key, value, &copies);
+            }
+            break;
+        case Section::Fault:
+            if (key == "entry") {
+                fault.entry = value;
+                understood = !value.empty();
+            } else if (key == "status" && parseInt(value, &n) && n >= INT32_MIN && n <= 0xFFFFFFFFLL) {
+                fault.status = int32_t(uint32_t(n));
+                understood = true;
+            } else if (key == "count" && parseInt(value, &n) && n >= 0 && n <= 1000000) {
+                fault.count = int(n);
+                understood = true;
+            }
+            break;
+        case Section::None:
+            break;
+        }
+        if (!understood)
+            warn();
+    }
+    finishSection();
+    return config;
+}
+
+SimConfig loadConfig()
+{
+    const char* path = std::getenv(kConfigVariable);
+    if (!path || !*path)
+        return defaultConfig();
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        SimConfig config = defaultConfig();
+        config.warnings.push_back(std::string("cannot read ") + path + "; built-in cameras used");
+        return config;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parseConfig(text.str());
+}
+
+} // namespace kestnam

@@ -1,0 +1,153 @@
+// Parameters of a simulated network camera and its enumeration record.
+#include "netdevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kestnam {
+
+namespace {
+
+// The flips answer to two ids each; the second is the one a camera uses when the
+// descriptor of the first is disabled.
+int canonicalId(int id)
+{
+    if (id == VFlipAlt)
+        return VFlip;
+    if (id == HFlipAlt)
+        return HFlip;
+    return id;
+}
+
+} // namespace
+
+NetDevice::NetDevice(const NetCameraSpec& spec) : m_spec(spec)
+{
+    for (int id = 1; id < 64; ++id)
+        m_values[size_t(id)] = spec.params[size_t(id)].defaultValue;
+    m_values[Monochrome] = spec.mono ? 1 : 0;
+}
+
+void NetDevice::fillRecord(SdkNetDeviceRecord* record) const
+{
+    std::memset(record, 0, sizeof *record);
+    std::strncpy(record->id, m_spec.id.c_str(), sizeof record->id - 1);
+    std::strncpy(record->name, m_spec.name.c_str(), sizeof record->name - 1);
+    record->flags = m_spec.flags;
+    for (int id = 1; id <= SDK_NET_DESCRIPTORS; ++id) {
+        const ParamRange& range = m_spec.params[size_t(id)];
+        SdkNetParamDescriptor& d = record->descriptors[id - 1];
+        d.disabled = range.present ? 0 : 1;
+        d.minimum = range.present ? range.minimum : 0;
+        d.maximum = range.present ? range.maximum : 0;
+        d.defaultValue = range.present ? range.defaultValue : 0;
+    }
+}
+
+bool NetDevice::has(int id) const
+{
+    if (id == VFlipAlt || id == HFlipAlt || id == Monochrome)
+        return true;
+    if (id == VFlip || id == HFlip) {
+        // A flip is always there: under its first id or under its second.
+        return true;
+    }
+    return id >= 1 && id < 64 && m_spec.params[size_t(id)].present;
+}
+
+int NetDevice::clampValue(int id, int value) const
+{
+    if (id == VFlip || id == HFlip || id == Monochrome)
+        return value ? 1 : 0;
+    const ParamRange& range = m_spec.params[size_t(id)];
+    return std::clamp(value, range.minimum, range.maximum);
+}
+
+int32_t NetDevice::get(int id, int* value) const
+{
+    if (!value)
+        return SDK_E_POINTER;
+    const int key = canonicalId(id);
+    if (key < 1 || key >= kParamCount || (key >= 64 && key != Monochrome))
+        return SDK_E_INVALIDARG;
+    if (!has(key))
+        return SDK_E_NOTIMPL;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    *value = m_values[size_t(key)];
+    return SDK_S_OK;
+}
+
+int32_t NetDevice::put(int id, int value)
+{
+    const int key = canonicalId(id);
+    if (key < 1 || key >= kParamCount || (key >= 64 && key != Monochrome))
+        return SDK_E_INVALIDARG;
+    if (!has(key))
+        return SDK_E_NOTIMPL;
+    if (key == BinSkip)
+        return SDK_E_ACCESSDENIED; // follows the resolution
+    if (key == Monochrome && m_spec.mono)
+        return value ? SDK_S_OK : SDK_E_NOTIMPL;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_values[size_t(key)] = clampValue(key, value);
+    if (key == Resolution) {
+        const SdkResolution largest = m_spec.resolutions.front();
+        const SdkResolution chosen = m_spec.resolutions[size_t(m_values[Resolution])];
+        m_values[BinSkip] = std::max(1, int(largest.width / std::max(1u, chosen.width)));
+    }
+    return SDK_S_OK;
+}
+
+void NetDevice::setInternal(int id, int value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (id >= 1 && id < 64)
+        m_values[size_t(id)] = clampValue(id, value);
+}
+
+int NetDevice::value(int id) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return id >= 0 && id < kParamCount ? m_values[size_t(canonicalId(id))] : 0;
+}
+
+SdkResolution NetDevice::resolution() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const size_t index = std::min(size_t(std::max(0, m_values[Resolution])), m_spec.resolutions.size() - 1);
+    return m_spec.resolutions[index];
+}
+
+bool NetDevice::mono() const
+{
+    return m_spec.mono || value(Monochrome) != 0;
+}
+
+bool NetDevice::visible() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_visible;
+}
+
+void NetDevice::setVisible(bool visible)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_visible = visible;
+}
+
+bool NetDevice::claim()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_open || !m_visible)
+        return false;
+    m_open = true;
+    return true;
+}
+
+void NetDevice::release()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open = false;
+}
+
+} // namespace kestnam
