@@ -82,9 +82,9 @@ private slots:
         QTest::addColumn<QString>("op");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        // Widths around the 5-pixel blocks and the 4-byte padding, and a row longer than
-        // the flip's scratch chunk.
-        const QList<int> widths{1, 2, 3, 4, 5, 6, 7, 10, 11, 33, 1000, 1501};
+        // Widths around the 4-byte padding and the 16- and 32-pixel blocks (with 48-byte
+        // tails), and rows longer than the mirror's 1024-pixel stretches.
+        const QList<int> widths{1, 2, 3, 4, 5, 6, 7, 10, 11, 16, 17, 33, 48, 50, 1000, 1501, 2051, 4099};
         for (const char* op : {"flip", "mirror", "swap"}) {
             for (int w : widths) {
                 for (int h : {1, 2, 3, 6}) {
