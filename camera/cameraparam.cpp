@@ -62,7 +62,8 @@ const char* const paramKeys[cameraParamCount] = {
     nullptr,
 };
 
-// The order in which a group is read and written.
+// The order in which a group is read and written; the last, the tone mapping, is written
+// but never read back.
 constexpr std::array<int, 38> writtenEntries = {
     ParamAutoExposureEnable,
     ParamAutoExposureTarget,
