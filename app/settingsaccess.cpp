@@ -1,0 +1,132 @@
+// Settings access for camera groups and panel states.
+#include "settingsaccess.h"
+
+#include "appidentity.h"
+
+#include <QSettings>
+
+const char auxRectBlackBalanceKey[] = "BBRect";
+const char auxRectWhiteBalanceKey[] = "WBRect";
+const char auxRectExposureKey[] = "ExpRect";
+
+namespace {
+
+QString safeGroup(const QString& group)
+{
+    QString safe = group;
+    safe.replace(QLatin1Char('/'), QLatin1Char('_'));
+    safe.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    return safe;
+}
+
+QString sideKey(const char* prefix, const char* side)
+{
+    return QLatin1String(prefix) + QLatin1String(side);
+}
+
+} // namespace
+
+qint64 clampSetting(qint64 value, qint64 minimum, qint64 maximum)
+{
+    if (value > maximum)
+        return maximum;
+    if (value < minimum)
+        return minimum;
+    return value;
+}
+
+qint64 readCameraInt(const QString& group, const QString& key, qint64 defaultValue, qint64 minimum,
+                     qint64 maximum)
+{
+    qint64 value = defaultValue;
+    const QString safe = safeGroup(group);
+    if (!safe.isEmpty()) {
+        QSettings settings(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+        settings.beginGroup(safe);
+        const QVariant stored = settings.value(key);
+        if (stored.isValid())
+            value = stored.toLongLong(); // not a number: 0
+        settings.endGroup();
+    }
+    return clampSetting(value, minimum, maximum);
+}
+
+qint64 readCameraParam(const QString& group, const QString& key, const ParamValue& entry)
+{
+    return readCameraInt(group, key, entry.value, entry.minimum, entry.maximum);
+}
+
+void writeCameraParam(const QString& group, const QString& key, qint64 value)
+{
+    const QString safe = safeGroup(group);
+    if (safe.isEmpty())
+        return;
+    QSettings settings(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+    settings.beginGroup(safe);
+    settings.setValue(key, value);
+    settings.endGroup();
+}
+
+bool isApplicationSettingsGroup(const QString& group)
+{
+    // Groups and arrays that the main window and the control panel keep.
+    static const char* const groups[] = {"PanelStatus", "Calibration", "Default_Property"};
+    for (const char* name : groups) {
+        if (group.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString cameraSettingsGroup(const QString& cameraName)
+{
+    QString group = safeGroup(cameraName);
+    if (isApplicationSettingsGroup(group))
+        group += QStringLiteral("_camera");
+    return group;
+}
+
+QRect readPixelAuxRect(const QString& group, const char* prefix, const QSize& frame)
+{
+    const qint64 w = frame.width();
+    const qint64 h = frame.height();
+    const qint64 defLeft = (w - 320) / 2;
+    const qint64 defTop = (h - 240) / 2;
+    const qint64 left = readCameraInt(group, sideKey(prefix, "LeftP"), defLeft, 0, w);
+    const qint64 top = readCameraInt(group, sideKey(prefix, "TopP"), defTop, 0, h);
+    const qint64 right = readCameraInt(group, sideKey(prefix, "RightP"), defLeft + 320, 0, w);
+    const qint64 bottom = readCameraInt(group, sideKey(prefix, "BottomP"), defTop + 240, 0, h);
+    return QRect(QPoint(int(left), int(top)), QPoint(int(right - 1), int(bottom - 1)));
+}
+
+void writePixelAuxRect(const QString& group, const char* prefix, const QRect& rect)
+{
+    writeCameraParam(group, sideKey(prefix, "LeftP"), rect.left());
+    writeCameraParam(group, sideKey(prefix, "TopP"), rect.top());
+    writeCameraParam(group, sideKey(prefix, "RightP"), qint64(rect.right()) + 1);
+    writeCameraParam(group, sideKey(prefix, "BottomP"), qint64(rect.bottom()) + 1);
+}
+
+QRect readRelativeAuxRect(const QString& group, const char* prefix, const QSize& frame)
+{
+    const qint64 w = frame.width();
+    const qint64 h = frame.height();
+    const qint64 left = readCameraInt(group, sideKey(prefix, "LeftP"), 400, 0, 1000);
+    const qint64 top = readCameraInt(group, sideKey(prefix, "TopP"), 400, 0, 1000);
+    const qint64 right = readCameraInt(group, sideKey(prefix, "RightP"), 600, 0, 1000);
+    const qint64 bottom = readCameraInt(group, sideKey(prefix, "BottomP"), 600, 0, 1000);
+    return QRect(QPoint(int(w * left / 1000), int(h * top / 1000)),
+                 QPoint(int(w * right / 1000), int(h * bottom / 1000)));
+}
+
+void writeRelativeAuxRect(const QString& group, const char* prefix, const QRect& rect, const QSize& frame)
+{
+    const qint64 w = frame.width();
+    const qint64 h = frame.height();
+    if (w <= 0 || h <= 0)
+        return;
+    writeCameraParam(group, sideKey(prefix, "LeftP"), rect.left() * 1000LL / w);
+    writeCameraParam(group, sideKey(prefix, "TopP"), rect.top() * 1000LL / h);
+    writeCameraParam(group, sideKey(prefix, "RightP"), rect.right() * 1000LL / w);
+    writeCameraParam(group, sideKey(prefix, "BottomP"), rect.bottom() * 1000LL / h);
+}

@@ -1,0 +1,56 @@
+// Reading and writing single integers of a settings group in the per-user settings store,
+// with clamping on read; the name of a camera's own group; and the three region
+// rectangles kept in a camera's group in pixels or in thousandths of the frame size.
+#pragma once
+
+#include "paramvalue.h"
+
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+// A value above maximum becomes maximum, otherwise one below minimum becomes minimum.
+// The maximum is tested first, so with maximum < minimum the result can be either bound.
+qint64 clampSetting(qint64 value, qint64 minimum, qint64 maximum);
+
+// Every call opens the settings store afresh, enters the group, reads or writes one key
+// and closes it; nothing is cached. "/" and "\" in a group name read as "_" so a name
+// never reaches another group, and a call with an empty group touches nothing: reads
+// give the clamped default, writes are dropped.
+//
+// The stored value of key, or entry.value when nothing is stored, clamped to the entry's
+// range. A stored value that is no integer reads as 0 before clamping.
+qint64 readCameraParam(const QString& group, const QString& key, const ParamValue& entry);
+// The stored value of key, or defaultValue, clamped to [minimum, maximum].
+qint64 readCameraInt(const QString& group, const QString& key, qint64 defaultValue, qint64 minimum,
+                     qint64 maximum);
+void writeCameraParam(const QString& group, const QString& key, qint64 value);
+
+// The settings group for a camera's name. Camera names can come from the network, so
+// "/" and "\" become "_", a name equal to one of the application's own groups (compared
+// without case) gets the suffix "_camera", and an empty name gives an empty group, under
+// which nothing is stored.
+QString cameraSettingsGroup(const QString& cameraName);
+// The application's own groups in the settings store, which no camera may write into.
+bool isApplicationSettingsGroup(const QString& group);
+
+// Key prefixes of the region rectangles; each has the keys prefix + "LeftP", "TopP",
+// "RightP" and "BottomP".
+extern const char auxRectBlackBalanceKey[]; // "BBRect"
+extern const char auxRectWhiteBalanceKey[]; // "WBRect"
+extern const char auxRectExposureKey[];     // "ExpRect"
+
+// Rectangles in pixels of the current frame (USB and network cameras). Stored right and
+// bottom lie one past the last column and row; the rectangles here are inclusive. Absent
+// keys give a 320 x 240 rectangle centred in the frame; every side is clamped to the
+// frame (left and right to [0, width], top and bottom to [0, height]) before the
+// inclusive rectangle is formed.
+QRect readPixelAuxRect(const QString& group, const char* prefix, const QSize& frame);
+void writePixelAuxRect(const QString& group, const char* prefix, const QRect& rect);
+
+// Rectangles in thousandths of the frame size (standard video-capture cameras). Absent
+// keys give (400, 400) to (600, 600); every value is clamped to [0, 1000] and becomes
+// frame size x value / 1000. Writing needs a frame of positive size and stores nothing
+// otherwise.
+QRect readRelativeAuxRect(const QString& group, const char* prefix, const QSize& frame);
+void writeRelativeAuxRect(const QString& group, const char* prefix, const QRect& rect, const QSize& frame);

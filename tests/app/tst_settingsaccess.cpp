@@ -1,0 +1,245 @@
+// Clamped reads and writes of settings groups, camera group names that come from
+// outside, and the region rectangles in pixels and in thousandths of the frame.
+#include "settingsaccess.h"
+
+#include "appidentity.h"
+#include "testsupport.h"
+
+#include <QSettings>
+#include <QtTest>
+
+namespace {
+
+QSettings* openStore()
+{
+    return new QSettings(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+}
+
+void store(const QString& fullKey, const QVariant& value)
+{
+    QScopedPointer<QSettings> s(openStore());
+    s->setValue(fullKey, value);
+}
+
+using Snapshot = QMap<QString, QString>;
+
+Snapshot snapshot()
+{
+    QScopedPointer<QSettings> s(openStore());
+    Snapshot all;
+    for (const QString& key : s->allKeys())
+        all.insert(key, s->value(key).toString());
+    return all;
+}
+
+} // namespace
+
+class TestSettingsAccess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clampedReads_data()
+    {
+        QTest::addColumn<QVariant>("stored"); // invalid: nothing stored
+        QTest::addColumn<qint64>("current");
+        QTest::addColumn<qint64>("minimum");
+        QTest::addColumn<qint64>("maximum");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("above") << QVariant(300) << qint64(7) << qint64(0) << qint64(255) << qint64(255);
+        QTest::newRow("below") << QVariant(-5) << qint64(7) << qint64(0) << qint64(255) << qint64(0);
+        QTest::newRow("inside") << QVariant(42) << qint64(7) << qint64(0) << qint64(255) << qint64(42);
+        QTest::newRow("absent") << QVariant() << qint64(77) << qint64(0) << qint64(255) << qint64(77);
+        QTest::newRow("absent, current out of range")
+            << QVariant() << qint64(999) << qint64(0) << qint64(255) << qint64(255);
+        QTest::newRow("not a number")
+            << QVariant("abc") << qint64(7) << qint64(10) << qint64(20) << qint64(10);
+        QTest::newRow("fraction") << QVariant("3.7") << qint64(7) << qint64(-5) << qint64(5) << qint64(0);
+        QTest::newRow("max below min, above both")
+            << QVariant(50) << qint64(0) << qint64(100) << qint64(10) << qint64(10);
+        QTest::newRow("max below min, below both")
+            << QVariant(5) << qint64(0) << qint64(100) << qint64(10) << qint64(100);
+        QTest::newRow("max below min, between")
+            << QVariant(50) << qint64(0) << qint64(40) << qint64(10) << qint64(10);
+        QTest::newRow("64-bit") << QVariant(qint64(4278845940)) << qint64(0) << qint64(0)
+                                << qint64(4278845940) << qint64(4278845940);
+        QTest::newRow("negative range")
+            << QVariant(500) << qint64(0) << qint64(-180) << qint64(180) << qint64(180);
+    }
+    void clampedReads()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(qint64, current);
+        QFETCH(qint64, minimum);
+        QFETCH(qint64, maximum);
+        QFETCH(qint64, expected);
+        TestSupport::TemporarySettings temp;
+        if (stored.isValid())
+            store("Cam/Key", stored);
+        ParamValue entry{current, minimum, maximum, true};
+        QCOMPARE(readCameraParam("Cam", "Key", entry), expected);
+        QCOMPARE(readCameraInt("Cam", "Key", current, minimum, maximum), expected);
+    }
+
+    void writeThenRead()
+    {
+        TestSupport::TemporarySettings temp;
+        writeCameraParam("PanelStatus", "PanelWb", 1);
+        writeCameraParam("Cam", "Big", qint64(1) << 40);
+        QCOMPARE(readCameraInt("PanelStatus", "PanelWb", 0, 0, 1), qint64(1));
+        QCOMPARE(readCameraInt("Cam", "Big", 0, 0, qint64(1) << 50), qint64(1) << 40);
+        QScopedPointer<QSettings> s(openStore());
+        QCOMPARE(s->value("PanelStatus/PanelWb").toLongLong(), qint64(1));
+    }
+
+    void cameraGroupNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("group");
+        QTest::newRow("plain") << "Camera 1"
+                               << "Camera 1";
+        QTest::newRow("slash") << "a/b"
+                               << "a_b";
+        QTest::newRow("backslash") << "a\\b"
+                                   << "a_b";
+        QTest::newRow("leading slash") << "/PanelStatus"
+                                       << "_PanelStatus";
+        QTest::newRow("application group") << "PanelStatus"
+                                           << "PanelStatus_camera";
+        QTest::newRow("application group, other case") << "calibration"
+                                                       << "calibration_camera";
+        QTest::newRow("array") << "Default_Property"
+                               << "Default_Property_camera";
+        QTest::newRow("dots") << ".."
+                              << "..";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void cameraGroupNames()
+    {
+        QFETCH(QString, name);
+        QTEST(cameraSettingsGroup(name), "group");
+    }
+
+    // Whatever a camera is called, its values land in its own group and nowhere else.
+    void hostileNamesLeaveOtherGroupsAlone_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("slash") << "a/b";
+        QTest::newRow("backslash") << "a\\b";
+        QTest::newRow("slashes only") << "//";
+        QTest::newRow("empty") << "";
+        QTest::newRow("dots") << "..";
+        QTest::newRow("panel states") << "PanelStatus";
+        QTest::newRow("calibrations") << "Calibration";
+        QTest::newRow("other camera's child") << "Other/Inner";
+    }
+    void hostileNamesLeaveOtherGroupsAlone()
+    {
+        QFETCH(QString, name);
+        TestSupport::TemporarySettings temp;
+        store("SettingLang", "fr");
+        store("PanelStatus/PanelWb", 0);
+        store("Calibration/size", 1);
+        store("Calibration/1/Magnification", "10X");
+        store("a/ExposureTime", 5);
+        store("Other/Inner/ExposureTime", 6);
+        store("Other/ExposureTime", 7);
+        const Snapshot before = snapshot();
+
+        const QString group = cameraSettingsGroup(name);
+        writeCameraParam(group, "ExposureTime", 1234);
+        writeCameraParam(group, "PanelWb", 1);
+        writeCameraParam(group, "size", 9);
+
+        const Snapshot after = snapshot();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()));
+        const QStringList added = QSet<QString>(after.keyBegin(), after.keyEnd())
+                                      .subtract(QSet<QString>(before.keyBegin(), before.keyEnd()))
+                                      .values();
+        if (name.isEmpty()) {
+            QVERIFY(added.isEmpty());
+            QCOMPARE(readCameraInt(group, "ExposureTime", 3, 0, 9999), qint64(3));
+        } else {
+            QCOMPARE(added.size(), 3);
+            // All in one group of its own, beside the groups that were there before.
+            QSet<QString> groupsBefore;
+            for (const QString& key : before.keys())
+                groupsBefore.insert(key.section('/', 0, 0));
+            for (const QString& key : added) {
+                QVERIFY2(key.count('/') == 1, qPrintable(key));
+                QVERIFY2(!groupsBefore.contains(key.section('/', 0, 0)), qPrintable(key));
+            }
+            QCOMPARE(readCameraInt(group, "ExposureTime", 3, 0, 9999), qint64(1234));
+        }
+    }
+
+    void pixelRects_data()
+    {
+        QTest::addColumn<QSize>("frame");
+        QTest::addColumn<QList<qint64>>("stored"); // left, top, right, bottom; empty: none
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("default on 1920 x 1080")
+            << QSize(1920, 1080) << QList<qint64>{} << QRect(QPoint(800, 420), QPoint(1119, 659));
+        QTest::newRow("default on a small frame")
+            << QSize(160, 120) << QList<qint64>{} << QRect(QPoint(0, 0), QPoint(159, 119));
+        QTest::newRow("stored") << QSize(1920, 1080) << QList<qint64>{10, 20, 110, 220}
+                                << QRect(QPoint(10, 20), QPoint(109, 219));
+        QTest::newRow("clamped to the frame")
+            << QSize(640, 480) << QList<qint64>{-30, -1, 9000, 481} << QRect(QPoint(0, 0), QPoint(639, 479));
+    }
+    void pixelRects()
+    {
+        QFETCH(QSize, frame);
+        QFETCH(QList<qint64>, stored);
+        TestSupport::TemporarySettings temp;
+        if (!stored.isEmpty()) {
+            store("Cam/WBRectLeftP", stored[0]);
+            store("Cam/WBRectTopP", stored[1]);
+            store("Cam/WBRectRightP", stored[2]);
+            store("Cam/WBRectBottomP", stored[3]);
+        }
+        QTEST(readPixelAuxRect("Cam", auxRectWhiteBalanceKey, frame), "expected");
+    }
+
+    void pixelRectRoundTrip()
+    {
+        TestSupport::TemporarySettings temp;
+        const QRect rect(QPoint(5, 6), QPoint(300, 200));
+        writePixelAuxRect("Cam", auxRectBlackBalanceKey, rect);
+        QScopedPointer<QSettings> s(openStore());
+        QCOMPARE(s->value("Cam/BBRectRightP").toInt(), 301); // one past the last column
+        QCOMPARE(s->value("Cam/BBRectBottomP").toInt(), 201);
+        QCOMPARE(readPixelAuxRect("Cam", auxRectBlackBalanceKey, QSize(640, 480)), rect);
+        // The other kinds keep their defaults.
+        QCOMPARE(readPixelAuxRect("Cam", auxRectExposureKey, QSize(640, 480)),
+                 QRect(QPoint(160, 120), QPoint(479, 359)));
+    }
+
+    void relativeRects()
+    {
+        TestSupport::TemporarySettings temp;
+        QCOMPARE(readRelativeAuxRect("Uvc", auxRectExposureKey, QSize(1920, 1080)),
+                 QRect(QPoint(768, 432), QPoint(1152, 648)));
+
+        writeRelativeAuxRect("Uvc", auxRectExposureKey, QRect(QPoint(192, 108), QPoint(960, 540)),
+                             QSize(1920, 1080));
+        // The same relative place at another frame size.
+        QCOMPARE(readRelativeAuxRect("Uvc", auxRectExposureKey, QSize(1280, 720)),
+                 QRect(QPoint(128, 72), QPoint(640, 360)));
+
+        store("Uvc/WBRectLeftP", -50);
+        store("Uvc/WBRectRightP", 1500);
+        QCOMPARE(readRelativeAuxRect("Uvc", auxRectWhiteBalanceKey, QSize(1000, 500)),
+                 QRect(QPoint(0, 200), QPoint(1000, 300)));
+
+        // No frame: nothing is stored rather than a division by zero.
+        const Snapshot before = snapshot();
+        writeRelativeAuxRect("Uvc", auxRectBlackBalanceKey, QRect(0, 0, 10, 10), QSize(0, 0));
+        QCOMPARE(snapshot(), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettingsAccess)
+#include "tst_settingsaccess.moc"
