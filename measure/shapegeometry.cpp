@@ -1,12 +1,15 @@
 // Coordinate conversion, bounding rectangles and segment bands. A segment's band is the
 // quadrilateral whose corners lie a step of the tolerance along and across the segment
-// from each end.
+// from each end. It is filled row by row: QRegion's own polygon fill slows down with the
+// square of the height for long thin bands (seconds for a line across a large image).
 #include "shapegeometry.h"
 
 #include <QPolygon>
+#include <QVector>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -113,5 +116,75 @@ QRegion segmentRegion(const QPointF& p1, const QPointF& p2, int tolerance)
     QPolygon whole;
     for (const QPointF& corner : corners)
         whole << roundedPoint(corner);
-    return QRegion(whole, Qt::OddEvenFill);
+    return convexPolygonRegion(whole);
+}
+
+namespace {
+
+// span(y, first, last) gives the columns of row y, or false for none.
+template <typename Span> QRegion rowSpanRegion(int top, int bottom, Span span)
+{
+    QVector<QRect> rows;
+    for (int y = top; y < bottom; ++y) {
+        int first = 0;
+        int last = -1;
+        if (!span(y, first, last) || last < first)
+            continue;
+        // Rows of the same span join one taller rectangle, as QRegion keeps them.
+        if (!rows.isEmpty() && rows.last().left() == first && rows.last().right() == last &&
+            rows.last().bottom() == y - 1)
+            rows.last().setBottom(y);
+        else
+            rows.append(QRect(QPoint(first, y), QPoint(last, y)));
+    }
+    QRegion region;
+    region.setRects(rows.constData(), rows.size());
+    return region;
+}
+
+} // namespace
+
+QRegion convexPolygonRegion(const QPolygon& polygon)
+{
+    if (polygon.size() < 3)
+        return QRegion();
+    const QRect bounds = polygon.boundingRect();
+    return rowSpanRegion(bounds.top(), bounds.bottom(), [&](int y, int& first, int& last) {
+        const double row = y;
+        double left = std::numeric_limits<double>::infinity();
+        double right = -left;
+        for (int i = 0; i < polygon.size(); ++i) {
+            const QPoint a = polygon.at(i);
+            const QPoint b = polygon.at((i + 1) % polygon.size());
+            if (a.y() == b.y() || row < std::min(a.y(), b.y()) || row > std::max(a.y(), b.y()))
+                continue;
+            const double x = a.x() + (row - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+        if (!(left <= right))
+            return false;
+        first = int(std::ceil(left));
+        last = int(std::ceil(right)) - 1;
+        return true;
+    });
+}
+
+QRegion ellipseRegion(const QRect& rect)
+{
+    if (rect.isEmpty())
+        return QRegion();
+    const double a = rect.width() / 2.0;
+    const double b = rect.height() / 2.0;
+    const double cx = rect.x() + a;
+    const double cy = rect.y() + b;
+    return rowSpanRegion(rect.top(), rect.top() + rect.height(), [&](int y, int& first, int& last) {
+        const double dy = (y - cy) / b;
+        if (dy * dy >= 1)
+            return false;
+        const double half = a * std::sqrt(1 - dy * dy);
+        first = int(std::ceil(cx - half));
+        last = int(std::ceil(cx + half)) - 1;
+        return true;
+    });
 }

@@ -8,9 +8,10 @@
 #include <QRectF>
 #include <QRegion>
 
-// Whole-pixel coordinates stay within +-2^28, so that the widths, sums and areas that
-// rectangles and regions compute from them never overflow; NaN becomes 0.
-constexpr int pixelCoordinateLimit = 1 << 28;
+// Whole-pixel coordinates stay within +-2^16, beyond any image a canvas holds: the
+// widths and sums that rectangles compute never overflow, and a region built from a
+// shape of absurd size (bad data) stays small. NaN becomes 0.
+constexpr int pixelCoordinateLimit = 1 << 16;
 // Integer part (toward zero), saturated.
 int truncatedPixel(double value);
 // Nearest integer with halves rounded up, saturated.
@@ -30,5 +31,13 @@ QRectF pointsBoundingRect(const QList<QPointF>& points);
 
 // The band of half-width tolerance around the segment p1-p2, lengthened by tolerance past
 // both ends: an axis-parallel rectangle for horizontal and vertical segments, else a
-// quadrilateral filled odd-even.
+// quadrilateral.
 QRegion segmentRegion(const QPointF& p1, const QPointF& p2, int tolerance);
+
+// Regions built row by row, in time proportional to their height. As in QRegion's own
+// polygon fill, pixel (x, y) belongs to them when the point (x, y) lies inside, the
+// right and bottom edges excluded (a rectangle's pixels exactly fill it).
+// The pixels of a convex polygon.
+QRegion convexPolygonRegion(const QPolygon& polygon);
+// The pixels of the ellipse inscribed in a rectangle.
+QRegion ellipseRegion(const QRect& rect);

@@ -60,5 +60,5 @@ void ZtArrow::paint(QPainter& painter) const
     painter.drawLine(drawPoint(points.at(0)), head);
     painter.drawLine(head, drawPoint(decorationPoint(0)));
     painter.drawLine(head, drawPoint(decorationPoint(1)));
-    drawLabelLines(painter, shownLines());
+    drawLabelLines(painter, shownLabelLines());
 }

@@ -1,52 +1,27 @@
 // Ellipse shape. The perimeter uses Ramanujan's second approximation,
 // pi (a + b) (1 + 3h / (10 + sqrt(4 - 3h))) with h = ((a - b) / (a + b))^2, which is
-// within a few parts per million even for a flat ellipse.
+// within 0.04 % of the true perimeter even for a flat ellipse.
 #include "ztellipse.h"
 
-#include "ztrect.h"
+#include "shapegeometry.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
-ZtEllipse::ZtEllipse() : ZtShape(Type)
+ZtEllipse::ZtEllipse() : ZtFrameShape(Type)
 {
     labelsAvailable = LabelAxes;
     labelsShown = LabelAxes;
-}
-
-bool ZtEllipse::hitTest(const QPointF& point)
-{
-    return points.size() > 1 && ZtShape::hitTest(point);
-}
-
-QList<QRectF> ZtEllipse::handleRects()
-{
-    return frameHandleRects();
-}
-
-QRectF ZtEllipse::labelRect() const
-{
-    if (points.size() != 2)
-        return QRectF();
-    return labelLinesRect(shownLines());
-}
-
-QPointF ZtEllipse::labelAnchor() const
-{
-    return frameTopMiddle(points);
 }
 
 QRegion ZtEllipse::hitRegion(int tolerance) const
 {
     QRect outer;
     QRect inner;
-    frameHitRects(boundingRect(), tolerance, outer, inner);
-    QRegion region(outer, QRegion::Ellipse);
-    if (inner.isValid())
-        region -= QRegion(inner, QRegion::Ellipse);
-    return region;
+    hitBandRects(tolerance, outer, inner);
+    return ellipseRegion(outer).subtracted(ellipseRegion(inner));
 }
 
 double ZtEllipse::axisA() const
@@ -97,12 +72,12 @@ void ZtEllipse::paint(QPainter& painter) const
         painter.drawLine(drawPoint(QPointF(p0.x(), midY)), drawPoint(QPointF(p1.x(), midY)));
         painter.restore();
     }
-    drawLabelLines(painter, shownLines());
+    drawLabelLines(painter, shownLabelLines());
 }
 
-QList<ZtShape::LabelLine> ZtEllipse::shownLines() const
+QList<ZtShape::LabelLine> ZtEllipse::shownLabelLines() const
 {
-    if (!isShown(LabelAxes))
+    if (points.size() != 2 || !isShown(LabelAxes))
         return {};
     return {{QuantityAxisB, 0}, {QuantityAxisA, 0}};
 }

@@ -2,18 +2,14 @@
 // area and perimeter.
 #pragma once
 
-#include "ztshape.h"
+#include "ztframeshape.h"
 
-class ZtEllipse : public ZtShape
+class ZtEllipse : public ZtFrameShape
 {
 public:
     static constexpr int Type = ShapeEllipse;
     ZtEllipse();
 
-    bool hitTest(const QPointF& point) override;
-    QList<QRectF> handleRects() override;
-    QRectF labelRect() const override;
-    QPointF labelAnchor() const override;
     QRegion hitRegion(int tolerance) const override;
     double axisA() const override;
     double axisB() const override;
@@ -21,8 +17,8 @@ public:
     double area() const override;
     void paint(QPainter& painter) const override;
 
-private:
-    QList<LabelLine> shownLines() const;
+protected:
+    QList<LabelLine> shownLabelLines() const override;
 };
 
 // Perimeter of an ellipse with semi-axes a and b by Ramanujan's second approximation;

@@ -28,13 +28,6 @@ bool ZtLineShape::hitTest(const QPointF& point)
     return points.size() > 1 && ZtShape::hitTest(point);
 }
 
-QRectF ZtLineShape::labelRect() const
-{
-    if (points.size() != 2)
-        return QRectF();
-    return labelLinesRect(shownLines());
-}
-
 QPointF ZtLineShape::labelAnchor() const
 {
     if (points.size() != 2)
@@ -72,12 +65,12 @@ void ZtLineShape::paint(QPainter& painter) const
     if (points.size() != 2)
         return;
     painter.drawLine(drawPoint(points.at(0)), drawPoint(points.at(1)));
-    drawLabelLines(painter, shownLines());
+    drawLabelLines(painter, shownLabelLines());
 }
 
-QList<ZtShape::LabelLine> ZtLineShape::shownLines() const
+QList<ZtShape::LabelLine> ZtLineShape::shownLabelLines() const
 {
-    if (!isShown(LabelLength))
+    if (points.size() != 2 || !isShown(LabelLength))
         return {};
     return {{QuantityLength, 0}};
 }

@@ -9,7 +9,6 @@ class ZtLineShape : public ZtShape
 {
 public:
     bool hitTest(const QPointF& point) override;
-    QRectF labelRect() const override;
     QPointF labelAnchor() const override;
     QRegion hitRegion(int tolerance) const override;
     double length() const override;
@@ -19,7 +18,7 @@ public:
 
 protected:
     explicit ZtLineShape(int type);
-    QList<LabelLine> shownLines() const;
+    QList<LabelLine> shownLabelLines() const override;
 };
 
 class ZtHLine : public ZtLineShape

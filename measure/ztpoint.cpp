@@ -32,13 +32,6 @@ QRectF ZtPoint::boundingRect() const
     return QRectF(p0.x() - side / 2, p0.y() - side / 2, side, side);
 }
 
-QRectF ZtPoint::labelRect() const
-{
-    if (points.size() != 1)
-        return QRectF();
-    return labelLinesRect(shownLines());
-}
-
 QPointF ZtPoint::labelAnchor() const
 {
     return points.size() == 1 ? points.at(0) : QPointF(0.0, 0.0);
@@ -63,7 +56,7 @@ void ZtPoint::paint(QPainter& painter) const
     const QPointF c = square.center();
     painter.drawLine(drawPoint(QPointF(square.left(), c.y())), drawPoint(QPointF(square.right(), c.y())));
     painter.drawLine(drawPoint(QPointF(c.x(), square.top())), drawPoint(QPointF(c.x(), square.bottom())));
-    drawLabelLines(painter, shownLines());
+    drawLabelLines(painter, shownLabelLines());
 }
 
 QPointF ZtPoint::position() const
@@ -71,9 +64,9 @@ QPointF ZtPoint::position() const
     return points.isEmpty() ? QPointF(0.0, 0.0) : points.at(0);
 }
 
-QList<ZtShape::LabelLine> ZtPoint::shownLines() const
+QList<ZtShape::LabelLine> ZtPoint::shownLabelLines() const
 {
-    if (!isShown(LabelPosition))
+    if (points.size() != 1 || !isShown(LabelPosition))
         return {};
     return {{QuantityPosition, 0}};
 }

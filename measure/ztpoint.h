@@ -13,12 +13,11 @@ public:
     bool hitTest(const QPointF& point) override;
     bool hitHandle(const QPointF& point) const override;
     QRectF boundingRect() const override;
-    QRectF labelRect() const override;
     QPointF labelAnchor() const override;
     QRegion hitRegion(int tolerance) const override;
     void paint(QPainter& painter) const override;
     QPointF position() const override;
 
-private:
-    QList<LabelLine> shownLines() const;
+protected:
+    QList<LabelLine> shownLabelLines() const override;
 };

@@ -20,13 +20,6 @@ bool ZtPolygon::hitTest(const QPointF& point)
     return points.size() > 1 && ZtShape::hitTest(point);
 }
 
-QRectF ZtPolygon::labelRect() const
-{
-    if (points.size() < 2)
-        return QRectF();
-    return labelLinesRect(shownLines());
-}
-
 QPointF ZtPolygon::labelAnchor() const
 {
     return points.size() >= 2 ? points.at(0) : QPointF(0.0, 0.0);
@@ -75,12 +68,14 @@ void ZtPolygon::paint(QPainter& painter) const
     for (const QPointF& p : points)
         outline << drawPoint(p);
     painter.drawPolygon(outline, Qt::OddEvenFill);
-    drawLabelLines(painter, shownLines());
+    drawLabelLines(painter, shownLabelLines());
 }
 
-QList<ZtShape::LabelLine> ZtPolygon::shownLines() const
+QList<ZtShape::LabelLine> ZtPolygon::shownLabelLines() const
 {
     QList<LabelLine> lines;
+    if (points.size() < 2)
+        return lines;
     if (isShown(LabelArea))
         lines.append({QuantityArea, 0});
     if (isShown(LabelPerimeter))

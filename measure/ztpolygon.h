@@ -11,13 +11,12 @@ public:
     ZtPolygon();
 
     bool hitTest(const QPointF& point) override;
-    QRectF labelRect() const override;
     QPointF labelAnchor() const override;
     QRegion hitRegion(int tolerance) const override;
     double perimeter() const override;
     double area() const override;
     void paint(QPainter& painter) const override;
 
-private:
-    QList<LabelLine> shownLines() const;
+protected:
+    QList<LabelLine> shownLabelLines() const override;
 };

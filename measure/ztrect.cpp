@@ -1,45 +1,21 @@
 // Rectangle shape.
 #include "ztrect.h"
 
-#include "shapegeometry.h"
-
 #include <QPainter>
 
 #include <cmath>
 
-ZtRect::ZtRect() : ZtShape(Type)
+ZtRect::ZtRect() : ZtFrameShape(Type)
 {
     labelsAvailable = LabelLengthWidth | LabelPerimeter | LabelArea;
     labelsShown = LabelLengthWidth;
-}
-
-bool ZtRect::hitTest(const QPointF& point)
-{
-    return points.size() > 1 && ZtShape::hitTest(point);
-}
-
-QList<QRectF> ZtRect::handleRects()
-{
-    return frameHandleRects();
-}
-
-QRectF ZtRect::labelRect() const
-{
-    if (points.size() != 2)
-        return QRectF();
-    return labelLinesRect(shownLines());
-}
-
-QPointF ZtRect::labelAnchor() const
-{
-    return frameTopMiddle(points);
 }
 
 QRegion ZtRect::hitRegion(int tolerance) const
 {
     QRect outer;
     QRect inner;
-    frameHitRects(boundingRect(), tolerance, outer, inner);
+    hitBandRects(tolerance, outer, inner);
     return QRegion(outer).subtracted(QRegion(inner));
 }
 
@@ -78,12 +54,14 @@ void ZtRect::paint(QPainter& painter) const
     if (points.size() != 2)
         return;
     painter.drawRect(drawRect(boundingRect()));
-    drawLabelLines(painter, shownLines());
+    drawLabelLines(painter, shownLabelLines());
 }
 
-QList<ZtShape::LabelLine> ZtRect::shownLines() const
+QList<ZtShape::LabelLine> ZtRect::shownLabelLines() const
 {
     QList<LabelLine> lines;
+    if (points.size() != 2)
+        return lines;
     if (isShown(LabelArea))
         lines.append({QuantityArea, 0});
     if (isShown(LabelPerimeter))
@@ -93,17 +71,4 @@ QList<ZtShape::LabelLine> ZtRect::shownLines() const
         lines.append({QuantityLength, 0});
     }
     return lines;
-}
-
-void frameHitRects(const QRectF& bounds, int tolerance, QRect& outer, QRect& inner)
-{
-    outer = enclosingRect(bounds.adjusted(-tolerance, -tolerance, tolerance, tolerance));
-    inner = outer.adjusted(2 * tolerance, 2 * tolerance, -2 * tolerance, -2 * tolerance);
-}
-
-QPointF frameTopMiddle(const QList<QPointF>& points)
-{
-    if (points.size() != 2)
-        return QPointF(0.0, 0.0);
-    return QPointF((points.at(0).x() + points.at(1).x()) / 2, std::min(points.at(0).y(), points.at(1).y()));
 }

@@ -118,7 +118,13 @@ QList<QRectF> ZtShape::handleRects()
 
 QRectF ZtShape::labelRect() const
 {
-    return QRectF(0.0, 0.0, 0.0, 0.0);
+    const QList<LabelLine> lines = shownLabelLines();
+    return lines.isEmpty() ? QRectF(0.0, 0.0, 0.0, 0.0) : labelLinesRect(lines);
+}
+
+QList<ZtShape::LabelLine> ZtShape::shownLabelLines() const
+{
+    return {};
 }
 
 QPointF ZtShape::labelAnchor() const

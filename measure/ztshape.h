@@ -39,6 +39,7 @@ public:
     virtual void setPoint(int i, const QPointF& p);
     virtual QRectF boundingRect() const;
     virtual QList<QRectF> handleRects();
+    // The union of the shown label lines; empty when the kind shows none.
     virtual QRectF labelRect() const;
     virtual QPointF labelAnchor() const;
     virtual QPointF constructionPoint(int i) const;
@@ -107,6 +108,10 @@ public:
     QColor color;
 
 protected:
+    // The label lines the kind shows now, line 0 first; none while the shape is incomplete.
+    // Kinds whose label cannot be dragged (no dashed frame) draw it themselves and keep
+    // this empty.
+    virtual QList<LabelLine> shownLabelLines() const;
     bool isShown(int flags) const { return (labelsShown & flags) != 0; }
     // A point or rectangle in image pixels where the painter draws it.
     static QPointF drawPoint(const QPointF& p);

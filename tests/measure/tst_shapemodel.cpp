@@ -8,7 +8,9 @@
 #include "shapefactory.h"
 #include "shapegeometry.h"
 #include "ztarrow.h"
+#include "ztellipse.h"
 #include "ztlineshape.h"
+#include "ztpolygon.h"
 #include "ztrect.h"
 
 #include <QtTest>
@@ -301,6 +303,8 @@ private slots:
         // The line through these passes the image origin.
         QTest::newRow("through the origin")
             << QPointF(10, 10) << QPointF(20, 20) << QPoint(15, 15) << QPoint(20, 10);
+        QTest::newRow("across a large image")
+            << QPointF(0, 0) << QPointF(20000, 15000) << QPoint(10002, 7497) << QPoint(10000, 7510);
         QTest::newRow("through the origin, past the end")
             << QPointF(10, 10) << QPointF(20, 20) << QPoint(22, 22) << QPoint(25, 25);
     }
@@ -316,6 +320,42 @@ private slots:
         QVERIFY(band.contains(p1.toPoint()));
         QVERIFY(band.contains(p2.toPoint()));
         QCOMPARE(segmentRegion(p2, p1, 5), band);
+    }
+
+    void rowFilledRegionsMatchQtFills()
+    {
+        // The band is QRegion's own odd-even fill of the same integer quadrilateral.
+        const QList<QPolygon> quads = {
+            QPolygon({QPoint(96, 93), QPoint(93, 96), QPoint(204, 207), QPoint(207, 204)}),
+            QPolygon({QPoint(5, 40), QPoint(9, 44), QPoint(61, 3), QPoint(57, -1)}),
+            QPolygon({QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(0, 10)}),
+            QPolygon({QPoint(-7, 3), QPoint(-2, -1), QPoint(30, 118), QPoint(25, 122)}),
+        };
+        for (const QPolygon& quad : quads)
+            QCOMPARE(convexPolygonRegion(quad), QRegion(quad, Qt::OddEvenFill));
+        QCOMPARE(convexPolygonRegion(quads.at(2)), QRegion(0, 0, 10, 10));
+        QVERIFY(convexPolygonRegion(QPolygon(QVector<QPoint>{QPoint(3, 3), QPoint(9, 9)})).isEmpty());
+
+        // The ellipse is the true inscribed ellipse; Qt flattens it into a polygon first,
+        // so the two may differ by a pixel along the outline.
+        const QRect box(10, 20, 40, 30);
+        const QRegion ellipse = ellipseRegion(box);
+        QVERIFY(box.contains(ellipse.boundingRect()));
+        QVERIFY(ellipse.contains(QPoint(10, 35)) && ellipse.contains(QPoint(49, 35)));
+        QVERIFY(ellipse.contains(QPoint(30, 21)) && ellipse.contains(QPoint(30, 49)));
+        QVERIFY(!ellipse.contains(QPoint(11, 21)));
+        const double a = box.width() / 2.0;
+        const double b = box.height() / 2.0;
+        const QPointF c(box.x() + a, box.y() + b);
+        for (const QRect& r : ellipse.xored(QRegion(box, QRegion::Ellipse))) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const double radius = std::hypot((x - c.x()) / a, (y - c.y()) / b);
+                    QVERIFY2(std::abs(radius - 1) * b < 1.5, qPrintable(QString("%1,%2").arg(x).arg(y)));
+                }
+            }
+        }
+        QVERIFY(ellipseRegion(QRect()).isEmpty());
     }
 
     void segmentBandOfCornerCases()
@@ -361,6 +401,12 @@ private slots:
         ZtRect rect;
         rect.points = {{-1e300, -1e300}, {1e300, 1e300}};
         rect.hitTest({0, 0}); // must neither overflow nor crash
+        ZtEllipse ellipse;
+        ellipse.points = rect.points;
+        ellipse.hitTest({0, 0});
+        ZtPolygon polygon;
+        polygon.points = {{-1e300, 0}, {1e300, 1e300}, {0, 1e300}};
+        polygon.hitTest({0, 0});
         std::unique_ptr<ZtArbLine> line(makeLine({0, 0}, {std::numeric_limits<double>::quiet_NaN(), 5}));
         line->hitTest({0, 0});
         setShapeImageSize(QSizeF(1e300, std::numeric_limits<double>::quiet_NaN()));
