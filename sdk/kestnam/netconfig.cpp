@@ -35,6 +35,17 @@ void setResolutions(NetCameraSpec& spec, std::vector<SdkResolution> sizes)
             spec.params[size_t(id)].present = false;
 }
 
+// The resolution index can only name an entry of the resolution list, whatever range
+// the file gave it.
+void fitResolutionRange(NetCameraSpec& spec)
+{
+    ParamRange& range = spec.params[size_t(Resolution)];
+    const int last = std::max(0, int(spec.resolutions.size()) - 1);
+    range.minimum = std::clamp(range.minimum, 0, last);
+    range.maximum = std::clamp(range.maximum, range.minimum, last);
+    range.defaultValue = std::clamp(range.defaultValue, range.minimum, range.maximum);
+}
+
 std::string trim(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t\r");
@@ -243,6 +254,7 @@ SimConfig parseConfig(const std::string& text)
             if (camera.id.empty() || camera.resolutions.empty()) {
                 config.warnings.push_back("camera without id or resolutions skipped");
             } else {
+                fitResolutionRange(camera);
                 for (int i = 0; i < copies; ++i) {
                     NetCameraSpec copy = camera;
                     if (copies > 1) {

@@ -250,6 +250,31 @@ private slots:
             QCOMPARE(Ksn_get_Para(h, id, nullptr), SDK_E_POINTER);
     }
 
+    // A configured range of the resolution index cannot reach past the resolution list.
+    void resolutionIndexStaysInsideTheList()
+    {
+        const QByteArray config = "[sdk]\ndiscovery_ms = 0\n[camera]\nid = cam\nname = Camera\n"
+                                  "param.39 = 0 10 0\nresolutions = 64x48, 32x24, 16x12\n"
+                                  "[camera]\nid = cam2\nname = Camera 2\n"
+                                  "resolutions = 64x48, 32x24\nparam.39 = 0 9 7\n";
+        QVERIFY(startLibrary(m_dir, m_log, config));
+        for (const char* id : {"cam", "cam2"}) {
+            SdkNetDeviceRecord record;
+            QVERIFY(findCamera(id, &record));
+            const SdkNetParamDescriptor& d = descriptor(record, 39);
+            const int last = QByteArray(id) == "cam" ? 2 : 1;
+            QCOMPARE(d.maximum, last);
+            QVERIFY(d.defaultValue <= last);
+            SdkHandle h = Ksn_Open(&record);
+            QVERIFY(h);
+            QCOMPARE(Ksn_put_Para(h, 39, 10), SDK_S_OK);
+            int index = -1;
+            QCOMPARE(Ksn_get_Para(h, 39, &index), SDK_S_OK);
+            QCOMPARE(index, last);
+            QCOMPARE(Ksn_Close(h), SDK_S_OK);
+        }
+    }
+
     void streamDeliversFramesToPull()
     {
         QVERIFY(startLibrary(m_dir, m_log, smallCameras()));
