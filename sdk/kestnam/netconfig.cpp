@@ -186,7 +186,7 @@ NetCameraSpec cameraTemplate(const std::string& kind)
     setRange(spec, Gamma, 20, 180, 100);
     setRange(spec, AutoExposure, 0, 1, 1);
     setRange(spec, AutoWhiteBalance, 0, 2, 0);
-    setRange(spec, BinSkip, 1, 3, 1);
+    setRange(spec, BinSkip, 0, 1, 0); // 0 binning, 1 skipping
     setRange(spec, PowerFrequency, 0, 2, 0);
     setRange(spec, LowLight, 0, 1, 0);
     setRange(spec, Sharpness, 0, 100, 0);

@@ -85,16 +85,11 @@ int32_t NetDevice::put(int id, int value)
     if (!has(key))
         return SDK_E_NOTIMPL;
     if (key == BinSkip)
-        return SDK_E_ACCESSDENIED; // follows the resolution
+        return SDK_E_ACCESSDENIED; // the camera's own way to its smaller sizes
     if (key == Monochrome && m_spec.mono)
         return value ? SDK_S_OK : SDK_E_NOTIMPL;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_values[size_t(key)] = clampValue(key, value);
-    if (key == Resolution) {
-        const SdkResolution largest = m_spec.resolutions.front();
-        const SdkResolution chosen = m_spec.resolutions[size_t(m_values[Resolution])];
-        m_values[BinSkip] = std::max(1, int(largest.width / std::max(1u, chosen.width)));
-    }
     return SDK_S_OK;
 }
 

@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(Ksn_get_Para(h, 129, &value), SDK_S_OK);
         QCOMPARE(value, 1);
         QCOMPARE(Ksn_get_Para(h, 13, &value), SDK_S_OK);
-        QCOMPARE(value, 4); // 64 / 16
+        QCOMPARE(value, 0); // the camera bins down to its smaller sizes
         QCOMPARE(Ksn_get_Size(h, &w, &hgt), SDK_S_OK);
         QCOMPARE(w, 16);
         QCOMPARE(hgt, 12);
@@ -226,7 +226,7 @@ private slots:
         QTest::newRow("above range clamps") << 6 << 500 << SDK_S_OK << 100;
         QTest::newRow("below range clamps") << 1 << 1 << SDK_S_OK << 100;
         QTest::newRow("resolution index clamps") << 39 << 99 << SDK_S_OK << 2;
-        QTest::newRow("read only") << 13 << 2 << SDK_E_ACCESSDENIED << 1;
+        QTest::newRow("read only") << 13 << 1 << SDK_E_ACCESSDENIED << 0;
         QTest::newRow("missing") << 19 << 5 << SDK_E_NOTIMPL << -1;
         QTest::newRow("unknown id") << 77 << 5 << SDK_E_INVALIDARG << -1;
         QTest::newRow("negative id") << -3 << 5 << SDK_E_INVALIDARG << -1;
@@ -248,6 +248,30 @@ private slots:
         QCOMPARE(read, readBack);
         if (readBack != -1)
             QCOMPARE(Ksn_get_Para(h, id, nullptr), SDK_E_POINTER);
+    }
+
+    // The sampling choice shows 0 as binning and 1 as skipping; any other value turns
+    // it off. Whatever the resolution, the camera reports one of the two.
+    void binSkipIsAModeAtEveryResolution()
+    {
+        QVERIFY(startLibrary(m_dir, m_log, smallCameras()));
+        SdkNetDeviceRecord record;
+        QVERIFY(findCamera("net-colour", &record));
+        QCOMPARE(descriptor(record, 13).disabled, 0);
+        QCOMPARE(descriptor(record, 13).minimum, 0);
+        QCOMPARE(descriptor(record, 13).maximum, 1);
+        for (int index = 0; index < 3; ++index) {
+            SdkHandle h = Ksn_Open(&record);
+            QVERIFY(h);
+            QCOMPARE(Ksn_put_Para(h, 39, index), SDK_S_OK);
+            QCOMPARE(Ksn_Close(h), SDK_S_OK);
+            h = Ksn_Open(&record);
+            QVERIFY(h);
+            int mode = -1;
+            QCOMPARE(Ksn_get_Para(h, 13, &mode), SDK_S_OK);
+            QVERIFY2(mode == 0 || mode == 1, QByteArray::number(mode));
+            QCOMPARE(Ksn_Close(h), SDK_S_OK);
+        }
     }
 
     // A configured range of the resolution index cannot reach past the resolution list.
