@@ -25,10 +25,13 @@ void setResolutions(NetCameraSpec& spec, std::vector<SdkResolution> sizes)
     const SdkResolution largest = spec.resolutions.empty() ? SdkResolution{0, 0} : spec.resolutions.front();
     const int w = int(largest.width);
     const int h = int(largest.height);
-    setRange(spec, WbRectLeft, 0, std::max(0, w - 1), w / 2 - 160);
-    setRange(spec, WbRectTop, 0, std::max(0, h - 1), h / 2 - 120);
-    setRange(spec, WbRectWidth, 1, std::max(1, w), 320);
-    setRange(spec, WbRectHeight, 1, std::max(1, h), 240);
+    // By default a centred box of 320 by 240, or the whole of a smaller sensor.
+    const int boxWidth = std::clamp(w, 1, 320);
+    const int boxHeight = std::clamp(h, 1, 240);
+    setRange(spec, WbRectLeft, 0, std::max(0, w - 1), std::max(0, (w - boxWidth) / 2));
+    setRange(spec, WbRectTop, 0, std::max(0, h - 1), std::max(0, (h - boxHeight) / 2));
+    setRange(spec, WbRectWidth, 1, std::max(1, w), boxWidth);
+    setRange(spec, WbRectHeight, 1, std::max(1, h), boxHeight);
     setRange(spec, Resolution, 0, std::max(0, int(spec.resolutions.size()) - 1), 0);
     if (!(spec.flags & kFlagWbRect))
         for (int id = WbRectLeft; id <= WbRectHeight; ++id)

@@ -274,6 +274,48 @@ private slots:
         }
     }
 
+    // The white-balance rectangle is in the coordinates of the frames the camera sends:
+    // its default fits a small sensor, and a new resolution carries it along.
+    void whiteBalanceRectangleStaysOnTheFrame()
+    {
+        KsnSim_SetStepped(1);
+        QVERIFY(startLibrary(m_dir, m_log, smallCameras()));
+        SdkNetDeviceRecord record;
+        QVERIFY(findCamera("net-colour", &record));
+        for (int id = 32; id <= 35; ++id) {
+            const SdkNetParamDescriptor& d = descriptor(record, id);
+            QVERIFY2(d.minimum <= d.defaultValue && d.defaultValue <= d.maximum, QByteArray::number(id));
+        }
+        SdkHandle h = Ksn_Open(&record);
+        QVERIFY(h);
+        auto rect = [&h]() {
+            int v[4] = {-1, -1, -1, -1};
+            for (int i = 0; i < 4; ++i)
+                Ksn_get_Para(h, 32 + i, &v[i]);
+            return QRect(v[0], v[1], v[2], v[3]);
+        };
+        QVERIFY2(QRect(0, 0, 64, 48).contains(rect()), QByteArray::number(rect().left()));
+        // Written as the program writes it, in the lower right part of a 64x48 frame.
+        const int written[4] = {40, 30, 20, 15};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(Ksn_put_Para(h, 32 + i, written[i]), SDK_S_OK);
+        QCOMPARE(rect(), QRect(40, 30, 20, 15));
+        QCOMPARE(Ksn_put_Para(h, 39, 2), SDK_S_OK);
+        QCOMPARE(Ksn_Close(h), SDK_S_OK);
+
+        h = Ksn_Open(&record); // now 16x12
+        QVERIFY(h);
+        QCOMPARE(rect(), QRect(10, 7, 5, 4));
+        // One-push white balance measures inside the rectangle and completes.
+        QCOMPARE(Ksn_put_Para(h, 11, 0), SDK_S_OK);
+        QCOMPARE(Ksn_StartPullModeWithCallback(h, nullptr), SDK_S_OK);
+        QCOMPARE(Ksn_put_Para(h, 12, 1), SDK_S_OK);
+        QCOMPARE(KsnSim_Step(h, 1), 1);
+        int mode = -1;
+        QCOMPARE(Ksn_get_Para(h, 12, &mode), SDK_S_OK);
+        QCOMPARE(mode, 0);
+    }
+
     // A configured range of the resolution index cannot reach past the resolution list.
     void resolutionIndexStaysInsideTheList()
     {
