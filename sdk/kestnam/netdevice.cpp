@@ -26,7 +26,8 @@ NetDevice::NetDevice(const NetCameraSpec& spec) : m_spec(spec)
     for (int id = 1; id < 64; ++id)
         m_values[size_t(id)] = spec.params[size_t(id)].defaultValue;
     m_values[Monochrome] = spec.mono ? 1 : 0;
-    m_rectFrame = resolutionLocked();
+    // The rectangle's range and default are given for the largest frame.
+    m_rectFrame = m_spec.resolutions.front();
 }
 
 void NetDevice::fillRecord(SdkNetDeviceRecord* record) const

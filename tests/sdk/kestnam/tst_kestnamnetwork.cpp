@@ -316,6 +316,27 @@ private slots:
         QCOMPARE(mode, 0);
     }
 
+    // The default rectangle is given for the largest frame; a camera that starts at a
+    // smaller one has it on that frame.
+    void whiteBalanceRectangleOfACameraStartingSmall()
+    {
+        const QByteArray config =
+            "[sdk]\ndiscovery_ms = 0\n[camera]\nkind = colour\nid = cam\nname = Camera\n"
+            "resolutions = 640x480, 320x240\nparam.39 = 0 1 1\n";
+        QVERIFY(startLibrary(m_dir, m_log, config));
+        SdkNetDeviceRecord record;
+        QVERIFY(findCamera("cam", &record));
+        SdkHandle h = Ksn_Open(&record);
+        QVERIFY(h);
+        int w = 0, hgt = 0;
+        QCOMPARE(Ksn_get_Size(h, &w, &hgt), SDK_S_OK);
+        QCOMPARE(w, 320);
+        int v[4] = {-1, -1, -1, -1};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(Ksn_get_Para(h, 32 + i, &v[i]), SDK_S_OK);
+        QCOMPARE(QRect(v[0], v[1], v[2], v[3]), QRect(80, 60, 160, 120));
+    }
+
     // A configured range of the resolution index cannot reach past the resolution list.
     void resolutionIndexStaysInsideTheList()
     {
