@@ -21,6 +21,16 @@ const SdkNetParamDescriptor& descriptor(const SdkNetDeviceRecord& record, int id
     return record.descriptors[id - 1];
 }
 
+// The white-balance rectangle as the camera keeps it: ids 32 to 35 are left, top,
+// width and height.
+QRect wbRect(SdkHandle h)
+{
+    int v[4] = {-1, -1, -1, -1};
+    for (int i = 0; i < 4; ++i)
+        Ksn_get_Para(h, 32 + i, &v[i]);
+    return QRect(v[0], v[1], v[2], v[3]);
+}
+
 } // namespace
 
 class TestKestnamNetwork : public QObject
@@ -288,24 +298,18 @@ private slots:
         }
         SdkHandle h = Ksn_Open(&record);
         QVERIFY(h);
-        auto rect = [&h]() {
-            int v[4] = {-1, -1, -1, -1};
-            for (int i = 0; i < 4; ++i)
-                Ksn_get_Para(h, 32 + i, &v[i]);
-            return QRect(v[0], v[1], v[2], v[3]);
-        };
-        QVERIFY2(QRect(0, 0, 64, 48).contains(rect()), QByteArray::number(rect().left()));
+        QVERIFY2(QRect(0, 0, 64, 48).contains(wbRect(h)), QByteArray::number(wbRect(h).left()));
         // Written as the program writes it, in the lower right part of a 64x48 frame.
         const int written[4] = {40, 30, 20, 15};
         for (int i = 0; i < 4; ++i)
             QCOMPARE(Ksn_put_Para(h, 32 + i, written[i]), SDK_S_OK);
-        QCOMPARE(rect(), QRect(40, 30, 20, 15));
+        QCOMPARE(wbRect(h), QRect(40, 30, 20, 15));
         QCOMPARE(Ksn_put_Para(h, 39, 2), SDK_S_OK);
         QCOMPARE(Ksn_Close(h), SDK_S_OK);
 
         h = Ksn_Open(&record); // now 16x12
         QVERIFY(h);
-        QCOMPARE(rect(), QRect(10, 7, 5, 4));
+        QCOMPARE(wbRect(h), QRect(10, 7, 5, 4));
         // One-push white balance measures inside the rectangle and completes.
         QCOMPARE(Ksn_put_Para(h, 11, 0), SDK_S_OK);
         QCOMPARE(Ksn_StartPullModeWithCallback(h, nullptr), SDK_S_OK);
@@ -331,10 +335,7 @@ private slots:
         int w = 0, hgt = 0;
         QCOMPARE(Ksn_get_Size(h, &w, &hgt), SDK_S_OK);
         QCOMPARE(w, 320);
-        int v[4] = {-1, -1, -1, -1};
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(Ksn_get_Para(h, 32 + i, &v[i]), SDK_S_OK);
-        QCOMPARE(QRect(v[0], v[1], v[2], v[3]), QRect(80, 60, 160, 120));
+        QCOMPARE(wbRect(h), QRect(80, 60, 160, 120));
     }
 
     // A configured range of the resolution index cannot reach past the resolution list.
