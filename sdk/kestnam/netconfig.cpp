@@ -25,14 +25,28 @@ void setResolutions(NetCameraSpec& spec, std::vector<SdkResolution> sizes)
     const SdkResolution largest = spec.resolutions.empty() ? SdkResolution{0, 0} : spec.resolutions.front();
     const int w = int(largest.width);
     const int h = int(largest.height);
-    setRange(spec, WbRectLeft, 0, std::max(0, w - 1), w / 2 - 160);
-    setRange(spec, WbRectTop, 0, std::max(0, h - 1), h / 2 - 120);
-    setRange(spec, WbRectWidth, 1, std::max(1, w), 320);
-    setRange(spec, WbRectHeight, 1, std::max(1, h), 240);
+    // By default a centred box of 320 by 240, or the whole of a smaller sensor.
+    const int boxWidth = std::clamp(w, 1, 320);
+    const int boxHeight = std::clamp(h, 1, 240);
+    setRange(spec, WbRectLeft, 0, std::max(0, w - 1), std::max(0, (w - boxWidth) / 2));
+    setRange(spec, WbRectTop, 0, std::max(0, h - 1), std::max(0, (h - boxHeight) / 2));
+    setRange(spec, WbRectWidth, 1, std::max(1, w), boxWidth);
+    setRange(spec, WbRectHeight, 1, std::max(1, h), boxHeight);
     setRange(spec, Resolution, 0, std::max(0, int(spec.resolutions.size()) - 1), 0);
     if (!(spec.flags & kFlagWbRect))
         for (int id = WbRectLeft; id <= WbRectHeight; ++id)
             spec.params[size_t(id)].present = false;
+}
+
+// The resolution index can only name an entry of the resolution list, whatever range
+// the file gave it.
+void fitResolutionRange(NetCameraSpec& spec)
+{
+    ParamRange& range = spec.params[size_t(Resolution)];
+    const int last = std::max(0, int(spec.resolutions.size()) - 1);
+    range.minimum = std::clamp(range.minimum, 0, last);
+    range.maximum = std::clamp(range.maximum, range.minimum, last);
+    range.defaultValue = std::clamp(range.defaultValue, range.minimum, range.maximum);
 }
 
 std::string trim(const std::string& text)
@@ -175,7 +189,7 @@ NetCameraSpec cameraTemplate(const std::string& kind)
     setRange(spec, Gamma, 20, 180, 100);
     setRange(spec, AutoExposure, 0, 1, 1);
     setRange(spec, AutoWhiteBalance, 0, 2, 0);
-    setRange(spec, BinSkip, 1, 3, 1);
+    setRange(spec, BinSkip, 0, 1, 0); // 0 binning, 1 skipping
     setRange(spec, PowerFrequency, 0, 2, 0);
     setRange(spec, LowLight, 0, 1, 0);
     setRange(spec, Sharpness, 0, 100, 0);
@@ -243,6 +257,7 @@ SimConfig parseConfig(const std::string& text)
             if (camera.id.empty() || camera.resolutions.empty()) {
                 config.warnings.push_back("camera without id or resolutions skipped");
             } else {
+                fitResolutionRange(camera);
                 for (int i = 0; i < copies; ++i) {
                     NetCameraSpec copy = camera;
                     if (copies > 1) {

@@ -52,7 +52,7 @@ enum ParamId {
     Gamma = 10,
     AutoExposure = 11,
     AutoWhiteBalance = 12,
-    BinSkip = 13,
+    BinSkip = 13, // read only: 0 binning, 1 skipping
     PowerFrequency = 14,
     LowLight = 17,
     Sharpness = 18,

@@ -26,6 +26,8 @@ NetDevice::NetDevice(const NetCameraSpec& spec) : m_spec(spec)
     for (int id = 1; id < 64; ++id)
         m_values[size_t(id)] = spec.params[size_t(id)].defaultValue;
     m_values[Monochrome] = spec.mono ? 1 : 0;
+    // The rectangle's range and default are given for the largest frame.
+    m_rectFrame = m_spec.resolutions.front();
 }
 
 void NetDevice::fillRecord(SdkNetDeviceRecord* record) const
@@ -85,16 +87,11 @@ int32_t NetDevice::put(int id, int value)
     if (!has(key))
         return SDK_E_NOTIMPL;
     if (key == BinSkip)
-        return SDK_E_ACCESSDENIED; // follows the resolution
+        return SDK_E_ACCESSDENIED; // the camera's own way to its smaller sizes
     if (key == Monochrome && m_spec.mono)
         return value ? SDK_S_OK : SDK_E_NOTIMPL;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_values[size_t(key)] = clampValue(key, value);
-    if (key == Resolution) {
-        const SdkResolution largest = m_spec.resolutions.front();
-        const SdkResolution chosen = m_spec.resolutions[size_t(m_values[Resolution])];
-        m_values[BinSkip] = std::max(1, int(largest.width / std::max(1u, chosen.width)));
-    }
     return SDK_S_OK;
 }
 
@@ -114,8 +111,32 @@ int NetDevice::value(int id) const
 SdkResolution NetDevice::resolution() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    return resolutionLocked();
+}
+
+SdkResolution NetDevice::resolutionLocked() const
+{
     const size_t index = std::min(size_t(std::max(0, m_values[Resolution])), m_spec.resolutions.size() - 1);
     return m_spec.resolutions[index];
+}
+
+void NetDevice::carryWbRect(SdkResolution frame)
+{
+    const SdkResolution from = m_rectFrame;
+    m_rectFrame = frame;
+    if (!m_spec.params[WbRectLeft].present || from.width == 0 || from.height == 0 ||
+        (from.width == frame.width && from.height == frame.height))
+        return;
+    auto scale = [](int value, uint32_t to, uint32_t from) { return int(int64_t(value) * to / from); };
+    // The edges move with the frame; the size follows from them.
+    const int left = scale(m_values[WbRectLeft], frame.width, from.width);
+    const int right = scale(m_values[WbRectLeft] + m_values[WbRectWidth], frame.width, from.width);
+    const int top = scale(m_values[WbRectTop], frame.height, from.height);
+    const int bottom = scale(m_values[WbRectTop] + m_values[WbRectHeight], frame.height, from.height);
+    m_values[WbRectLeft] = clampValue(WbRectLeft, left);
+    m_values[WbRectTop] = clampValue(WbRectTop, top);
+    m_values[WbRectWidth] = clampValue(WbRectWidth, right - left);
+    m_values[WbRectHeight] = clampValue(WbRectHeight, bottom - top);
 }
 
 bool NetDevice::mono() const
@@ -141,6 +162,7 @@ bool NetDevice::claim()
     if (m_open || !m_visible)
         return false;
     m_open = true;
+    carryWbRect(resolutionLocked());
     return true;
 }
 

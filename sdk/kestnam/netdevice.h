@@ -33,18 +33,23 @@ public:
 
     bool visible() const;
     void setVisible(bool visible);
-    bool claim(); // false when already open
+    // false when already open. The white-balance rectangle is in the coordinates of
+    // the frames the camera sends, so a new frame size carries it along.
+    bool claim();
     void release();
 
 private:
     bool has(int id) const;
     int clampValue(int id, int value) const;
+    SdkResolution resolutionLocked() const;
+    void carryWbRect(SdkResolution frame);
 
     const NetCameraSpec m_spec;
     mutable std::mutex m_mutex;
     std::array<int, kParamCount> m_values{};
     bool m_visible = true;
     bool m_open = false;
+    SdkResolution m_rectFrame{}; // the frame size the rectangle was given for
 };
 
 } // namespace kestnam

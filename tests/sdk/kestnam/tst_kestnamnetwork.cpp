@@ -21,6 +21,16 @@ const SdkNetParamDescriptor& descriptor(const SdkNetDeviceRecord& record, int id
     return record.descriptors[id - 1];
 }
 
+// The white-balance rectangle as the camera keeps it: ids 32 to 35 are left, top,
+// width and height.
+QRect wbRect(SdkHandle h)
+{
+    int v[4] = {-1, -1, -1, -1};
+    for (int i = 0; i < 4; ++i)
+        Ksn_get_Para(h, 32 + i, &v[i]);
+    return QRect(v[0], v[1], v[2], v[3]);
+}
+
 } // namespace
 
 class TestKestnamNetwork : public QObject
@@ -210,7 +220,7 @@ private slots:
         QCOMPARE(Ksn_get_Para(h, 129, &value), SDK_S_OK);
         QCOMPARE(value, 1);
         QCOMPARE(Ksn_get_Para(h, 13, &value), SDK_S_OK);
-        QCOMPARE(value, 4); // 64 / 16
+        QCOMPARE(value, 0); // the camera bins down to its smaller sizes
         QCOMPARE(Ksn_get_Size(h, &w, &hgt), SDK_S_OK);
         QCOMPARE(w, 16);
         QCOMPARE(hgt, 12);
@@ -226,7 +236,7 @@ private slots:
         QTest::newRow("above range clamps") << 6 << 500 << SDK_S_OK << 100;
         QTest::newRow("below range clamps") << 1 << 1 << SDK_S_OK << 100;
         QTest::newRow("resolution index clamps") << 39 << 99 << SDK_S_OK << 2;
-        QTest::newRow("read only") << 13 << 2 << SDK_E_ACCESSDENIED << 1;
+        QTest::newRow("read only") << 13 << 1 << SDK_E_ACCESSDENIED << 0;
         QTest::newRow("missing") << 19 << 5 << SDK_E_NOTIMPL << -1;
         QTest::newRow("unknown id") << 77 << 5 << SDK_E_INVALIDARG << -1;
         QTest::newRow("negative id") << -3 << 5 << SDK_E_INVALIDARG << -1;
@@ -248,6 +258,109 @@ private slots:
         QCOMPARE(read, readBack);
         if (readBack != -1)
             QCOMPARE(Ksn_get_Para(h, id, nullptr), SDK_E_POINTER);
+    }
+
+    // The sampling choice shows 0 as binning and 1 as skipping; any other value turns
+    // it off. Whatever the resolution, the camera reports one of the two.
+    void binSkipIsAModeAtEveryResolution()
+    {
+        QVERIFY(startLibrary(m_dir, m_log, smallCameras()));
+        SdkNetDeviceRecord record;
+        QVERIFY(findCamera("net-colour", &record));
+        QCOMPARE(descriptor(record, 13).disabled, 0);
+        QCOMPARE(descriptor(record, 13).minimum, 0);
+        QCOMPARE(descriptor(record, 13).maximum, 1);
+        for (int index = 0; index < 3; ++index) {
+            SdkHandle h = Ksn_Open(&record);
+            QVERIFY(h);
+            QCOMPARE(Ksn_put_Para(h, 39, index), SDK_S_OK);
+            QCOMPARE(Ksn_Close(h), SDK_S_OK);
+            h = Ksn_Open(&record);
+            QVERIFY(h);
+            int mode = -1;
+            QCOMPARE(Ksn_get_Para(h, 13, &mode), SDK_S_OK);
+            QVERIFY2(mode == 0 || mode == 1, QByteArray::number(mode));
+            QCOMPARE(Ksn_Close(h), SDK_S_OK);
+        }
+    }
+
+    // The white-balance rectangle is in the coordinates of the frames the camera sends:
+    // its default fits a small sensor, and a new resolution carries it along.
+    void whiteBalanceRectangleStaysOnTheFrame()
+    {
+        KsnSim_SetStepped(1);
+        QVERIFY(startLibrary(m_dir, m_log, smallCameras()));
+        SdkNetDeviceRecord record;
+        QVERIFY(findCamera("net-colour", &record));
+        for (int id = 32; id <= 35; ++id) {
+            const SdkNetParamDescriptor& d = descriptor(record, id);
+            QVERIFY2(d.minimum <= d.defaultValue && d.defaultValue <= d.maximum, QByteArray::number(id));
+        }
+        SdkHandle h = Ksn_Open(&record);
+        QVERIFY(h);
+        QVERIFY2(QRect(0, 0, 64, 48).contains(wbRect(h)), QByteArray::number(wbRect(h).left()));
+        // Written as the program writes it, in the lower right part of a 64x48 frame.
+        const int written[4] = {40, 30, 20, 15};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(Ksn_put_Para(h, 32 + i, written[i]), SDK_S_OK);
+        QCOMPARE(wbRect(h), QRect(40, 30, 20, 15));
+        QCOMPARE(Ksn_put_Para(h, 39, 2), SDK_S_OK);
+        QCOMPARE(Ksn_Close(h), SDK_S_OK);
+
+        h = Ksn_Open(&record); // now 16x12
+        QVERIFY(h);
+        QCOMPARE(wbRect(h), QRect(10, 7, 5, 4));
+        // One-push white balance measures inside the rectangle and completes.
+        QCOMPARE(Ksn_put_Para(h, 11, 0), SDK_S_OK);
+        QCOMPARE(Ksn_StartPullModeWithCallback(h, nullptr), SDK_S_OK);
+        QCOMPARE(Ksn_put_Para(h, 12, 1), SDK_S_OK);
+        QCOMPARE(KsnSim_Step(h, 1), 1);
+        int mode = -1;
+        QCOMPARE(Ksn_get_Para(h, 12, &mode), SDK_S_OK);
+        QCOMPARE(mode, 0);
+    }
+
+    // The default rectangle is given for the largest frame; a camera that starts at a
+    // smaller one has it on that frame.
+    void whiteBalanceRectangleOfACameraStartingSmall()
+    {
+        const QByteArray config =
+            "[sdk]\ndiscovery_ms = 0\n[camera]\nkind = colour\nid = cam\nname = Camera\n"
+            "resolutions = 640x480, 320x240\nparam.39 = 0 1 1\n";
+        QVERIFY(startLibrary(m_dir, m_log, config));
+        SdkNetDeviceRecord record;
+        QVERIFY(findCamera("cam", &record));
+        SdkHandle h = Ksn_Open(&record);
+        QVERIFY(h);
+        int w = 0, hgt = 0;
+        QCOMPARE(Ksn_get_Size(h, &w, &hgt), SDK_S_OK);
+        QCOMPARE(w, 320);
+        QCOMPARE(wbRect(h), QRect(80, 60, 160, 120));
+    }
+
+    // A configured range of the resolution index cannot reach past the resolution list.
+    void resolutionIndexStaysInsideTheList()
+    {
+        const QByteArray config = "[sdk]\ndiscovery_ms = 0\n[camera]\nid = cam\nname = Camera\n"
+                                  "param.39 = 0 10 0\nresolutions = 64x48, 32x24, 16x12\n"
+                                  "[camera]\nid = cam2\nname = Camera 2\n"
+                                  "resolutions = 64x48, 32x24\nparam.39 = 0 9 7\n";
+        QVERIFY(startLibrary(m_dir, m_log, config));
+        for (const char* id : {"cam", "cam2"}) {
+            SdkNetDeviceRecord record;
+            QVERIFY(findCamera(id, &record));
+            const SdkNetParamDescriptor& d = descriptor(record, 39);
+            const int last = QByteArray(id) == "cam" ? 2 : 1;
+            QCOMPARE(d.maximum, last);
+            QVERIFY(d.defaultValue <= last);
+            SdkHandle h = Ksn_Open(&record);
+            QVERIFY(h);
+            QCOMPARE(Ksn_put_Para(h, 39, 10), SDK_S_OK);
+            int index = -1;
+            QCOMPARE(Ksn_get_Para(h, 39, &index), SDK_S_OK);
+            QCOMPARE(index, last);
+            QCOMPARE(Ksn_Close(h), SDK_S_OK);
+        }
     }
 
     void streamDeliversFramesToPull()
