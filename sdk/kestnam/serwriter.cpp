@@ -78,8 +78,8 @@ public:
         std::memcpy(header, "LUCAM-RECORDER", 14);
         putInt32(header + 14, 0);          // LuID
         putInt32(header + 18, kColourBgr); // ColorID
-        // Byte order of samples wider than 8 bits; with 8-bit planes every reader
-        // ignores it. 0 is what capture software writes for its little-endian data.
+        // Byte order of samples wider than 8 bits. Readers disagree on what 0 and 1
+        // mean, but with 8-bit planes none of them looks at it.
         putInt32(header + 22, 0);
         putInt32(header + 26, m_width);
         putInt32(header + 30, m_height);
