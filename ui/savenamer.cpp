@@ -3,11 +3,18 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
 const char* const stampFormats[] = {"yyMMddHHmmss", "yyyyMMddHHmmss", "yy-MM-dd-HH-mm-ss",
                                     "yyyy-MM-dd-HH-mm-ss"};
+
+// Names and folders take ASCII digits whatever the system locale writes numbers with.
+QString dateText(const QDate& date, const char* format)
+{
+    return QLocale::c().toString(date, QLatin1String(format));
+}
 
 } // namespace
 
@@ -22,9 +29,9 @@ QString SaveNamer::subFolder(int rule, const QDate& today)
 {
     switch (rule) {
     case 1:
-        return QLatin1Char('/') + today.toString(QStringLiteral("yyMMdd"));
+        return QLatin1Char('/') + dateText(today, "yyMMdd");
     case 2:
-        return QLatin1Char('/') + today.toString(QStringLiteral("yy/MM/dd"));
+        return QLatin1Char('/') + dateText(today, "yy/MM/dd");
     default:
         return QString();
     }
@@ -68,7 +75,7 @@ QString SaveNamer::timeStamp(int rules, const QDateTime& at)
 {
     if (rules < 0 || rules > 3)
         return QString();
-    return at.toString(QLatin1String(stampFormats[rules]));
+    return QLocale::c().toString(at, QLatin1String(stampFormats[rules]));
 }
 
 QString SaveNamer::sampleStamp(int rules, const QDateTime& at)

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 
 namespace {
@@ -288,24 +289,33 @@ int tiffReaderCountFrames(TiffReader* r)
     if (!r)
         return 0;
     PositionKeeper keep(r->file);
-    std::vector<std::uint32_t> seen;
+    // A loop is found without remembering every directory (Brent's method): one offset
+    // is kept and compared with each next one; it moves on after 1, 2, 4 ... steps, so
+    // a loop is met within a few rounds of it and a long chain costs one pass.
+    std::uint32_t kept = r->firstIfdOffset;
+    std::uint64_t stepsSinceKept = 0;
+    std::uint64_t stepsUntilMove = 1;
     int count = 0;
     std::uint32_t o = r->firstIfdOffset;
     while (o != 0) {
-        if (std::find(seen.begin(), seen.end(), o) != seen.end()) {
-            r->failed = true; // the chain loops back
-            break;
-        }
-        seen.push_back(o);
         std::uint16_t entries = 0;
         std::uint32_t next = 0;
         if (std::uint64_t(o) + 2 > r->fileSize || !seekTo(r->file, o) || !readU16(r, &entries) ||
             o + directoryBytes(entries) > r->fileSize || !seekTo(r->file, o + directoryBytes(entries) - 4) ||
-            !readU32(r, &next)) {
-            r->failed = true; // a directory outside the file
+            !readU32(r, &next) || count == INT_MAX) {
+            r->failed = true; // a directory outside the file, or more than an int counts
             break;
         }
         ++count;
+        if (next != 0 && next == kept) {
+            r->failed = true; // the chain loops back
+            break;
+        }
+        if (++stepsSinceKept == stepsUntilMove) {
+            kept = next;
+            stepsSinceKept = 0;
+            stepsUntilMove *= 2;
+        }
         o = next;
     }
     return count;

@@ -42,8 +42,8 @@ using TiffReaderPtr = std::unique_ptr<TiffReader, TiffReaderCloser>;
 
 // True when the last operation failed, and for a null reader.
 bool tiffReaderWasError(const TiffReader* reader);
-// Number of directories in the chain; a chain that loops back or points outside the file
-// sets the error. Leaves the stream where it was.
+// Number of directories in the chain, walked in one pass; a chain that loops back or
+// points outside the file sets the error. Leaves the stream where it was.
 int tiffReaderCountFrames(TiffReader* reader);
 // Sum of the current image's strip byte counts (never more than the file's size).
 std::uint64_t tiffReaderRawSize(const TiffReader* reader);

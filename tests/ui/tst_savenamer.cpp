@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -181,6 +182,23 @@ private slots:
         namer.record(false) = SaveSettings{base.path(), 1, QString(), 0, 0};
         QCOMPARE(namer.generateFileName(false), base.filePath("250624/250624235959.jpg"));
         QCOMPARE(calls, 1);
+    }
+
+    void digitsWhateverTheSystemLocale()
+    {
+        // Stamps and day folders are written with ASCII digits also where the system
+        // locale writes numbers with other digits. The system locale is read once per
+        // process, so the name tests run again in a child process under such a locale.
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("ar_EG.UTF-8"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("rules"), QStringLiteral("rootLikePath"), QStringLiteral("preview")});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAll().constData());
     }
 
     void preview()

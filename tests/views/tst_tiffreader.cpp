@@ -147,6 +147,37 @@ private slots:
         QCOMPARE(tiffReaderRawSize(reader.get()), quint64(0));
     }
 
+    void longDirectoryChain()
+    {
+        // An image followed by a long chain of empty directories: the walk over the chain
+        // takes one pass, finds a loop back into its middle, and the strips still read.
+        TiffFixture fixture = jpegFixture(false, {});
+        QByteArray bytes = fixture.build();
+        if (bytes.size() % 2)
+            bytes.append('\0');
+        const int extra = 700000;
+        const int start = bytes.size();
+        fixture.put32(bytes, fixture.nextFieldPositions[0], quint32(start));
+        bytes.append(6 * extra, '\0');
+        for (int i = 0; i < extra; ++i) {
+            const int at = start + 6 * i;
+            fixture.put32(bytes, at + 2, i + 1 < extra ? quint32(at + 6) : 0);
+        }
+        TiffReaderPtr reader = openBytes(bytes);
+        QCOMPARE(tiffReaderCountFrames(reader.get()), extra + 1);
+        QVERIFY(!tiffReaderWasError(reader.get()));
+        const QByteArray jpeg = fixture.strips.join();
+        QByteArray raw(jpeg.size(), '\0');
+        QVERIFY(tiffReaderReadRaw(reader.get(), raw.data()));
+        QCOMPARE(raw, jpeg);
+
+        fixture.put32(bytes, start + 6 * (extra - 1) + 2, quint32(start + 6 * (extra / 2)));
+        TiffReaderPtr looped = openBytes(bytes);
+        QVERIFY(!tiffReaderWasError(looped.get()));
+        tiffReaderCountFrames(looped.get());
+        QVERIFY(tiffReaderWasError(looped.get()));
+    }
+
     void nullReader()
     {
         QVERIFY(tiffReaderWasError(nullptr));
