@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QLocale>
+#include <QXmlStreamReader>
 
 TextDictionary* textDictionary = nullptr;
 
@@ -105,6 +106,24 @@ void forEachChild(const QDomElement& parent, const QString& tag, Fn fn)
     }
 }
 
+// A language file nests four levels deep; the DOM parser recurses once per level, so a
+// file nested far deeper could exhaust the stack. The stream reader walks it without
+// recursion; its other complaints are left to the DOM parser.
+bool nestingWithinBounds(const QByteArray& content)
+{
+    constexpr int maxDepth = 256;
+    QXmlStreamReader reader(content);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
+            return false;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return true;
+}
+
 QDomElement firstSection(const QDomDocument& document, const char* tag)
 {
     const QDomNodeList sections = document.elementsByTagName(QLatin1String(tag));
@@ -118,10 +137,11 @@ void loadLanguageFile(TextDictionary& dictionary, const QString& path, LanguageM
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QDomDocument document;
-    if (!document.setContent(&file))
-        return;
+    const QByteArray content = file.readAll();
     file.close();
+    QDomDocument document;
+    if (!nestingWithinBounds(content) || !document.setContent(content))
+        return;
 
     const QString str = QStringLiteral("str");
     const QString id = QStringLiteral("id");

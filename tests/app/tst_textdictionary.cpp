@@ -70,6 +70,16 @@ private slots:
         QTest::newRow("malformed") << QByteArray("<l><string><str id='a' val='1'></string>") << Texts{};
         QTest::newRow("empty file") << QByteArray() << Texts{};
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe<", 4) << Texts{};
+        // Nesting this deep would exhaust the stack of the recursive DOM parser.
+        QTest::newRow("deeply nested")
+            << QByteArray("<l>") + QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000) +
+                   QByteArray("<string><str id='a' val='1'/></string></l>")
+            << Texts{};
+        QTest::newRow("nested, but within bounds")
+            << QByteArray("<l>") + QByteArray("<a>").repeated(40) +
+                   QByteArray("<string><str id='a' val='1'/></string>") + QByteArray("</a>").repeated(40) +
+                   QByteArray("</l>")
+            << Texts{{"a", "1"}};
     }
     void fileFormat()
     {
