@@ -1,5 +1,6 @@
 // Frame conversions.
-// - The row flip exchanges two rows 16 bytes at a time, each byte read and written once.
+// - The row flip exchanges the pixels of two rows 32 bytes at a time, each byte read and
+//   written once.
 // - The red/blue exchange takes 48 bytes (16 pixels) as three 16-byte vectors, reorders
 //   each with a byte shuffle and moves the two pixels that straddle the vectors across;
 //   the bytes after the last whole group of a row go one pixel at a time.
@@ -189,10 +190,11 @@ void flipVertical(uchar* frame, int width, int height)
     if (!frame || width <= 0 || height <= 1)
         return;
     const qint64 stride = frameStride(width);
+    const qint64 rowBytes = 3 * qint64(width); // each row keeps its own padding
     uchar* top = frame;
     uchar* bottom = frame + (height - 1) * stride;
     for (int i = 0; i < height / 2; ++i, top += stride, bottom -= stride)
-        swapRows(top, bottom, stride);
+        swapRows(top, bottom, rowBytes);
 }
 
 void mirrorRows(uchar* frame, int width, int height)

@@ -53,7 +53,7 @@ QLibrary* loadLibrary(const QString& path, QByteArray& prefix)
         delete library;
         return nullptr;
     }
-    // The prefix is a name part: read it bounded and keep only what can form a symbol.
+    // The prefix is a short name part: read it bounded, in case it lacks its terminator.
     const char* text = dllPrefix();
     prefix.clear();
     for (int i = 0; text && text[i] && i < 64; ++i)

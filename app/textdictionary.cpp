@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QLocale>
+#include <QTextCodec>
 
 TextDictionary* textDictionary = nullptr;
 
@@ -105,6 +106,86 @@ void forEachChild(const QDomElement& parent, const QString& tag, Fn fn)
     }
 }
 
+// The markup of a file as characters: UTF-16 and UTF-32 by their byte-order mark or, for
+// UTF-16 without one, by the zero byte beside the first "<"; anything else byte by byte,
+// as the markup characters are single ASCII bytes in every 8-bit and multi-byte encoding.
+QString markupText(const QByteArray& content)
+{
+    if (QTextCodec* codec = QTextCodec::codecForUtfText(content, nullptr))
+        return codec->toUnicode(content);
+    if (content.startsWith(QByteArray("\0<", 2)))
+        return QTextCodec::codecForName("UTF-16BE")->toUnicode(content);
+    if (content.startsWith(QByteArray("<\0", 2)))
+        return QTextCodec::codecForName("UTF-16LE")->toUnicode(content);
+    return QString::fromLatin1(content);
+}
+
+// A language file nests four levels deep, but the DOM parser recurses once per level of
+// whatever it is given, so a file nested far deeper would exhaust the stack. This counts
+// the levels without parsing: comments, processing instructions, character data and the
+// document type are skipped, quoted attribute values may hold ">", and an element that
+// closes itself adds no level. It judges malformed files only roughly; the DOM parser
+// still decides what is well-formed.
+bool nestingWithinBounds(const QByteArray& content)
+{
+    constexpr int maxDepth = 256;
+    const QString text = markupText(content);
+    const int n = text.size();
+    auto skipPast = [&](int from, QLatin1String end) {
+        const int at = text.indexOf(end, from);
+        return at < 0 ? n : at + end.size();
+    };
+    int depth = 0;
+    int i = text.indexOf(QLatin1Char('<'));
+    while (i >= 0 && i < n) {
+        const QStringRef at = text.midRef(i);
+        if (at.startsWith(QLatin1String("<!--"))) {
+            i = skipPast(i + 4, QLatin1String("-->"));
+        } else if (at.startsWith(QLatin1String("<![CDATA["))) {
+            i = skipPast(i + 9, QLatin1String("]]>"));
+        } else if (at.startsWith(QLatin1String("<?"))) {
+            i = skipPast(i + 2, QLatin1String("?>"));
+        } else if (at.startsWith(QLatin1String("<!"))) {
+            // The document type; its internal subset in brackets holds declarations.
+            int brackets = 0;
+            for (++i; i < n; ++i) {
+                const QChar c = text.at(i);
+                if (c == QLatin1Char('['))
+                    ++brackets;
+                else if (c == QLatin1Char(']'))
+                    --brackets;
+                else if (c == QLatin1Char('>') && brackets <= 0)
+                    break;
+            }
+            ++i;
+        } else if (at.startsWith(QLatin1String("</"))) {
+            --depth;
+            i = skipPast(i + 2, QLatin1String(">"));
+        } else {
+            QChar quote;
+            int j = i + 1;
+            for (; j < n; ++j) {
+                const QChar c = text.at(j);
+                if (!quote.isNull()) {
+                    if (c == quote)
+                        quote = QChar();
+                } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+                    quote = c;
+                } else if (c == QLatin1Char('>')) {
+                    break;
+                }
+            }
+            if (j >= n)
+                break;
+            if (text.at(j - 1) != QLatin1Char('/') && ++depth > maxDepth)
+                return false;
+            i = j + 1;
+        }
+        i = i < n ? text.indexOf(QLatin1Char('<'), i) : n;
+    }
+    return true;
+}
+
 QDomElement firstSection(const QDomDocument& document, const char* tag)
 {
     const QDomNodeList sections = document.elementsByTagName(QLatin1String(tag));
@@ -118,10 +199,11 @@ void loadLanguageFile(TextDictionary& dictionary, const QString& path, LanguageM
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QDomDocument document;
-    if (!document.setContent(&file))
-        return;
+    const QByteArray content = file.readAll();
     file.close();
+    QDomDocument document;
+    if (!nestingWithinBounds(content) || !document.setContent(content))
+        return;
 
     const QString str = QStringLiteral("str");
     const QString id = QStringLiteral("id");

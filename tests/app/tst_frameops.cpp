@@ -10,15 +10,18 @@ namespace {
 
 constexpr int guardBytes = 64;
 
-// A frame of distinct bytes; padding and guard bytes hold a marker the conversions
-// must leave alone.
+// A frame of distinct bytes; the padding of each row and the guard bytes hold markers
+// of their own that the conversions must leave where they are.
 std::vector<uchar> makeFrame(int width, int height)
 {
     const qint64 stride = frameStride(width);
     std::vector<uchar> frame(size_t(stride * height + guardBytes), 0xEE);
-    for (int y = 0; y < height; ++y)
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < 3 * width; ++x)
             frame[size_t(y * stride + x)] = uchar((y * 31 + x * 7 + 1) % 251);
+        for (qint64 x = 3 * width; x < stride; ++x)
+            frame[size_t(y * stride + x)] = uchar(0xF0 + y);
+    }
     return frame;
 }
 
@@ -116,7 +119,7 @@ private slots:
         }
     }
 
-    // The examples of the specification of these helpers, byte by byte.
+    // Small frames checked byte by byte.
     void examples()
     {
         {

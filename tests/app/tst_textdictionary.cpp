@@ -31,6 +31,13 @@ const QByteArray french = R"(<lang>
   <string><str id="ids_capture" val="Capturer"/></string>
 </lang>)";
 
+// A file in UTF-16 with its byte-order mark.
+QByteArray utf16(const QString& text)
+{
+    const QString withMark = QChar(QChar::ByteOrderMark) + text;
+    return QByteArray(reinterpret_cast<const char*>(withMark.utf16()), withMark.size() * 2);
+}
+
 } // namespace
 
 typedef QMap<QString, QString> Texts;
@@ -70,6 +77,36 @@ private slots:
         QTest::newRow("malformed") << QByteArray("<l><string><str id='a' val='1'></string>") << Texts{};
         QTest::newRow("empty file") << QByteArray() << Texts{};
         QTest::newRow("binary") << QByteArray("\x00\xff\xfe<", 4) << Texts{};
+        // Nesting this deep would exhaust the stack of the recursive DOM parser.
+        QTest::newRow("deeply nested")
+            << QByteArray("<l>") + QByteArray("<a>").repeated(100000) + QByteArray("</a>").repeated(100000) +
+                   QByteArray("<string><str id='a' val='1'/></string></l>")
+            << Texts{};
+        QTest::newRow("deeply nested after a fault")
+            << QByteArray("<l>&undeclared;") + QByteArray("<a>").repeated(100000) +
+                   QByteArray("</a>").repeated(100000) +
+                   QByteArray("<string><str id='a' val='1'/></string></l>")
+            << Texts{};
+        QTest::newRow("deeply nested, UTF-16")
+            << utf16(QStringLiteral("<l>") + QStringLiteral("<a>").repeated(100000) +
+                     QStringLiteral("</a>").repeated(100000) +
+                     QStringLiteral("<string><str id='a' val='1'/></string></l>"))
+            << Texts{};
+        QTest::newRow("UTF-16") << utf16(QStringLiteral(
+                                       "<l><string><str id='a' val='\u00e9t\u00e9'/></string></l>"))
+                                << Texts{{"a", QStringLiteral("\u00e9t\u00e9")}};
+        QTest::newRow("markup characters in comments and values")
+            << QByteArray("<!DOCTYPE l [<!ENTITY x 'y'>]><l><!-- <a> <b> --><![CDATA[<c><d>]]>"
+                          "<?p <e>?><string><str id='a' val='&lt;x&gt; \">\"'/></string></l>")
+            << Texts{{"a", "<x> \">\""}};
+        QTest::newRow("undeclared entity")
+            << QByteArray("<l><string><str id='a' val='x&nbsp;y'/><str id='b' val='2'/></string></l>")
+            << Texts{{"a", "xy"}, {"b", "2"}};
+        QTest::newRow("nested, but within bounds")
+            << QByteArray("<l>") + QByteArray("<a>").repeated(40) +
+                   QByteArray("<string><str id='a' val='1'/></string>") + QByteArray("</a>").repeated(40) +
+                   QByteArray("</l>")
+            << Texts{{"a", "1"}};
     }
     void fileFormat()
     {
