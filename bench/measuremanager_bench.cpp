@@ -1,7 +1,9 @@
 // The measurement manager on a 3840 x 2160 image holding 1,000 mixed shapes (a tenth of
-// them selected): painting them all as the canvas does at zoom 1, and the hit tests of
-// one mouse move in select mode (handles, labels and outlines of every shape, for the
-// cursor) and of one press (the shape under the pointer).
+// them selected): painting them as the canvas does - the whole image at zoom 1 into a
+// 3840 x 2160 surface, the whole image fitted to a 1920 x 1080 window (zoom 0.5), and a
+// 1920 x 1080 window onto the image's centre at zoom 1 - and the hit tests of one mouse
+// move in select mode (handles, labels and outlines of every shape, for the cursor) and
+// of one press (the shape under the pointer).
 #include "measurehost.h"
 #include "measuretools.h"
 #include "shapedrawstate.h"
@@ -27,13 +29,14 @@ const int imageHeight = 2160;
 class BenchHost : public MeasureHost
 {
 public:
-    std::optional<double> currentViewScale() const override { return 1.0; }
+    double zoom = 1.0;
+    std::optional<double> currentViewScale() const override { return zoom; }
     double currentResolution() const override { return 2e6; }
     int currentUnitIndex() const override { return 2; }
 };
 
 TextDictionary benchTexts{{"ids_perimeter", "Perimeter"}, {"ids_sheet4", "Area"}, {"ids_sheet3", "Diameter"},
-                          {"ids_sheet5", "Length"},       {"ids_width", "Width"},  {"ids_abbrum", "um"}};
+                          {"ids_sheet5", "Length"},       {"ids_width", "Width"}, {"ids_abbrum", "um"}};
 
 // 1,000 shapes of ten kinds spread over the image, as a user could draw them.
 void fillScene(ZtMeasureManager& manager)
@@ -73,10 +76,13 @@ void fillScene(ZtMeasureManager& manager)
 struct Scene {
     BenchHost host;
     ZtMeasureManager manager;
-    QImage image{imageWidth, imageHeight, QImage::Format_ARGB32_Premultiplied};
+    // The surface the canvas paints on (a window's backing store).
+    QImage image;
 
-    Scene()
+    explicit Scene(const QSize& window = QSize(imageWidth, imageHeight), double zoom = 1.0)
+        : image(window, QImage::Format_RGB32)
     {
+        host.zoom = zoom;
         setMeasureHost(&host);
         setTextDictionary(&benchTexts);
         setShapeImageSize(QSizeF(imageWidth, imageHeight));
@@ -89,30 +95,37 @@ struct Scene {
         setMeasureHost(nullptr);
         setTextDictionary(nullptr);
     }
-    // As the canvas paints: origin at the image centre, shapes offset by minus the centre.
+    // As the canvas paints: origin at the window centre scaled by the zoom, the image
+    // centred there, shapes offset by minus the image centre.
     void paint()
     {
         QPainter painter(&image);
-        painter.translate(imageWidth / 2.0, imageHeight / 2.0);
+        painter.translate(image.width() / 2.0, image.height() / 2.0);
+        painter.scale(host.zoom, host.zoom);
         setShapeDrawOffset(QPointF(-imageWidth / 2.0, -imageHeight / 2.0));
         manager.paint(&painter);
     }
 };
 
+// Arguments: window width and height, zoom in percent.
 void paintScene(benchmark::State& state)
 {
-    Scene scene;
+    Scene scene(QSize(int(state.range(0)), int(state.range(1))), state.range(2) / 100.0);
     for (auto _ : state)
         scene.paint();
 }
-BENCHMARK(paintScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(paintScene)
+    ->Args({imageWidth, imageHeight, 100})
+    ->Args({imageWidth / 2, imageHeight / 2, 50})
+    ->Args({imageWidth / 2, imageHeight / 2, 100})
+    ->Unit(benchmark::kMillisecond);
 
 // For comparison: what the canvas spends drawing a 3840 x 2160 frame before the shapes.
 void paintFrame(benchmark::State& state)
 {
     QImage frame(imageWidth, imageHeight, QImage::Format_RGB888);
     frame.fill(Qt::darkGray);
-    QImage target(imageWidth, imageHeight, QImage::Format_ARGB32_Premultiplied);
+    QImage target(imageWidth, imageHeight, QImage::Format_RGB32);
     for (auto _ : state) {
         QPainter painter(&target);
         painter.drawImage(0, 0, frame);

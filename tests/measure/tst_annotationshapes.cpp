@@ -439,7 +439,7 @@ private slots:
                 s->drawShape(painter);
             }
         }
-        painter.drawText(QRectF(10, 378, 480, 20), QStringLiteral("manager scene"));
+        painter.drawText(QRectF(10, 368, 480, 24), QStringLiteral("manager scene"));
         painter.end();
 
         // The scene below: shapes drawn with the tools, a scale bar, a calibration line.
