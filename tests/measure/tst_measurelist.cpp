@@ -80,6 +80,21 @@ private slots:
         QVERIFY(f.tableRows.isEmpty());
     }
 
+    // A shape that is not in the list is not removed, and the rows stay.
+    void removingAShapeNotInTheList()
+    {
+        ManagerFixture f;
+        f.draw(TOOL_RECT, {{10, 10}, {50, 50}});
+        f.takeMessages();
+        std::unique_ptr<ZtShape> stranger(newShape(ShapePoint, {{5, 5}}));
+        f.manager.removeShape(stranger.get());
+        f.manager.removeShape(nullptr);
+        f.manager.removeShapes({4, -2});
+        QCOMPARE(f.shapeNames(), QStringList{"R1"});
+        QCOMPARE(f.tableRows, QStringList{"R1"});
+        QVERIFY(!f.takeMessages().contains({MMSG_ROW_REMOVED, -1, -1}));
+    }
+
     // Removing rows 1 and 3 of five removes row 3 first; the last shape becomes current;
     // undo puts them back at their rows.
     void removingSelectedRows()
