@@ -29,6 +29,16 @@ ShapeProperty MeasureHost::shapeProperty(int type) const
     return defaultShapeProperty(type);
 }
 
+bool MeasureHost::editShapeText(QString&)
+{
+    return false;
+}
+
+bool MeasureHost::editShapeRecord(MeasureRecord&)
+{
+    return false;
+}
+
 MeasureHost* measureHost()
 {
     return installedHost;

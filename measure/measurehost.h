@@ -1,12 +1,16 @@
-// What the shapes ask of the main window: the zoom of its current view, the resolution
-// and unit in force, and the default appearance of each shape type. The main window
-// installs its own host; without one, shapes behave as with no view, no calibration and
-// the built-in appearance records.
+// What the shapes and the measurement managers ask of the main window: the zoom of its
+// current view, the resolution and unit in force, the default appearance of each shape
+// type, and the two modal dialogs a manager opens with the main window as parent. The
+// main window installs its own host; without one, shapes behave as with no view, no
+// calibration and the built-in appearance records, and every dialog counts as cancelled.
 #pragma once
 
 #include "shapeproperty.h"
 
 #include <optional>
+
+class QString;
+struct MeasureRecord;
 
 class MeasureHost
 {
@@ -22,6 +26,12 @@ public:
     virtual int currentUnitIndex() const;
     // The appearance record of a shape type 0 .. 24.
     virtual ShapeProperty shapeProperty(int type) const;
+    // The text dialog of a new text shape, opened with the text: true, with the text the
+    // user entered, when accepted.
+    virtual bool editShapeText(QString& text);
+    // The property dialog of a shape, opened with its result row: true, with the edited
+    // row, when accepted.
+    virtual bool editShapeRecord(MeasureRecord& record);
 };
 
 // The installed host (the main window's), null when none; tests install their own.

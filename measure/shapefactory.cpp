@@ -2,11 +2,14 @@
 #include "shapefactory.h"
 
 #include "ztarrow.h"
+#include "ztcalibrationshape.h"
 #include "ztellipse.h"
 #include "ztlineshape.h"
 #include "ztpoint.h"
 #include "ztpolygon.h"
 #include "ztrect.h"
+#include "ztscalebar.h"
+#include "zttext.h"
 
 namespace {
 
@@ -25,8 +28,17 @@ template <typename Kind> constexpr ShapeKind kind()
 }
 
 const ShapeKind kinds[] = {
-    kind<ZtRect>(),  kind<ZtEllipse>(), kind<ZtPolygon>(), kind<ZtHLine>(),
-    kind<ZtVLine>(), kind<ZtArbLine>(), kind<ZtArrow>(),   kind<ZtPoint>(),
+    kind<ZtRect>(),
+    kind<ZtEllipse>(),
+    kind<ZtPolygon>(),
+    kind<ZtHLine>(),
+    kind<ZtVLine>(),
+    kind<ZtArbLine>(),
+    kind<ZtArrow>(),
+    kind<ZtPoint>(),
+    kind<ZtText>(),
+    kind<ZtScaleBar>(),
+    kind<ZtCalibrationShape>(),
 };
 
 const ShapeKind* kindOf(int type)

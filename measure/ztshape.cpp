@@ -10,6 +10,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStaticText>
 
 #include <cmath>
 
@@ -27,6 +28,25 @@ QString fixed2(double value)
 }
 
 } // namespace
+
+struct ZtShape::LabelLayout {
+    // What the layout was made from.
+    bool valid = false;
+    QList<QPointF> points;
+    QPointF offset;
+    int shown = 0;
+    QFont font;
+    double factor = 0.0;
+    int unit = 0;
+    const TextDictionary* texts = nullptr;
+    // The layout.
+    QList<LabelLine> lines;
+    QStringList lineTexts;
+    QList<QRectF> lineRects;
+    QRectF rect;
+    double textHeight = 0.0;
+    QList<QStaticText> prepared;
+};
 
 ZtShape::ZtShape(int type) : type(type)
 {
@@ -118,8 +138,45 @@ QList<QRectF> ZtShape::handleRects()
 
 QRectF ZtShape::labelRect() const
 {
-    const QList<LabelLine> lines = shownLabelLines();
-    return lines.isEmpty() ? QRectF(0.0, 0.0, 0.0, 0.0) : labelLinesRect(lines);
+    return labelLayout().rect;
+}
+
+ZtShape::LabelLayout& ZtShape::labelLayout() const
+{
+    if (!m_labelLayout)
+        m_labelLayout = std::make_unique<LabelLayout>();
+    LabelLayout& layout = *m_labelLayout;
+    const double factor = currentUnitFactor();
+    const int unit = currentMeasureUnitIndex();
+    if (layout.valid && layout.shown == labelsShown && layout.factor == factor && layout.unit == unit &&
+        layout.texts == textDictionary && layout.offset == labelOffset && layout.points == points &&
+        layout.font == labelFont)
+        return layout;
+    layout.valid = true;
+    layout.points = points;
+    layout.offset = labelOffset;
+    layout.shown = labelsShown;
+    layout.font = labelFont;
+    layout.factor = factor;
+    layout.unit = unit;
+    layout.texts = textDictionary;
+    layout.lines = shownLabelLines();
+    layout.lineTexts.clear();
+    layout.lineRects.clear();
+    layout.prepared.clear();
+    layout.rect = QRectF(0.0, 0.0, 0.0, 0.0);
+    layout.textHeight = QFontMetricsF(labelFont).height();
+    for (int k = 0; k < layout.lines.size(); ++k) {
+        const QString text = labelLineText(layout.lines.at(k).kind, layout.lines.at(k).index);
+        const QRectF r = labelLineRect(text, k);
+        layout.lineTexts << text;
+        layout.lineRects << r;
+        const double left = std::floor(r.left());
+        const double top = std::floor(r.top());
+        const QRectF whole(left, top, std::ceil(r.right()) - left, std::ceil(r.bottom()) - top);
+        layout.rect = k == 0 ? whole : layout.rect.united(whole);
+    }
+    return layout;
 }
 
 QList<ZtShape::LabelLine> ZtShape::shownLabelLines() const
@@ -440,8 +497,11 @@ void ZtShape::drawShape(QPainter& painter)
 {
     if (!visible)
         return;
-    if (const std::optional<double> scale = currentViewScale())
-        labelFont.setPointSizeF(20.0 / *scale);
+    // An unchanged size keeps the font's resolved engine.
+    if (const std::optional<double> scale = currentViewScale()) {
+        if (labelFont.pointSizeF() != 20.0 / *scale)
+            labelFont.setPointSizeF(20.0 / *scale);
+    }
     painter.setFont(labelFont);
     painter.save();
     painter.setPen(shapePen());
@@ -482,6 +542,9 @@ QRectF ZtShape::drawRect(const QRectF& r)
 
 QRectF ZtShape::labelLinesRect(const QList<LabelLine>& lines) const
 {
+    const LabelLayout& layout = labelLayout();
+    if (layout.lines == lines)
+        return layout.rect;
     QRectF united;
     for (int k = 0; k < lines.size(); ++k) {
         const QRectF r = labelLineRect(labelLineText(lines.at(k).kind, lines.at(k).index), k);
@@ -499,6 +562,24 @@ void ZtShape::drawLabelLines(QPainter& painter, const QList<LabelLine>& lines, b
         return;
     painter.setRenderHint(QPainter::Antialiasing, antialiased);
     painter.setPen(QPen(QColor(255, 0, 0)));
+    LabelLayout& layout = labelLayout();
+    if (layout.lines == lines && painter.font() == labelFont) {
+        // Laid out once per change; drawn left-aligned and centred in each line's height.
+        if (layout.prepared.isEmpty()) {
+            for (const QString& text : qAsConst(layout.lineTexts)) {
+                QStaticText prepared(text);
+                prepared.setTextFormat(Qt::PlainText);
+                prepared.prepare(painter.transform(), labelFont);
+                layout.prepared << prepared;
+            }
+        }
+        for (int k = 0; k < lines.size(); ++k) {
+            const QRectF& r = layout.lineRects.at(k);
+            const QPointF topLeft(r.left(), r.top() + (r.height() - layout.textHeight) / 2);
+            painter.drawStaticText(drawPoint(topLeft), layout.prepared.at(k));
+        }
+        return;
+    }
     for (int k = 0; k < lines.size(); ++k) {
         const QString text = labelLineText(lines.at(k).kind, lines.at(k).index);
         painter.drawText(drawRect(labelLineRect(text, k)), Qt::AlignLeft | Qt::AlignVCenter, text);

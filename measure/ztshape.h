@@ -14,6 +14,8 @@
 #include <QRegion>
 #include <QString>
 
+#include <memory>
+
 class QPainter;
 
 class ZtShape
@@ -24,6 +26,7 @@ public:
     struct LabelLine {
         int kind;
         int index;
+        bool operator==(const LabelLine& o) const { return kind == o.kind && index == o.index; }
     };
 
     explicit ZtShape(int type);
@@ -122,4 +125,13 @@ protected:
     void drawLabelLines(QPainter& painter, const QList<LabelLine>& lines, bool antialiased = false) const;
     // The eight squares of a two-point frame (corners and edge middles); none otherwise.
     QList<QRectF> frameHandleRects();
+
+private:
+    struct LabelLayout;
+    // The shown label lines laid out (texts, line rectangles, their union, the prepared
+    // texts), rebuilt only when the points, the label offset, the shown quantities, the
+    // font, the unit or the dictionary changed: hit tests of every label run on each
+    // mouse move.
+    LabelLayout& labelLayout() const;
+    mutable std::unique_ptr<LabelLayout> m_labelLayout;
 };

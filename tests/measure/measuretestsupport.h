@@ -1,13 +1,17 @@
 // Fixture of the measurement tests: a host standing in for the main window (zoom,
-// resolution, unit, appearance records), a dictionary with the texts the shapes look up,
-// and the shared drawing state set to a 1000 x 800 image drawn at (0, 0).
+// resolution, unit, appearance records, answers of its dialogs), a dictionary with the
+// texts the shapes look up, and the shared drawing state set to a 1000 x 800 image drawn
+// at (0, 0).
 #pragma once
 
 #include "measurehost.h"
+#include "measurerecord.h"
 #include "shapedrawstate.h"
 #include "textdictionary.h"
 
 #include <QMap>
+
+#include <functional>
 
 class TestHost : public MeasureHost
 {
@@ -20,9 +24,29 @@ public:
     std::optional<double> currentViewScale() const override { return scale; }
     double currentResolution() const override { return resolution; }
     int currentUnitIndex() const override { return unit; }
+    // The text dialog accepts with this text when set, and is cancelled otherwise.
+    std::optional<QString> textAnswer;
+    int textDialogs = 0;
+    // The property dialog: edits the row and answers whether it was accepted.
+    std::function<bool(MeasureRecord&)> recordAnswer;
+    int recordDialogs = 0;
+
     ShapeProperty shapeProperty(int type) const override
     {
         return properties.value(type, MeasureHost::shapeProperty(type));
+    }
+    bool editShapeText(QString& text) override
+    {
+        ++textDialogs;
+        if (!textAnswer)
+            return false;
+        text = *textAnswer;
+        return true;
+    }
+    bool editShapeRecord(MeasureRecord& record) override
+    {
+        ++recordDialogs;
+        return recordAnswer ? recordAnswer(record) : false;
     }
 };
 

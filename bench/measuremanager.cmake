@@ -1,0 +1,1 @@
+mirelva_add_bench(measuremanager_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/measuremanager_bench.cpp LIBS mirelva_measure)

@@ -1,0 +1,185 @@
+// The measurement manager on a 3840 x 2160 image holding 1,000 mixed shapes (a tenth of
+// them selected): painting them as the canvas does - the whole image at zoom 1 into a
+// 3840 x 2160 surface, the whole image fitted to a 1920 x 1080 window (zoom 0.5), and a
+// 1920 x 1080 window onto the image's centre at zoom 1 - and the hit tests of one mouse
+// move in select mode (handles, labels and outlines of every shape, for the cursor) and
+// of one press (the shape under the pointer).
+#include "measurehost.h"
+#include "measuretools.h"
+#include "shapedrawstate.h"
+#include "shapefactory.h"
+#include "textdictionary.h"
+#include "ztmeasuremanager.h"
+#include "ztscalebar.h"
+#include "ztshape.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const int imageWidth = 3840;
+const int imageHeight = 2160;
+
+class BenchHost : public MeasureHost
+{
+public:
+    double zoom = 1.0;
+    std::optional<double> currentViewScale() const override { return zoom; }
+    double currentResolution() const override { return 2e6; }
+    int currentUnitIndex() const override { return 2; }
+};
+
+TextDictionary benchTexts{{"ids_perimeter", "Perimeter"}, {"ids_sheet4", "Area"}, {"ids_sheet3", "Diameter"},
+                          {"ids_sheet5", "Length"},       {"ids_width", "Width"}, {"ids_abbrum", "um"}};
+
+// 1,000 shapes of ten kinds spread over the image, as a user could draw them.
+void fillScene(ZtMeasureManager& manager)
+{
+    QRandomGenerator random(7);
+    QList<ZtShape*> shapes;
+    for (int i = 0; i < 1000; ++i) {
+        const int kind = i % 10;
+        const QPointF a(40 + random.bounded(imageWidth - 400), 80 + random.bounded(imageHeight - 400));
+        const QPointF b = a + QPointF(30 + random.bounded(300), 30 + random.bounded(300));
+        static const int types[] = {ShapeRect,    ShapeEllipse, ShapePolygon, ShapeHLine, ShapeVLine,
+                                    ShapeArbLine, ShapeArrow,   ShapePoint,   ShapeText,  ShapeScaleBar};
+        ZtShape* shape = createShape(types[kind]).release();
+        if (kind == 2) {
+            for (int k = 0; k < 6; ++k)
+                shape->setPoint(k, a + QPointF(random.bounded(300), random.bounded(300)));
+        } else if (kind == 7) {
+            shape->setPoint(0, a);
+        } else if (kind == 9) {
+            static_cast<ZtScaleBar*>(shape)->setLength(b.x() - a.x());
+            shape->setPoint(0, a);
+        } else {
+            shape->setPoint(0, a);
+            shape->setPoint(1, b);
+        }
+        if (kind == 8)
+            shape->setText(QStringLiteral("Note %1").arg(i));
+        shape->name = QStringLiteral("S%1").arg(i);
+        shapes << shape;
+    }
+    manager.setShapes(shapes);
+    manager.clearSelection();
+    for (int i = 0; i < 1000; i += 10)
+        manager.shapes().at(i)->selected = true;
+}
+
+struct Scene {
+    BenchHost host;
+    ZtMeasureManager manager;
+    // The surface the canvas paints on (a window's backing store).
+    QImage image;
+
+    explicit Scene(const QSize& window = QSize(imageWidth, imageHeight), double zoom = 1.0)
+        : image(window, QImage::Format_RGB32)
+    {
+        host.zoom = zoom;
+        setMeasureHost(&host);
+        setTextDictionary(&benchTexts);
+        setShapeImageSize(QSizeF(imageWidth, imageHeight));
+        image.fill(Qt::gray);
+        fillScene(manager);
+        paint();
+    }
+    ~Scene()
+    {
+        setMeasureHost(nullptr);
+        setTextDictionary(nullptr);
+    }
+    // As the canvas paints: origin at the window centre scaled by the zoom, the image
+    // centred there, shapes offset by minus the image centre.
+    void paint()
+    {
+        QPainter painter(&image);
+        painter.translate(image.width() / 2.0, image.height() / 2.0);
+        painter.scale(host.zoom, host.zoom);
+        setShapeDrawOffset(QPointF(-imageWidth / 2.0, -imageHeight / 2.0));
+        manager.paint(&painter);
+    }
+};
+
+// Arguments: window width and height, zoom in percent.
+void paintScene(benchmark::State& state)
+{
+    Scene scene(QSize(int(state.range(0)), int(state.range(1))), state.range(2) / 100.0);
+    for (auto _ : state)
+        scene.paint();
+}
+BENCHMARK(paintScene)
+    ->Args({imageWidth, imageHeight, 100})
+    ->Args({imageWidth / 2, imageHeight / 2, 50})
+    ->Args({imageWidth / 2, imageHeight / 2, 100})
+    ->Unit(benchmark::kMillisecond);
+
+// For comparison: what the canvas spends drawing a 3840 x 2160 frame before the shapes.
+void paintFrame(benchmark::State& state)
+{
+    QImage frame(imageWidth, imageHeight, QImage::Format_RGB888);
+    frame.fill(Qt::darkGray);
+    QImage target(imageWidth, imageHeight, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&target);
+        painter.drawImage(0, 0, frame);
+    }
+}
+BENCHMARK(paintFrame)->Unit(benchmark::kMillisecond);
+
+QList<QPointF> pointerPath()
+{
+    QRandomGenerator random(11);
+    QList<QPointF> path;
+    for (int i = 0; i < 256; ++i)
+        path << QPointF(random.bounded(imageWidth), random.bounded(imageHeight));
+    return path;
+}
+
+// One mouse move without a button: the cursor rule tests handles, every label and every
+// outline.
+void hoverMove(benchmark::State& state)
+{
+    Scene scene;
+    const QList<QPointF> path = pointerPath();
+    int i = 0;
+    for (auto _ : state) {
+        const QPointF p = path.at(i++ & 255);
+        QMouseEvent event(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        scene.manager.mouseMove(&event, p);
+    }
+}
+BENCHMARK(hoverMove)->Unit(benchmark::kMicrosecond);
+
+// One press and release in select mode: the shape under the pointer becomes current.
+void pressRelease(benchmark::State& state)
+{
+    Scene scene;
+    const QList<QPointF> path = pointerPath();
+    int i = 0;
+    for (auto _ : state) {
+        const QPointF p = path.at(i++ & 255);
+        QMouseEvent press(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        scene.manager.mousePress(&press, p);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        scene.manager.mouseRelease(&release, p);
+    }
+}
+BENCHMARK(pressRelease)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
