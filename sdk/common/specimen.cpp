@@ -129,8 +129,8 @@ private:
     void prepareSensor();
     void prepareHotPixels();
     void renderBand(int y0, int y1, int64_t tileRow);
-    void sampleRowFast(int y, int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0, uint8_t* row);
-    void sampleRowSlow(int y, int64_t srcY, const std::vector<TileRef>& tiles, uint8_t* row);
+    void sampleRowFast(int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0, uint8_t* row);
+    void sampleRowSlow(int64_t srcY, const std::vector<TileRef>& tiles, uint8_t* row);
     void finishRow(int y, uint8_t* scene);
     int64_t sourceRow(int y) const;
 
@@ -148,7 +148,8 @@ private:
     std::vector<int64_t> srcX; // slow path: mip column of every frame column
 
     int blockCols = 0;
-    std::vector<Defocus> defocus; // blockCols per row of defocus areas
+    int64_t areaCol0 = 0, areaRow0 = 0; // the first area, in areas of the mip
+    std::vector<Defocus> defocus;       // blockCols per row of defocus areas
     std::vector<uint16_t> shadeCols;
     std::vector<double> shadeX;
 
@@ -200,18 +201,25 @@ int64_t FrameJob::sourceRow(int y) const
 
 void FrameJob::prepareDefocus()
 {
-    blockCols = (width + kDefocusWidth - 1) / kDefocusWidth;
-    const int blockRows = (height + kDefocusHeight - 1) / kDefocusHeight;
-    const double scale = step * double(int64_t(1) << mip);
-    const double left = originX * double(int64_t(1) << mip), top = originY * double(int64_t(1) << mip);
+    // Areas are fixed on the specimen (in mip pixels), so overlapping frames blur a place
+    // alike.
+    const int64_t firstX = fast ? ox : std::min(srcX.front(), srcX.back());
+    const int64_t lastX = fast ? ox + width - 1 : std::max(srcX.front(), srcX.back());
+    const int64_t firstY = std::min(sourceRow(0), sourceRow(height - 1));
+    const int64_t lastY = std::max(sourceRow(0), sourceRow(height - 1));
+    areaCol0 = floorDiv(firstX, kDefocusWidth);
+    areaRow0 = floorDiv(firstY, kDefocusHeight);
+    blockCols = int(floorDiv(lastX, kDefocusWidth) - areaCol0 + 1);
+    const int blockRows = int(floorDiv(lastY, kDefocusHeight) - areaRow0 + 1);
+    const double pixel = double(int64_t(1) << mip);
     std::vector<double> fx(size_t(blockCols) * kDepthTerms), fy(size_t(blockRows) * kDepthTerms);
     for (int b = 0; b < blockCols; ++b) {
-        const double x = left + (std::min(b * kDefocusWidth + kDefocusWidth / 2, width - 1) + 0.5) * scale;
+        const double x = (double(areaCol0 + b) * kDefocusWidth + kDefocusWidth / 2.0) * pixel;
         for (int k = 0; k < kDepthTerms; ++k)
             fx[size_t(b) * kDepthTerms + k] = depthX(k, x);
     }
     for (int b = 0; b < blockRows; ++b) {
-        const double y = top + (std::min(b * kDefocusHeight + kDefocusHeight / 2, height - 1) + 0.5) * scale;
+        const double y = (double(areaRow0 + b) * kDefocusHeight + kDefocusHeight / 2.0) * pixel;
         for (int k = 0; k < kDepthTerms; ++k)
             fy[size_t(b) * kDepthTerms + k] = depthY(k, y);
     }
@@ -339,9 +347,9 @@ void FrameJob::renderBand(int y0, int y1, int64_t tileRow)
     for (int y = y0; y < y1; ++y) {
         const int64_t srcY = sourceRow(y);
         if (fast)
-            sampleRowFast(y, srcY, tiles, tx0, scene.data());
+            sampleRowFast(srcY, tiles, tx0, scene.data());
         else
-            sampleRowSlow(y, srcY, tiles, scene.data());
+            sampleRowSlow(srcY, tiles, scene.data());
         if (r.mono) {
             uint8_t* p = scene.data();
             for (int x = 0; x < width; ++x, p += 3) {
@@ -353,11 +361,10 @@ void FrameJob::renderBand(int y0, int y1, int64_t tileRow)
     }
 }
 
-void FrameJob::sampleRowFast(int y, int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0,
-                             uint8_t* row)
+void FrameJob::sampleRowFast(int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0, uint8_t* row)
 {
     const int yIn = int(srcY - floorDiv(srcY, kTileSize) * kTileSize);
-    const Defocus* areas = defocus.data() + size_t(y / kDefocusHeight) * blockCols;
+    const Defocus* areas = defocus.data() + size_t(floorDiv(srcY, kDefocusHeight) - areaRow0) * blockCols;
     runs.clear();
     int x = 0;
     int64_t src = ox;
@@ -365,10 +372,12 @@ void FrameJob::sampleRowFast(int y, int64_t srcY, const std::vector<TileRef>& ti
         const int64_t tileCol = floorDiv(src, kTileSize);
         const int xIn = int(src - tileCol * kTileSize);
         const int tileEnd = std::min(width, x + (kTileSize - xIn));
-        // One run through the areas of equal defocus within this tile.
-        const Defocus d = areas[x / kDefocusWidth];
-        int end = std::min(tileEnd, (x / kDefocusWidth + 1) * kDefocusWidth);
-        while (end < tileEnd && areas[end / kDefocusWidth] == d)
+        // One run through the areas of equal defocus within this tile (a tile holds
+        // whole areas).
+        const int64_t area = floorDiv(src, kDefocusWidth);
+        const Defocus d = areas[size_t(area - areaCol0)];
+        int end = std::min<int64_t>(tileEnd, x + (area + 1) * kDefocusWidth - src);
+        while (end < tileEnd && areas[size_t(floorDiv(src + (end - x), kDefocusWidth) - areaCol0)] == d)
             end = std::min(tileEnd, end + kDefocusWidth);
         const int n = end - x;
         const Tile& tile = *tiles[size_t(tileCol - tx0)];
@@ -396,17 +405,17 @@ void FrameJob::sampleRowFast(int y, int64_t srcY, const std::vector<TileRef>& ti
     blendRuns(runs.data(), int(runs.size()), row);
 }
 
-void FrameJob::sampleRowSlow(int y, int64_t srcY, const std::vector<TileRef>& tiles, uint8_t* row)
+void FrameJob::sampleRowSlow(int64_t srcY, const std::vector<TileRef>& tiles, uint8_t* row)
 {
     const int yIn = int(srcY - floorDiv(srcY, kTileSize) * kTileSize);
     const int64_t tx0 = floorDiv(std::min(srcX.front(), srcX.back()), kTileSize);
-    const Defocus* areas = defocus.data() + size_t(y / kDefocusHeight) * blockCols;
+    const Defocus* areas = defocus.data() + size_t(floorDiv(srcY, kDefocusHeight) - areaRow0) * blockCols;
     for (int x = 0; x < width; ++x) {
         const int64_t s = srcX[size_t(x)];
         const int64_t tileCol = floorDiv(s, kTileSize);
         const int xIn = int(s - tileCol * kTileSize);
         const Tile& tile = *tiles[size_t(tileCol - tx0)];
-        const Defocus d = areas[x / kDefocusWidth];
+        const Defocus d = areas[size_t(floorDiv(s, kDefocusWidth) - areaCol0)];
         const uint8_t *a0, *a1;
         tile.rows(d.level, yIn, a0, a1);
         a0 += 3 * xIn;
@@ -465,6 +474,9 @@ void FrameJob::finishRow(int y, uint8_t* sceneRow)
         sensorBytes(sceneRow + at, target + at, bytes - at, pattern, noiseRow ? noiseRow + at : nullptr,
                     patternRow ? patternRow + at : nullptr, shade ? shadeRow[whole] : 1024);
     }
+    if (r.covered) // the dark scene row is reused: take this row's hot pixels out again
+        for (size_t h = hotNext; h < hot.size() && hot[h].y == y; ++h)
+            std::memset(sceneRow + 3 * hot[h].x, 0, 3);
     if (r.hflip) {
         const uint8_t* s = sensed.data() + bytes - 3;
         for (int x = 0; x < width; ++x, s -= 3) {

@@ -425,8 +425,8 @@ void drawBlood(Planes& p, const float* v)
             const double vessel = vesselField(v, gcx, gcy);
             Draw d(gx, gy, SaltBlood);
             const double chance = d.next();
-            // A few cells stray into the tissue away from the vessels.
-            if (chance > 0.85 * vessel && (chance > 0.004 || tissueField(v, gcx, gcy) < 0.5))
+            // Vessels run through the tissue; a few cells stray away from them.
+            if (chance > std::max(0.85 * vessel, 0.004) || tissueField(v, gcx, gcy) < 0.5)
                 continue;
             const double cx = gcx + (d.next() - 0.5) * 0.8 * kBloodSpacing;
             const double cy = gcy + (d.next() - 0.5) * 0.8 * kBloodSpacing;
@@ -551,12 +551,59 @@ const Absorption& absorption()
     return a;
 }
 
+// From this mip on a pixel holds many cells (16 specimen pixels or more): the region is
+// drawn from the fields alone, as the light that the mixture of what a pixel covers lets
+// through (stroma with fibres, cytoplasm, nuclei, red blood cells).
+constexpr int kAggregateMip = 4;
+
+void drawAggregate(int64_t x0, int64_t y0, int width, int height, int mip, uint8_t* bgr, int64_t stride)
+{
+    const float* v = lattice().v.data();
+    const double pixel = double(int64_t(1) << mip);
+    for (int j = 0; j < height; ++j) {
+        const double y = (double(y0 + j) + 0.5) * pixel;
+        uint8_t* out = bgr + j * stride;
+        for (int i = 0; i < width; ++i) {
+            const double x = (double(x0 + i) + 0.5) * pixel;
+            const double tissue = tissueField(v, x, y);
+            double light[3] = {1, 1, 1};
+            if (tissue > 0) {
+                const double vessel = vesselField(v, x, y), cells = cellDensityField(v, x, y);
+                const double sparse = 1 - cells;
+                const double cellFraction =
+                    std::min(0.8, 0.58 * tissue * (1 - vessel) * (0.12 + 0.88 * cells));
+                const double nucleusFraction = 0.19 * cellFraction;
+                const double bloodFraction = std::min(1 - cellFraction, 0.34 * vessel * tissue);
+                const double baseE =
+                    tissue * (1 - 0.85 * vessel) * 0.24 + tissue * (0.3 + 4.2 * sparse * sparse) * 0.0085;
+                const double baseH = tissue * 0.03;
+                const struct {
+                    double fraction, h, e;
+                } parts[4] = {{1 - cellFraction - bloodFraction, 0, 0},
+                              {cellFraction - nucleusFraction, 0, 0.45},
+                              {nucleusFraction, 1.1, 0.3},
+                              {bloodFraction, 0, 1.0}};
+                for (int c = 0; c < 3; ++c) { // red, green, blue
+                    light[c] = 0;
+                    for (const auto& part : parts)
+                        light[c] += part.fraction *
+                                    std::exp(-((baseH + part.h) * kHaem[c] + (baseE + part.e) * kEosin[c]));
+                }
+            }
+            for (int c = 0; c < 3; ++c)
+                out[3 * i + 2 - c] = uint8_t(std::lround(std::clamp(kGlassLevel * light[c], 0.0, 255.0)));
+        }
+    }
+}
+
 } // namespace
 
 void drawSpecimenRegion(int64_t x0, int64_t y0, int width, int height, int mip, uint8_t* bgr, int64_t stride)
 {
     if (width <= 0 || height <= 0 || !bgr || mip < 0 || mip > 20)
         return;
+    if (mip >= kAggregateMip)
+        return drawAggregate(x0, y0, width, height, mip, bgr, stride);
     const float* v = lattice().v.data();
     thread_local PlaneStore store;
     Planes p(x0, y0, width, height, mip, store);
