@@ -151,7 +151,7 @@ private:
     int64_t areaCol0 = 0, areaRow0 = 0; // the first area, in areas of the mip
     std::vector<Defocus> defocus;       // blockCols per row of defocus areas
     std::vector<uint16_t> shadeCols;
-    std::vector<double> shadeX;
+    std::vector<int> shadeBase; // shading of each column block on the middle row, 1024 = 1
 
     SensorPattern pattern;
     bool noise = false, fixedPattern = false, shade = false;
@@ -275,10 +275,10 @@ void FrameJob::prepareSensor()
     if (shade) {
         const int sw = r.sensorWidth > 0 ? r.sensorWidth : width;
         const int cols = (width + kBlock - 1) / kBlock;
-        shadeX.resize(size_t(cols));
+        shadeBase.resize(size_t(cols));
         for (int b = 0; b < cols; ++b) {
             const double x = (r.sensorX + b * kBlock + kBlock / 2.0) / (sw / 2.0) - 1;
-            shadeX[size_t(b)] = x * x;
+            shadeBase[size_t(b)] = int(1024 * (1 - vignetting * x * x / 2) + 0.5);
         }
         shadeCols.resize(size_t(cols));
     }
@@ -460,11 +460,14 @@ void FrameJob::finishRow(int y, uint8_t* sceneRow)
     }
     const uint16_t* shadeRow = nullptr;
     if (shade) {
+        // Light falls off with the square of the distance from the middle, row and column
+        // terms added: only the row's share is new on each row.
         const double vignetting = std::clamp(r.vignetting, 0.0, 0.9);
         const int sh = r.sensorHeight > 0 ? r.sensorHeight : height;
         const double ry = (r.sensorY + y + 0.5) / (sh / 2.0) - 1;
+        const int rowLoss = int(1024 * vignetting * ry * ry / 2 + 0.5);
         for (size_t b = 0; b < shadeCols.size(); ++b)
-            shadeCols[b] = uint16_t(std::lround(1024 * (1 - vignetting * (shadeX[b] + ry * ry) / 2)));
+            shadeCols[b] = uint16_t(std::max(0, shadeBase[b] - rowLoss));
         shadeRow = shadeCols.data();
     }
     const int whole = bytes / kBlockBytes;

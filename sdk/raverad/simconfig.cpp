@@ -176,7 +176,7 @@ private:
                 }
                 ok = ok && n == 3;
             } else if (key == "cover" || key == "unplugged") {
-                int v;
+                int v = 0;
                 ok = readInt(value, 0, 1, v);
                 (key == "cover" ? c.covered : c.unplugged) = v == 1;
             } else if (key == "pulse") {
