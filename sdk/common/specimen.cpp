@@ -69,7 +69,7 @@ struct NoiseTables {
 
 const NoiseTables& noiseTables()
 {
-    static const NoiseTables tables;
+    static const NoiseTables& tables = *new NoiseTables; // kept to the end: workers may outlive statics
     return tables;
 }
 

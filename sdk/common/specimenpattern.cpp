@@ -81,7 +81,7 @@ struct NoiseLattice {
 
 const NoiseLattice& lattice()
 {
-    static const NoiseLattice l;
+    static const NoiseLattice& l = *new NoiseLattice; // never destroyed, like the tile cache
     return l;
 }
 
@@ -547,7 +547,7 @@ struct Absorption {
 
 const Absorption& absorption()
 {
-    static const Absorption a;
+    static const Absorption& a = *new Absorption;
     return a;
 }
 

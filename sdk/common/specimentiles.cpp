@@ -24,7 +24,8 @@ double levelBlur(int level)
 
 TileCache& TileCache::instance()
 {
-    static TileCache cache;
+    // Never destroyed: a camera thread may still draw while the process ends.
+    static TileCache& cache = *new TileCache;
     return cache;
 }
 

@@ -407,7 +407,7 @@ SimCamera::Setup SimCamera::setupLocked(bool still, int stillIndex) const
     q.sensorSeed = m_device->sensorSeed;
     q.vignetting = m_flatField.enabled && m_flatField.captured ? 0.01 : 0.12;
     q.fixedPattern = m_fixedPattern.enabled && m_fixedPattern.captured ? 0.1 : 0.7;
-    q.hotPixels = int(std::clamp<int64_t>(int64_t(r.width) * r.height / 25000, 4, 400));  // 200 on 5 Mpixel
+    q.hotPixels = int(std::clamp<int64_t>(int64_t(r.width) * r.height / 25000, 4, 400)); // 200 on 5 Mpixel
     // Hot pixels collect dark current, doubling every 6 degrees (uncooled sensors run warm).
     const double celsius = (m_spec.flags & FlagCooler) ? m_sensorTemp / 10 : 35;
     q.hotLevel = 600 * std::pow(2.0, (celsius - 25) / 6) * m_exposure * 1e-6 * gain;
