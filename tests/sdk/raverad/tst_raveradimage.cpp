@@ -236,6 +236,40 @@ private slots:
         QCOMPARE(focus, 0.0);
     }
 
+    // A configured motion moves the stage with the simulated clock.
+    void configuredMotion_data()
+    {
+        QTest::addColumn<QByteArray>("motion");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<double>("focus");
+        const QByteArray serpentine = "motion serpentine speed=100 width=1000 step=200\nstage x=500 y=40 focus=2";
+        QTest::newRow("serpentine, first row") << serpentine << 4.0 << 400.0 << 40.0 << 2.0;
+        QTest::newRow("serpentine, going down") << serpentine << 11.0 << 1000.0 << 140.0 << 2.0;
+        QTest::newRow("serpentine, second row back") << serpentine << 13.0 << 900.0 << 240.0 << 2.0;
+        const QByteArray sweep = "motion focus amplitude=10 period=4";
+        QTest::newRow("focus sweep, start") << sweep << 0.0 << 0.0 << 0.0 << -10.0;
+        QTest::newRow("focus sweep, a quarter") << sweep << 1.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("focus sweep, top") << sweep << 2.0 << 0.0 << 0.0 << 10.0;
+        QTest::newRow("focus sweep, next period") << sweep << 5.0 << 0.0 << 0.0 << 0.0;
+    }
+    void configuredMotion()
+    {
+        QFETCH(QByteArray, motion);
+        QFETCH(double, seconds);
+        QVERIFY(rvd().configure(motion));
+        QCOMPARE(rvd().AdvanceClock(seconds), SDK_S_OK);
+        double sx = 0, sy = 0, sf = 0;
+        QCOMPARE(rvd().Stage(&sx, &sy, &sf), SDK_S_OK);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(double, focus);
+        // The real clock runs on too, by some milliseconds.
+        QVERIFY2(std::abs(sx - x) < 3 && std::abs(sy - y) < 3 && std::abs(sf - focus) < 0.1,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(sx).arg(sy).arg(sf)));
+    }
+
     void fieldOfView_data()
     {
         QTest::addColumn<uint32_t>("resolution");
