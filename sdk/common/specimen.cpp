@@ -5,6 +5,7 @@
 // tables, hot pixels, then the flips into the bottom-up frame.
 #include "specimen.h"
 
+#include "hashmix.h"
 #include "sensorkernel.h"
 #include "specimenpattern.h"
 #include "specimentiles.h"
@@ -30,14 +31,6 @@ constexpr size_t kSpan = size_t(3) << 15;
 constexpr size_t kTableSize = kSpan + 3 * size_t(kMaxSide) + 2 * kBlockBytes;
 constexpr int kNoiseSigma = 32;
 
-uint64_t mix(uint64_t z)
-{
-    z += 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
 struct NoiseTables {
     std::vector<int8_t> colour, mono, patternColour, patternMono;
     NoiseTables()
@@ -52,7 +45,7 @@ struct NoiseTables {
         table.resize(kTableSize);
         uint64_t state = seed;
         auto uniform = [&] {
-            state = mix(state);
+            state = hashMix(state);
             return (double(state >> 11) + 0.5) * 0x1.0p-53;
         };
         for (size_t i = 0; i < kSpan; i += triples ? 3 : 1) {
@@ -75,7 +68,7 @@ const NoiseTables& noiseTables()
 
 size_t rowOffset(uint64_t seed, int64_t row)
 {
-    return 3 * size_t(mix(seed ^ (uint64_t(row) * 0xD6E8FEB86659FD93ull)) % (kSpan / 3));
+    return 3 * size_t(hashMix(seed ^ (uint64_t(row) * 0xD6E8FEB86659FD93ull)) % (kSpan / 3));
 }
 
 int64_t floorDiv(int64_t a, int64_t b)
@@ -295,7 +288,7 @@ void FrameJob::prepareHotPixels()
         return;
     const int count = std::min(r.hotPixels, 100000);
     for (int i = 0; i < count; ++i) {
-        const uint64_t h = mix(r.sensorSeed * 0x9E3779B97F4A7C15ull + uint64_t(i));
+        const uint64_t h = hashMix(r.sensorSeed * 0x9E3779B97F4A7C15ull + uint64_t(i));
         const int x = 8 + int(uint32_t(h) % uint32_t(sw - 16)) - r.sensorX;
         const int y = 8 + int(uint32_t(h >> 32) % uint32_t(sh - 16)) - r.sensorY;
         if (x >= 0 && x < width && y >= 0 && y < height)

@@ -5,6 +5,8 @@
 // neutral one for dust) accumulate in float planes and become colour by Beer-Lambert.
 #include "specimenpattern.h"
 
+#include "hashmix.h"
+
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -41,23 +43,15 @@ enum Salt : uint64_t {
     SaltDust = 24,
 };
 
-uint64_t mix(uint64_t z)
-{
-    z += 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
 // A short stream of uniform numbers drawn from one grid position.
 struct Draw {
     uint64_t state;
     Draw(int64_t gx, int64_t gy, uint64_t salt)
-        : state(mix(uint64_t(gx) * 0x8CB92BA72F3D8DD7ull ^ mix(uint64_t(gy) ^ (salt << 40))))
+        : state(hashMix(uint64_t(gx) * 0x8CB92BA72F3D8DD7ull ^ hashMix(uint64_t(gy) ^ (salt << 40))))
     {}
     double next()
     {
-        state = mix(state);
+        state = hashMix(state);
         return double(state >> 11) * 0x1.0p-53;
     }
 };
@@ -211,6 +205,17 @@ struct Planes {
     double top(double reach) const { return double(y0) * pixel - reach; }
     double right(double reach) const { return double(x0 + width) * pixel + reach; }
     double bottom(double reach) const { return double(y0 + height) * pixel + reach; }
+    // Cells of an object grid of `spacing` whose objects (reaching `reach` from their
+    // cell) may touch the region.
+    struct GridSpan {
+        int64_t x0, x1, y0, y1;
+    };
+    GridSpan grid(double spacing, double reach) const
+    {
+        return GridSpan{
+            int64_t(std::floor(left(reach) / spacing)), int64_t(std::floor(right(reach) / spacing)),
+            int64_t(std::floor(top(reach) / spacing)), int64_t(std::floor(bottom(reach) / spacing))};
+    }
     // Region pixels whose centres lie within a specimen box.
     bool pixelBox(double cx, double cy, double r, int& i0, int& i1, int& j0, int& j1) const
     {
@@ -335,12 +340,9 @@ struct Ellipse {
 void drawCells(Planes& p, const float* v)
 {
     const double pixel = p.pixel;
-    const int64_t gx0 = int64_t(std::floor(p.left(kCellReach) / kCellSpacing));
-    const int64_t gx1 = int64_t(std::floor(p.right(kCellReach) / kCellSpacing));
-    const int64_t gy0 = int64_t(std::floor(p.top(kCellReach) / kCellSpacing));
-    const int64_t gy1 = int64_t(std::floor(p.bottom(kCellReach) / kCellSpacing));
-    for (int64_t gy = gy0; gy <= gy1; ++gy)
-        for (int64_t gx = gx0; gx <= gx1; ++gx) {
+    const Planes::GridSpan g = p.grid(kCellSpacing, kCellReach);
+    for (int64_t gy = g.y0; gy <= g.y1; ++gy)
+        for (int64_t gx = g.x0; gx <= g.x1; ++gx) {
             Draw d(gx, gy, SaltCell);
             const double cx = (double(gx) + 0.15 + 0.7 * d.next()) * kCellSpacing;
             const double cy = (double(gy) + 0.15 + 0.7 * d.next()) * kCellSpacing;
@@ -414,12 +416,9 @@ void drawBlood(Planes& p, const float* v)
 {
     const double pixel = p.pixel;
     const double reach = 6;
-    const int64_t gx0 = int64_t(std::floor(p.left(reach) / kBloodSpacing));
-    const int64_t gx1 = int64_t(std::floor(p.right(reach) / kBloodSpacing));
-    const int64_t gy0 = int64_t(std::floor(p.top(reach) / kBloodSpacing));
-    const int64_t gy1 = int64_t(std::floor(p.bottom(reach) / kBloodSpacing));
-    for (int64_t gy = gy0; gy <= gy1; ++gy)
-        for (int64_t gx = gx0; gx <= gx1; ++gx) {
+    const Planes::GridSpan g = p.grid(kBloodSpacing, reach);
+    for (int64_t gy = g.y0; gy <= g.y1; ++gy)
+        for (int64_t gx = g.x0; gx <= g.x1; ++gx) {
             // Cheap test first: most grid cells are far from any vessel.
             const double gcx = (double(gx) + 0.5) * kBloodSpacing, gcy = (double(gy) + 0.5) * kBloodSpacing;
             const double vessel = vesselField(v, gcx, gcy);
@@ -449,15 +448,12 @@ void drawFibres(Planes& p, const float* v)
 {
     cv::Mat& plane = p.fibres;
     const double pixel = p.pixel;
-    const int64_t gx0 = int64_t(std::floor(p.left(kFibreReach) / kFibreSpacing));
-    const int64_t gx1 = int64_t(std::floor(p.right(kFibreReach) / kFibreSpacing));
-    const int64_t gy0 = int64_t(std::floor(p.top(kFibreReach) / kFibreSpacing));
-    const int64_t gy1 = int64_t(std::floor(p.bottom(kFibreReach) / kFibreSpacing));
     constexpr int kPoints = 24;
     constexpr int kShift = 4;
     std::vector<cv::Point> points(kPoints);
-    for (int64_t gy = gy0; gy <= gy1; ++gy)
-        for (int64_t gx = gx0; gx <= gx1; ++gx) {
+    const Planes::GridSpan g = p.grid(kFibreSpacing, kFibreReach);
+    for (int64_t gy = g.y0; gy <= g.y1; ++gy)
+        for (int64_t gx = g.x0; gx <= g.x1; ++gx) {
             const double gcx = (double(gx) + 0.5) * kFibreSpacing, gcy = (double(gy) + 0.5) * kFibreSpacing;
             const double tissue = tissueField(v, gcx, gcy);
             if (tissue <= 0)
@@ -499,12 +495,9 @@ void drawDust(Planes& p)
 {
     const double pixel = p.pixel;
     const double reach = 4;
-    const int64_t gx0 = int64_t(std::floor(p.left(reach) / kDustSpacing));
-    const int64_t gx1 = int64_t(std::floor(p.right(reach) / kDustSpacing));
-    const int64_t gy0 = int64_t(std::floor(p.top(reach) / kDustSpacing));
-    const int64_t gy1 = int64_t(std::floor(p.bottom(reach) / kDustSpacing));
-    for (int64_t gy = gy0; gy <= gy1; ++gy)
-        for (int64_t gx = gx0; gx <= gx1; ++gx) {
+    const Planes::GridSpan g = p.grid(kDustSpacing, reach);
+    for (int64_t gy = g.y0; gy <= g.y1; ++gy)
+        for (int64_t gx = g.x0; gx <= g.x1; ++gx) {
             Draw d(gx, gy, SaltDust);
             if (d.next() > 0.25)
                 continue;

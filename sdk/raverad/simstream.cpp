@@ -6,6 +6,7 @@
 // is current, so stop and close end them.
 #include "simcamera.h"
 
+#include "hashmix.h"
 #include "simimage.h"
 #include "simulator.h"
 #include "specimen.h"
@@ -28,14 +29,6 @@ void whiteGains(int temperature, int tint, double gains[3])
     gains[0] = t;
     gains[1] = n;
     gains[2] = 1 / t;
-}
-
-uint64_t mix(uint64_t z)
-{
-    z += 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
 }
 
 } // namespace
@@ -402,7 +395,7 @@ SimCamera::Setup SimCamera::setupLocked(bool still, int stillIndex) const
     q.photonNoise = 0.03 * gain / (averaged * averaged);
     q.readNoise = std::max(0.25, 0.08 * gain) * (lowNoise ? 0.5 : 1) * (highGain ? 0.6 : 1) / averaged;
     q.skipping = skipping;
-    q.noiseSeed = mix(uint64_t(m_serial) << 32 ^ m_sequence) | 1;
+    q.noiseSeed = standin::hashMix(uint64_t(m_serial) << 32 ^ m_sequence) | 1;
     q.covered = m_device->covered;
     q.sensorSeed = m_device->sensorSeed;
     q.vignetting = m_flatField.enabled && m_flatField.captured ? 0.01 : 0.12;

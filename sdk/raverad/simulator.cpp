@@ -4,6 +4,7 @@
 // notifications waits until the callbacks concerned have returned.
 #include "simulator.h"
 
+#include "hashmix.h"
 #include "simcamera.h"
 #include "specimen.h"
 
@@ -73,9 +74,7 @@ void copyField(char16_t (&field)[64], const std::u16string& text)
 
 uint64_t seedOf(int index)
 {
-    uint64_t z = uint64_t(index + 1) * 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 31)) * 0xBF58476D1CE4E5B9ull;
-    return (z ^ (z >> 29)) | 1;
+    return standin::hashMix(uint64_t(index) + 1) | 1;
 }
 
 } // namespace
@@ -106,14 +105,22 @@ Simulator::~Simulator()
     shutdownAll();
 }
 
+std::map<uintptr_t, std::shared_ptr<SimCamera>> Simulator::takeAllLocked()
+{
+    std::map<uintptr_t, std::shared_ptr<SimCamera>> handles;
+    handles.swap(m_handles);
+    m_openByDevice.clear();
+    m_hotPlug = nullptr;
+    m_hotPlugContext = nullptr;
+    return handles;
+}
+
 void Simulator::shutdownAll()
 {
     std::map<uintptr_t, std::shared_ptr<SimCamera>> handles;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        handles.swap(m_handles);
-        m_openByDevice.clear();
-        m_hotPlug = nullptr;
+        handles = takeAllLocked();
         m_quit = true;
         m_notifierWake.notify_all();
     }
@@ -161,10 +168,7 @@ void Simulator::reset(const SimConfig& config)
     std::map<uintptr_t, std::shared_ptr<SimCamera>> handles;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        handles.swap(m_handles);
-        m_openByDevice.clear();
-        m_hotPlug = nullptr;
-        m_hotPlugContext = nullptr;
+        handles = takeAllLocked();
         if (!onLibraryThread())
             m_notifierDone.wait(lock, [this] { return !m_notifying; });
         m_notesDone = m_notesQueued;

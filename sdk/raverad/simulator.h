@@ -78,6 +78,9 @@ public:
 private:
     Simulator();
     void buildDevices(const SimConfig& config);
+    // Empties the handle list and ends hot-plug notifications; the cameras are the caller's
+    // to shut down, outside the lock.
+    std::map<uintptr_t, std::shared_ptr<SimCamera>> takeAllLocked();
     void notifyHotPlugLocked();
     void hotPlugLoop();
     void joinRetired();

@@ -3,6 +3,8 @@
 
 #include "testsupport.h"
 
+#include <QtTest>
+
 #include <chrono>
 #include <cstring>
 
@@ -78,6 +80,17 @@ SdkHandle openListed(int n)
     return library().Rvd_Open(records[size_t(n)].id);
 }
 
+void CameraTestCase::initTestCase()
+{
+    QString missing;
+    QVERIFY2(library().load(&missing), qPrintable(missing));
+}
+
+void CameraTestCase::init()
+{
+    QVERIFY(library().configure(smallCameras()));
+}
+
 int Recorder::count(uint32_t event)
 {
     std::lock_guard<std::mutex> lock(mutex);
@@ -138,6 +151,26 @@ std::unique_ptr<FrameBuffer> pullFrame(SdkHandle h)
     if (library().Rvd_PullImage(h, frame->data(), 24, &pw, &ph) != SDK_S_OK || pw != w || ph != hh)
         return nullptr;
     return frame;
+}
+
+StreamingCamera::StreamingCamera(int index)
+{
+    h = openListed(index);
+    if (h && library().Rvd_StartPullModeWithCallback(h, pullCallback, &recorder) != SDK_S_OK) {
+        library().Rvd_Close(h);
+        h = nullptr;
+    }
+}
+
+StreamingCamera::~StreamingCamera()
+{
+    if (h)
+        library().Rvd_Close(h);
+}
+
+std::unique_ptr<FrameBuffer> StreamingCamera::next()
+{
+    return library().Step(h, 1) == 1 ? pullFrame(h) : nullptr;
 }
 
 uint32_t stampOf(const FrameBuffer& frame)

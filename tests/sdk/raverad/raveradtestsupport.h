@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QLibrary>
+#include <QObject>
 #include <QString>
 
 #include <atomic>
@@ -42,6 +43,10 @@ struct Library {
 };
 
 Library& library();
+inline Library& rvd()
+{
+    return library();
+}
 
 // Small cameras, so the tests stay fast under the sanitizers.
 QByteArray smallCameras();
@@ -52,6 +57,17 @@ std::vector<SdkDeviceRecord> listed();
 SdkHandle openById(const char16_t* id);
 // Opens the n-th listed camera.
 SdkHandle openListed(int n);
+
+// Base of the stand-in's test cases: the library is loaded once, and every test starts
+// from smallCameras() in stepped mode with frame numbers on.
+class CameraTestCase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+};
 
 // Records every call of the pull callback (its context must be the recorder).
 struct Recorder {
@@ -83,6 +99,18 @@ struct FrameBuffer {
 
 // Pulls the camera's frame into a new buffer of its current size; null on failure.
 std::unique_ptr<FrameBuffer> pullFrame(SdkHandle h);
+
+// The n-th listed camera, opened and streaming into its own recorder; closed at the end.
+struct StreamingCamera {
+    SdkHandle h = nullptr;
+    Recorder recorder;
+    explicit StreamingCamera(int index);
+    ~StreamingCamera();
+    StreamingCamera(const StreamingCamera&) = delete;
+    StreamingCamera& operator=(const StreamingCamera&) = delete;
+    // In stepped mode: one more frame, pulled; null when none came.
+    std::unique_ptr<FrameBuffer> next();
+};
 // The frame number stamped into the first pixels of the picture's top row.
 uint32_t stampOf(const FrameBuffer& frame);
 // Mean of a channel (0 B, 1 G, 2 R) over the frame, skipping the stamp row.

@@ -11,11 +11,6 @@ using namespace RaveradTest;
 
 namespace {
 
-Library& rvd()
-{
-    return library();
-}
-
 struct HotPlugLog {
     std::atomic<int> calls{0};
     std::atomic<int> listedInside{-1};
@@ -61,19 +56,11 @@ QString logText()
 
 } // namespace
 
-class TestRaveradContract : public QObject
+class TestRaveradContract : public CameraTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QString missing;
-        QVERIFY2(rvd().load(&missing), qPrintable(missing));
-    }
-
-    void init() { QVERIFY(rvd().configure(smallCameras())); }
-
     // Free-running cameras with slow callbacks, closed in the middle of things: after the
     // close returns, nothing is called any more and nothing is still running.
     void noCallbackAfterClose()

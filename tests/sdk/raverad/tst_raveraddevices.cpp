@@ -16,11 +16,6 @@ using namespace RaveradTest;
 
 namespace {
 
-Library& rvd()
-{
-    return library();
-}
-
 QString text16(const char16_t* s, int field = 64)
 {
     int n = 0;
@@ -81,19 +76,12 @@ int probe(const QString& what, SdkHandle h)
 
 } // namespace
 
-class TestRaveradDevices : public QObject
+class TestRaveradDevices : public CameraTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QString missing;
-        QVERIFY2(rvd().load(&missing), qPrintable(missing));
-        QCOMPARE(QByteArray(rvd().DllPrefix()), QByteArray("Rvd"));
-    }
-
-    void init() { QVERIFY(rvd().configure(smallCameras())); }
+    void libraryPrefix() { QCOMPARE(QByteArray(rvd().DllPrefix()), QByteArray("Rvd")); }
 
     // Exactly the entries and the hooks leave the library.
     void exportsAreTheEntriesAndHooks()

@@ -11,27 +11,7 @@ using namespace RaveradTest;
 
 namespace {
 
-Library& rvd()
-{
-    return library();
-}
-
-struct Camera {
-    SdkHandle h = nullptr;
-    Recorder recorder;
-    explicit Camera(int index)
-    {
-        h = openListed(index);
-        if (h && rvd().Rvd_StartPullModeWithCallback(h, pullCallback, &recorder) != SDK_S_OK)
-            h = nullptr;
-    }
-    ~Camera()
-    {
-        if (h)
-            rvd().Rvd_Close(h);
-    }
-    std::unique_ptr<FrameBuffer> next() { return rvd().Step(h, 1) == 1 ? pullFrame(h) : nullptr; }
-};
+using Camera = StreamingCamera;
 
 uint8_t at(const FrameBuffer& f, int x, int y, int c) // picture coordinates, top row 0
 {
@@ -74,19 +54,11 @@ double luma(const FrameBuffer& f)
 
 } // namespace
 
-class TestRaveradImage : public QObject
+class TestRaveradImage : public CameraTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QString missing;
-        QVERIFY2(rvd().load(&missing), qPrintable(missing));
-    }
-
-    void init() { QVERIFY(rvd().configure(smallCameras())); }
-
     void exposureAndGainScaleTheLight()
     {
         Camera cam(0);
@@ -244,7 +216,8 @@ private slots:
         QTest::addColumn<double>("x");
         QTest::addColumn<double>("y");
         QTest::addColumn<double>("focus");
-        const QByteArray serpentine = "motion serpentine speed=100 width=1000 step=200\nstage x=500 y=40 focus=2";
+        const QByteArray serpentine =
+            "motion serpentine speed=100 width=1000 step=200\nstage x=500 y=40 focus=2";
         QTest::newRow("serpentine, first row") << serpentine << 4.0 << 400.0 << 40.0 << 2.0;
         QTest::newRow("serpentine, going down") << serpentine << 11.0 << 1000.0 << 140.0 << 2.0;
         QTest::newRow("serpentine, second row back") << serpentine << 13.0 << 900.0 << 240.0 << 2.0;

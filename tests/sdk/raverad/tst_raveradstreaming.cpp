@@ -12,11 +12,6 @@ using namespace RaveradTest;
 
 namespace {
 
-Library& rvd()
-{
-    return library();
-}
-
 constexpr int32_t kNoFrame = static_cast<int32_t>(0x8000000Au);
 
 struct HistogramLog {
@@ -38,38 +33,15 @@ void histogramCallback(const float* a1, const float* a2, const float* a3, const 
     }
 }
 
-// A camera of the configuration, streaming into a recorder.
-struct Stream {
-    SdkHandle h = nullptr;
-    Recorder recorder;
-    explicit Stream(int index)
-    {
-        h = openListed(index);
-        if (h && rvd().Rvd_StartPullModeWithCallback(h, pullCallback, &recorder) != SDK_S_OK)
-            h = nullptr;
-    }
-    ~Stream()
-    {
-        if (h)
-            rvd().Rvd_Close(h);
-    }
-};
+using Stream = StreamingCamera;
 
 } // namespace
 
-class TestRaveradStreaming : public QObject
+class TestRaveradStreaming : public CameraTestCase
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QString missing;
-        QVERIFY2(rvd().load(&missing), qPrintable(missing));
-    }
-
-    void init() { QVERIFY(rvd().configure(smallCameras())); }
-
     void eventsArriveOnTheLibrarysThread()
     {
         QVERIFY(rvd().configure("camera trigger resolution=64x48 fps=200 exposure=1000"));
