@@ -382,6 +382,22 @@ private slots:
         }
     }
 
+    // At half size, binning averages neighbours while skipping picks every other one:
+    // the skipped picture keeps more (aliased) detail and all of the noise.
+    void binningAveragesSkippingPicks()
+    {
+        QVERIFY(rvd().configure("camera color resolution=384x256,192x128"));
+        Camera cam(0);
+        QVERIFY(cam.h);
+        QCOMPARE(rvd().MoveStage(0, 0, rvd().Depth(0, 0)), SDK_S_OK);
+        QCOMPARE(rvd().Rvd_put_eSize(cam.h, 1), SDK_S_OK);
+        QCOMPARE(rvd().Rvd_put_Mode(cam.h, 0), SDK_S_OK);
+        const double binned = detail(*cam.next());
+        QCOMPARE(rvd().Rvd_put_Mode(cam.h, 1), SDK_S_OK);
+        const double skipped = detail(*cam.next());
+        QVERIFY2(skipped > 1.1 * binned, qPrintable(QStringLiteral("%1 %2").arg(binned).arg(skipped)));
+    }
+
     void readOutFollowsSpeedAndBandwidth()
     {
         SdkHandle h = openListed(2); // the cooled camera reports its precise frame rate
