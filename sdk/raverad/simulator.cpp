@@ -268,8 +268,10 @@ SdkHandle Simulator::open(const char16_t* id)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const auto& d : m_devices)
-            if (d->id.substr(0, 63) == wanted.substr(0, 63) && m_plugged[d->index])
+            if (d->id.substr(0, 63) == wanted.substr(0, 63) && m_plugged[d->index]) {
                 device = d;
+                break;
+            }
         if (!device || m_openByDevice[device->index].lock())
             return nullptr; // unknown, unplugged, or already open
         const int serial = m_nextSerial++;
