@@ -1,27 +1,522 @@
-// A placeholder specimen: a smooth colour field that moves with the stage.
+// Frame rendering: the field of view is sampled from the tile cache row by row, blending
+// per block of 16 x 16 pixels the two blur levels that match the block's defocus, and the
+// sensor is applied with 16-bit SIMD: exposure and white-balance gains, shading, dark
+// offsets, signal-dependent temporal noise and a fixed pattern taken from shifted Gaussian
+// tables, hot pixels, then the flips into the bottom-up frame.
 #include "specimen.h"
+
+#include "hashmix.h"
+#include "sensorkernel.h"
+#include "specimenpattern.h"
+#include "specimentiles.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace standin {
+namespace {
 
-void renderFrame(const FrameRequest& r, uint8_t* frame, int64_t stride)
+constexpr int kMaxSide = 16384;
+// Defocus is taken per area of this many pixels: the depth changes slowly, and each area
+// costs a blend run per row.
+constexpr int kDefocusWidth = 64;
+constexpr int kDefocusHeight = 16;
+constexpr double kMinScale = 1.0 / 16, kMaxScale = 4096;
+
+// Gaussian tables of sigma 32, clipped to +-127, periodic with kSpan so that a row read
+// from any offset below kSpan equals the same row read modulo kSpan.
+constexpr size_t kSpan = size_t(3) << 15;
+constexpr size_t kTableSize = kSpan + 3 * size_t(kMaxSide) + 2 * kBlockBytes;
+constexpr int kNoiseSigma = 32;
+
+struct NoiseTables {
+    std::vector<int8_t> colour, mono, patternColour, patternMono;
+    NoiseTables()
+    {
+        fill(colour, 1, false);
+        fill(mono, 2, true);
+        fill(patternColour, 3, false);
+        fill(patternMono, 4, true);
+    }
+    static void fill(std::vector<int8_t>& table, uint64_t seed, bool triples)
+    {
+        table.resize(kTableSize);
+        uint64_t state = seed;
+        auto uniform = [&] {
+            state = hashMix(state);
+            return (double(state >> 11) + 0.5) * 0x1.0p-53;
+        };
+        for (size_t i = 0; i < kSpan; i += triples ? 3 : 1) {
+            // Box-Muller, one value per draw
+            const double g = std::sqrt(-2 * std::log(uniform())) * std::cos(6.283185307179586 * uniform());
+            const auto v = int8_t(std::clamp(std::lround(g * kNoiseSigma), -127L, 127L));
+            for (size_t k = 0; k < (triples ? 3u : 1u); ++k)
+                table[i + k] = v;
+        }
+        for (size_t i = kSpan; i < kTableSize; ++i)
+            table[i] = table[i - kSpan];
+    }
+};
+
+const NoiseTables& noiseTables()
 {
-    for (int y = 0; y < r.height; ++y) {
-        uint8_t* row = frame + int64_t(r.height - 1 - y) * stride;  // bottom-up
-        for (int x = 0; x < r.width; ++x) {
-            const double sx = r.centreX + (x - r.width / 2.0) * r.scale;
-            const double sy = r.centreY + (y - r.height / 2.0) * r.scale;
-            const double v = 0.5 + 0.25 * std::sin(sx * 0.05) + 0.25 * std::cos(sy * 0.05);
-            auto channel = [&](double gain) {
-                return uint8_t(std::clamp(v * 200.0 * r.brightness * gain + r.blackLevel, 0.0, 255.0));
-            };
-            row[3 * x + 0] = channel(r.blue);
-            row[3 * x + 1] = channel(r.green);
-            row[3 * x + 2] = channel(r.red);
+    static const NoiseTables& tables = *new NoiseTables; // kept to the end: workers may outlive statics
+    return tables;
+}
+
+size_t rowOffset(uint64_t seed, int64_t row)
+{
+    return 3 * size_t(hashMix(seed ^ (uint64_t(row) * 0xD6E8FEB86659FD93ull)) % (kSpan / 3));
+}
+
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    const int64_t q = a / b;
+    return q - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
+
+// Blur level and blend weight (0..128, toward the next level) of a block.
+struct Defocus {
+    uint8_t level = 0;
+    uint8_t weight = 0;
+    bool operator==(const Defocus& o) const { return level == o.level && weight == o.weight; }
+};
+
+Defocus defocusFor(double sigma)
+{
+    const double s1 = levelBlur(1), s2 = levelBlur(2);
+    double w;
+    int level;
+    if (sigma >= s2) {
+        return Defocus{2, 0};
+    } else if (sigma >= s1) {
+        level = 1;
+        w = (sigma - s1) / (s2 - s1);
+    } else {
+        level = 0;
+        w = sigma / s1;
+    }
+    // Steps of 1/32 keep neighbouring areas equal more often, so their runs join.
+    const int q = 4 * int(std::lround(w * 32));
+    if (q >= 128)
+        return Defocus{uint8_t(level + 1), 0};
+    return Defocus{uint8_t(level), uint8_t(q)};
+}
+
+struct HotPixel {
+    int x, y;
+};
+
+// Everything about one request that does not change from row to row.
+class FrameJob
+{
+public:
+    FrameJob(const FrameRequest& r, uint8_t* frame, int64_t stride);
+    void run();
+
+private:
+    void prepareGeometry();
+    void prepareDefocus();
+    void prepareSensor();
+    void prepareHotPixels();
+    void renderBand(int y0, int y1, int64_t tileRow);
+    void sampleRowFast(int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0, uint8_t* row);
+    void sampleRowSlow(int64_t srcY, const std::vector<TileRef>& tiles, uint8_t* row);
+    void finishRow(int y, uint8_t* scene);
+    int64_t sourceRow(int y) const;
+
+    const FrameRequest& r;
+    uint8_t* frame;
+    int64_t stride;
+    int width, height;
+
+    // Geometry: sensor pixel (x, y) samples mip pixel (ox + x, oy + y) when `fast`, else
+    // floor(originX + (x + 0.5) * step).
+    int mip = 0;
+    double step = 1, originX = 0, originY = 0;
+    bool fast = true;
+    int64_t ox = 0, oy = 0;
+    std::vector<int64_t> srcX; // slow path: mip column of every frame column
+
+    int blockCols = 0;
+    int64_t areaCol0 = 0, areaRow0 = 0; // the first area, in areas of the mip
+    std::vector<Defocus> defocus;       // blockCols per row of defocus areas
+    std::vector<uint16_t> shadeCols;
+    std::vector<int> shadeBase; // shading of each column block on the middle row, 1024 = 1
+
+    SensorPattern pattern;
+    bool noise = false, fixedPattern = false, shade = false;
+    const int8_t* noiseTable = nullptr;
+    const int8_t* patternTable = nullptr;
+    uint8_t hotValue[3] = {0, 0, 0};
+    std::vector<HotPixel> hot; // sorted by row
+    size_t hotNext = 0;
+    bool stream = false;
+
+    std::vector<uint8_t> scene, sensed;
+    std::vector<BlendRun> runs;
+};
+
+FrameJob::FrameJob(const FrameRequest& request, uint8_t* f, int64_t s)
+    : r(request), frame(f), stride(s), width(request.width), height(request.height)
+{}
+
+void FrameJob::prepareGeometry()
+{
+    const double scale = std::isfinite(r.scale) ? std::clamp(r.scale, kMinScale, kMaxScale) : 1.0;
+    const double cx = std::isfinite(r.centreX) ? std::clamp(r.centreX, -1e12, 1e12) : 0.0;
+    const double cy = std::isfinite(r.centreY) ? std::clamp(r.centreY, -1e12, 1e12) : 0.0;
+    int level = int(std::floor(std::log2(scale) + 1e-9));
+    if (r.skipping)
+        level -= 3; // sample finer pixels without averaging them: aliasing as on a sensor
+    mip = std::clamp(level, 0, kMaxMip);
+    const double pixel = double(int64_t(1) << mip);
+    step = scale / pixel;
+    originX = (cx - width / 2.0 * scale) / pixel;
+    originY = (cy - height / 2.0 * scale) / pixel;
+    fast = std::abs(step - 1) < 1e-9;
+    if (fast) {
+        ox = std::llround(originX);
+        oy = std::llround(originY);
+    } else {
+        srcX.resize(size_t(width));
+        for (int x = 0; x < width; ++x)
+            srcX[size_t(x)] = int64_t(std::floor(originX + (x + 0.5) * step));
+    }
+}
+
+int64_t FrameJob::sourceRow(int y) const
+{
+    return fast ? oy + y : int64_t(std::floor(originY + (y + 0.5) * step));
+}
+
+void FrameJob::prepareDefocus()
+{
+    // Areas are fixed on the specimen (in mip pixels), so overlapping frames blur a place
+    // alike.
+    const int64_t firstX = fast ? ox : std::min(srcX.front(), srcX.back());
+    const int64_t lastX = fast ? ox + width - 1 : std::max(srcX.front(), srcX.back());
+    const int64_t firstY = std::min(sourceRow(0), sourceRow(height - 1));
+    const int64_t lastY = std::max(sourceRow(0), sourceRow(height - 1));
+    areaCol0 = floorDiv(firstX, kDefocusWidth);
+    areaRow0 = floorDiv(firstY, kDefocusHeight);
+    blockCols = int(floorDiv(lastX, kDefocusWidth) - areaCol0 + 1);
+    const int blockRows = int(floorDiv(lastY, kDefocusHeight) - areaRow0 + 1);
+    const double pixel = double(int64_t(1) << mip);
+    std::vector<double> fx(size_t(blockCols) * kDepthTerms), fy(size_t(blockRows) * kDepthTerms);
+    for (int b = 0; b < blockCols; ++b) {
+        const double x = (double(areaCol0 + b) * kDefocusWidth + kDefocusWidth / 2.0) * pixel;
+        for (int k = 0; k < kDepthTerms; ++k)
+            fx[size_t(b) * kDepthTerms + k] = depthX(k, x);
+    }
+    for (int b = 0; b < blockRows; ++b) {
+        const double y = (double(areaRow0 + b) * kDefocusHeight + kDefocusHeight / 2.0) * pixel;
+        for (int k = 0; k < kDepthTerms; ++k)
+            fy[size_t(b) * kDepthTerms + k] = depthY(k, y);
+    }
+    const double focus = std::isfinite(r.focus) ? r.focus : 0.0;
+    defocus.resize(size_t(blockCols) * blockRows);
+    for (int by = 0; by < blockRows; ++by)
+        for (int bx = 0; bx < blockCols; ++bx) {
+            double depth = 0;
+            for (int k = 0; k < kDepthTerms; ++k)
+                depth += fx[size_t(bx) * kDepthTerms + k] * fy[size_t(by) * kDepthTerms + k];
+            defocus[size_t(by) * blockCols + bx] = defocusFor(defocusBlur(focus - depth));
+        }
+}
+
+void FrameJob::prepareSensor()
+{
+    auto finite = [](double v, double lo, double hi, double fallback) {
+        return std::isfinite(v) ? std::clamp(v, lo, hi) : fallback;
+    };
+    const double brightness = finite(r.brightness, 0, 128, 1);
+    double gains[3] = {finite(r.blue, 0, 128, 1), finite(r.green, 0, 128, 1), finite(r.red, 0, 128, 1)};
+    int offsets[3] = {r.offsetBlue, r.offsetGreen, r.offsetRed};
+    if (r.mono) {
+        const double g = (gains[0] + gains[1] + gains[2]) / 3;
+        const int o = (offsets[0] + offsets[1] + offsets[2]) / 3;
+        for (int c = 0; c < 3; ++c) {
+            gains[c] = g;
+            offsets[c] = o;
         }
     }
+    const double read = finite(r.readNoise, 0, 64, 0), photon = finite(r.photonNoise, 0, 64, 0);
+    noise = r.noiseSeed != 0 && (read > 0 || photon > 0);
+    // amplitude = 4 sigma: the tables' sigma is 32 and the kernel shifts by 7
+    const double base = std::min(255.0, 4 * read);
+    const double at128 = std::min(255.0, 4 * std::sqrt(read * read + 128 * photon));
+    const double slope = std::clamp(2 * (at128 - base), 0.0, std::min(128.0, 255.0 - base));
+    for (int k = 0; k < kBlockBytes; ++k) {
+        const int c = k % 3;
+        pattern.gain[k] = uint16_t(std::clamp(std::lround(brightness * gains[c] * 256), 0L, 32767L));
+        pattern.offset[k] = int16_t(std::clamp(long(r.blackLevel) + offsets[c], -1024L, 1024L));
+        pattern.noiseBase[k] = int16_t(std::lround(base));
+        pattern.noiseSlope[k] = int16_t(std::lround(slope));
+    }
+    const double fpn = finite(r.fixedPattern, 0, 63, 0);
+    fixedPattern = fpn > 0 && r.sensorSeed != 0;
+    pattern.patternAmp = int16_t(std::lround(4 * fpn));
+    const NoiseTables& tables = noiseTables();
+    noiseTable = (r.mono ? tables.mono : tables.colour).data();
+    patternTable = (r.mono ? tables.patternMono : tables.patternColour).data();
+
+    const double vignetting = finite(r.vignetting, 0, 0.9, 0);
+    shade = vignetting > 0;
+    if (shade) {
+        const int sw = r.sensorWidth > 0 ? r.sensorWidth : width;
+        const int cols = (width + kBlock - 1) / kBlock;
+        shadeBase.resize(size_t(cols));
+        for (int b = 0; b < cols; ++b) {
+            const double x = (r.sensorX + b * kBlock + kBlock / 2.0) / (sw / 2.0) - 1;
+            shadeBase[size_t(b)] = int(1024 * (1 - vignetting * x * x / 2) + 0.5);
+        }
+        shadeCols.resize(size_t(cols));
+    }
+    stream = reinterpret_cast<uintptr_t>(frame) % 16 == 0 && stride % 16 == 0;
+}
+
+void FrameJob::prepareHotPixels()
+{
+    if (r.hotPixels <= 0 || r.sensorSeed == 0)
+        return;
+    const int sw = r.sensorWidth > 0 ? r.sensorWidth : width;
+    const int sh = r.sensorHeight > 0 ? r.sensorHeight : height;
+    if (sw <= 16 || sh <= 16)
+        return;
+    const int count = std::min(r.hotPixels, 100000);
+    for (int i = 0; i < count; ++i) {
+        const uint64_t h = hashMix(r.sensorSeed * 0x9E3779B97F4A7C15ull + uint64_t(i));
+        const int x = 8 + int(uint32_t(h) % uint32_t(sw - 16)) - r.sensorX;
+        const int y = 8 + int(uint32_t(h >> 32) % uint32_t(sh - 16)) - r.sensorY;
+        if (x >= 0 && x < width && y >= 0 && y < height)
+            hot.push_back(HotPixel{x, y});
+    }
+    std::sort(hot.begin(), hot.end(), [](const HotPixel& a, const HotPixel& b) { return a.y < b.y; });
+    const double level = std::isfinite(r.hotLevel) ? std::max(0.0, r.hotLevel) : 0.0;
+    for (int c = 0; c < 3; ++c) {
+        const double gain = std::max<double>(pattern.gain[c], 1);
+        hotValue[c] = uint8_t(std::clamp(level * 256 / gain, 0.0, 255.0));
+    }
+}
+
+void FrameJob::run()
+{
+    prepareGeometry();
+    prepareDefocus();
+    prepareSensor();
+    prepareHotPixels();
+    const size_t rowBytes = size_t(width) * 3;
+    // Room for a whole block past the end, so partial blocks are read as whole ones.
+    scene.assign(rowBytes + 2 * kBlockBytes, 0);
+    sensed.assign(rowBytes + 2 * kBlockBytes, 0);
+    if (r.covered) {
+        for (int y = 0; y < height; ++y)
+            finishRow(y, scene.data());
+    } else {
+        int y = 0;
+        while (y < height) {
+            const int64_t tileRow = floorDiv(sourceRow(y), kTileSize);
+            int end = y + 1;
+            while (end < height && floorDiv(sourceRow(end), kTileSize) == tileRow)
+                ++end;
+            renderBand(y, end, tileRow);
+            y = end;
+        }
+    }
+    if (stream)
+        finishStreaming();
+}
+
+void FrameJob::renderBand(int y0, int y1, int64_t tileRow)
+{
+    const int64_t first = fast ? ox : srcX.front();
+    const int64_t last = fast ? ox + width - 1 : srcX.back();
+    const int64_t tx0 = floorDiv(std::min(first, last), kTileSize);
+    const int64_t tx1 = floorDiv(std::max(first, last), kTileSize);
+    const std::vector<TileRef> tiles = TileCache::instance().fetch(mip, tx0, tileRow, int(tx1 - tx0 + 1), 1);
+    for (int y = y0; y < y1; ++y) {
+        const int64_t srcY = sourceRow(y);
+        if (fast)
+            sampleRowFast(srcY, tiles, tx0, scene.data());
+        else
+            sampleRowSlow(srcY, tiles, scene.data());
+        if (r.mono) {
+            uint8_t* p = scene.data();
+            for (int x = 0; x < width; ++x, p += 3) {
+                const auto grey = uint8_t((p[0] * 29 + p[1] * 150 + p[2] * 77) >> 8);
+                p[0] = p[1] = p[2] = grey;
+            }
+        }
+        finishRow(y, scene.data());
+    }
+}
+
+void FrameJob::sampleRowFast(int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0, uint8_t* row)
+{
+    const int yIn = int(srcY - floorDiv(srcY, kTileSize) * kTileSize);
+    const Defocus* areas = defocus.data() + size_t(floorDiv(srcY, kDefocusHeight) - areaRow0) * blockCols;
+    runs.clear();
+    int x = 0;
+    int64_t src = ox;
+    while (x < width) {
+        const int64_t tileCol = floorDiv(src, kTileSize);
+        const int xIn = int(src - tileCol * kTileSize);
+        const int tileEnd = std::min(width, x + (kTileSize - xIn));
+        // One run through the areas of equal defocus within this tile (a tile holds
+        // whole areas).
+        const int64_t area = floorDiv(src, kDefocusWidth);
+        const Defocus d = areas[size_t(area - areaCol0)];
+        int end = std::min<int64_t>(tileEnd, x + (area + 1) * kDefocusWidth - src);
+        while (end < tileEnd && areas[size_t(floorDiv(src + (end - x), kDefocusWidth) - areaCol0)] == d)
+            end = std::min(tileEnd, end + kDefocusWidth);
+        const int n = end - x;
+        const Tile& tile = *tiles[size_t(tileCol - tx0)];
+        BlendRun run{nullptr, nullptr, nullptr, nullptr, d.weight, 3 * x, 3 * n};
+        tile.rows(d.level, yIn, run.a0, run.a1);
+        run.a0 += 3 * xIn;
+        run.a1 += 3 * xIn;
+        if (d.weight != 0) {
+            tile.rows(d.level + 1, yIn, run.b0, run.b1);
+            run.b0 += 3 * xIn;
+            run.b1 += 3 * xIn;
+        }
+        // The same columns a few rows down are read soon: ask for them now.
+        constexpr int kAhead = 4 * Tile::kRowBytes;
+        if (yIn + 8 < kTileSize)
+            for (int k = 0; k < 3 * n; k += 64) {
+                __builtin_prefetch(run.a1 + kAhead + k);
+                if (run.b1)
+                    __builtin_prefetch(run.b1 + kAhead + k);
+            }
+        runs.push_back(run);
+        x = end;
+        src += n;
+    }
+    blendRuns(runs.data(), int(runs.size()), row);
+}
+
+void FrameJob::sampleRowSlow(int64_t srcY, const std::vector<TileRef>& tiles, uint8_t* row)
+{
+    const int yIn = int(srcY - floorDiv(srcY, kTileSize) * kTileSize);
+    const int64_t tx0 = floorDiv(std::min(srcX.front(), srcX.back()), kTileSize);
+    const Defocus* areas = defocus.data() + size_t(floorDiv(srcY, kDefocusHeight) - areaRow0) * blockCols;
+    for (int x = 0; x < width; ++x) {
+        const int64_t s = srcX[size_t(x)];
+        const int64_t tileCol = floorDiv(s, kTileSize);
+        const int xIn = int(s - tileCol * kTileSize);
+        const Tile& tile = *tiles[size_t(tileCol - tx0)];
+        const Defocus d = areas[size_t(floorDiv(s, kDefocusWidth) - areaCol0)];
+        const uint8_t *a0, *a1;
+        tile.rows(d.level, yIn, a0, a1);
+        a0 += 3 * xIn;
+        a1 += 3 * xIn;
+        uint8_t* out = row + 3 * x;
+        if (d.weight == 0) {
+            for (int c = 0; c < 3; ++c)
+                out[c] = uint8_t((a0[c] + a1[c] + 1) >> 1);
+        } else {
+            const uint8_t *b0, *b1;
+            tile.rows(d.level + 1, yIn, b0, b1);
+            b0 += 3 * xIn;
+            b1 += 3 * xIn;
+            for (int c = 0; c < 3; ++c) {
+                const int a = (a0[c] + a1[c] + 1) >> 1, b = (b0[c] + b1[c] + 1) >> 1;
+                out[c] = uint8_t(a + (((b - a) * d.weight) >> 7));
+            }
+        }
+    }
+}
+
+void FrameJob::finishRow(int y, uint8_t* sceneRow)
+{
+    // Hot pixels glow whatever the light.
+    while (hotNext < hot.size() && hot[hotNext].y < y)
+        ++hotNext;
+    for (size_t h = hotNext; h < hot.size() && hot[h].y == y; ++h)
+        for (int c = 0; c < 3; ++c)
+            sceneRow[3 * hot[h].x + c] = std::max(sceneRow[3 * hot[h].x + c], hotValue[c]);
+
+    const int memoryRow = r.vflip ? y : height - 1 - y;
+    uint8_t* dest = frame + int64_t(memoryRow) * stride;
+    uint8_t* target = r.hflip ? sensed.data() : dest;
+    const int bytes = width * 3;
+    const int8_t* noiseRow = noise ? noiseTable + rowOffset(r.noiseSeed, y) : nullptr;
+    const int8_t* patternRow = nullptr;
+    if (fixedPattern) {
+        const size_t start = (rowOffset(r.sensorSeed, int64_t(y) + r.sensorY) +
+                              3 * size_t(std::max(0, r.sensorX) % (kSpan / 3))) %
+                             kSpan;
+        patternRow = patternTable + start;
+    }
+    const uint16_t* shadeRow = nullptr;
+    if (shade) {
+        // Light falls off with the square of the distance from the middle, row and column
+        // terms added: only the row's share is new on each row.
+        const double vignetting = std::clamp(r.vignetting, 0.0, 0.9);
+        const int sh = r.sensorHeight > 0 ? r.sensorHeight : height;
+        const double ry = (r.sensorY + y + 0.5) / (sh / 2.0) - 1;
+        const int rowLoss = int(1024 * vignetting * ry * ry / 2 + 0.5);
+        for (size_t b = 0; b < shadeCols.size(); ++b)
+            shadeCols[b] = uint16_t(std::max(0, shadeBase[b] - rowLoss));
+        shadeRow = shadeCols.data();
+    }
+    const int whole = bytes / kBlockBytes;
+    sensorBlocks(sceneRow, target, whole, pattern, noiseRow, patternRow, shadeRow, stream && !r.hflip);
+    if (whole * kBlockBytes < bytes) {
+        const int at = whole * kBlockBytes;
+        sensorBytes(sceneRow + at, target + at, bytes - at, pattern, noiseRow ? noiseRow + at : nullptr,
+                    patternRow ? patternRow + at : nullptr, shade ? shadeRow[whole] : 1024);
+    }
+    if (r.covered) // the dark scene row is reused: take this row's hot pixels out again
+        for (size_t h = hotNext; h < hot.size() && hot[h].y == y; ++h)
+            std::memset(sceneRow + 3 * hot[h].x, 0, 3);
+    if (r.hflip) {
+        const uint8_t* s = sensed.data() + bytes - 3;
+        for (int x = 0; x < width; ++x, s -= 3) {
+            dest[3 * x] = s[0];
+            dest[3 * x + 1] = s[1];
+            dest[3 * x + 2] = s[2];
+        }
+    }
+}
+
+} // namespace
+
+void renderFrame(const FrameRequest& request, uint8_t* frame, int64_t stride)
+{
+    if (!frame || request.width <= 0 || request.height <= 0 || request.width > kMaxSide ||
+        request.height > kMaxSide || stride < int64_t(request.width) * 3)
+        return;
+    FrameJob job(request, frame, stride);
+    job.run();
+}
+
+double specimenDepth(double x, double y)
+{
+    return sectionDepth(x, y);
+}
+
+double defocusBlur(double defocus)
+{
+    return std::isfinite(defocus) ? 0.55 * std::abs(defocus) : levelBlur(kBlurLevels - 1);
+}
+
+void glassLevel(double bgr[3])
+{
+    bgr[0] = bgr[1] = bgr[2] = kGlassLevel;
+}
+
+void setSpecimenCacheLimit(int64_t bytes)
+{
+    TileCache::instance().setLimit(bytes);
+}
+
+int64_t specimenCacheBytes()
+{
+    return TileCache::instance().bytes();
 }
 
 } // namespace standin

@@ -1,6 +1,7 @@
 // The simulated specimen both stand-in libraries photograph: a field of view of a given
 // size, taken at a stage position, focus and exposure, rendered into a 24-bit bottom-up
-// BGR frame with rows padded to 4 bytes.
+// BGR frame with rows padded to 4 bytes. The specimen is a stained tissue section on a
+// slide, unbounded in x and y, whose surface lies at a known depth everywhere.
 #pragma once
 
 #include <cstdint>
@@ -8,24 +9,61 @@
 namespace standin {
 
 struct FrameRequest {
-    int width = 0;              // frame size in pixels
+    int width = 0; // frame size in pixels
     int height = 0;
-    double centreX = 0;         // stage: field centre on the specimen, in specimen pixels
+    double centreX = 0; // stage: field centre on the specimen, in specimen pixels
     double centreY = 0;
-    double scale = 1.0;         // specimen pixels per frame pixel (resolution, binning)
-    double focus = 0;           // focus position; 0 is the specimen's mid depth
-    double brightness = 1.0;    // exposure and gain relative to a well-exposed frame
-    double red = 1.0;           // channel gains (white balance)
+    double scale = 1.0;      // specimen pixels per frame pixel (resolution, binning)
+    double focus = 0;        // focus position; 0 is the specimen's mid depth
+    double brightness = 1.0; // exposure and gain relative to a well-exposed frame
+    double red = 1.0;        // channel gains (white balance)
     double green = 1.0;
     double blue = 1.0;
-    int blackLevel = 0;         // added to every channel, 0..255
+    int blackLevel = 0; // added to every channel, 0..255
     bool mono = false;
     bool hflip = false;
     bool vflip = false;
-    uint64_t noiseSeed = 0;     // 0: no noise
+    uint64_t noiseSeed = 0; // 0: no noise
+
+    // Sensor model. The defaults give a clean, slightly noisy picture.
+    double readNoise = 0.8;    // temporal noise in output levels where the signal is 0
+    double photonNoise = 0.04; // noise variance added per output level of signal
+    int offsetRed = 0;         // per-channel dark offsets, added after blackLevel
+    int offsetGreen = 0;
+    int offsetBlue = 0;
+    bool skipping = false;   // lower resolutions pick pixels instead of averaging them
+    bool covered = false;    // lens cap on: no light reaches the sensor
+    double vignetting = 0;   // light lost in the frame corners, 0..0.9
+    uint64_t sensorSeed = 0; // identity of the sensor: fixed pattern and hot pixels
+    double fixedPattern = 0; // fixed offset noise of the sensor, in output levels
+    int hotPixels = 0;       // number of hot pixels
+    double hotLevel = 0;     // their extra output, in output levels
+    int sensorX = 0;         // frame origin on the sensor (region of interest), in frame
+    int sensorY = 0;         // pixels; the fixed pattern and hot pixels stay on the sensor
+    int sensorWidth = 0;     // the whole sensor in frame pixels; 0: the frame's size
+    int sensorHeight = 0;
 };
 
-// Renders the field of view into frame (stride bytes per row, bottom row first).
+// Renders the field of view into frame (stride bytes per row, bottom row first). Writes
+// exactly 3 * width bytes of each of the height rows; the row padding is left alone.
+// Requests without a frame, with a stride below 3 * width or with a size above
+// 16384 x 16384 render nothing.
 void renderFrame(const FrameRequest& request, uint8_t* frame, int64_t stride);
+
+// Depth of the specimen's surface at a specimen position, in the units of
+// FrameRequest::focus (micrometres). A region is sharp when focus equals its depth.
+double specimenDepth(double x, double y);
+
+// Blur radius (a Gaussian's sigma, in specimen pixels) of a region whose depth is
+// `defocus` away from the focus.
+double defocusBlur(double defocus);
+
+// Mean transmission (0..255 per channel, B, G, R) of clear glass, the brightest a field
+// of view gets at brightness 1 and unit gains.
+void glassLevel(double bgr[3]);
+
+// Memory the rendered specimen may keep between frames; older parts are dropped first.
+void setSpecimenCacheLimit(int64_t bytes);
+int64_t specimenCacheBytes();
 
 } // namespace standin

@@ -1,0 +1,90 @@
+// The specimen drawn once and kept: square tiles at a ladder of pixel sizes (mip levels,
+// 1 << mip specimen pixels per tile pixel), each tile in three blur levels for defocus.
+// Tiles are drawn on first use, in parallel when a frame needs many, and the least
+// recently used ones are dropped when the cache grows past its limit.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace standin {
+
+constexpr int kTileSize = 256;
+constexpr int kBlurLevels = 3;
+constexpr int kMaxMip = 12;
+
+// Blur of a level, as a Gaussian's sigma in specimen pixels.
+double levelBlur(int level);
+
+// Rows of B, G, R, level after level, so successive frame rows read successive memory.
+// The sharp level keeps every row; the blurred levels, smooth vertically, keep every
+// other row (and the first row of the tile below), a row between two being their mean.
+struct Tile {
+    static constexpr int kRowBytes = kTileSize * 3;
+    static constexpr int kHalfRows = kTileSize / 2 + 1;
+    static constexpr int64_t kBytes = int64_t(kTileSize + (kBlurLevels - 1) * kHalfRows) * kRowBytes;
+
+    std::unique_ptr<uint8_t[]> pixels;
+
+    // Stored row `index` of a level: 0 .. kTileSize - 1 for level 0, 0 .. kHalfRows - 1 else.
+    static size_t offset(int level, int index)
+    {
+        const size_t rows = level == 0 ? size_t(index) : size_t(kTileSize + (level - 1) * kHalfRows + index);
+        return rows * kRowBytes;
+    }
+    // The two stored rows whose mean is row y of a level (one row twice where it is stored).
+    void rows(int level, int y, const uint8_t*& first, const uint8_t*& second) const
+    {
+        if (level == 0) {
+            first = second = pixels.get() + offset(0, y);
+        } else {
+            first = pixels.get() + offset(level, y / 2);
+            second = (y & 1) ? first + kRowBytes : first;
+        }
+    }
+};
+
+using TileRef = std::shared_ptr<const Tile>;
+
+class TileCache
+{
+public:
+    static TileCache& instance();
+
+    // The tiles of columns tx0 .. tx0 + cols - 1 and rows ty0 .. ty0 + rows - 1 of a mip,
+    // row by row. Missing tiles are drawn first.
+    std::vector<TileRef> fetch(int mip, int64_t tx0, int64_t ty0, int cols, int rows);
+
+    void setLimit(int64_t bytes);
+    int64_t bytes() const;
+
+    // Draws one tile (what fetch does for a missing one).
+    static TileRef draw(int mip, int64_t tx, int64_t ty);
+
+private:
+    struct Key {
+        int mip;
+        int64_t tx, ty;
+        bool operator==(const Key& o) const { return mip == o.mip && tx == o.tx && ty == o.ty; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    struct Entry {
+        TileRef tile;
+        std::list<Key>::iterator use;
+    };
+
+    void insertLocked(const Key& key, const TileRef& tile);
+
+    mutable std::mutex m_mutex;
+    std::unordered_map<Key, Entry, KeyHash> m_tiles;
+    std::list<Key> m_uses; // most recent first
+    int64_t m_limit = int64_t(384) << 20;
+};
+
+} // namespace standin

@@ -1,0 +1,330 @@
+// The shared specimen renderer: deterministic frames, exactly within the rows it is given,
+// mirrors, grey, light and gains, focus against the known depth, noise that grows with
+// the signal, a fixed pattern that stays on the sensor, shading, seamless tiles.
+#include "specimen.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using standin::FrameRequest;
+
+namespace {
+
+constexpr int64_t strideOf(int width)
+{
+    return (24 * int64_t(width) + 31) / 32 * 4;
+}
+
+struct Frame {
+    int width, height;
+    int64_t stride;
+    std::vector<uint8_t> bytes;
+    Frame(int w, int h, uint8_t fill = 0x3C)
+        : width(w), height(h), stride(strideOf(w)), bytes(size_t(stride * h), fill)
+    {}
+    uint8_t at(int x, int y, int c) const { return bytes[size_t((height - 1 - y) * stride + 3 * x + c)]; }
+    double mean(int c) const
+    {
+        double s = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                s += at(x, y, c);
+        return s / (double(width) * height);
+    }
+};
+
+Frame render(const FrameRequest& r)
+{
+    Frame f(r.width, r.height);
+    standin::renderFrame(r, f.bytes.data(), f.stride);
+    return f;
+}
+
+FrameRequest request(int w = 160, int h = 120)
+{
+    FrameRequest r;
+    r.width = w;
+    r.height = h;
+    return r;
+}
+
+double detail(const Frame& f)
+{
+    double s = 0;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 1; x < f.width; ++x)
+            s += std::abs(int(f.at(x, y, 1)) - int(f.at(x - 1, y, 1)));
+    return s / (f.height * (f.width - 1.0));
+}
+
+} // namespace
+
+class TestSpecimen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sameRequestSameFrame()
+    {
+        FrameRequest r = request();
+        QCOMPARE(render(r).bytes, render(r).bytes);
+        r.noiseSeed = 5;
+        const Frame a = render(r);
+        QCOMPARE(a.bytes, render(r).bytes);
+        r.noiseSeed = 6;
+        QVERIFY(a.bytes != render(r).bytes);
+        QVERIFY(a.mean(1) > 40);
+    }
+
+    void writesOnlyItsRows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("padded rows") << 5;
+        QTest::newRow("odd width") << 37;
+        QTest::newRow("wider than a tile") << 300;
+    }
+    void writesOnlyItsRows()
+    {
+        QFETCH(int, width);
+        FrameRequest r = request(width, 20);
+        r.noiseSeed = 3;
+        r.hflip = true;
+        const int64_t stride = strideOf(width);
+        std::vector<uint8_t> bytes(size_t(stride * 20 + 64), 0x3C);
+        standin::renderFrame(r, bytes.data(), stride);
+        for (int y = 0; y < 20; ++y)
+            for (int64_t i = 3 * width; i < stride; ++i)
+                QCOMPARE(int(bytes[size_t(y * stride + i)]), 0x3C);
+        for (size_t i = size_t(stride * 20); i < bytes.size(); ++i)
+            QCOMPARE(int(bytes[i]), 0x3C);
+    }
+
+    void refusesImpossibleRequests_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("strideCut");
+        QTest::newRow("no width") << 0 << 10 << 0;
+        QTest::newRow("negative height") << 10 << -1 << 0;
+        QTest::newRow("stride below a row") << 10 << 10 << 3;
+        QTest::newRow("too large") << 20000 << 1 << 0;
+    }
+    void refusesImpossibleRequests()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, strideCut);
+        FrameRequest r = request(width, height);
+        std::vector<uint8_t> bytes(4096, 0x3C);
+        standin::renderFrame(r, bytes.data(), 3 * int64_t(width) - strideCut);
+        for (uint8_t b : bytes)
+            QCOMPARE(int(b), 0x3C);
+        standin::renderFrame(request(), nullptr, 480); // no frame: nothing to do
+    }
+
+    void flipsAreMirrors()
+    {
+        FrameRequest r = request(130, 70);
+        const Frame plain = render(r);
+        r.hflip = true;
+        r.vflip = true;
+        const Frame flipped = render(r);
+        for (int y = 0; y < 70; ++y)
+            for (int x = 0; x < 130; ++x)
+                for (int c = 0; c < 3; ++c)
+                    QCOMPARE(flipped.at(129 - x, 69 - y, c), plain.at(x, y, c));
+    }
+
+    void monoIsGrey()
+    {
+        FrameRequest r = request();
+        r.mono = true;
+        r.noiseSeed = 9;
+        r.red = 1.4;
+        const Frame f = render(r);
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                QVERIFY(f.at(x, y, 0) == f.at(x, y, 1) && f.at(x, y, 1) == f.at(x, y, 2));
+    }
+
+    void lightAndGains()
+    {
+        FrameRequest r = request();
+        r.brightness = 0.4;
+        const Frame dim = render(r);
+        r.brightness = 0.8;
+        const Frame bright = render(r);
+        QVERIFY(std::abs(bright.mean(1) / dim.mean(1) - 2) < 0.05);
+        r.red = 0.5;
+        const Frame lessRed = render(r);
+        QVERIFY(std::abs(lessRed.mean(2) / bright.mean(2) - 0.5) < 0.05);
+        QCOMPARE(lessRed.mean(1), bright.mean(1));
+        r.blackLevel = 10;
+        r.offsetBlue = 4;
+        const Frame raised = render(r);
+        QVERIFY(std::abs(raised.mean(1) - lessRed.mean(1) - 10) < 0.5);
+        QVERIFY(std::abs(raised.mean(0) - lessRed.mean(0) - 14) < 0.5);
+    }
+
+    void focusFollowsTheKnownDepth()
+    {
+        FrameRequest r = request(256, 192);
+        double glass[3];
+        standin::glassLevel(glass);
+        QVERIFY(glass[1] > 200);
+        r.focus = standin::specimenDepth(0, 0);
+        const double sharp = detail(render(r));
+        r.focus += 12;
+        const double softer = detail(render(r));
+        r.focus += 30;
+        const double softest = detail(render(r));
+        QVERIFY2(sharp > 1.3 * softer && softer > softest,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(sharp).arg(softer).arg(softest)));
+        QCOMPARE(standin::defocusBlur(0), 0.0);
+        QVERIFY(standin::defocusBlur(-10) == standin::defocusBlur(10));
+        QVERIFY(std::abs(standin::specimenDepth(0, 0) - standin::specimenDepth(5000, 3000)) > 0.5);
+    }
+
+    void noiseGrowsWithTheSignal()
+    {
+        // Difference of two frames with different noise: twice the noise variance.
+        auto noiseOf = [](double brightness) {
+            FrameRequest r = request(200, 150);
+            r.brightness = brightness;
+            r.photonNoise = 0.5;
+            r.readNoise = 1;
+            r.noiseSeed = 1;
+            const Frame a = render(r);
+            r.noiseSeed = 2;
+            const Frame b = render(r);
+            double s = 0;
+            for (size_t i = 0; i < a.bytes.size(); ++i)
+                s += std::pow(int(a.bytes[i]) - int(b.bytes[i]), 2);
+            return std::sqrt(s / double(a.bytes.size()) / 2);
+        };
+        const double dark = noiseOf(0.05), bright = noiseOf(0.9);
+        QVERIFY2(dark > 0.5 && bright > 2 * dark, qPrintable(QStringLiteral("%1 %2").arg(dark).arg(bright)));
+    }
+
+    // The fixed pattern and hot pixels belong to sensor pixels, wherever the frame starts.
+    void fixedPatternStaysOnTheSensor()
+    {
+        FrameRequest full = request(120, 80);
+        full.covered = true;
+        full.blackLevel = 20;
+        full.sensorSeed = 77;
+        full.fixedPattern = 3;
+        full.hotPixels = 30;
+        full.hotLevel = 200;
+        full.brightness = 1;
+        const Frame whole = render(full);
+        FrameRequest part = full;
+        part.width = 50;
+        part.height = 30;
+        part.sensorX = 40;
+        part.sensorY = 20;
+        part.sensorWidth = 120;
+        part.sensorHeight = 80;
+        const Frame cut = render(part);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 50; ++x)
+                for (int c = 0; c < 3; ++c)
+                    QCOMPARE(cut.at(x, y, c), whole.at(x + 40, y + 20, c));
+        int hot = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+                hot += whole.at(x, y, 1) > 150;
+        QVERIFY(hot > 0 && hot <= 30);
+        QVERIFY(std::abs(whole.mean(0) - 20) < 3);
+    }
+
+    void shadingDarkensTheCorners()
+    {
+        FrameRequest r = request(160, 120);
+        r.vignetting = 0.5;
+        r.covered = true;
+        r.blackLevel = 0;
+        // With the lens capped only the offsets remain: shading touches the light alone.
+        const Frame capped = render(r);
+        QCOMPARE(capped.mean(1), 0.0);
+        r.covered = false;
+        const Frame shaded = render(r);
+        r.vignetting = 0;
+        const Frame even = render(r);
+        double cornerRatio = 0, centreRatio = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                cornerRatio += double(shaded.at(x, y, 1)) / std::max(1, int(even.at(x, y, 1)));
+                centreRatio +=
+                    double(shaded.at(76 + x, 56 + y, 1)) / std::max(1, int(even.at(76 + x, 56 + y, 1)));
+            }
+        QVERIFY2(cornerRatio / 64 < 0.65 && centreRatio / 64 > 0.95,
+                 qPrintable(QStringLiteral("%1 %2").arg(cornerRatio / 64).arg(centreRatio / 64)));
+    }
+
+    // Two frames side by side make the frame that covers both: tiles join seamlessly.
+    void framesJoinAcrossTiles()
+    {
+        FrameRequest wide = request(600, 40);
+        wide.centreX = 130;
+        wide.centreY = -300;
+        wide.focus = 3;
+        const Frame whole = render(wide);
+        FrameRequest right = wide;
+        right.width = 300;
+        right.centreX = 130 + 150;
+        const Frame half = render(right);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 300; ++x)
+                for (int c = 0; c < 3; ++c)
+                    QCOMPARE(half.at(x, y, c), whole.at(300 + x, y, c));
+    }
+
+    void coarserScalesShowTheSameField()
+    {
+        FrameRequest fine = request(256, 192);
+        fine.focus = standin::specimenDepth(0, 0);
+        const Frame a = render(fine);
+        FrameRequest coarse = fine;
+        coarse.width = 128;
+        coarse.height = 96;
+        coarse.scale = 2;
+        const Frame b = render(coarse);
+        double diff = 0;
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 128; ++x) {
+                const int avg = (a.at(2 * x, 2 * y, 1) + a.at(2 * x + 1, 2 * y, 1) +
+                                 a.at(2 * x, 2 * y + 1, 1) + a.at(2 * x + 1, 2 * y + 1, 1)) /
+                                4;
+                diff += std::abs(avg - int(b.at(x, y, 1)));
+            }
+        QVERIFY2(diff / (128 * 96) < 12, qPrintable(QString::number(diff / (128 * 96))));
+        coarse.scale = 2.5; // between the stored scales as well
+        QVERIFY(render(coarse).mean(1) > 40);
+        coarse.scale = 300; // a whole slide in view
+        QVERIFY(render(coarse).mean(1) > 40);
+    }
+
+    void threadsRenderTheSame()
+    {
+        FrameRequest r = request(400, 300);
+        r.centreX = -7000;
+        r.centreY = 9000;
+        r.noiseSeed = 4;
+        std::vector<Frame> frames(4, Frame(400, 300));
+        std::vector<std::thread> threads;
+        for (Frame& f : frames)
+            threads.emplace_back([&r, &f] { standin::renderFrame(r, f.bytes.data(), f.stride); });
+        for (std::thread& t : threads)
+            t.join();
+        for (const Frame& f : frames)
+            QCOMPARE(f.bytes, frames.front().bytes);
+        QVERIFY(standin::specimenCacheBytes() > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSpecimen)
+#include "tst_specimen.moc"
