@@ -57,7 +57,7 @@ NetCamera::~NetCamera()
 double NetCamera::frameRate() const
 {
     const double exposure = std::max(1, m_device->value(ExposureTime));
-    return std::clamp(std::min(m_device->spec().frameRate, 1e6 / exposure), 0.1, 1000.0);
+    return std::clamp(std::min(m_device->profile().frameRate, 1e6 / exposure), 0.1, 1000.0);
 }
 
 int32_t NetCamera::start(bool stepped)
@@ -156,23 +156,23 @@ int NetCamera::step(int frames)
 void NetCamera::produceFrame()
 {
     std::lock_guard<std::mutex> lock(m_renderMutex);
-    const NetCameraSpec& spec = m_device->spec();
+    const NetCameraProfile& profile = m_device->profile();
     const bool mono = m_device->mono();
 
     Gains wb;
-    if (spec.params[WbRed].present)
+    if (profile.params[WbRed].present)
         wb = Gains{m_device->value(WbRed) / 128.0, m_device->value(WbGreen) / 128.0,
                    m_device->value(WbBlue) / 128.0};
-    else if (spec.params[WbTemperature].present)
+    else if (profile.params[WbTemperature].present)
         wb = gainsFromTemperature(m_device->value(WbTemperature), m_device->value(WbTint));
 
     standin::FrameRequest request;
     request.width = m_width;
     request.height = m_height;
-    request.centreX = spec.centreX;
-    request.centreY = spec.centreY;
-    request.scale = double(spec.resolutions.front().width) / double(m_width);
-    const double gain = spec.params[Gain].present ? m_device->value(Gain) / 100.0 : 1.0;
+    request.centreX = profile.centreX;
+    request.centreY = profile.centreY;
+    request.scale = double(profile.resolutions.front().width) / double(m_width);
+    const double gain = profile.params[Gain].present ? m_device->value(Gain) / 100.0 : 1.0;
     const double boost = m_device->value(LowLight) ? 1.6 : 1.0;
     request.brightness = m_device->value(ExposureTime) / kReferenceExposureUs * gain * boost;
     request.red = mono ? 1.0 : kCastRed * wb.red;
@@ -187,11 +187,11 @@ void NetCamera::produceFrame()
     ToneSettings tone;
     tone.brightness = m_device->value(Brightness);
     tone.contrast = m_device->value(Contrast);
-    if (spec.params[Gamma].present)
+    if (profile.params[Gamma].present)
         tone.gamma = m_device->value(Gamma);
-    if (!mono && spec.params[Saturation].present)
+    if (!mono && profile.params[Saturation].present)
         tone.saturation = m_device->value(Saturation);
-    if (!mono && spec.params[Hue].present)
+    if (!mono && profile.params[Hue].present)
         tone.hue = m_device->value(Hue);
     applyTone(tone, m_work.data(), m_width, m_height, m_stride);
 
@@ -219,22 +219,22 @@ void NetCamera::produceFrame()
 
 void NetCamera::autoExposure(const uint8_t* frame)
 {
-    const NetCameraSpec& spec = m_device->spec();
-    if (!spec.params[AutoExposure].present || m_device->value(AutoExposure) == 0)
+    const NetCameraProfile& profile = m_device->profile();
+    if (!profile.params[AutoExposure].present || m_device->value(AutoExposure) == 0)
         return;
     const double luma = measure(frame, m_width, m_height, m_stride, 0, 0, m_width, m_height).luma();
     const double target = m_device->value(AeTarget);
     if (std::abs(luma - target) <= 0.03 * target)
         return;
     const double factor = std::pow(std::clamp(target / std::max(1.0, luma), 0.25, 4.0), 0.8);
-    const ParamRange& exposureRange = spec.params[ExposureTime];
-    const ParamRange& gainRange = spec.params[Gain];
+    const ParamRange& exposureRange = profile.params[ExposureTime];
+    const ParamRange& gainRange = profile.params[Gain];
     const int exposure = m_device->value(ExposureTime);
     const int gain = gainRange.present ? m_device->value(Gain) : 100;
     // Exposure first, up to one frame period; gain for the rest.
     const double total = exposure * (gain / 100.0) * factor;
     const double exposureLimit = std::max<double>(
-        exposureRange.minimum, std::min<double>(exposureRange.maximum, 1e6 / spec.frameRate));
+        exposureRange.minimum, std::min<double>(exposureRange.maximum, 1e6 / profile.frameRate));
     const int newExposure = int(std::lround(std::clamp(total, double(exposureRange.minimum), exposureLimit)));
     int newGain = gain;
     if (gainRange.present)
@@ -252,8 +252,8 @@ void NetCamera::autoExposure(const uint8_t* frame)
 
 void NetCamera::autoWhiteBalance(const uint8_t* frame)
 {
-    const NetCameraSpec& spec = m_device->spec();
-    if (!spec.params[AutoWhiteBalance].present)
+    const NetCameraProfile& profile = m_device->profile();
+    if (!profile.params[AutoWhiteBalance].present)
         return;
     const int mode = m_device->value(AutoWhiteBalance);
     if (mode == 0)
@@ -266,7 +266,7 @@ void NetCamera::autoWhiteBalance(const uint8_t* frame)
     int top = 0;
     int width = m_width;
     int height = m_height;
-    if (spec.flags & kFlagWbRect) {
+    if (profile.flags & kFlagWbRect) {
         // The rectangle is in sensor orientation; the frame is already flipped.
         left = m_device->value(WbRectLeft);
         top = m_device->value(WbRectTop);
@@ -281,7 +281,7 @@ void NetCamera::autoWhiteBalance(const uint8_t* frame)
     if (means.red < 1 || means.green < 1 || means.blue < 1)
         return;
     Gains current;
-    const bool byGains = spec.params[WbRed].present;
+    const bool byGains = profile.params[WbRed].present;
     if (byGains)
         current = Gains{m_device->value(WbRed) / 128.0, m_device->value(WbGreen) / 128.0,
                         m_device->value(WbBlue) / 128.0};
@@ -300,7 +300,7 @@ void NetCamera::autoWhiteBalance(const uint8_t* frame)
         change(WbRed, int(std::lround(128.0 * wanted.red / wanted.green)));
         change(WbGreen, 128);
         change(WbBlue, int(std::lround(128.0 * wanted.blue / wanted.green)));
-    } else if (spec.params[WbTemperature].present) {
+    } else if (profile.params[WbTemperature].present) {
         change(WbTemperature, int(std::lround(6503.0 * std::sqrt(wanted.red / wanted.blue))));
         change(WbTint, int(std::lround(1000.0 * std::sqrt(wanted.red * wanted.blue) / wanted.green)));
     }
@@ -340,7 +340,7 @@ int32_t NetCamera::record(const char* utf8Path, const RecordOptions& options)
     format.height = m_height;
     format.frameRate = std::max(1, int(std::lround(frameRate())));
     format.path = utf8Path;
-    format.instrument = m_device->spec().name;
+    format.instrument = m_device->profile().name;
     format.sizeLimit = options.sizeLimit;
     format.encoder = options.encoder;
     int32_t status = SDK_E_FAIL;

@@ -14,36 +14,36 @@ namespace kestnam {
 
 namespace {
 
-void setRange(NetCameraSpec& spec, int id, int minimum, int maximum, int defaultValue)
+void setRange(NetCameraProfile& profile, int id, int minimum, int maximum, int defaultValue)
 {
-    spec.params[size_t(id)] = ParamRange{true, minimum, maximum, defaultValue};
+    profile.params[size_t(id)] = ParamRange{true, minimum, maximum, defaultValue};
 }
 
-void setResolutions(NetCameraSpec& spec, std::vector<SdkResolution> sizes)
+void setResolutions(NetCameraProfile& profile, std::vector<SdkResolution> sizes)
 {
-    spec.resolutions = std::move(sizes);
-    const SdkResolution largest = spec.resolutions.empty() ? SdkResolution{0, 0} : spec.resolutions.front();
+    profile.resolutions = std::move(sizes);
+    const SdkResolution largest = profile.resolutions.empty() ? SdkResolution{0, 0} : profile.resolutions.front();
     const int w = int(largest.width);
     const int h = int(largest.height);
     // By default a centred box of 320 by 240, or the whole of a smaller sensor.
     const int boxWidth = std::clamp(w, 1, 320);
     const int boxHeight = std::clamp(h, 1, 240);
-    setRange(spec, WbRectLeft, 0, std::max(0, w - 1), std::max(0, (w - boxWidth) / 2));
-    setRange(spec, WbRectTop, 0, std::max(0, h - 1), std::max(0, (h - boxHeight) / 2));
-    setRange(spec, WbRectWidth, 1, std::max(1, w), boxWidth);
-    setRange(spec, WbRectHeight, 1, std::max(1, h), boxHeight);
-    setRange(spec, Resolution, 0, std::max(0, int(spec.resolutions.size()) - 1), 0);
-    if (!(spec.flags & kFlagWbRect))
+    setRange(profile, WbRectLeft, 0, std::max(0, w - 1), std::max(0, (w - boxWidth) / 2));
+    setRange(profile, WbRectTop, 0, std::max(0, h - 1), std::max(0, (h - boxHeight) / 2));
+    setRange(profile, WbRectWidth, 1, std::max(1, w), boxWidth);
+    setRange(profile, WbRectHeight, 1, std::max(1, h), boxHeight);
+    setRange(profile, Resolution, 0, std::max(0, int(profile.resolutions.size()) - 1), 0);
+    if (!(profile.flags & kFlagWbRect))
         for (int id = WbRectLeft; id <= WbRectHeight; ++id)
-            spec.params[size_t(id)].present = false;
+            profile.params[size_t(id)].present = false;
 }
 
 // The resolution index can only name an entry of the resolution list, whatever range
 // the file gave it.
-void fitResolutionRange(NetCameraSpec& spec)
+void fitResolutionRange(NetCameraProfile& profile)
 {
-    ParamRange& range = spec.params[size_t(Resolution)];
-    const int last = std::max(0, int(spec.resolutions.size()) - 1);
+    ParamRange& range = profile.params[size_t(Resolution)];
+    const int last = std::max(0, int(profile.resolutions.size()) - 1);
     range.minimum = std::clamp(range.minimum, 0, last);
     range.maximum = std::clamp(range.maximum, range.minimum, last);
     range.defaultValue = std::clamp(range.defaultValue, range.minimum, range.maximum);
@@ -110,29 +110,29 @@ std::string fitField(const std::string& text, size_t field)
     return text.substr(0, cut);
 }
 
-bool applyCameraKey(NetCameraSpec& spec, const std::string& key, const std::string& value, int* copies)
+bool applyCameraKey(NetCameraProfile& profile, const std::string& key, const std::string& value, int* copies)
 {
     long long number = 0;
     double real = 0;
     if (key == "id") {
-        spec.id = fitField(value, sizeof(SdkNetDeviceRecord::id));
+        profile.id = fitField(value, sizeof(SdkNetDeviceRecord::id));
     } else if (key == "name") {
-        spec.name = fitField(value, sizeof(SdkNetDeviceRecord::name));
+        profile.name = fitField(value, sizeof(SdkNetDeviceRecord::name));
     } else if (key == "flags" && parseInt(value, &number) && number >= 0 && number <= 0xFFFFFFFFLL) {
-        spec.flags = uint32_t(number);
-        setResolutions(spec, spec.resolutions);
+        profile.flags = uint32_t(number);
+        setResolutions(profile, profile.resolutions);
     } else if (key == "frame_rate" && parseNumber(value, &real) && real > 0 && real <= 1000) {
-        spec.frameRate = real;
+        profile.frameRate = real;
     } else if (key == "mono" && parseInt(value, &number)) {
-        spec.mono = number != 0;
+        profile.mono = number != 0;
     } else if (key == "centre" || key == "center") {
         const auto items = splitList(value);
         double x = 0;
         double y = 0;
         if (items.size() != 2 || !parseNumber(items[0], &x) || !parseNumber(items[1], &y))
             return false;
-        spec.centreX = x;
-        spec.centreY = y;
+        profile.centreX = x;
+        profile.centreY = y;
     } else if (key == "copies" && parseInt(value, &number) && number >= 1 && number <= 1000) {
         *copies = int(number);
     } else if (key == "resolutions") {
@@ -148,12 +148,12 @@ bool applyCameraKey(NetCameraSpec& spec, const std::string& key, const std::stri
         }
         if (sizes.empty() || sizes.size() > size_t(SDK_MAX_NET_RESOLUTIONS))
             return false;
-        setResolutions(spec, sizes);
+        setResolutions(profile, sizes);
     } else if (key == "missing") {
         for (const std::string& item : splitList(value)) {
             if (!parseInt(item, &number) || number < 1 || number > 63)
                 return false;
-            spec.params[size_t(number)].present = false;
+            profile.params[size_t(number)].present = false;
         }
     } else if (key.rfind("param.", 0) == 0) {
         long long id = 0;
@@ -165,7 +165,7 @@ bool applyCameraKey(NetCameraSpec& spec, const std::string& key, const std::stri
             !parseInt(items[0], &lo) || !parseInt(items[1], &hi) || !parseInt(items[2], &def) || lo > hi ||
             def < lo || def > hi || lo < INT32_MIN || hi > INT32_MAX)
             return false;
-        setRange(spec, int(id), int(lo), int(hi), int(def));
+        setRange(profile, int(id), int(lo), int(hi), int(def));
     } else {
         return false;
     }
@@ -174,68 +174,68 @@ bool applyCameraKey(NetCameraSpec& spec, const std::string& key, const std::stri
 
 } // namespace
 
-NetCameraSpec cameraTemplate(const std::string& kind)
+NetCameraProfile cameraTemplate(const std::string& kind)
 {
-    NetCameraSpec spec;
-    setRange(spec, ExposureTime, 100, 1000000, 20000);
-    setRange(spec, Gain, 100, 1600, 100);
-    setRange(spec, AeTarget, 16, 235, 120);
-    setRange(spec, WbTemperature, 2000, 15000, 6503);
-    setRange(spec, WbTint, 200, 2500, 1000);
-    setRange(spec, Contrast, -100, 100, 0);
-    setRange(spec, Hue, -180, 180, 0);
-    setRange(spec, Saturation, 0, 255, 128);
-    setRange(spec, Brightness, -64, 64, 0);
-    setRange(spec, Gamma, 20, 180, 100);
-    setRange(spec, AutoExposure, 0, 1, 1);
-    setRange(spec, AutoWhiteBalance, 0, 2, 0);
-    setRange(spec, BinSkip, 0, 1, 0); // 0 binning, 1 skipping
-    setRange(spec, PowerFrequency, 0, 2, 0);
-    setRange(spec, LowLight, 0, 1, 0);
-    setRange(spec, Sharpness, 0, 100, 0);
-    setRange(spec, WbRed, 1, 255, 128);
-    setRange(spec, WbGreen, 1, 255, 128);
-    setRange(spec, WbBlue, 1, 255, 128);
-    setRange(spec, Denoise, 0, 100, 0);
-    setRange(spec, VFlip, 0, 1, 0);
-    setRange(spec, HFlip, 0, 1, 0);
-    auto drop = [&spec](std::initializer_list<int> ids) {
+    NetCameraProfile profile;
+    setRange(profile, ExposureTime, 100, 1000000, 20000);
+    setRange(profile, Gain, 100, 1600, 100);
+    setRange(profile, AeTarget, 16, 235, 120);
+    setRange(profile, WbTemperature, 2000, 15000, 6503);
+    setRange(profile, WbTint, 200, 2500, 1000);
+    setRange(profile, Contrast, -100, 100, 0);
+    setRange(profile, Hue, -180, 180, 0);
+    setRange(profile, Saturation, 0, 255, 128);
+    setRange(profile, Brightness, -64, 64, 0);
+    setRange(profile, Gamma, 20, 180, 100);
+    setRange(profile, AutoExposure, 0, 1, 1);
+    setRange(profile, AutoWhiteBalance, 0, 2, 0);
+    setRange(profile, BinSkip, 0, 1, 0); // 0 binning, 1 skipping
+    setRange(profile, PowerFrequency, 0, 2, 0);
+    setRange(profile, LowLight, 0, 1, 0);
+    setRange(profile, Sharpness, 0, 100, 0);
+    setRange(profile, WbRed, 1, 255, 128);
+    setRange(profile, WbGreen, 1, 255, 128);
+    setRange(profile, WbBlue, 1, 255, 128);
+    setRange(profile, Denoise, 0, 100, 0);
+    setRange(profile, VFlip, 0, 1, 0);
+    setRange(profile, HFlip, 0, 1, 0);
+    auto drop = [&profile](std::initializer_list<int> ids) {
         for (int id : ids)
-            spec.params[size_t(id)].present = false;
+            profile.params[size_t(id)].present = false;
     };
     if (kind == "rgb") {
         // Colour told by its red, green and blue gains; no temperature and tint; the
         // horizontal flip answers to its second id.
-        spec.flags = kFlagColourByGains | kFlagAeAfterFrequency;
+        profile.flags = kFlagColourByGains | kFlagAeAfterFrequency;
         drop({WbTemperature, WbTint, HFlip});
-        spec.centreX = 2400;
-        spec.centreY = -900;
+        profile.centreX = 2400;
+        profile.centreY = -900;
     } else if (kind == "mono") {
-        spec.flags = 0;
-        spec.mono = true;
+        profile.flags = 0;
+        profile.mono = true;
         drop({WbTemperature, WbTint, AutoWhiteBalance, WbRed, WbGreen, WbBlue, Hue, Saturation});
-        spec.centreX = -1800;
-        spec.centreY = 1500;
+        profile.centreX = -1800;
+        profile.centreY = 1500;
     } else {
         // Colour told by automatic white balance, with a white-balance rectangle; the
         // vertical flip answers to its second id.
-        spec.flags = kFlagWbRect | kFlagColourByAwb;
+        profile.flags = kFlagWbRect | kFlagColourByAwb;
         drop({WbRed, WbGreen, WbBlue, VFlip});
     }
-    setResolutions(spec, {{1920, 1080}, {1280, 720}, {640, 360}});
-    return spec;
+    setResolutions(profile, {{1920, 1080}, {1280, 720}, {640, 360}});
+    return profile;
 }
 
 SimConfig defaultConfig()
 {
     SimConfig config;
-    NetCameraSpec colour = cameraTemplate("colour");
+    NetCameraProfile colour = cameraTemplate("colour");
     colour.id = "ksn://lab-1/cam0";
     colour.name = "Network Colour 2M";
-    NetCameraSpec rgb = cameraTemplate("rgb");
+    NetCameraProfile rgb = cameraTemplate("rgb");
     rgb.id = "ksn://lab-2/cam0";
     rgb.name = "Network RGB 2M";
-    NetCameraSpec mono = cameraTemplate("mono");
+    NetCameraProfile mono = cameraTemplate("mono");
     mono.id = "ksn://lab-3/cam0";
     mono.name = "Network Mono 2M";
     config.cameras = {colour, rgb, mono};
@@ -246,7 +246,7 @@ SimConfig parseConfig(const std::string& text)
 {
     SimConfig config;
     enum class Section { None, Sdk, Camera, Fault } section = Section::None;
-    NetCameraSpec camera;
+    NetCameraProfile camera;
     int copies = 1;
     FaultSpec fault;
     bool haveCamera = false;
@@ -259,7 +259,7 @@ SimConfig parseConfig(const std::string& text)
             } else {
                 fitResolutionRange(camera);
                 for (int i = 0; i < copies; ++i) {
-                    NetCameraSpec copy = camera;
+                    NetCameraProfile copy = camera;
                     if (copies > 1) {
                         copy.id =
                             fitField(camera.id + "-" + std::to_string(i + 1), sizeof(SdkNetDeviceRecord::id));
@@ -333,7 +333,7 @@ SimConfig parseConfig(const std::string& text)
             break;
         case Section::Camera:
             if (key == "kind" && (value == "colour" || value == "rgb" || value == "mono")) {
-                NetCameraSpec fresh = cameraTemplate(value);
+                NetCameraProfile fresh = cameraTemplate(value);
                 fresh.id = camera.id;
                 fresh.name = camera.name;
                 camera = fresh;

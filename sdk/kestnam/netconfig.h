@@ -85,7 +85,7 @@ struct ParamRange {
     int defaultValue = 0;
 };
 
-struct NetCameraSpec {
+struct NetCameraProfile {
     std::string id;
     std::string name;
     uint32_t flags = 0;
@@ -106,7 +106,7 @@ struct FaultSpec {
 struct SimConfig {
     int discoveryMs = 150; // delay of the device-list event after start
     bool stepped = false;  // frames only on KsnSim_Step
-    std::vector<NetCameraSpec> cameras;
+    std::vector<NetCameraProfile> cameras;
     std::vector<FaultSpec> faults;
     std::vector<std::string> warnings; // lines of the file that were not understood
 };
@@ -119,6 +119,6 @@ SimConfig parseConfig(const std::string& text);
 SimConfig loadConfig();
 
 // A camera of one of the built-in kinds: "colour", "rgb" or "mono".
-NetCameraSpec cameraTemplate(const std::string& kind);
+NetCameraProfile cameraTemplate(const std::string& kind);
 
 } // namespace kestnam

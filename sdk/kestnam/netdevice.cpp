@@ -21,11 +21,11 @@ int canonicalId(int id)
 
 } // namespace
 
-NetDevice::NetDevice(const NetCameraSpec& spec) : m_spec(spec)
+NetDevice::NetDevice(const NetCameraProfile& profile) : m_spec(profile)
 {
     for (int id = 1; id < 64; ++id)
-        m_values[size_t(id)] = spec.params[size_t(id)].defaultValue;
-    m_values[Monochrome] = spec.mono ? 1 : 0;
+        m_values[size_t(id)] = profile.params[size_t(id)].defaultValue;
+    m_values[Monochrome] = profile.mono ? 1 : 0;
     // The rectangle's range and default are given for the largest frame.
     m_rectFrame = m_spec.resolutions.front();
 }

@@ -13,9 +13,9 @@ namespace kestnam {
 class NetDevice
 {
 public:
-    explicit NetDevice(const NetCameraSpec& spec);
+    explicit NetDevice(const NetCameraProfile& profile);
 
-    const NetCameraSpec& spec() const { return m_spec; }
+    const NetCameraProfile& profile() const { return m_spec; }
     const std::string& id() const { return m_spec.id; }
     void fillRecord(SdkNetDeviceRecord* record) const;
 
@@ -44,7 +44,7 @@ private:
     SdkResolution resolutionLocked() const;
     void carryWbRect(SdkResolution frame);
 
-    const NetCameraSpec m_spec;
+    const NetCameraProfile m_spec;
     mutable std::mutex m_mutex;
     std::array<int, kParamCount> m_values{};
     bool m_visible = true;

@@ -28,8 +28,8 @@ int32_t NetSdk::init(SdkNetEventCallback callback, void* context)
     for (const std::string& warning : config.warnings)
         std::fprintf(stderr, "kestnam: %s\n", warning.c_str());
     m_devices.clear();
-    for (const NetCameraSpec& spec : config.cameras)
-        m_devices.push_back(std::make_shared<NetDevice>(spec));
+    for (const NetCameraProfile& profile : config.cameras)
+        m_devices.push_back(std::make_shared<NetDevice>(profile));
     for (const FaultSpec& fault : config.faults)
         m_faults[fault.entry] = {fault.status, fault.count};
     if (!m_steppedByHook)
@@ -106,7 +106,7 @@ int NetSdk::resolutions(const SdkNetDeviceRecord* record, int* sizes)
     const std::shared_ptr<NetDevice> device = findDevice(record);
     if (!device)
         return 0;
-    const std::vector<SdkResolution>& list = device->spec().resolutions;
+    const std::vector<SdkResolution>& list = device->profile().resolutions;
     const int count = int(std::min(list.size(), size_t(SDK_MAX_NET_RESOLUTIONS)));
     for (int i = 0; i < count; ++i) {
         sizes[i] = int(list[size_t(i)].width);

@@ -128,12 +128,12 @@ QStringList placeholders(const QString& text)
     QStringList found;
     auto it = percent.globalMatch(text);
     while (it.hasNext()) {
-        const QString spec = it.next().captured(1);
-        if (spec == QLatin1String("%"))
+        const QString specifier = it.next().captured(1);
+        if (specifier == QLatin1String("%"))
             continue;
-        if (spec == QLatin1String("d") || spec == QLatin1String("s"))
-            found << spec;
-        else if (spec.endsWith('f'))
+        if (specifier == QLatin1String("d") || specifier == QLatin1String("s"))
+            found << specifier;
+        else if (specifier.endsWith('f'))
             found << QStringLiteral("f");
         else
             found << QStringLiteral("?");
