@@ -7,6 +7,7 @@
 #include "measureunits.h"
 #include "shapedrawstate.h"
 #include "shapefactory.h"
+#include "shapegeometry.h"
 #include "shapenames.h"
 #include "ztcalibrationshape.h"
 #include "ztcommand.h"
@@ -41,6 +42,14 @@ bool sameRecordValue(double a, double b)
 bool sameRecordPoint(const QPointF& a, const QPointF& b)
 {
     return sameRecordValue(a.x(), b.x()) && sameRecordValue(a.y(), b.y());
+}
+
+// A point typed into a row is taken only when a shape can hold it: finite and within
+// the range of whole-pixel coordinates. Qt takes minutes to paint a wide dashed outline
+// with a corner at 1e20.
+bool usableImagePoint(const QPointF& p)
+{
+    return std::abs(p.x()) <= pixelCoordinateLimit && std::abs(p.y()) <= pixelCoordinateLimit;
 }
 
 } // namespace
@@ -472,13 +481,17 @@ void ZtMeasureManager::applyMeasureRecord(const MeasureRecord& record)
     if (std::isfinite(f) && f > 0.0) {
         const QPointF origin(0.0, 0.0);
         if (record.start != origin && record.end != origin) {
-            if (!sameRecordPoint(record.start, before.start))
-                setShapePoint(r, 0, record.start / f);
-            if (!sameRecordPoint(record.end, before.end))
-                setShapePoint(r, 1, record.end / f);
+            const QPointF start = record.start / f;
+            const QPointF end = record.end / f;
+            if (!sameRecordPoint(record.start, before.start) && usableImagePoint(start))
+                setShapePoint(r, 0, start);
+            if (!sameRecordPoint(record.end, before.end) && usableImagePoint(end))
+                setShapePoint(r, 1, end);
         }
-        if (record.center != origin && !sameRecordPoint(record.center, before.center)) {
-            r->moveBy(record.center / f - r->center());
+        const QPointF centre = record.center / f;
+        if (record.center != origin && !sameRecordPoint(record.center, before.center) &&
+            usableImagePoint(centre)) {
+            r->moveBy(centre - r->center());
             post(MMSG_UPDATE);
         }
     }

@@ -108,7 +108,7 @@ public:
     void measureRecords(QList<MeasureRecord>& records) const;
     void postUpdate();
     // Applies the fields of an edited result row that differ from its shape, as one undo
-    // step.
+    // step. A point that is not finite or lies beyond any image is left out.
     void applyMeasureRecord(const MeasureRecord& record);
 
     void flipShapesHorizontally();

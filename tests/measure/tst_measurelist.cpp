@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 typedef QList<QPointF> Points;
@@ -307,6 +308,43 @@ private slots:
         outside.name = QStringLiteral("X");
         f.manager.applyMeasureRecord(outside);
         QCOMPARE(line->name, QStringLiteral("L1"));
+    }
+
+    // A point typed into a row that no image can hold (not a number, infinite, or far
+    // beyond any image) is left out; the row's other fields still apply. A wide dashed
+    // rectangle with a corner at 1e20 takes minutes to paint.
+    void applyingUnusablePointsLeavesTheShape_data()
+    {
+        QTest::addColumn<QPointF>("start");
+        QTest::addColumn<QPointF>("centre");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("start not a number") << QPointF(nan, 10) << QPointF();
+        QTest::newRow("start infinite") << QPointF(10, -inf) << QPointF();
+        QTest::newRow("start far outside") << QPointF(1e20, 10) << QPointF();
+        QTest::newRow("centre not a number") << QPointF() << QPointF(60, nan);
+        QTest::newRow("centre infinite") << QPointF() << QPointF(inf, 30);
+    }
+    void applyingUnusablePointsLeavesTheShape()
+    {
+        QFETCH(QPointF, start);
+        QFETCH(QPointF, centre);
+        ManagerFixture f;
+        ZtShape* rect = f.draw(TOOL_RECT, {{10, 10}, {110, 50}});
+        rect->penWidth = 3;
+        rect->penStyle = 1;
+        QList<MeasureRecord> records;
+        f.manager.measureRecords(records);
+        MeasureRecord record = records.first();
+        if (!start.isNull())
+            record.start = start;
+        if (!centre.isNull())
+            record.center = centre;
+        record.color = QColor(Qt::black);
+        f.manager.applyMeasureRecord(record);
+        QCOMPARE(rect->points, (Points{{10, 10}, {110, 50}}));
+        QCOMPARE(rect->color, QColor(Qt::black));
+        QVERIFY(rect->hitTest(QPointF(10, 30)));
     }
 
     void applyingTextNameAndShownLabels()
