@@ -466,7 +466,11 @@ void ZtMeasureManager::applyMeasureRecord(const MeasureRecord& record)
         macro.push(new SetLockCommand(this, r, record.locked));
     if (record.name != r->name)
         macro.push(new SetNameCommand(this, r, record.name));
-    r->labelsShown = record.labelsShown;
+    // Not an undo step, but the canvas and the row must still show it.
+    if (r->labelsShown != record.labelsShown) {
+        r->labelsShown = record.labelsShown;
+        post(MMSG_UPDATE);
+    }
     if (record.penWidth != r->penWidth)
         macro.push(new SetWidthCommand(this, r, record.penWidth));
     if (record.color != r->color)

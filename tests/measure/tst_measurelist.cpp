@@ -382,6 +382,27 @@ private slots:
         QCOMPARE(rect->labelsShown, LabelArea | LabelPerimeter);
     }
 
+    // A row that changes only the shown labels of the current shape still asks the canvas
+    // to repaint and the table to refresh the row.
+    void changingOnlyTheShownLabelsIsReported()
+    {
+        ManagerFixture f;
+        ZtShape* rect = f.draw(TOOL_RECT, {{300, 300}, {400, 400}});
+        QList<MeasureRecord> records;
+        f.manager.measureRecords(records);
+        MeasureRecord labels = records.first();
+        labels.labelsShown = LabelArea;
+        f.takeMessages();
+        const int before = f.undoIndex();
+        f.manager.applyMeasureRecord(labels);
+        QCOMPARE(rect->labelsShown, int(LabelArea));
+        QCOMPARE(f.takeMessages(), (Msgs{{MMSG_UPDATE, -1, -1}}));
+        QCOMPARE(f.undoIndex(), before);
+
+        f.manager.applyMeasureRecord(labels);
+        QCOMPARE(f.takeMessages(), Msgs());
+    }
+
     void clearingAndRemovingAll()
     {
         ManagerFixture f;
