@@ -141,6 +141,9 @@ private:
     bool rightPress();
     void startShape(int type, const QPointF& point);
     void completeShape();
+    // Takes the shape under construction away by undoing the steps back to and including
+    // its add: a step taken while it was drawn (an arrow-key move of it) goes with it.
+    void undoCreation();
     void dragHandle(const QPointF& point);
     void releaseSelect();
     // True while the shape under construction is still current and in the list; ends a

@@ -260,12 +260,23 @@ void ZtMeasureManager::completeShape()
                 post(MMSG_UPDATE);
             }
         } else {
-            m_undoStack->undo();
+            undoCreation();
         }
     }
     m_createState = 0;
     m_createCount = 0;
     m_creating = nullptr;
+}
+
+void ZtMeasureManager::undoCreation()
+{
+    for (int i = m_undoStack->index() - 1; i >= 0; --i) {
+        const auto* add = dynamic_cast<const AddShapeCommand*>(m_undoStack->command(i));
+        if (add && add->target() == m_creating) {
+            m_undoStack->setIndex(i);
+            return;
+        }
+    }
 }
 
 bool ZtMeasureManager::rightPress()

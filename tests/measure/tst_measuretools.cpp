@@ -211,6 +211,25 @@ private slots:
         QCOMPARE(f.manager.createState(), 0);
     }
 
+    // An arrow key pressed while the text box is drawn moves it as its own undo step;
+    // cancelling the text dialog still takes the new box away, and the move with it.
+    void cancelledTextAfterAnArrowKeyLeavesNoShape()
+    {
+        ManagerFixture f;
+        ZtShape* rect = f.draw(TOOL_RECT, {{500, 500}, {600, 600}});
+        f.manager.setActType(TOOL_TEXT);
+        f.click(QPointF(100, 100));
+        f.move(QPointF(200, 150));
+        f.manager.moveSelectedShapes(2, 1);
+        QCOMPARE(f.undoIndex(), 3);
+        f.click(QPointF(300, 150));
+        QCOMPARE(f.host.textDialogs, 1);
+        QCOMPARE(f.manager.shapes(), QList<ZtShape*>{rect});
+        QCOMPARE(rect->points, (Points{{500, 500}, {600, 600}}));
+        QCOMPARE(f.undoIndex(), 1);
+        QCOMPARE(f.manager.createState(), 0);
+    }
+
     void toolsWithoutAShapeKindDoNothing()
     {
         ManagerFixture f;
