@@ -209,9 +209,10 @@ void ZtMeasureManager::setShapes(const QList<ZtShape*>& shapes)
     }
     if (incoming.isEmpty())
         return;
+    // The history speaks of the shapes being replaced (an undo of a removal of all would
+    // put them back in place of the new ones); both go.
+    m_undoStack->clear();
     if (!m_shapes.isEmpty()) {
-        // The history speaks of the shapes being replaced; both go.
-        m_undoStack->clear();
         const QList<ZtShape*> old = m_shapes;
         m_shapes.clear();
         for (ZtShape* shape : old) {

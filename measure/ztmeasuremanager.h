@@ -64,8 +64,8 @@ public:
     void removeShapes(const QList<int>& indices);
     void takeAllShapes();
     // Replaces the list with shapes the manager takes over (from an image's annotation or
-    // copied from another view). Shapes it held before are deleted, and with them the
-    // undo history that refers to them.
+    // copied from another view) and starts a new undo history. Shapes it held before are
+    // deleted.
     void setShapes(const QList<ZtShape*>& shapes);
     // The undo of a removal of all shapes: puts the list back as it was.
     void restoreShapes(const QList<ZtShape*>& shapes);

@@ -240,6 +240,21 @@ private slots:
         QCOMPARE(f.manager.undoStack()->count(), 0);
     }
 
+    // Shapes handed to a manager whose list is empty but whose history is not (every
+    // shape was removed) start a new history: no undo brings the removed shapes back in
+    // place of the new ones.
+    void setShapesAfterRemovingAll()
+    {
+        ManagerFixture f;
+        f.draw(TOOL_RECT, {{10, 10}, {50, 50}});
+        f.manager.removeAllShapes();
+        ZtShape* loaded = newShape(ShapeArbLine, {{1, 1}, {9, 9}});
+        f.manager.setShapes({loaded});
+        f.manager.undoStack()->undo();
+        QCOMPARE(f.manager.shapes(), QList<ZtShape*>{loaded});
+        QCOMPARE(f.tableRows, QStringList{loaded->name});
+    }
+
     // Editing a row applies only the fields that changed, as one undo step.
     void applyingAnEditedRow_data()
     {
