@@ -393,6 +393,22 @@ private slots:
         QVERIFY(line->hitTest(QPointF(200, 175)));
     }
 
+    // Every drawing tool shows the cross, over shapes too; the select tool the arrow over
+    // nothing.
+    void drawingToolsShowTheCross()
+    {
+        ManagerFixture f;
+        f.draw(TOOL_LINE, {{100, 300}, {300, 300}});
+        for (int tool : {int(TOOL_RECT), int(TOOL_POLYGON), int(TOOL_POINT), int(TOOL_TEXT)}) {
+            f.manager.setActType(tool);
+            f.move(QPointF(200, 300));
+            QCOMPARE(f.lastCursor(), (PostedMsg{MMSG_CURSOR, 2, 2}));
+        }
+        f.manager.setActType(TOOL_SELECT);
+        f.move(QPointF(600, 600));
+        QCOMPARE(f.lastCursor(), (PostedMsg{MMSG_CURSOR, 1, 3}));
+    }
+
     // A press where only a label lies drags the label, not the shape; one undo step
     // restores the label's place.
     void labelDrag()
