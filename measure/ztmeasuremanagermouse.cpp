@@ -254,13 +254,15 @@ void ZtMeasureManager::completeShape()
     if (m_current && m_current->type == ShapeText) {
         QString text;
         MeasureHost* host = measureHost();
-        if (host && host->editShapeText(text)) {
-            if (text != m_current->text()) {
+        const bool accepted = host && host->editShapeText(text);
+        // The modal dialog runs the program's events, which may have taken the box away.
+        if (creationAlive()) {
+            if (!accepted) {
+                undoCreation();
+            } else if (text != m_current->text()) {
                 m_current->setText(text);
                 post(MMSG_UPDATE);
             }
-        } else {
-            undoCreation();
         }
     }
     m_createState = 0;

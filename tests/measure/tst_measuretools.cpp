@@ -230,6 +230,43 @@ private slots:
         QCOMPARE(f.manager.createState(), 0);
     }
 
+    // The text dialog runs the program's events: when they take the new text box away
+    // (a finished stitch deletes every shape, a new camera resolution clears them), the
+    // accepted or cancelled dialog leaves the list as they left it.
+    void textBoxGoneWhileTheDialogIsOpen_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("deleteAll");
+        QTest::newRow("accepted, all deleted") << true << true;
+        QTest::newRow("accepted, cleared") << true << false;
+        QTest::newRow("cancelled, all deleted") << false << true;
+        QTest::newRow("cancelled, cleared") << false << false;
+    }
+    void textBoxGoneWhileTheDialogIsOpen()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(bool, deleteAll);
+        ManagerFixture f;
+        if (accepted)
+            f.host.textAnswer = QStringLiteral("late");
+        f.host.duringTextDialog = [&] {
+            if (deleteAll)
+                f.manager.deleteAllShapes();
+            else
+                f.manager.clearShapes();
+        };
+        f.manager.setActType(TOOL_TEXT);
+        f.click(QPointF(100, 100));
+        f.click(QPointF(300, 150));
+        QCOMPARE(f.host.textDialogs, 1);
+        QVERIFY(f.manager.shapes().isEmpty());
+        QCOMPARE(f.manager.currentShape(), nullptr);
+        QCOMPARE(f.manager.createState(), 0);
+        QVERIFY(!f.manager.undoStack()->canUndo());
+        f.click(QPointF(400, 400));
+        QCOMPARE(f.manager.shapes().size(), 1);
+    }
+
     void toolsWithoutAShapeKindDoNothing()
     {
         ManagerFixture f;
