@@ -7,6 +7,7 @@
 #include "measureunits.h"
 #include "shapedrawstate.h"
 #include "shapefactory.h"
+#include "shapegeometry.h"
 #include "shapenames.h"
 #include "ztcalibrationshape.h"
 #include "ztcommand.h"
@@ -41,6 +42,14 @@ bool sameRecordValue(double a, double b)
 bool sameRecordPoint(const QPointF& a, const QPointF& b)
 {
     return sameRecordValue(a.x(), b.x()) && sameRecordValue(a.y(), b.y());
+}
+
+// A point typed into a row is taken only when a shape can hold it: finite and within
+// the range of whole-pixel coordinates. Qt takes minutes to paint a wide dashed outline
+// with a corner at 1e20.
+bool usableImagePoint(const QPointF& p)
+{
+    return std::abs(p.x()) <= pixelCoordinateLimit && std::abs(p.y()) <= pixelCoordinateLimit;
 }
 
 } // namespace
@@ -200,9 +209,10 @@ void ZtMeasureManager::setShapes(const QList<ZtShape*>& shapes)
     }
     if (incoming.isEmpty())
         return;
+    // The history speaks of the shapes being replaced (an undo of a removal of all would
+    // put them back in place of the new ones); both go.
+    m_undoStack->clear();
     if (!m_shapes.isEmpty()) {
-        // The history speaks of the shapes being replaced; both go.
-        m_undoStack->clear();
         const QList<ZtShape*> old = m_shapes;
         m_shapes.clear();
         for (ZtShape* shape : old) {
@@ -457,7 +467,11 @@ void ZtMeasureManager::applyMeasureRecord(const MeasureRecord& record)
         macro.push(new SetLockCommand(this, r, record.locked));
     if (record.name != r->name)
         macro.push(new SetNameCommand(this, r, record.name));
-    r->labelsShown = record.labelsShown;
+    // Not an undo step, but the canvas and the row must still show it.
+    if (r->labelsShown != record.labelsShown) {
+        r->labelsShown = record.labelsShown;
+        post(MMSG_UPDATE);
+    }
     if (record.penWidth != r->penWidth)
         macro.push(new SetWidthCommand(this, r, record.penWidth));
     if (record.color != r->color)
@@ -472,13 +486,17 @@ void ZtMeasureManager::applyMeasureRecord(const MeasureRecord& record)
     if (std::isfinite(f) && f > 0.0) {
         const QPointF origin(0.0, 0.0);
         if (record.start != origin && record.end != origin) {
-            if (!sameRecordPoint(record.start, before.start))
-                setShapePoint(r, 0, record.start / f);
-            if (!sameRecordPoint(record.end, before.end))
-                setShapePoint(r, 1, record.end / f);
+            const QPointF start = record.start / f;
+            const QPointF end = record.end / f;
+            if (!sameRecordPoint(record.start, before.start) && usableImagePoint(start))
+                setShapePoint(r, 0, start);
+            if (!sameRecordPoint(record.end, before.end) && usableImagePoint(end))
+                setShapePoint(r, 1, end);
         }
-        if (record.center != origin && !sameRecordPoint(record.center, before.center)) {
-            r->moveBy(record.center / f - r->center());
+        const QPointF centre = record.center / f;
+        if (record.center != origin && !sameRecordPoint(record.center, before.center) &&
+            usableImagePoint(centre)) {
+            r->moveBy(centre - r->center());
             post(MMSG_UPDATE);
         }
     }

@@ -64,8 +64,8 @@ public:
     void removeShapes(const QList<int>& indices);
     void takeAllShapes();
     // Replaces the list with shapes the manager takes over (from an image's annotation or
-    // copied from another view). Shapes it held before are deleted, and with them the
-    // undo history that refers to them.
+    // copied from another view) and starts a new undo history. Shapes it held before are
+    // deleted.
     void setShapes(const QList<ZtShape*>& shapes);
     // The undo of a removal of all shapes: puts the list back as it was.
     void restoreShapes(const QList<ZtShape*>& shapes);
@@ -108,7 +108,7 @@ public:
     void measureRecords(QList<MeasureRecord>& records) const;
     void postUpdate();
     // Applies the fields of an edited result row that differ from its shape, as one undo
-    // step.
+    // step. A point that is not finite or lies beyond any image is left out.
     void applyMeasureRecord(const MeasureRecord& record);
 
     void flipShapesHorizontally();
@@ -141,6 +141,9 @@ private:
     bool rightPress();
     void startShape(int type, const QPointF& point);
     void completeShape();
+    // Takes the shape under construction away by undoing the steps back to and including
+    // its add: a step taken while it was drawn (an arrow-key move of it) goes with it.
+    void undoCreation();
     void dragHandle(const QPointF& point);
     void releaseSelect();
     // True while the shape under construction is still current and in the list; ends a

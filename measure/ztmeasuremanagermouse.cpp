@@ -254,18 +254,31 @@ void ZtMeasureManager::completeShape()
     if (m_current && m_current->type == ShapeText) {
         QString text;
         MeasureHost* host = measureHost();
-        if (host && host->editShapeText(text)) {
-            if (text != m_current->text()) {
+        const bool accepted = host && host->editShapeText(text);
+        // The modal dialog runs the program's events, which may have taken the box away.
+        if (creationAlive()) {
+            if (!accepted) {
+                undoCreation();
+            } else if (text != m_current->text()) {
                 m_current->setText(text);
                 post(MMSG_UPDATE);
             }
-        } else {
-            m_undoStack->undo();
         }
     }
     m_createState = 0;
     m_createCount = 0;
     m_creating = nullptr;
+}
+
+void ZtMeasureManager::undoCreation()
+{
+    for (int i = m_undoStack->index() - 1; i >= 0; --i) {
+        const auto* add = dynamic_cast<const AddShapeCommand*>(m_undoStack->command(i));
+        if (add && add->target() == m_creating) {
+            m_undoStack->setIndex(i);
+            return;
+        }
+    }
 }
 
 bool ZtMeasureManager::rightPress()

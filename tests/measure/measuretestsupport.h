@@ -27,6 +27,8 @@ public:
     // The text dialog accepts with this text when set, and is cancelled otherwise.
     std::optional<QString> textAnswer;
     int textDialogs = 0;
+    // Runs while the text dialog is open, as events of the program's loop would.
+    std::function<void()> duringTextDialog;
     // The property dialog: edits the row and answers whether it was accepted.
     std::function<bool(MeasureRecord&)> recordAnswer;
     int recordDialogs = 0;
@@ -38,6 +40,8 @@ public:
     bool editShapeText(QString& text) override
     {
         ++textDialogs;
+        if (duringTextDialog)
+            duringTextDialog();
         if (!textAnswer)
             return false;
         text = *textAnswer;

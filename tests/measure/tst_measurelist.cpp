@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 typedef QList<QPointF> Points;
@@ -239,6 +240,21 @@ private slots:
         QCOMPARE(f.manager.undoStack()->count(), 0);
     }
 
+    // Shapes handed to a manager whose list is empty but whose history is not (every
+    // shape was removed) start a new history: no undo brings the removed shapes back in
+    // place of the new ones.
+    void setShapesAfterRemovingAll()
+    {
+        ManagerFixture f;
+        f.draw(TOOL_RECT, {{10, 10}, {50, 50}});
+        f.manager.removeAllShapes();
+        ZtShape* loaded = newShape(ShapeArbLine, {{1, 1}, {9, 9}});
+        f.manager.setShapes({loaded});
+        f.manager.undoStack()->undo();
+        QCOMPARE(f.manager.shapes(), QList<ZtShape*>{loaded});
+        QCOMPARE(f.tableRows, QStringList{loaded->name});
+    }
+
     // Editing a row applies only the fields that changed, as one undo step.
     void applyingAnEditedRow_data()
     {
@@ -309,6 +325,43 @@ private slots:
         QCOMPARE(line->name, QStringLiteral("L1"));
     }
 
+    // A point typed into a row that no image can hold (not a number, infinite, or far
+    // beyond any image) is left out; the row's other fields still apply. A wide dashed
+    // rectangle with a corner at 1e20 takes minutes to paint.
+    void applyingUnusablePointsLeavesTheShape_data()
+    {
+        QTest::addColumn<QPointF>("start");
+        QTest::addColumn<QPointF>("centre");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("start not a number") << QPointF(nan, 10) << QPointF();
+        QTest::newRow("start infinite") << QPointF(10, -inf) << QPointF();
+        QTest::newRow("start far outside") << QPointF(1e20, 10) << QPointF();
+        QTest::newRow("centre not a number") << QPointF() << QPointF(60, nan);
+        QTest::newRow("centre infinite") << QPointF() << QPointF(inf, 30);
+    }
+    void applyingUnusablePointsLeavesTheShape()
+    {
+        QFETCH(QPointF, start);
+        QFETCH(QPointF, centre);
+        ManagerFixture f;
+        ZtShape* rect = f.draw(TOOL_RECT, {{10, 10}, {110, 50}});
+        rect->penWidth = 3;
+        rect->penStyle = 1;
+        QList<MeasureRecord> records;
+        f.manager.measureRecords(records);
+        MeasureRecord record = records.first();
+        if (!start.isNull())
+            record.start = start;
+        if (!centre.isNull())
+            record.center = centre;
+        record.color = QColor(Qt::black);
+        f.manager.applyMeasureRecord(record);
+        QCOMPARE(rect->points, (Points{{10, 10}, {110, 50}}));
+        QCOMPARE(rect->color, QColor(Qt::black));
+        QVERIFY(rect->hitTest(QPointF(10, 30)));
+    }
+
     void applyingTextNameAndShownLabels()
     {
         ManagerFixture f;
@@ -342,6 +395,27 @@ private slots:
         labels.labelsShown = LabelArea | LabelPerimeter;
         f.manager.applyMeasureRecord(labels);
         QCOMPARE(rect->labelsShown, LabelArea | LabelPerimeter);
+    }
+
+    // A row that changes only the shown labels of the current shape still asks the canvas
+    // to repaint and the table to refresh the row.
+    void changingOnlyTheShownLabelsIsReported()
+    {
+        ManagerFixture f;
+        ZtShape* rect = f.draw(TOOL_RECT, {{300, 300}, {400, 400}});
+        QList<MeasureRecord> records;
+        f.manager.measureRecords(records);
+        MeasureRecord labels = records.first();
+        labels.labelsShown = LabelArea;
+        f.takeMessages();
+        const int before = f.undoIndex();
+        f.manager.applyMeasureRecord(labels);
+        QCOMPARE(rect->labelsShown, int(LabelArea));
+        QCOMPARE(f.takeMessages(), (Msgs{{MMSG_UPDATE, -1, -1}}));
+        QCOMPARE(f.undoIndex(), before);
+
+        f.manager.applyMeasureRecord(labels);
+        QCOMPARE(f.takeMessages(), Msgs());
     }
 
     void clearingAndRemovingAll()

@@ -211,6 +211,62 @@ private slots:
         QCOMPARE(f.manager.createState(), 0);
     }
 
+    // An arrow key pressed while the text box is drawn moves it as its own undo step;
+    // cancelling the text dialog still takes the new box away, and the move with it.
+    void cancelledTextAfterAnArrowKeyLeavesNoShape()
+    {
+        ManagerFixture f;
+        ZtShape* rect = f.draw(TOOL_RECT, {{500, 500}, {600, 600}});
+        f.manager.setActType(TOOL_TEXT);
+        f.click(QPointF(100, 100));
+        f.move(QPointF(200, 150));
+        f.manager.moveSelectedShapes(2, 1);
+        QCOMPARE(f.undoIndex(), 3);
+        f.click(QPointF(300, 150));
+        QCOMPARE(f.host.textDialogs, 1);
+        QCOMPARE(f.manager.shapes(), QList<ZtShape*>{rect});
+        QCOMPARE(rect->points, (Points{{500, 500}, {600, 600}}));
+        QCOMPARE(f.undoIndex(), 1);
+        QCOMPARE(f.manager.createState(), 0);
+    }
+
+    // The text dialog runs the program's events: when they take the new text box away
+    // (a finished stitch deletes every shape, a new camera resolution clears them), the
+    // accepted or cancelled dialog leaves the list as they left it.
+    void textBoxGoneWhileTheDialogIsOpen_data()
+    {
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<bool>("deleteAll");
+        QTest::newRow("accepted, all deleted") << true << true;
+        QTest::newRow("accepted, cleared") << true << false;
+        QTest::newRow("cancelled, all deleted") << false << true;
+        QTest::newRow("cancelled, cleared") << false << false;
+    }
+    void textBoxGoneWhileTheDialogIsOpen()
+    {
+        QFETCH(bool, accepted);
+        QFETCH(bool, deleteAll);
+        ManagerFixture f;
+        if (accepted)
+            f.host.textAnswer = QStringLiteral("late");
+        f.host.duringTextDialog = [&] {
+            if (deleteAll)
+                f.manager.deleteAllShapes();
+            else
+                f.manager.clearShapes();
+        };
+        f.manager.setActType(TOOL_TEXT);
+        f.click(QPointF(100, 100));
+        f.click(QPointF(300, 150));
+        QCOMPARE(f.host.textDialogs, 1);
+        QVERIFY(f.manager.shapes().isEmpty());
+        QCOMPARE(f.manager.currentShape(), nullptr);
+        QCOMPARE(f.manager.createState(), 0);
+        QVERIFY(!f.manager.undoStack()->canUndo());
+        f.click(QPointF(400, 400));
+        QCOMPARE(f.manager.shapes().size(), 1);
+    }
+
     void toolsWithoutAShapeKindDoNothing()
     {
         ManagerFixture f;
@@ -372,6 +428,22 @@ private slots:
         f.drag(QPointF(300, 100), QPointF(300, 250));
         QCOMPARE(line->points, (Points{{100, 100}, {300, 250}}));
         QVERIFY(line->hitTest(QPointF(200, 175)));
+    }
+
+    // Every drawing tool shows the cross, over shapes too; the select tool the arrow over
+    // nothing.
+    void drawingToolsShowTheCross()
+    {
+        ManagerFixture f;
+        f.draw(TOOL_LINE, {{100, 300}, {300, 300}});
+        for (int tool : {int(TOOL_RECT), int(TOOL_POLYGON), int(TOOL_POINT), int(TOOL_TEXT)}) {
+            f.manager.setActType(tool);
+            f.move(QPointF(200, 300));
+            QCOMPARE(f.lastCursor(), (PostedMsg{MMSG_CURSOR, 2, 2}));
+        }
+        f.manager.setActType(TOOL_SELECT);
+        f.move(QPointF(600, 600));
+        QCOMPARE(f.lastCursor(), (PostedMsg{MMSG_CURSOR, 1, 3}));
     }
 
     // A press where only a label lies drags the label, not the shape; one undo step
