@@ -477,6 +477,31 @@ private slots:
             QCOMPARE(l.Rvd_Close(h), SDK_S_OK);
     }
 
+    // A rectangle goes in with its last column and row and comes back one past them, so a
+    // rectangle the program stores, reopens with and stores again keeps its size.
+    void balanceRectanglesComeBackOnePast()
+    {
+        Library& l = rvd();
+        SdkHandle h = openListed(modelIndex("color"));
+        QVERIFY(h);
+        using Put = SdkCam_put_AWBAuxRectFn*;
+        using Get = SdkCam_get_AWBAuxRectFn*;
+        const std::vector<std::pair<Put, Get>> entries = {{l.Rvd_put_AWBAuxRect, l.Rvd_get_AWBAuxRect},
+                                                          {l.Rvd_put_ABBAuxRect, l.Rvd_get_ABBAuxRect},
+                                                          {l.Rvd_put_AEAuxRect, l.Rvd_get_AEAuxRect}};
+        for (const auto& [put, get] : entries) {
+            int got[4] = {};
+            QCOMPARE(get(h, got), SDK_S_OK); // before any put: 320 x 240 in the middle
+            QCOMPARE(got[2] - got[0], 320);
+            QCOMPARE(got[3] - got[1], 240);
+            const int inclusive[4] = {10, 20, 41, 37};
+            QCOMPARE(put(h, inclusive), SDK_S_OK);
+            QCOMPARE(get(h, got), SDK_S_OK);
+            QCOMPARE(QList<int>({got[0], got[1], got[2], got[3]}), QList<int>({10, 20, 42, 38}));
+        }
+        QCOMPARE(l.Rvd_Close(h), SDK_S_OK);
+    }
+
     void settersCheckTheirValues_data()
     {
         QTest::addColumn<QString>("model");
