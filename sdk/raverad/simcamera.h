@@ -235,8 +235,11 @@ private:
     bool m_haveHistogram = false;
 
     // Frames
-    mutable std::mutex m_frameMutex; // guards m_front and m_still
+    mutable std::mutex m_frameMutex; // guards m_front, m_still and m_stillQueried
     Frame m_front, m_back, m_still;
+    struct {
+        int width = 0, height = 0;
+    } m_stillQueried; // the still size the last size query gave
     int m_stillPending = -1;
     uint32_t m_sequence = 0;
     uint32_t m_totalFrames = 0;

@@ -682,9 +682,16 @@ int SimCamera::pullStill(void* frame, int bits, int* width, int* height)
     std::lock_guard<std::mutex> lock(m_frameMutex);
     if (!m_still.fresh)
         return kNoFrame;
-    if (frame) { // the second call, into a buffer made from the first call's size
+    if (frame) {
+        // The second call passes no size: its buffer was made from the size the first call
+        // gave, which a still taken meanwhile need not have.
+        const bool sized = width || height;
+        if (!sized && (m_still.width != m_stillQueried.width || m_still.height != m_stillQueried.height))
+            return kNoFrame;
         std::memcpy(frame, m_still.pixels.data(), size_t(m_still.stride) * size_t(m_still.height));
         m_still.fresh = false;
+    } else {
+        m_stillQueried = {m_still.width, m_still.height};
     }
     if (width)
         *width = m_still.width;
