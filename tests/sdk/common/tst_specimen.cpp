@@ -2,6 +2,7 @@
 // mirrors, grey, light and gains, focus against the known depth, noise that grows with
 // the signal, a fixed pattern that stays on the sensor, shading, seamless tiles.
 #include "specimen.h"
+#include "specimentiles.h"
 
 #include <QtTest>
 
@@ -323,6 +324,25 @@ private slots:
         for (const Frame& f : frames)
             QCOMPARE(f.bytes, frames.front().bytes);
         QVERIFY(standin::specimenCacheBytes() > 0);
+    }
+
+    // However low the limit, the cache keeps the tiles one frame reads, so the next frame
+    // of the field draws none again; past that the limit holds.
+    void cacheKeepsWhatAFrameReads()
+    {
+        constexpr int64_t tile = standin::Tile::kBytes;
+        standin::setSpecimenCacheLimit(1);
+        QVERIFY(standin::specimenCacheBytes() <= tile); // down to the last tile drawn
+        FrameRequest r = request(600, 300);             // three tiles wide, two high
+        r.centreX = 200 * standin::kTileSize + 300;
+        r.centreY = 10 * standin::kTileSize + 150;
+        for (int field = 0; field < 2; ++field) {
+            render(r);
+            const int64_t kept = standin::specimenCacheBytes();
+            QVERIFY2(kept >= 6 * tile && kept <= 7 * tile, qPrintable(QString::number(kept / tile)));
+            r.centreX += 20 * standin::kTileSize; // a field elsewhere: the first one's tiles go
+        }
+        standin::setSpecimenCacheLimit(standin::kSpecimenCacheDefault);
     }
 };
 
