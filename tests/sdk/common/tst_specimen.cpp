@@ -126,17 +126,32 @@ private slots:
         standin::renderFrame(request(), nullptr, 480); // no frame: nothing to do
     }
 
+    void flipsAreMirrors_data()
+    {
+        QTest::addColumn<bool>("hflip");
+        QTest::addColumn<bool>("vflip");
+        QTest::addColumn<bool>("mono");
+        QTest::newRow("left to right") << true << false << false;
+        QTest::newRow("upside down") << false << true << false;
+        QTest::newRow("both") << true << true << false;
+        QTest::newRow("both, grey") << true << true << true;
+    }
     void flipsAreMirrors()
     {
+        QFETCH(bool, hflip);
+        QFETCH(bool, vflip);
         FrameRequest r = request(130, 70);
+        QFETCH(bool, mono);
+        r.mono = mono;
         const Frame plain = render(r);
-        r.hflip = true;
-        r.vflip = true;
+        r.hflip = hflip;
+        r.vflip = vflip;
         const Frame flipped = render(r);
+        QVERIFY(flipped.bytes != plain.bytes);
         for (int y = 0; y < 70; ++y)
             for (int x = 0; x < 130; ++x)
                 for (int c = 0; c < 3; ++c)
-                    QCOMPARE(flipped.at(129 - x, 69 - y, c), plain.at(x, y, c));
+                    QCOMPARE(flipped.at(hflip ? 129 - x : x, vflip ? 69 - y : y, c), plain.at(x, y, c));
     }
 
     void monoIsGrey()
