@@ -133,7 +133,6 @@ private:
         bool enabled = false, captured = false;
         int prepared = 10;
         int step = 0, total = 0; // capturing while total > 0
-        bool finishing = false;  // the closing progress event is due
     };
     struct StepRequest {
         int frames;
