@@ -121,6 +121,7 @@ private:
     void prepareDefocus();
     void prepareSensor();
     void prepareHotPixels();
+    void tileColumns(int64_t& tx0, int64_t& tx1) const;
     void renderBand(int y0, int y1, int64_t tileRow);
     void sampleRowFast(int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0, uint8_t* row);
     void sampleRowSlow(int64_t srcY, const std::vector<TileRef>& tiles, uint8_t* row);
@@ -155,6 +156,8 @@ private:
     size_t hotNext = 0;
     bool stream = false;
 
+    std::vector<TileRef> frameTiles; // every tile the frame reads, row by row; empty: too many
+    int64_t frameRow0 = 0;
     std::vector<uint8_t> scene, sensed;
     std::vector<BlendRun> runs;
 };
@@ -316,6 +319,13 @@ void FrameJob::run()
         for (int y = 0; y < height; ++y)
             finishRow(y, scene.data());
     } else {
+        // Every tile of the frame at once: drawn in parallel when missing, and kept for the
+        // frames that follow.
+        int64_t tx0, tx1;
+        tileColumns(tx0, tx1);
+        frameRow0 = floorDiv(sourceRow(0), kTileSize); // rows run down the specimen
+        const int64_t rows = floorDiv(sourceRow(height - 1), kTileSize) - frameRow0 + 1;
+        frameTiles = TileCache::instance().fetchFrame(mip, tx0, frameRow0, int(tx1 - tx0 + 1), int(rows));
         int y = 0;
         while (y < height) {
             const int64_t tileRow = floorDiv(sourceRow(y), kTileSize);
@@ -330,13 +340,26 @@ void FrameJob::run()
         finishStreaming();
 }
 
-void FrameJob::renderBand(int y0, int y1, int64_t tileRow)
+void FrameJob::tileColumns(int64_t& tx0, int64_t& tx1) const
 {
     const int64_t first = fast ? ox : srcX.front();
     const int64_t last = fast ? ox + width - 1 : srcX.back();
-    const int64_t tx0 = floorDiv(std::min(first, last), kTileSize);
-    const int64_t tx1 = floorDiv(std::max(first, last), kTileSize);
-    const std::vector<TileRef> tiles = TileCache::instance().fetch(mip, tx0, tileRow, int(tx1 - tx0 + 1), 1);
+    tx0 = floorDiv(std::min(first, last), kTileSize);
+    tx1 = floorDiv(std::max(first, last), kTileSize);
+}
+
+void FrameJob::renderBand(int y0, int y1, int64_t tileRow)
+{
+    int64_t tx0, tx1;
+    tileColumns(tx0, tx1);
+    const size_t cols = size_t(tx1 - tx0 + 1);
+    std::vector<TileRef> tiles;
+    if (frameTiles.empty()) { // a frame too large to keep whole
+        tiles = TileCache::instance().fetch(mip, tx0, tileRow, int(cols), 1);
+    } else {
+        const auto row = frameTiles.begin() + long(size_t(tileRow - frameRow0) * cols);
+        tiles.assign(row, row + long(cols));
+    }
     for (int y = y0; y < y1; ++y) {
         const int64_t srcY = sourceRow(y);
         if (fast)

@@ -62,7 +62,12 @@ double defocusBlur(double defocus);
 // of view gets at brightness 1 and unit gains.
 void glassLevel(double bgr[3]);
 
-// Memory the rendered specimen may keep between frames; older parts are dropped first.
+// Memory the rendered specimen may keep between frames; older parts are dropped first. Past
+// the limit the cache still keeps the parts of the largest frame rendered since the limit was
+// set, and a quarter more, up to kSpecimenCacheMost, so a camera's next frame never draws its
+// field again.
+constexpr int64_t kSpecimenCacheDefault = int64_t(64) << 20;
+constexpr int64_t kSpecimenCacheMost = int64_t(512) << 20;
 void setSpecimenCacheLimit(int64_t bytes);
 int64_t specimenCacheBytes();
 

@@ -113,6 +113,18 @@ std::vector<TileRef> TileCache::fetch(int mip, int64_t tx0, int64_t ty0, int col
     return tiles;
 }
 
+std::vector<TileRef> TileCache::fetchFrame(int mip, int64_t tx0, int64_t ty0, int cols, int rows)
+{
+    const int64_t count = int64_t(std::max(cols, 0)) * std::max(rows, 0);
+    if (count * Tile::kBytes > kSpecimenCacheMost)
+        return {};
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_frameTiles = std::max(m_frameTiles, count + count / 4);
+    }
+    return fetch(mip, tx0, ty0, cols, rows);
+}
+
 void TileCache::insertLocked(const Key& key, const TileRef& tile)
 {
     auto it = m_tiles.find(key);
@@ -122,7 +134,13 @@ void TileCache::insertLocked(const Key& key, const TileRef& tile)
     }
     m_uses.push_front(key);
     m_tiles.emplace(key, Entry{tile, m_uses.begin()});
-    while (int64_t(m_tiles.size()) * Tile::kBytes > m_limit && m_uses.size() > 1) {
+    trimLocked();
+}
+
+void TileCache::trimLocked()
+{
+    const int64_t room = std::max(m_limit, m_frameTiles * Tile::kBytes);
+    while (int64_t(m_tiles.size()) * Tile::kBytes > room && m_uses.size() > 1) {
         m_tiles.erase(m_uses.back());
         m_uses.pop_back();
     }
@@ -132,10 +150,8 @@ void TileCache::setLimit(int64_t bytes)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_limit = std::max<int64_t>(bytes, Tile::kBytes);
-    while (int64_t(m_tiles.size()) * Tile::kBytes > m_limit && m_uses.size() > 1) {
-        m_tiles.erase(m_uses.back());
-        m_uses.pop_back();
-    }
+    m_frameTiles = 0;
+    trimLocked();
 }
 
 int64_t TileCache::bytes() const

@@ -1,8 +1,11 @@
 // The specimen drawn once and kept: square tiles at a ladder of pixel sizes (mip levels,
 // 1 << mip specimen pixels per tile pixel), each tile in three blur levels for defocus.
 // Tiles are drawn on first use, in parallel when a frame needs many, and the least
-// recently used ones are dropped when the cache grows past its limit.
+// recently used ones are dropped when the cache grows past its limit (which always leaves
+// room for the tiles of the largest frame).
 #pragma once
+
+#include "specimen.h"
 
 #include <cstdint>
 #include <list>
@@ -58,7 +61,12 @@ public:
     // The tiles of columns tx0 .. tx0 + cols - 1 and rows ty0 .. ty0 + rows - 1 of a mip,
     // row by row. Missing tiles are drawn first.
     std::vector<TileRef> fetch(int mip, int64_t tx0, int64_t ty0, int cols, int rows);
+    // The same for every tile a frame reads, with room kept for them (and a quarter more)
+    // past the limit; empty when they would take more than kSpecimenCacheMost, and the
+    // frame then fetches a row of tiles at a time.
+    std::vector<TileRef> fetchFrame(int mip, int64_t tx0, int64_t ty0, int cols, int rows);
 
+    // A new limit also forgets the room kept for frames.
     void setLimit(int64_t bytes);
     int64_t bytes() const;
 
@@ -80,11 +88,13 @@ private:
     };
 
     void insertLocked(const Key& key, const TileRef& tile);
+    void trimLocked();
 
     mutable std::mutex m_mutex;
     std::unordered_map<Key, Entry, KeyHash> m_tiles;
     std::list<Key> m_uses; // most recent first
-    int64_t m_limit = int64_t(384) << 20;
+    int64_t m_limit = kSpecimenCacheDefault;
+    int64_t m_frameTiles = 0; // room kept for the largest frame
 };
 
 } // namespace standin

@@ -446,6 +446,8 @@ int SimCamera::pixelFormatSupport(signed char index, int* format) const
     return SDK_S_OK;
 }
 
+// A rectangle is put with its last column and row as right and bottom, and read back with
+// right and bottom one past them.
 int SimCamera::putRect(Rect which, const int* ltrb)
 {
     if (!ltrb)
@@ -460,7 +462,11 @@ int SimCamera::getRect(Rect which, int* ltrb) const
     if (!ltrb)
         return SDK_E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
-    std::copy(m_rects[int(which)], m_rects[int(which)] + 4, ltrb);
+    const int* rect = m_rects[int(which)];
+    ltrb[0] = rect[0];
+    ltrb[1] = rect[1];
+    ltrb[2] = rect[2] == INT32_MAX ? rect[2] : rect[2] + 1;
+    ltrb[3] = rect[3] == INT32_MAX ? rect[3] : rect[3] + 1;
     return SDK_S_OK;
 }
 

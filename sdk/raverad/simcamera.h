@@ -133,7 +133,6 @@ private:
         bool enabled = false, captured = false;
         int prepared = 10;
         int step = 0, total = 0; // capturing while total > 0
-        bool finishing = false;  // the closing progress event is due
     };
     struct StepRequest {
         int frames;
@@ -159,13 +158,14 @@ private:
     void run(uint64_t generation);
     bool aliveLocked(uint64_t generation) const;
     bool frameAllowedLocked(bool consume);
-    void produceFrame(std::unique_lock<std::mutex>& lock, uint64_t generation);
+    void produceFrame(std::unique_lock<std::mutex>& lock, uint64_t generation, Frame& back);
     void produceStill(std::unique_lock<std::mutex>& lock, uint64_t generation);
     void render(const Setup& setup, Frame& frame, Stats* stats);
     Outcome absorbLocked(const Setup& setup, const Stats& stats);
     void deliver(std::unique_lock<std::mutex>& lock, uint64_t generation, const Outcome& outcome);
     bool callOut(std::unique_lock<std::mutex>& lock, uint64_t generation, uint32_t event);
-    void serveStep(std::unique_lock<std::mutex>& lock, uint64_t generation, StepRequest& request);
+    void serveStep(std::unique_lock<std::mutex>& lock, uint64_t generation, StepRequest& request,
+                   Frame& back);
     void finishRequestsLocked(int result);
     void endWorker(std::unique_lock<std::mutex>& lock);
     bool adjustExposureLocked(double luma);
@@ -235,8 +235,11 @@ private:
     bool m_haveHistogram = false;
 
     // Frames
-    mutable std::mutex m_frameMutex; // guards m_front and m_still
-    Frame m_front, m_back, m_still;
+    mutable std::mutex m_frameMutex; // guards m_front, m_still and m_stillQueried
+    Frame m_front, m_still;
+    struct {
+        int width = 0, height = 0;
+    } m_stillQueried; // the still size the last size query gave
     int m_stillPending = -1;
     uint32_t m_sequence = 0;
     uint32_t m_totalFrames = 0;

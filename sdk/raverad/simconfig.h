@@ -11,7 +11,8 @@
 //   motion focus [amplitude=um] [period=s]
 //   stepped 1        frames only on demand (test hook)
 //   stamp 1          the frame number in the first pixels of the top row
-//   cache <MB>       memory for the drawn specimen
+//   cache <MB>       memory for the drawn specimen, 64 unless set; the parts a frame
+//                    reads (up to 512 MB) are kept whatever the limit
 // Models: color, mono, cooled, trigger, softtrigger, external, accessory. Without camera
 // lines one camera of each model is simulated.
 #pragma once

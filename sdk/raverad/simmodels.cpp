@@ -134,8 +134,9 @@ std::vector<ModelSpec> buildCatalog()
     trigger.gainMax = 2000;
     trigger.maxBitDepth = 10;
     trigger.bitDepthOption = true;
-    trigger.options = {OptHistogram,  OptBitDepth,  OptTriggerMode, OptPixelCount,
-                       OptBlackLevel, OptFlatField, OptAntiShutter, OptFixedPattern};
+    trigger.pixelFormats = {FormatRaw8, FormatRaw10}; // two formats: the two bit depths
+    trigger.options = {OptHistogram,   OptBitDepth,  OptTriggerMode, OptPixelCount,  OptBlackLevel,
+                       OptPixelFormat, OptFlatField, OptAntiShutter, OptFixedPattern};
     trigger.fullFrameRate = 60;
     models.push_back(trigger);
 
@@ -184,8 +185,9 @@ std::vector<ModelSpec> buildCatalog()
     focus.nominalExposure = 12000;
     focus.maxBitDepth = 10;
     focus.bitDepthOption = true;
-    focus.options = {OptHistogram, OptBitDepth, OptPixelCount, OptFlatField,   OptFocus,
-                     OptLowNoise,  OptLightMax, OptLight,      OptFixedPattern};
+    focus.pixelFormats = {FormatRaw8, FormatRaw10};
+    focus.options = {OptHistogram, OptBitDepth, OptPixelCount, OptPixelFormat, OptFlatField,
+                     OptFocus,     OptLowNoise, OptLightMax,   OptLight,       OptFixedPattern};
     focus.fullFrameRate = 35;
     focus.lightMax = 100;
     focus.focusMax = 10000;

@@ -266,7 +266,6 @@ int SimCamera::correctionOnce(uint32_t option)
     Correction& c = correction(option);
     c.step = 0;
     c.total = c.prepared;
-    c.finishing = false;
     return SDK_S_OK;
 }
 

@@ -232,6 +232,9 @@ void SimCamera::finishRequestsLocked(int result)
 void SimCamera::run(uint64_t generation)
 {
     Simulator::markLibraryThread();
+    // This worker's own frame to draw into: a worker of an ended stream may still be drawing
+    // when the next stream's starts.
+    Frame back;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (aliveLocked(generation)) {
         if (!m_raised.empty()) {
@@ -247,7 +250,7 @@ void SimCamera::run(uint64_t generation)
         if (!m_requests.empty()) {
             const std::shared_ptr<StepRequest> request = m_requests.front();
             m_requests.pop_front();
-            serveStep(lock, generation, *request);
+            serveStep(lock, generation, *request, back);
             request->done = true;
             m_done.notify_all();
             continue;
@@ -271,7 +274,7 @@ void SimCamera::run(uint64_t generation)
         const bool scheduled = nextDueLocked(due);
         if (scheduled && due <= now) {
             if (frameAllowedLocked(true))
-                produceFrame(lock, generation);
+                produceFrame(lock, generation, back);
             continue;
         }
         Clock::time_point wake = scheduled ? due : Clock::time_point::max();
@@ -286,7 +289,8 @@ void SimCamera::run(uint64_t generation)
     finishRequestsLocked(SDK_E_UNEXPECTED);
 }
 
-void SimCamera::serveStep(std::unique_lock<std::mutex>& lock, uint64_t generation, StepRequest& request)
+void SimCamera::serveStep(std::unique_lock<std::mutex>& lock, uint64_t generation, StepRequest& request,
+                          Frame& back)
 {
     int made = 0;
     for (int i = 0; i < request.frames; ++i) {
@@ -296,7 +300,7 @@ void SimCamera::serveStep(std::unique_lock<std::mutex>& lock, uint64_t generatio
             produceStill(lock, generation);
         if (!aliveLocked(generation) || m_gone || !frameAllowedLocked(true))
             break;
-        produceFrame(lock, generation);
+        produceFrame(lock, generation, back);
         ++made;
     }
     request.result = made;
@@ -454,7 +458,7 @@ void SimCamera::render(const Setup& setup, Frame& frame, Stats* stats)
         stampSequence(pixels, q.width, q.height, frame.stride, setup.sequence);
 }
 
-void SimCamera::produceFrame(std::unique_lock<std::mutex>& lock, uint64_t generation)
+void SimCamera::produceFrame(std::unique_lock<std::mutex>& lock, uint64_t generation, Frame& back)
 {
     coolTo(simSeconds());
     const auto started = Clock::now(); // the period runs from the start of the exposure
@@ -462,13 +466,13 @@ void SimCamera::produceFrame(std::unique_lock<std::mutex>& lock, uint64_t genera
     setup.sequence = ++m_sequence;
     lock.unlock();
     Stats stats;
-    render(setup, m_back, &stats);
+    render(setup, back, &stats);
     lock.lock();
     if (!aliveLocked(generation) || m_gone)
         return; // stopped meanwhile: the frame is dropped
     {
         std::lock_guard<std::mutex> frames(m_frameMutex);
-        std::swap(m_front, m_back);
+        std::swap(m_front, back);
         m_front.fresh = true;
     }
     const auto now = Clock::now();
@@ -682,9 +686,16 @@ int SimCamera::pullStill(void* frame, int bits, int* width, int* height)
     std::lock_guard<std::mutex> lock(m_frameMutex);
     if (!m_still.fresh)
         return kNoFrame;
-    if (frame) { // the second call, into a buffer made from the first call's size
+    if (frame) {
+        // The second call passes no size: its buffer was made from the size the first call
+        // gave, which a still taken meanwhile need not have.
+        const bool sized = width || height;
+        if (!sized && (m_still.width != m_stillQueried.width || m_still.height != m_stillQueried.height))
+            return kNoFrame;
         std::memcpy(frame, m_still.pixels.data(), size_t(m_still.stride) * size_t(m_still.height));
         m_still.fresh = false;
+    } else {
+        m_stillQueried = {m_still.width, m_still.height};
     }
     if (width)
         *width = m_still.width;

@@ -191,7 +191,7 @@ void Simulator::reset(const SimConfig& config)
     resetSimClock();
     m_stage.configure(config);
     standin::setSpecimenCacheLimit(config.cacheMegabytes > 0 ? int64_t(config.cacheMegabytes) << 20
-                                                             : int64_t(384) << 20);
+                                                             : standin::kSpecimenCacheDefault);
 }
 
 void Simulator::buildDevices(const SimConfig& config)

@@ -2,6 +2,7 @@
 // mirrors, grey, light and gains, focus against the known depth, noise that grows with
 // the signal, a fixed pattern that stays on the sensor, shading, seamless tiles.
 #include "specimen.h"
+#include "specimentiles.h"
 
 #include <QtTest>
 
@@ -125,17 +126,32 @@ private slots:
         standin::renderFrame(request(), nullptr, 480); // no frame: nothing to do
     }
 
+    void flipsAreMirrors_data()
+    {
+        QTest::addColumn<bool>("hflip");
+        QTest::addColumn<bool>("vflip");
+        QTest::addColumn<bool>("mono");
+        QTest::newRow("left to right") << true << false << false;
+        QTest::newRow("upside down") << false << true << false;
+        QTest::newRow("both") << true << true << false;
+        QTest::newRow("both, grey") << true << true << true;
+    }
     void flipsAreMirrors()
     {
+        QFETCH(bool, hflip);
+        QFETCH(bool, vflip);
         FrameRequest r = request(130, 70);
+        QFETCH(bool, mono);
+        r.mono = mono;
         const Frame plain = render(r);
-        r.hflip = true;
-        r.vflip = true;
+        r.hflip = hflip;
+        r.vflip = vflip;
         const Frame flipped = render(r);
+        QVERIFY(flipped.bytes != plain.bytes);
         for (int y = 0; y < 70; ++y)
             for (int x = 0; x < 130; ++x)
                 for (int c = 0; c < 3; ++c)
-                    QCOMPARE(flipped.at(129 - x, 69 - y, c), plain.at(x, y, c));
+                    QCOMPARE(flipped.at(hflip ? 129 - x : x, vflip ? 69 - y : y, c), plain.at(x, y, c));
     }
 
     void monoIsGrey()
@@ -323,6 +339,25 @@ private slots:
         for (const Frame& f : frames)
             QCOMPARE(f.bytes, frames.front().bytes);
         QVERIFY(standin::specimenCacheBytes() > 0);
+    }
+
+    // However low the limit, the cache keeps the tiles one frame reads, so the next frame
+    // of the field draws none again; past that the limit holds.
+    void cacheKeepsWhatAFrameReads()
+    {
+        constexpr int64_t tile = standin::Tile::kBytes;
+        standin::setSpecimenCacheLimit(1);
+        QVERIFY(standin::specimenCacheBytes() <= tile); // down to the last tile drawn
+        FrameRequest r = request(600, 300);             // three tiles wide, two high
+        r.centreX = 200 * standin::kTileSize + 300;
+        r.centreY = 10 * standin::kTileSize + 150;
+        for (int field = 0; field < 2; ++field) {
+            render(r);
+            const int64_t kept = standin::specimenCacheBytes();
+            QVERIFY2(kept >= 6 * tile && kept <= 7 * tile, qPrintable(QString::number(kept / tile)));
+            r.centreX += 20 * standin::kTileSize; // a field elsewhere: the first one's tiles go
+        }
+        standin::setSpecimenCacheLimit(standin::kSpecimenCacheDefault);
     }
 };
 

@@ -190,6 +190,37 @@ private slots:
         QCOMPARE(rvd().Rvd_Close(h), SDK_S_OK);
     }
 
+    // One camera's callback stops and starts another camera that is making frames: the
+    // ended stream's worker may still be drawing when the new one starts, and neither may
+    // draw into the other's frame.
+    void restartAnotherCameraFromACallback()
+    {
+        QVERIFY(rvd().configure("camera color resolution=320x240 fps=1000 exposure=200 count=2"));
+        rvd().SetStepped(0);
+        Recorder first, second;
+        SdkHandle a = openListed(0), b = openListed(1);
+        QVERIFY(a && b);
+        std::atomic<int> restarts{0}, failures{0};
+        first.during = [&](uint32_t event) {
+            if (event != SDK_EVENT_IMAGE || restarts >= 30)
+                return;
+            if (rvd().Rvd_Stop(b) != SDK_S_OK ||
+                rvd().Rvd_StartPullModeWithCallback(b, pullCallback, &second) != SDK_S_OK)
+                ++failures;
+            ++restarts;
+        };
+        QCOMPARE(rvd().Rvd_StartPullModeWithCallback(b, pullCallback, &second), SDK_S_OK);
+        QVERIFY(second.waitFor(SDK_EVENT_IMAGE, 1));
+        QCOMPARE(rvd().Rvd_StartPullModeWithCallback(a, pullCallback, &first), SDK_S_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(restarts.load(), 30, 20000);
+        QCOMPARE(failures.load(), 0);
+        const int before = second.count(SDK_EVENT_IMAGE);
+        QVERIFY(second.waitFor(SDK_EVENT_IMAGE, before + 2)); // the last stream runs
+        QVERIFY(pullFrame(b));
+        QCOMPARE(rvd().Rvd_Close(a), SDK_S_OK);
+        QCOMPARE(rvd().Rvd_Close(b), SDK_S_OK);
+    }
+
     void hotPlug()
     {
         HotPlugLog log;

@@ -440,6 +440,78 @@ private slots:
         QCOMPARE(rvd().Rvd_Close(h), SDK_S_OK);
     }
 
+    // Every model answers exactly what its capability bits promise: the program decides
+    // from the bits what to ask, and from "not implemented" what the model lacks.
+    void capabilityBitsMatchTheAnswers()
+    {
+        Library& l = rvd();
+        const std::vector<SdkDeviceRecord> records = listed();
+        QCOMPARE(int(records.size()), 7);
+        for (const SdkDeviceRecord& record : records) {
+            const QString name = text16(record.displayName);
+            const uint64_t flags = record.model->flags;
+            auto bit = [&](int n) { return (flags >> n & 1) != 0; };
+            SdkHandle h = openById(record.id);
+            QVERIFY2(h, qPrintable(name));
+            auto expect = [&](const char* what, int status, bool offered) {
+                QVERIFY2(offered ? status == SDK_S_OK : status == SDK_E_NOTIMPL,
+                         qPrintable(QStringLiteral("%1: %2 answers %3").arg(name, what).arg(status, 0, 16)));
+            };
+            auto option = [&](uint32_t code) { return l.Rvd_get_Option(h, code, nullptr); };
+            int i = 0, j = 0, seven[7] = {};
+            int16_t t = 0;
+            uint32_t u = 0, v = 0, w = 0;
+            uint16_t s3[3] = {};
+
+            for (const char* call : {"get_Chrome", "get_Hue", "get_TempTint"})
+                expect(call, probe(call, h), !bit(4));
+            expect("get_Saturation", l.Rvd_get_Saturation(h, &i), !bit(4));
+            expect("get_Brightness", l.Rvd_get_Brightness(h, &i), !bit(4));
+            expect("get_Mode", l.Rvd_get_Mode(h, &i), bit(5));
+            expect("get_Temperature", l.Rvd_get_Temperature(h, &t), bit(7));
+            expect("option 15", option(15), bit(7));
+            expect("option 109", option(109), bit(7));
+            expect("option 8", option(8), bit(7) && bit(17));
+            expect("option 7", option(7), bit(16));
+            QCOMPARE(l.Rvd_get_FanMaxSpeed(h) > 0, bit(16));
+            expect("option 11", option(11), bit(19) || bit(20));
+            expect("option 21", option(21), bit(22));
+            expect("get_FocusMotor", l.Rvd_get_FocusMotor(h, seven), bit(23) || bit(37));
+            expect("option 36", option(36), bit(37));
+            expect("option 25", option(25), bit(26));
+            for (uint32_t code : {44u, 45u, 46u, 50u})
+                expect("precise frame rate", option(code), bit(38));
+            expect("option 54", option(54), bit(39));
+            expect("option 55", option(55), bit(39));
+            expect("option 56", option(56), bit(40));
+            expect("option 66", option(66), bit(43));
+            expect("option 67", option(67), bit(43));
+            expect("IoControl", l.Rvd_IoControl(h, 0, 13, 0, &i), record.model->ioLineCount > 0);
+            QVERIFY(record.model->stillCount <= record.model->previewCount);
+
+            // Two pixel formats are the two bit depths of option 6; any other count is a
+            // choice of pixel formats through option 26.
+            int count = -1;
+            const int formats = l.Rvd_get_PixelFormatSupport(h, -1, &count);
+            QVERIFY(formats == SDK_S_OK || formats == SDK_E_NOTIMPL);
+            expect("option 6", option(6), formats == SDK_S_OK && count == 2);
+            expect("option 26", option(26), formats == SDK_S_OK);
+
+            // What every model answers.
+            expect("get_eSize", l.Rvd_get_eSize(h, &u), true);
+            expect("get_ExpTimeRange", l.Rvd_get_ExpTimeRange(h, &u, &v, &w), true);
+            expect("get_ExpoAGainRange", l.Rvd_get_ExpoAGainRange(h, s3, s3 + 1, s3 + 2), true);
+            expect("get_AutoExpoEnable", l.Rvd_get_AutoExpoEnable(h, &i), true);
+            expect("get_Contrast", l.Rvd_get_Contrast(h, &i), true);
+            expect("get_Gamma", l.Rvd_get_Gamma(h, &i), true);
+            expect("get_HZ", l.Rvd_get_HZ(h, &i), true);
+            expect("get_VFlip", l.Rvd_get_VFlip(h, &i), true);
+            expect("get_BlackBalance", l.Rvd_get_BlackBalance(h, s3), true);
+            expect("get_ResolutionRatio", l.Rvd_get_ResolutionRatio(h, 0, &i, &j), true);
+            QCOMPARE(l.Rvd_Close(h), SDK_S_OK);
+        }
+    }
+
     void modelValues()
     {
         Library& l = rvd();
@@ -475,6 +547,31 @@ private slots:
         QCOMPARE(l.Rvd_get_ResolutionRatio(colour, 3, &a, &b), SDK_E_INVALIDARG);
         for (SdkHandle h : {colour, mono, cooled})
             QCOMPARE(l.Rvd_Close(h), SDK_S_OK);
+    }
+
+    // A rectangle goes in with its last column and row and comes back one past them, so a
+    // rectangle the program stores, reopens with and stores again keeps its size.
+    void balanceRectanglesComeBackOnePast()
+    {
+        Library& l = rvd();
+        SdkHandle h = openListed(modelIndex("color"));
+        QVERIFY(h);
+        using Put = SdkCam_put_AWBAuxRectFn*;
+        using Get = SdkCam_get_AWBAuxRectFn*;
+        const std::vector<std::pair<Put, Get>> entries = {{l.Rvd_put_AWBAuxRect, l.Rvd_get_AWBAuxRect},
+                                                          {l.Rvd_put_ABBAuxRect, l.Rvd_get_ABBAuxRect},
+                                                          {l.Rvd_put_AEAuxRect, l.Rvd_get_AEAuxRect}};
+        for (const auto& [put, get] : entries) {
+            int got[4] = {};
+            QCOMPARE(get(h, got), SDK_S_OK); // before any put: 320 x 240 in the middle
+            QCOMPARE(got[2] - got[0], 320);
+            QCOMPARE(got[3] - got[1], 240);
+            const int inclusive[4] = {10, 20, 41, 37};
+            QCOMPARE(put(h, inclusive), SDK_S_OK);
+            QCOMPARE(get(h, got), SDK_S_OK);
+            QCOMPARE(QList<int>({got[0], got[1], got[2], got[3]}), QList<int>({10, 20, 42, 38}));
+        }
+        QCOMPARE(l.Rvd_Close(h), SDK_S_OK);
     }
 
     void settersCheckTheirValues_data()

@@ -159,6 +159,30 @@ private slots:
         QCOMPARE(rvd().Rvd_Snap(s.h, 0), SDK_E_UNEXPECTED);
     }
 
+    // A larger still that arrives between the size query and the pull is never written into
+    // the buffer made from the size the query gave; it is pulled in its own turn.
+    void aStillOfAnotherSizeWaitsForItsOwnQuery()
+    {
+        Stream s(0);
+        QVERIFY(s.h);
+        QCOMPARE(rvd().Rvd_Snap(s.h, 1), SDK_S_OK);
+        QCOMPARE(rvd().Step(s.h, 1), 1);
+        int w = 0, h = 0;
+        QCOMPARE(rvd().Rvd_PullStillImage(s.h, nullptr, 24, &w, &h), SDK_S_OK);
+        QCOMPARE(w, 48);
+        FrameBuffer small(w, h);
+        QCOMPARE(rvd().Rvd_Snap(s.h, 0), SDK_S_OK);
+        QCOMPARE(rvd().Step(s.h, 1), 1);
+        QCOMPARE(s.recorder.count(SDK_EVENT_STILLIMAGE), 2);
+        QCOMPARE(rvd().Rvd_PullStillImage(s.h, small.data(), 24, nullptr, nullptr), kNoFrame);
+        QVERIFY(small.guardIntact());
+        QCOMPARE(rvd().Rvd_PullStillImage(s.h, nullptr, 24, &w, &h), SDK_S_OK);
+        QCOMPARE(w, 96);
+        FrameBuffer large(w, h);
+        QCOMPARE(rvd().Rvd_PullStillImage(s.h, large.data(), 24, nullptr, nullptr), SDK_S_OK);
+        QVERIFY(large.guardIntact());
+    }
+
     void monochromeStillsOnlyAtTheFirstSize()
     {
         Stream s(1);
