@@ -21,23 +21,23 @@ int canonicalId(int id)
 
 } // namespace
 
-NetDevice::NetDevice(const NetCameraProfile& profile) : m_spec(profile)
+NetDevice::NetDevice(const NetCameraProfile& profile) : m_profile(profile)
 {
     for (int id = 1; id < 64; ++id)
         m_values[size_t(id)] = profile.params[size_t(id)].defaultValue;
     m_values[Monochrome] = profile.mono ? 1 : 0;
     // The rectangle's range and default are given for the largest frame.
-    m_rectFrame = m_spec.resolutions.front();
+    m_rectFrame = m_profile.resolutions.front();
 }
 
 void NetDevice::fillRecord(SdkNetDeviceRecord* record) const
 {
     std::memset(record, 0, sizeof *record);
-    std::strncpy(record->id, m_spec.id.c_str(), sizeof record->id - 1);
-    std::strncpy(record->name, m_spec.name.c_str(), sizeof record->name - 1);
-    record->flags = m_spec.flags;
+    std::strncpy(record->id, m_profile.id.c_str(), sizeof record->id - 1);
+    std::strncpy(record->name, m_profile.name.c_str(), sizeof record->name - 1);
+    record->flags = m_profile.flags;
     for (int id = 1; id <= SDK_NET_DESCRIPTORS; ++id) {
-        const ParamRange& range = m_spec.params[size_t(id)];
+        const ParamRange& range = m_profile.params[size_t(id)];
         SdkNetParamDescriptor& d = record->descriptors[id - 1];
         d.disabled = range.present ? 0 : 1;
         d.minimum = range.present ? range.minimum : 0;
@@ -54,14 +54,14 @@ bool NetDevice::has(int id) const
         // A flip is always there: under its first id or under its second.
         return true;
     }
-    return id >= 1 && id < 64 && m_spec.params[size_t(id)].present;
+    return id >= 1 && id < 64 && m_profile.params[size_t(id)].present;
 }
 
 int NetDevice::clampValue(int id, int value) const
 {
     if (id == VFlip || id == HFlip || id == Monochrome)
         return value ? 1 : 0;
-    const ParamRange& range = m_spec.params[size_t(id)];
+    const ParamRange& range = m_profile.params[size_t(id)];
     return std::clamp(value, range.minimum, range.maximum);
 }
 
@@ -88,7 +88,7 @@ int32_t NetDevice::put(int id, int value)
         return SDK_E_NOTIMPL;
     if (key == BinSkip)
         return SDK_E_ACCESSDENIED; // the camera's own way to its smaller sizes
-    if (key == Monochrome && m_spec.mono)
+    if (key == Monochrome && m_profile.mono)
         return value ? SDK_S_OK : SDK_E_NOTIMPL;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_values[size_t(key)] = clampValue(key, value);
@@ -116,15 +116,15 @@ SdkResolution NetDevice::resolution() const
 
 SdkResolution NetDevice::resolutionLocked() const
 {
-    const size_t index = std::min(size_t(std::max(0, m_values[Resolution])), m_spec.resolutions.size() - 1);
-    return m_spec.resolutions[index];
+    const size_t index = std::min(size_t(std::max(0, m_values[Resolution])), m_profile.resolutions.size() - 1);
+    return m_profile.resolutions[index];
 }
 
 void NetDevice::carryWbRect(SdkResolution frame)
 {
     const SdkResolution from = m_rectFrame;
     m_rectFrame = frame;
-    if (!m_spec.params[WbRectLeft].present || from.width == 0 || from.height == 0 ||
+    if (!m_profile.params[WbRectLeft].present || from.width == 0 || from.height == 0 ||
         (from.width == frame.width && from.height == frame.height))
         return;
     auto scale = [](int value, uint32_t to, uint32_t from) { return int(int64_t(value) * to / from); };
@@ -141,7 +141,7 @@ void NetDevice::carryWbRect(SdkResolution frame)
 
 bool NetDevice::mono() const
 {
-    return m_spec.mono || value(Monochrome) != 0;
+    return m_profile.mono || value(Monochrome) != 0;
 }
 
 bool NetDevice::visible() const

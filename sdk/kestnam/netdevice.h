@@ -15,8 +15,8 @@ class NetDevice
 public:
     explicit NetDevice(const NetCameraProfile& profile);
 
-    const NetCameraProfile& profile() const { return m_spec; }
-    const std::string& id() const { return m_spec.id; }
+    const NetCameraProfile& profile() const { return m_profile; }
+    const std::string& id() const { return m_profile.id; }
     void fillRecord(SdkNetDeviceRecord* record) const;
 
     // Reading and writing by parameter id. A parameter the camera lacks answers
@@ -44,7 +44,7 @@ private:
     SdkResolution resolutionLocked() const;
     void carryWbRect(SdkResolution frame);
 
-    const NetCameraProfile m_spec;
+    const NetCameraProfile m_profile;
     mutable std::mutex m_mutex;
     std::array<int, kParamCount> m_values{};
     bool m_visible = true;

@@ -360,7 +360,7 @@ SDK_EXPORT int Rvd_get_FanMaxSpeed(SdkHandle h)
 
 SDK_EXPORT int Rvd_get_MaxSpeed(SdkHandle h)
 {
-    return valueOfCamera("_get_MaxSpeed", h, [](SimCamera& c) { return int(c.spec().maxSpeed); });
+    return valueOfCamera("_get_MaxSpeed", h, [](SimCamera& c) { return int(c.profile().maxSpeed); });
 }
 
 SDK_EXPORT int Rvd_get_MaxBitDepth(SdkHandle h)

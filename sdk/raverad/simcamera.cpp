@@ -13,14 +13,14 @@
 namespace raverad {
 
 SimCamera::SimCamera(std::shared_ptr<Device> device, int serial)
-    : m_device(std::move(device)), m_spec(m_device->spec), m_serial(serial),
-      m_exposure(m_spec.exposureDefault), m_gain(m_spec.gainDefault), m_speed(uint16_t(m_spec.maxSpeed))
+    : m_device(std::move(device)), m_profile(m_device->profile), m_serial(serial),
+      m_exposure(m_profile.exposureDefault), m_gain(m_profile.gainDefault), m_speed(uint16_t(m_profile.maxSpeed))
 {
     m_adjust = {{Adjust::Hue, 0},      {Adjust::Saturation, 128}, {Adjust::Brightness, 0},
                 {Adjust::Contrast, 0}, {Adjust::Gamma, 100},      {Adjust::Chrome, 0},
                 {Adjust::VFlip, 0},    {Adjust::HFlip, 0},        {Adjust::Frequency, 2},
                 {Adjust::BinSkip, 0}};
-    const SdkResolution full = m_spec.resolutions.front();
+    const SdkResolution full = m_profile.resolutions.front();
     for (auto& rect : m_rects) {
         rect[0] = (int(full.width) - 320) / 2;
         rect[1] = (int(full.height) - 240) / 2;
@@ -29,7 +29,7 @@ SimCamera::SimCamera(std::shared_ptr<Device> device, int serial)
     }
     m_options = {{OptHistogram, 0},
                  {OptBitDepth, 0},
-                 {OptFan, m_spec.fanMax > 0 ? 1 : 0},
+                 {OptFan, m_profile.fanMax > 0 ? 1 : 0},
                  {OptCooler, 0},
                  {OptToneMapping, 0},
                  {OptTriggerMode, 0},
@@ -38,18 +38,18 @@ SimCamera::SimCamera(std::shared_ptr<Device> device, int serial)
                  {OptBlackLevel, 0},
                  {OptConversionGain, 0},
                  {OptSharpening, 0x20000},
-                 {OptFocus, m_spec.focusMax / 2},
+                 {OptFocus, m_profile.focusMax / 2},
                  {OptFrameRate, 0},
                  {OptBandwidth, 100},
                  {OptDenoise, 0},
                  {OptHeat, 0},
                  {OptLowNoise, 0},
                  {OptShutterMode, 0},
-                 {OptLight, m_spec.lightMax / 2},
+                 {OptLight, m_profile.lightMax / 2},
                  {OptAntiShutter, 0}};
-    m_options[OptPixelFormat] = m_spec.pixelFormats.empty() ? 0 : m_spec.pixelFormats.front();
+    m_options[OptPixelFormat] = m_profile.pixelFormats.empty() ? 0 : m_profile.pixelFormats.front();
     m_coolerTarget =
-        int16_t(std::clamp(-100, m_spec.coolerMin, std::max(m_spec.coolerMin, m_spec.coolerMax)));
+        int16_t(std::clamp(-100, m_profile.coolerMin, std::max(m_profile.coolerMin, m_profile.coolerMax)));
     m_tempTime = simSeconds();
     m_triggerReady = m_nextPulse = m_lastFrame = m_windowStart = m_histLast = Clock::now();
 }
@@ -69,9 +69,9 @@ SimCamera::~SimCamera()
     }
 }
 
-const ModelSpec& SimCamera::spec() const
+const ModelSpec& SimCamera::profile() const
 {
-    return m_spec;
+    return m_profile;
 }
 
 bool SimCamera::gone() const
@@ -84,18 +84,18 @@ bool SimCamera::gone() const
 
 int SimCamera::frameWidth() const
 {
-    return m_roi ? int(m_roiW) : int(m_spec.resolutions[m_resolution].width);
+    return m_roi ? int(m_roiW) : int(m_profile.resolutions[m_resolution].width);
 }
 
 int SimCamera::frameHeight() const
 {
-    return m_roi ? int(m_roiH) : int(m_spec.resolutions[m_resolution].height);
+    return m_roi ? int(m_roiH) : int(m_profile.resolutions[m_resolution].height);
 }
 
 int SimCamera::putSize(int width, int height)
 {
-    for (uint32_t i = 0; i < m_spec.previewCount(); ++i)
-        if (int(m_spec.resolutions[i].width) == width && int(m_spec.resolutions[i].height) == height)
+    for (uint32_t i = 0; i < m_profile.previewCount(); ++i)
+        if (int(m_profile.resolutions[i].width) == width && int(m_profile.resolutions[i].height) == height)
             return putResolution(i);
     return SDK_E_INVALIDARG;
 }
@@ -113,7 +113,7 @@ int SimCamera::getSize(int* width, int* height) const
 int SimCamera::putResolution(uint32_t index)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (index >= m_spec.previewCount())
+    if (index >= m_profile.previewCount())
         return SDK_E_INVALIDARG;
     m_resolution = index;
     m_roi = false; // a region belongs to the resolution it was set for
@@ -134,10 +134,10 @@ int SimCamera::resolutionRatio(int index, int* a, int* b) const
 {
     if (!a || !b)
         return SDK_E_POINTER;
-    if (index < 0 || uint32_t(index) >= m_spec.previewCount())
+    if (index < 0 || uint32_t(index) >= m_profile.previewCount())
         return SDK_E_INVALIDARG;
-    const int full = int(m_spec.resolutions.front().width),
-              width = int(m_spec.resolutions[size_t(index)].width);
+    const int full = int(m_profile.resolutions.front().width),
+              width = int(m_profile.resolutions[size_t(index)].width);
     const int g = std::gcd(full, width);
     *a = full / g;
     *b = width / g;
@@ -150,7 +150,7 @@ int SimCamera::putRoi(uint32_t x, uint32_t y, uint32_t width, uint32_t height)
     if (x == 0 && y == 0 && width == 0 && height == 0) {
         m_roi = false;
     } else {
-        const SdkResolution r = m_spec.resolutions[m_resolution];
+        const SdkResolution r = m_profile.resolutions[m_resolution];
         if (width < 16 || height < 16 || x > r.width || y > r.height || width > r.width - x ||
             height > r.height - y)
             return SDK_E_INVALIDARG;
@@ -216,7 +216,7 @@ int SimCamera::getAutoTarget(uint16_t* target) const
 
 int SimCamera::putExposure(uint32_t microseconds)
 {
-    if (microseconds < m_spec.exposureMin || microseconds > m_spec.exposureMax)
+    if (microseconds < m_profile.exposureMin || microseconds > m_profile.exposureMax)
         return SDK_E_INVALIDARG;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_exposure = microseconds;
@@ -237,15 +237,15 @@ int SimCamera::exposureRange(uint32_t* minimum, uint32_t* maximum, uint32_t* def
 {
     if (!minimum || !maximum || !defaultValue)
         return SDK_E_POINTER;
-    *minimum = m_spec.exposureMin;
-    *maximum = m_spec.exposureMax;
-    *defaultValue = m_spec.exposureDefault;
+    *minimum = m_profile.exposureMin;
+    *maximum = m_profile.exposureMax;
+    *defaultValue = m_profile.exposureDefault;
     return SDK_S_OK;
 }
 
 int SimCamera::putGain(uint16_t percent)
 {
-    if (percent < m_spec.gainMin || percent > m_spec.gainMax)
+    if (percent < m_profile.gainMin || percent > m_profile.gainMax)
         return SDK_E_INVALIDARG;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_gain = percent;
@@ -265,9 +265,9 @@ int SimCamera::gainRange(uint16_t* minimum, uint16_t* maximum, uint16_t* default
 {
     if (!minimum || !maximum || !defaultValue)
         return SDK_E_POINTER;
-    *minimum = m_spec.gainMin;
-    *maximum = m_spec.gainMax;
-    *defaultValue = m_spec.gainDefault;
+    *minimum = m_profile.gainMin;
+    *maximum = m_profile.gainMax;
+    *defaultValue = m_profile.gainDefault;
     return SDK_S_OK;
 }
 
@@ -275,7 +275,7 @@ int SimCamera::gainRange(uint16_t* minimum, uint16_t* maximum, uint16_t* default
 
 int SimCamera::whiteBalanceOnce(SdkTempTintCallback callback, void* context)
 {
-    if (m_spec.mono())
+    if (m_profile.mono())
         return SDK_E_NOTIMPL;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_streaming)
@@ -299,7 +299,7 @@ int SimCamera::blackBalanceOnce(SdkBlackBalanceCallback callback, void* context)
 
 int SimCamera::putTempTint(int temperature, int tint)
 {
-    if (m_spec.mono())
+    if (m_profile.mono())
         return SDK_E_NOTIMPL;
     if (temperature < 2000 || temperature > 15000 || tint < 200 || tint > 2500)
         return SDK_E_INVALIDARG;
@@ -311,7 +311,7 @@ int SimCamera::putTempTint(int temperature, int tint)
 
 int SimCamera::getTempTint(int* temperature, int* tint) const
 {
-    if (m_spec.mono())
+    if (m_profile.mono())
         return SDK_E_NOTIMPL;
     if (!temperature || !tint)
         return SDK_E_POINTER;
@@ -370,7 +370,7 @@ int SimCamera::putAdjust(Adjust which, int value)
     }
     const bool colourOnly = which == Adjust::Hue || which == Adjust::Saturation ||
                             which == Adjust::Brightness || which == Adjust::Chrome;
-    if ((colourOnly && m_spec.mono()) || (which == Adjust::BinSkip && !(m_spec.flags & FlagBinSkip)))
+    if ((colourOnly && m_profile.mono()) || (which == Adjust::BinSkip && !(m_profile.flags & FlagBinSkip)))
         return SDK_E_NOTIMPL;
     if (value < lo || value > hi)
         return SDK_E_INVALIDARG;
@@ -383,7 +383,7 @@ int SimCamera::getAdjust(Adjust which, int* value) const
 {
     const bool colourOnly = which == Adjust::Hue || which == Adjust::Saturation ||
                             which == Adjust::Brightness || which == Adjust::Chrome;
-    if ((colourOnly && m_spec.mono()) || (which == Adjust::BinSkip && !(m_spec.flags & FlagBinSkip)))
+    if ((colourOnly && m_profile.mono()) || (which == Adjust::BinSkip && !(m_profile.flags & FlagBinSkip)))
         return SDK_E_NOTIMPL;
     if (!value)
         return SDK_E_POINTER;
@@ -394,7 +394,7 @@ int SimCamera::getAdjust(Adjust which, int* value) const
 
 int SimCamera::putSpeed(uint16_t level)
 {
-    if (level > m_spec.maxSpeed)
+    if (level > m_profile.maxSpeed)
         return SDK_E_INVALIDARG;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_speed = level;
@@ -413,36 +413,36 @@ int SimCamera::getSpeed(uint16_t* level) const
 
 int SimCamera::fanMaxSpeed() const
 {
-    return (m_spec.flags & FlagFan) ? m_spec.fanMax : 0;
+    return (m_profile.flags & FlagFan) ? m_profile.fanMax : 0;
 }
 
 int SimCamera::maxBitDepth() const
 {
-    return m_spec.maxBitDepth;
+    return m_profile.maxBitDepth;
 }
 
 int SimCamera::bitDepth() const
 {
-    if (!m_spec.pixelFormats.empty() && !m_spec.bitDepthOption)
+    if (!m_profile.pixelFormats.empty() && !m_profile.bitDepthOption)
         return pixelFormatDepth(m_options.at(OptPixelFormat));
-    if (m_spec.bitDepthOption)
-        return m_options.at(OptBitDepth) ? m_spec.maxBitDepth : 8;
-    return m_spec.maxBitDepth;
+    if (m_profile.bitDepthOption)
+        return m_options.at(OptBitDepth) ? m_profile.maxBitDepth : 8;
+    return m_profile.maxBitDepth;
 }
 
 int SimCamera::pixelFormatSupport(signed char index, int* format) const
 {
-    if (m_spec.pixelFormats.empty())
+    if (m_profile.pixelFormats.empty())
         return SDK_E_NOTIMPL;
     if (!format)
         return SDK_E_POINTER;
     if (index == -1) {
-        *format = int(m_spec.pixelFormats.size());
+        *format = int(m_profile.pixelFormats.size());
         return SDK_S_OK;
     }
-    if (index < 0 || size_t(index) >= m_spec.pixelFormats.size())
+    if (index < 0 || size_t(index) >= m_profile.pixelFormats.size())
         return SDK_E_INVALIDARG;
-    *format = m_spec.pixelFormats[size_t(index)];
+    *format = m_profile.pixelFormats[size_t(index)];
     return SDK_S_OK;
 }
 
@@ -488,10 +488,10 @@ void SimCamera::coolTo(double now)
 
 int SimCamera::putTargetTemperature(uint16_t tenths)
 {
-    if (!(m_spec.flags & FlagCooler))
+    if (!(m_profile.flags & FlagCooler))
         return SDK_E_NOTIMPL;
     const auto value = int16_t(tenths); // a negative target arrives as its 16-bit pattern
-    if (value < m_spec.coolerMin || value > m_spec.coolerMax)
+    if (value < m_profile.coolerMin || value > m_profile.coolerMax)
         return SDK_E_INVALIDARG;
     std::lock_guard<std::mutex> lock(m_mutex);
     coolTo(simSeconds());
@@ -501,7 +501,7 @@ int SimCamera::putTargetTemperature(uint16_t tenths)
 
 int SimCamera::getTemperature(int16_t* tenths)
 {
-    if (!(m_spec.flags & FlagCooler))
+    if (!(m_profile.flags & FlagCooler))
         return SDK_E_NOTIMPL;
     if (!tenths)
         return SDK_E_POINTER;
@@ -556,13 +556,13 @@ int SimCamera::setHistogram(SdkHistogramCallback callback, void* context)
 
 int SimCamera::focusMotor(int* values7) const
 {
-    if (!(m_spec.flags & FlagFocusMotor))
+    if (!(m_profile.flags & FlagFocusMotor))
         return SDK_E_NOTIMPL;
     if (!values7)
         return SDK_E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
     std::fill(values7, values7 + 7, 0);
-    values7[0] = m_spec.focusMax;
+    values7[0] = m_profile.focusMax;
     values7[1] = 0;
     values7[2] = m_options.at(OptFocus);
     return SDK_S_OK;

@@ -215,17 +215,17 @@ const ModelSpec* findModel(const std::string& key)
     return nullptr;
 }
 
-SdkModelRecord modelRecord(const ModelSpec& spec, const char* name)
+SdkModelRecord modelRecord(const ModelSpec& profile, const char* name)
 {
     SdkModelRecord record{};
     record.name = name;
-    record.flags = spec.flags;
-    record.maxSpeed = spec.maxSpeed;
-    record.previewCount = std::min<uint32_t>(spec.previewCount(), SDK_MODEL_RESOLUTIONS);
-    record.stillCount = std::min(spec.stillCount, record.previewCount);
-    record.ioLineCount = spec.ioLines;
+    record.flags = profile.flags;
+    record.maxSpeed = profile.maxSpeed;
+    record.previewCount = std::min<uint32_t>(profile.previewCount(), SDK_MODEL_RESOLUTIONS);
+    record.stillCount = std::min(profile.stillCount, record.previewCount);
+    record.ioLineCount = profile.ioLines;
     for (uint32_t i = 0; i < record.previewCount; ++i)
-        record.resolutions[i] = spec.resolutions[i];
+        record.resolutions[i] = profile.resolutions[i];
     return record;
 }
 

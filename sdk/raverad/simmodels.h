@@ -104,6 +104,6 @@ const std::vector<ModelSpec>& modelCatalog();
 const ModelSpec* findModel(const std::string& key);
 
 // The record the SDK hands out for a model.
-SdkModelRecord modelRecord(const ModelSpec& spec, const char* name);
+SdkModelRecord modelRecord(const ModelSpec& profile, const char* name);
 
 } // namespace raverad

@@ -29,7 +29,7 @@ SimCamera::Correction& SimCamera::correction(uint32_t option)
 
 int SimCamera::putOption(uint32_t option, int value)
 {
-    if (!m_spec.hasOption(option))
+    if (!m_profile.hasOption(option))
         return SDK_E_NOTIMPL;
     std::lock_guard<std::mutex> lock(m_mutex);
     auto within = [&](int lo, int hi) { return value >= lo && value <= hi; };
@@ -50,29 +50,29 @@ int SimCamera::putOption(uint32_t option, int value)
         break;
     case OptBitDepth:
         ok = within(0, 1);
-        if (ok && m_spec.pixelFormats.size() == 2) // the two formats are the two depths
-            m_options[OptPixelFormat] = m_spec.pixelFormats[size_t(value)];
+        if (ok && m_profile.pixelFormats.size() == 2) // the two formats are the two depths
+            m_options[OptPixelFormat] = m_profile.pixelFormats[size_t(value)];
         break;
     case OptPixelFormat:
-        ok = std::find(m_spec.pixelFormats.begin(), m_spec.pixelFormats.end(), value) !=
-             m_spec.pixelFormats.end();
-        if (ok && m_spec.bitDepthOption)
+        ok = std::find(m_profile.pixelFormats.begin(), m_profile.pixelFormats.end(), value) !=
+             m_profile.pixelFormats.end();
+        if (ok && m_profile.bitDepthOption)
             m_options[OptBitDepth] = pixelFormatDepth(value) > 8 ? 1 : 0;
         break;
     case OptFan:
-        ok = within(0, m_spec.fanMax);
+        ok = within(0, m_profile.fanMax);
         if (ok)
             coolTo(simSeconds());
         break;
     case OptCoolerTarget:
-        ok = within(m_spec.coolerMin, m_spec.coolerMax);
+        ok = within(m_profile.coolerMin, m_profile.coolerMax);
         if (ok) {
             coolTo(simSeconds());
             m_coolerTarget = int16_t(value);
         }
         return ok ? SDK_S_OK : SDK_E_INVALIDARG;
     case OptTriggerMode: {
-        const int kind = m_spec.triggerKind();
+        const int kind = m_profile.triggerKind();
         ok = value == 0 || (value == 1 && (kind & 1)) || (value == 2 && (kind & 2));
         if (ok && value != m_options[OptTriggerMode]) {
             m_triggerPending = 0;
@@ -112,7 +112,7 @@ int SimCamera::putOption(uint32_t option, int value)
         break;
     }
     case OptFocus:
-        ok = within(0, m_spec.focusMax);
+        ok = within(0, m_profile.focusMax);
         break;
     case OptFrameRate:
         ok = within(0, 100000);
@@ -124,10 +124,10 @@ int SimCamera::putOption(uint32_t option, int value)
         ok = within(0, 100);
         break;
     case OptHeat:
-        ok = within(0, m_spec.heatMax);
+        ok = within(0, m_profile.heatMax);
         break;
     case OptLight:
-        ok = within(0, m_spec.lightMax);
+        ok = within(0, m_profile.lightMax);
         break;
     default:
         break;
@@ -143,7 +143,7 @@ int SimCamera::putOption(uint32_t option, int value)
 
 int SimCamera::getOption(uint32_t option, int* value)
 {
-    if (!m_spec.hasOption(option))
+    if (!m_profile.hasOption(option))
         return SDK_E_NOTIMPL;
     std::lock_guard<std::mutex> lock(m_mutex);
     int v = 0;
@@ -155,13 +155,13 @@ int SimCamera::getOption(uint32_t option, int* value)
         v = 1;
         break;
     case OptHeatMax:
-        v = m_spec.heatMax;
+        v = m_profile.heatMax;
         break;
     case OptLightMax:
-        v = m_spec.lightMax;
+        v = m_profile.lightMax;
         break;
     case OptCoolerRange:
-        v = int(uint32_t(uint16_t(int16_t(m_spec.coolerMax))) << 16 | uint16_t(int16_t(m_spec.coolerMin)));
+        v = int(uint32_t(uint16_t(int16_t(m_profile.coolerMax))) << 16 | uint16_t(int16_t(m_profile.coolerMin)));
         break;
     case OptCoolerTarget:
         v = m_coolerTarget;
@@ -188,7 +188,7 @@ int SimCamera::getOption(uint32_t option, int* value)
 
 int SimCamera::trigger(uint16_t count)
 {
-    if (m_spec.triggerKind() == 0)
+    if (m_profile.triggerKind() == 0)
         return SDK_E_NOTIMPL;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_streaming || m_options[OptTriggerMode] == 0)
@@ -200,7 +200,7 @@ int SimCamera::trigger(uint16_t count)
         m_wake.notify_all();
         return SDK_S_OK;
     }
-    if ((m_spec.flags & FlagNoTriggerCount) && count != 1)
+    if ((m_profile.flags & FlagNoTriggerCount) && count != 1)
         return SDK_E_INVALIDARG; // this model takes one trigger at a time
     const int limit = m_device->config.triggerLimit;
     if (limit >= 0 && m_triggersAccepted >= limit)
@@ -217,9 +217,9 @@ int SimCamera::trigger(uint16_t count)
 
 int SimCamera::ioControl(uint32_t line, uint32_t code, int value, int* result)
 {
-    if (m_spec.ioLines == 0)
+    if (m_profile.ioLines == 0)
         return SDK_E_NOTIMPL;
-    if (line >= m_spec.ioLines)
+    if (line >= m_profile.ioLines)
         return SDK_E_INVALIDARG;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (isSetCode(code)) {

@@ -70,14 +70,14 @@ struct SimCamera::Outcome {
 
 double SimCamera::readoutSeconds() const
 {
-    const SdkResolution full = m_spec.resolutions.front();
+    const SdkResolution full = m_profile.resolutions.front();
     const double rows = double(frameHeight()) / double(full.height); // binned or cut rows read faster
-    double t = rows / m_spec.fullFrameRate;
-    t *= double(m_spec.maxSpeed + 1) / double(m_speed + 1);
-    const bool depthChoice = m_spec.bitDepthOption || !m_spec.pixelFormats.empty();
+    double t = rows / m_profile.fullFrameRate;
+    t *= double(m_profile.maxSpeed + 1) / double(m_speed + 1);
+    const bool depthChoice = m_profile.bitDepthOption || !m_profile.pixelFormats.empty();
     if (depthChoice && bitDepth() > 8) // more bits a pixel, fewer pixels a second
         t *= 1.5;
-    if (m_spec.hasOption(OptBandwidth))
+    if (m_profile.hasOption(OptBandwidth))
         t *= 100.0 / std::max(1, m_options.at(OptBandwidth));
     return std::max(t, 1e-4);
 }
@@ -85,7 +85,7 @@ double SimCamera::readoutSeconds() const
 double SimCamera::frameSeconds() const
 {
     double t = std::max(m_exposure * 1e-6, readoutSeconds());
-    if (m_spec.hasOption(OptFrameRate) && m_options.at(OptFrameRate) > 0)
+    if (m_profile.hasOption(OptFrameRate) && m_options.at(OptFrameRate) > 0)
         t = std::max(t, 10.0 / m_options.at(OptFrameRate));
     return t;
 }
@@ -353,7 +353,7 @@ SimCamera::Setup SimCamera::setupLocked(bool still, int stillIndex) const
 {
     Setup s;
     const uint32_t res = still ? uint32_t(stillIndex) : m_resolution;
-    const SdkResolution full = m_spec.resolutions.front(), r = m_spec.resolutions[res];
+    const SdkResolution full = m_profile.resolutions.front(), r = m_profile.resolutions[res];
     const bool roi = !still && m_roi;
     standin::FrameRequest& q = s.request;
     q.width = roi ? int(m_roiW) : int(r.width);
@@ -363,28 +363,28 @@ SimCamera::Setup SimCamera::setupLocked(bool still, int stillIndex) const
     q.sensorWidth = int(r.width);
     q.sensorHeight = int(r.height);
     const double binning = double(full.width) / double(r.width);
-    q.scale = m_spec.pixelScale * binning;
+    q.scale = m_profile.pixelScale * binning;
     const StagePosition stage = Simulator::instance().stage().position();
     q.centreX = stage.x + (q.sensorX + q.width / 2.0 - r.width / 2.0) * q.scale;
     q.centreY = stage.y + (q.sensorY + q.height / 2.0 - r.height / 2.0) * q.scale;
     q.focus = stage.focus;
-    if (m_spec.focusMax > 0) // the motor moves 0.01 micrometres a step about its middle
-        q.focus += (m_options.at(OptFocus) - m_spec.focusMax / 2) * 0.01;
+    if (m_profile.focusMax > 0) // the motor moves 0.01 micrometres a step about its middle
+        q.focus += (m_options.at(OptFocus) - m_profile.focusMax / 2) * 0.01;
 
-    const bool highGain = m_spec.hasOption(OptConversionGain) && m_options.at(OptConversionGain) == 1;
-    const double light = m_spec.lightMax > 0 ? m_options.at(OptLight) / (m_spec.lightMax / 2.0) : 1.0;
+    const bool highGain = m_profile.hasOption(OptConversionGain) && m_options.at(OptConversionGain) == 1;
+    const double light = m_profile.lightMax > 0 ? m_options.at(OptLight) / (m_profile.lightMax / 2.0) : 1.0;
     const double gain = m_gain / 100.0 * (highGain ? 2 : 1);
-    q.brightness = m_exposure / m_spec.nominalExposure * gain * light;
-    q.mono = m_spec.mono() || m_adjust.at(Adjust::Chrome) != 0;
+    q.brightness = m_exposure / m_profile.nominalExposure * gain * light;
+    q.mono = m_profile.mono() || m_adjust.at(Adjust::Chrome) != 0;
     whiteGains(m_temperature, m_tint, s.wb);
-    if (!m_spec.mono()) {
-        q.red = m_spec.light[0] * s.wb[0];
-        q.green = m_spec.light[1] * s.wb[1];
-        q.blue = m_spec.light[2] * s.wb[2];
+    if (!m_profile.mono()) {
+        q.red = m_profile.light[0] * s.wb[0];
+        q.green = m_profile.light[1] * s.wb[1];
+        q.blue = m_profile.light[2] * s.wb[2];
     }
     s.depth = bitDepth();
     const int shift = s.depth - 8;
-    q.blackLevel = 2 + (m_spec.hasOption(OptBlackLevel) ? (m_options.at(OptBlackLevel) >> shift) : 0);
+    q.blackLevel = 2 + (m_profile.hasOption(OptBlackLevel) ? (m_options.at(OptBlackLevel) >> shift) : 0);
     static constexpr int dark[3] = {2, 1, 3}; // red, green, blue
     q.offsetRed = dark[0] - (m_blackBalance[0] >> shift);
     q.offsetGreen = dark[1] - (m_blackBalance[1] >> shift);
@@ -393,7 +393,7 @@ SimCamera::Setup SimCamera::setupLocked(bool still, int stillIndex) const
         s.offset[c] = q.blackLevel + (c == 0 ? q.offsetRed : c == 1 ? q.offsetGreen : q.offsetBlue);
 
     // Sensor noise: photon noise grows with the gain, binning averages some of it away.
-    const bool lowNoise = m_spec.hasOption(OptLowNoise) && m_options.at(OptLowNoise) == 1;
+    const bool lowNoise = m_profile.hasOption(OptLowNoise) && m_options.at(OptLowNoise) == 1;
     const bool skipping = m_adjust.at(Adjust::BinSkip) == 1 && binning > 1;
     const double averaged = skipping ? 1 : binning;
     q.photonNoise = 0.03 * gain / (averaged * averaged);
@@ -406,7 +406,7 @@ SimCamera::Setup SimCamera::setupLocked(bool still, int stillIndex) const
     q.fixedPattern = m_fixedPattern.enabled && m_fixedPattern.captured ? 0.1 : 0.7;
     q.hotPixels = int(std::clamp<int64_t>(int64_t(r.width) * r.height / 25000, 4, 400)); // 200 on 5 Mpixel
     // Hot pixels collect dark current, doubling every 6 degrees (uncooled sensors run warm).
-    const double celsius = (m_spec.flags & FlagCooler) ? m_sensorTemp / 10 : 35;
+    const double celsius = (m_profile.flags & FlagCooler) ? m_sensorTemp / 10 : 35;
     q.hotLevel = 600 * std::pow(2.0, (celsius - 25) / 6) * m_exposure * 1e-6 * gain;
     q.hflip = s.hflip = m_adjust.at(Adjust::HFlip) != 0;
     q.vflip = s.vflip = m_adjust.at(Adjust::VFlip) != 0;
@@ -522,9 +522,9 @@ bool SimCamera::adjustExposureLocked(double luma)
         return false;
     const double ratio = std::pow(std::clamp(target / std::max(luma, 0.5), 0.25, 4.0), 0.7);
     const double product = double(m_exposure) * m_gain * ratio;
-    const double longest = std::min<double>(m_spec.exposureMax, std::max<double>(m_spec.exposureMin, 350000));
-    const double exposure = std::clamp(product / m_spec.gainMin, double(m_spec.exposureMin), longest);
-    const double gain = std::clamp(product / exposure, double(m_spec.gainMin), double(m_spec.gainMax));
+    const double longest = std::min<double>(m_profile.exposureMax, std::max<double>(m_profile.exposureMin, 350000));
+    const double exposure = std::clamp(product / m_profile.gainMin, double(m_profile.exposureMin), longest);
+    const double gain = std::clamp(product / exposure, double(m_profile.gainMin), double(m_profile.gainMax));
     const auto newExposure = uint32_t(std::lround(exposure));
     const auto newGain = uint16_t(std::lround(gain));
     const bool changed = std::abs(double(newExposure) - m_exposure) > 0.01 * m_exposure || newGain != m_gain;
@@ -707,7 +707,7 @@ int SimCamera::pullStill(void* frame, int bits, int* width, int* height)
 int SimCamera::snap(int index)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (index < 0 || uint32_t(index) >= std::min(m_spec.stillCount, m_spec.previewCount()))
+    if (index < 0 || uint32_t(index) >= std::min(m_profile.stillCount, m_profile.previewCount()))
         return SDK_E_INVALIDARG;
     if (!m_streaming)
         return SDK_E_UNEXPECTED;

@@ -207,19 +207,19 @@ void Simulator::buildDevices(const SimConfig& config)
             auto device = std::make_shared<Device>();
             device->index = index;
             device->config = c;
-            device->spec = *model;
+            device->profile = *model;
             if (c.frameRate > 0)
-                device->spec.fullFrameRate = c.frameRate;
+                device->profile.fullFrameRate = c.frameRate;
             if (c.exposure > 0)
-                device->spec.exposureDefault =
-                    std::clamp(c.exposure, device->spec.exposureMin, device->spec.exposureMax);
+                device->profile.exposureDefault =
+                    std::clamp(c.exposure, device->profile.exposureMin, device->profile.exposureMax);
             if (c.light[0] > 0)
-                std::copy(c.light, c.light + 3, device->spec.light);
+                std::copy(c.light, c.light + 3, device->profile.light);
             if (!c.resolutions.empty()) {
-                device->spec.resolutions.clear();
+                device->profile.resolutions.clear();
                 for (const auto& r : c.resolutions)
-                    device->spec.resolutions.push_back({uint32_t(r.first), uint32_t(r.second)});
-                device->spec.stillCount = std::min(device->spec.stillCount, device->spec.previewCount());
+                    device->profile.resolutions.push_back({uint32_t(r.first), uint32_t(r.second)});
+                device->profile.stillCount = std::min(device->profile.stillCount, device->profile.previewCount());
             }
             device->name = c.name.empty() ? model->name : c.name;
             std::string id = c.id.empty() ? "rvd-" + std::to_string(index + 1) + "-" + model->key : c.id;
@@ -230,7 +230,7 @@ void Simulator::buildDevices(const SimConfig& config)
             device->sensorSeed = seedOf(index);
             device->covered = c.covered;
             m_recordNames.push_back(model->name);
-            m_records.push_back(modelRecord(device->spec, m_recordNames.back().c_str()));
+            m_records.push_back(modelRecord(device->profile, m_recordNames.back().c_str()));
             device->record = &m_records.back();
             m_plugged[index] = !c.unplugged;
             m_devices.push_back(device);
