@@ -7,6 +7,7 @@
 #include "measureunits.h"
 #include "shapedrawstate.h"
 #include "shapefactory.h"
+#include "shapelayer.h"
 #include "shapenames.h"
 #include "ztcalibrationshape.h"
 #include "ztcommand.h"
@@ -45,7 +46,8 @@ bool sameRecordPoint(const QPointF& a, const QPointF& b)
 
 } // namespace
 
-ZtMeasureManager::ZtMeasureManager() : m_undoStack(new QUndoStack(this))
+ZtMeasureManager::ZtMeasureManager()
+    : m_undoStack(new QUndoStack(this)), m_shapeLayer(std::make_unique<ShapeLayer>())
 {
     qRegisterMetaType<eMMsg>("eMMsg");
 }
@@ -514,8 +516,7 @@ void ZtMeasureManager::paint(QPainter* painter)
         m_calibrationLine->drawShape(*painter);
         emit calibrationLengthChanged(m_calibrationLine->length());
     }
-    for (ZtShape* shape : qAsConst(m_shapes))
-        shape->drawShape(*painter);
+    m_shapeLayer->paint(*painter, m_shapes);
 }
 
 // ---- Calibration line and scale bar ----

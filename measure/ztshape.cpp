@@ -500,15 +500,20 @@ QPen ZtShape::shapePen() const
     return pen;
 }
 
-void ZtShape::drawShape(QPainter& painter)
+void ZtShape::fitLabelFont()
 {
-    if (!visible)
-        return;
     // An unchanged size keeps the font's resolved engine.
     if (const std::optional<double> scale = currentViewScale()) {
         if (labelFont.pointSizeF() != 20.0 / *scale)
             labelFont.setPointSizeF(20.0 / *scale);
     }
+}
+
+void ZtShape::drawShape(QPainter& painter)
+{
+    if (!visible)
+        return;
+    fitLabelFont();
     painter.setFont(labelFont);
     painter.save();
     painter.setPen(shapePen());
