@@ -3,7 +3,10 @@
 // 3840 x 2160 surface, the whole image fitted to a 1920 x 1080 window (zoom 0.5), and a
 // 1920 x 1080 window onto the image's centre at zoom 1 - and the hit tests of one mouse
 // move in select mode (handles, labels and outlines of every shape, for the cursor) and
-// of one press (the shape under the pointer).
+// of one press (the shape under the pointer). A canvas repaints every live frame while
+// the shapes stay as they are (paintScene); the first paint after a change redraws the
+// manager's picture of the shapes (paintSceneAfterChange), and while a shape is dragged
+// every paint draws every shape (paintSceneDragging).
 #include "measurehost.h"
 #include "measuretools.h"
 #include "shapedrawstate.h"
@@ -111,14 +114,50 @@ struct Scene {
 void paintScene(benchmark::State& state)
 {
     Scene scene(QSize(int(state.range(0)), int(state.range(1))), state.range(2) / 100.0);
+    scene.paint();
     for (auto _ : state)
         scene.paint();
 }
-BENCHMARK(paintScene)
-    ->Args({imageWidth, imageHeight, 100})
-    ->Args({imageWidth / 2, imageHeight / 2, 50})
-    ->Args({imageWidth / 2, imageHeight / 2, 100})
-    ->Unit(benchmark::kMillisecond);
+
+// One shape moves a pixel before every paint, as while it is dragged.
+void paintSceneDragging(benchmark::State& state)
+{
+    Scene scene(QSize(int(state.range(0)), int(state.range(1))), state.range(2) / 100.0);
+    ZtShape* moved = scene.manager.shapes().at(500);
+    double step = 1.0;
+    for (auto _ : state) {
+        moved->moveBy(QPointF(step, 0.0));
+        step = -step;
+        scene.paint();
+    }
+}
+
+// The first paint after one shape moved, with unchanged paints before and after it.
+void paintSceneAfterChange(benchmark::State& state)
+{
+    Scene scene(QSize(int(state.range(0)), int(state.range(1))), state.range(2) / 100.0);
+    ZtShape* moved = scene.manager.shapes().at(500);
+    double step = 1.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.paint();
+        moved->moveBy(QPointF(step, 0.0));
+        step = -step;
+        state.ResumeTiming();
+        scene.paint();
+    }
+}
+
+void paintArguments(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Args({imageWidth, imageHeight, 100})
+        ->Args({imageWidth / 2, imageHeight / 2, 50})
+        ->Args({imageWidth / 2, imageHeight / 2, 100})
+        ->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(paintScene)->Apply(paintArguments);
+BENCHMARK(paintSceneDragging)->Apply(paintArguments);
+BENCHMARK(paintSceneAfterChange)->Apply(paintArguments);
 
 // For comparison: what the canvas spends drawing a 3840 x 2160 frame before the shapes.
 void paintFrame(benchmark::State& state)

@@ -8,6 +8,7 @@
 #include "shapedrawstate.h"
 #include "shapefactory.h"
 #include "shapegeometry.h"
+#include "shapelayer.h"
 #include "shapenames.h"
 #include "ztcalibrationshape.h"
 #include "ztcommand.h"
@@ -54,7 +55,8 @@ bool usableImagePoint(const QPointF& p)
 
 } // namespace
 
-ZtMeasureManager::ZtMeasureManager() : m_undoStack(new QUndoStack(this))
+ZtMeasureManager::ZtMeasureManager()
+    : m_undoStack(new QUndoStack(this)), m_shapeLayer(std::make_unique<ShapeLayer>())
 {
     qRegisterMetaType<eMMsg>("eMMsg");
 }
@@ -532,8 +534,7 @@ void ZtMeasureManager::paint(QPainter* painter)
         m_calibrationLine->drawShape(*painter);
         emit calibrationLengthChanged(m_calibrationLine->length());
     }
-    for (ZtShape* shape : qAsConst(m_shapes))
-        shape->drawShape(*painter);
+    m_shapeLayer->paint(*painter, m_shapes);
 }
 
 // ---- Calibration line and scale bar ----

@@ -12,10 +12,13 @@
 #include <QObject>
 #include <QPointF>
 
+#include <memory>
+
 class MeasureCanvas;
 class QMouseEvent;
 class QPainter;
 class QUndoStack;
+class ShapeLayer;
 class ZtShape;
 
 class ZtMeasureManager : public QObject
@@ -170,4 +173,6 @@ private:
     // The shape the creation tools are placing points of; null when none.
     ZtShape* m_creating = nullptr;
     MeasureCanvas* m_canvas = nullptr;
+    // The painted shapes, kept while nothing they are painted from changes.
+    std::unique_ptr<ShapeLayer> m_shapeLayer;
 };

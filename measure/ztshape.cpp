@@ -2,6 +2,7 @@
 // squares, label lines and their placement, flips, the pen and the drawing sequence.
 #include "ztshape.h"
 
+#include "exactcompare.h"
 #include "measurehost.h"
 #include "measureunits.h"
 #include "shapedrawstate.h"
@@ -13,6 +14,7 @@
 #include <QStaticText>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -38,7 +40,7 @@ struct ZtShape::LabelLayout {
     QFont font;
     double factor = 0.0;
     int unit = 0;
-    const TextDictionary* texts = nullptr;
+    std::optional<TextDictionary> texts;
     // The layout.
     QList<LabelLine> lines;
     QStringList lineTexts;
@@ -148,9 +150,12 @@ ZtShape::LabelLayout& ZtShape::labelLayout() const
     LabelLayout& layout = *m_labelLayout;
     const double factor = currentUnitFactor();
     const int unit = currentMeasureUnitIndex();
-    if (layout.valid && layout.shown == labelsShown && layout.factor == factor && layout.unit == unit &&
-        layout.texts == textDictionary && layout.offset == labelOffset && layout.points == points &&
-        layout.font == labelFont)
+    // Exact comparisons: a point moved by less than Qt's tolerance can change a rounded
+    // value, and a dictionary can change in place.
+    const bool sameTexts = textDictionary ? layout.texts == *textDictionary : !layout.texts;
+    if (layout.valid && layout.shown == labelsShown && sameBits(layout.factor, factor) &&
+        layout.unit == unit && sameTexts && samePoint(layout.offset, labelOffset) &&
+        samePoints(layout.points, points) && layout.font == labelFont)
         return layout;
     layout.valid = true;
     layout.points = points;
@@ -159,7 +164,9 @@ ZtShape::LabelLayout& ZtShape::labelLayout() const
     layout.font = labelFont;
     layout.factor = factor;
     layout.unit = unit;
-    layout.texts = textDictionary;
+    layout.texts.reset();
+    if (textDictionary)
+        layout.texts = *textDictionary;
     layout.lines = shownLabelLines();
     layout.lineTexts.clear();
     layout.lineRects.clear();
@@ -493,15 +500,20 @@ QPen ZtShape::shapePen() const
     return pen;
 }
 
-void ZtShape::drawShape(QPainter& painter)
+void ZtShape::fitLabelFont()
 {
-    if (!visible)
-        return;
     // An unchanged size keeps the font's resolved engine.
     if (const std::optional<double> scale = currentViewScale()) {
         if (labelFont.pointSizeF() != 20.0 / *scale)
             labelFont.setPointSizeF(20.0 / *scale);
     }
+}
+
+void ZtShape::drawShape(QPainter& painter)
+{
+    if (!visible)
+        return;
+    fitLabelFont();
     painter.setFont(labelFont);
     painter.save();
     painter.setPen(shapePen());

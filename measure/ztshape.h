@@ -65,7 +65,10 @@ public:
     virtual double area() const;
     virtual double length2() const;
     virtual double distance() const;
-    // Draws outline, decoration and label with the painter drawShape prepared.
+    // Draws outline, decoration and label with the painter drawShape prepared. What it
+    // draws may depend only on the fields below, text(), length() and the drawing state
+    // (zoom, unit, texts, draw offset): ShapeLayer repaints its cached picture of the
+    // shapes when one of those changes, and only then.
     virtual void paint(QPainter& painter) const = 0;
     virtual QPointF position() const;
 
@@ -86,6 +89,8 @@ public:
     void flipHorizontally();
     void flipVertically();
     QPen shapePen() const;
+    // Sizes labelFont for the current zoom: the first step of drawShape.
+    void fitLabelFont();
     void drawShape(QPainter& painter);
     void drawSelection(QPainter& painter);
 
