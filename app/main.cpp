@@ -26,6 +26,7 @@ public:
         auto* label = new QLabel(QString::fromLatin1(productName()), this);
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
+        resize(1000, 800);
     }
 };
 
