@@ -248,7 +248,7 @@ SimConfig parseConfig(const std::string& text)
     enum class Section { None, Sdk, Camera, Fault } section = Section::None;
     NetCameraProfile camera;
     int copies = 1;
-    FaultSpec fault;
+    FaultPlan fault;
     bool haveCamera = false;
     bool haveFault = false;
 
@@ -304,7 +304,7 @@ SimConfig parseConfig(const std::string& text)
                 haveCamera = true;
             } else if (line == "[fault]") {
                 section = Section::Fault;
-                fault = FaultSpec();
+                fault = FaultPlan();
                 haveFault = true;
             } else {
                 section = Section::None;

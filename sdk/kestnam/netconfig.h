@@ -97,7 +97,7 @@ struct NetCameraProfile {
     std::array<ParamRange, 64> params{}; // by descriptor id 1..63
 };
 
-struct FaultSpec {
+struct FaultPlan {
     std::string entry; // entry suffix ("_Open") or name ("MJPGDecoderOpen")
     int32_t status = SDK_E_FAIL;
     int count = 1;
@@ -107,7 +107,7 @@ struct SimConfig {
     int discoveryMs = 150; // delay of the device-list event after start
     bool stepped = false;  // frames only on KsnSim_Step
     std::vector<NetCameraProfile> cameras;
-    std::vector<FaultSpec> faults;
+    std::vector<FaultPlan> faults;
     std::vector<std::string> warnings; // lines of the file that were not understood
 };
 

@@ -30,7 +30,7 @@ int32_t NetSdk::init(SdkNetEventCallback callback, void* context)
     m_devices.clear();
     for (const NetCameraProfile& profile : config.cameras)
         m_devices.push_back(std::make_shared<NetDevice>(profile));
-    for (const FaultSpec& fault : config.faults)
+    for (const FaultPlan& fault : config.faults)
         m_faults[fault.entry] = {fault.status, fault.count};
     if (!m_steppedByHook)
         m_stepped = config.stepped;

@@ -199,7 +199,7 @@ private:
 
     void fault(const std::vector<std::string>& words)
     {
-        FaultConfig f;
+        FaultPlan f;
         if (words.size() < 3 || words[1].empty() || !readStatus(words[2], f.status))
             return fail("fail needs an entry and a status");
         f.entry = words[1];
@@ -310,7 +310,7 @@ std::vector<CameraConfig> camerasOf(const SimConfig& config)
     if (!config.cameras.empty())
         return config.cameras;
     std::vector<CameraConfig> cameras;
-    for (const ModelSpec& m : modelCatalog()) {
+    for (const ModelProfile& m : modelCatalog()) {
         CameraConfig c;
         c.model = m.key;
         cameras.push_back(c);

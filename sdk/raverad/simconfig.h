@@ -39,7 +39,7 @@ struct CameraConfig {
     int triggerLimit = -1; // software triggers accepted before refusing; -1: no limit
 };
 
-struct FaultConfig {
+struct FaultPlan {
     std::string entry;
     int32_t status = 0;
     int times = 1;
@@ -56,7 +56,7 @@ struct MotionConfig {
 
 struct SimConfig {
     std::vector<CameraConfig> cameras; // empty: the built-in set
-    std::vector<FaultConfig> faults;
+    std::vector<FaultPlan> faults;
     double stageX = 0, stageY = 0, focus = 0;
     MotionConfig motion;
     bool stepped = false;

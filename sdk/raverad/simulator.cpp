@@ -182,7 +182,7 @@ void Simulator::reset(const SimConfig& config)
     {
         std::lock_guard<std::mutex> logLock(m_logMutex);
         m_faults.clear();
-        for (const FaultConfig& f : config.faults)
+        for (const FaultPlan& f : config.faults)
             m_faults[entryKey(f.entry)] = {f.status, f.times};
         m_log.clear();
     }
@@ -200,7 +200,7 @@ void Simulator::buildDevices(const SimConfig& config)
     m_plugged.clear();
     int index = 0;
     for (const CameraConfig& c : camerasOf(config)) {
-        const ModelSpec* model = findModel(c.model);
+        const ModelProfile* model = findModel(c.model);
         if (!model)
             continue;
         for (int k = 0; k < c.count && index < kMaxConfiguredCameras; ++k, ++index) {

@@ -28,7 +28,7 @@ struct Device {
     int index = 0; // position in the configured list
     std::u16string displayName, id;
     std::string name;                       // display name, UTF-8
-    ModelSpec profile;                         // the model with this camera's settings applied
+    ModelProfile profile;                         // the model with this camera's settings applied
     const SdkModelRecord* record = nullptr; // valid for the life of the process
     CameraConfig config;
     uint64_t sensorSeed = 1;
