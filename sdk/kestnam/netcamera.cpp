@@ -137,6 +137,15 @@ void NetCamera::run()
 
 int NetCamera::step(int frames)
 {
+    if (frames < 0)
+        return SDK_E_INVALIDARG;
+    if (m_events->onDispatcherThread())
+        return SDK_E_WRONG_THREAD; // it would wait for its own callback
+    {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        if (!m_streaming || !m_stepped)
+            return SDK_E_UNEXPECTED;
+    }
     int made = 0;
     for (; made < frames; ++made) {
         {

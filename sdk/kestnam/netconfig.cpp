@@ -248,7 +248,7 @@ SimConfig parseConfig(const std::string& text)
     enum class Section { None, Sdk, Camera, Fault } section = Section::None;
     NetCameraProfile camera;
     int copies = 1;
-    FaultPlan fault;
+    standin::FaultPlan fault;
     bool haveCamera = false;
     bool haveFault = false;
 
@@ -304,7 +304,7 @@ SimConfig parseConfig(const std::string& text)
                 haveCamera = true;
             } else if (line == "[fault]") {
                 section = Section::Fault;
-                fault = FaultPlan();
+                fault = standin::FaultPlan();
                 haveFault = true;
             } else {
                 section = Section::None;
@@ -350,7 +350,7 @@ SimConfig parseConfig(const std::string& text)
                 fault.status = int32_t(uint32_t(n));
                 understood = true;
             } else if (key == "count" && parseInt(value, &n) && n >= 0 && n <= 1000000) {
-                fault.count = int(n);
+                fault.times = int(n);
                 understood = true;
             }
             break;

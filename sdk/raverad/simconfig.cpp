@@ -199,7 +199,7 @@ private:
 
     void fault(const std::vector<std::string>& words)
     {
-        FaultPlan f;
+        standin::FaultPlan f;
         if (words.size() < 3 || words[1].empty() || !readStatus(words[2], f.status))
             return fail("fail needs an entry and a status");
         f.entry = words[1];
