@@ -12,8 +12,9 @@ class CLaplacianBlender
 {
 public:
     CLaplacianBlender(int levels, const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask);
-    // The blended image, 16-bit signed, 3 channels. With 0 levels or fewer, a per-pixel mix.
-    cv::Mat blend();
+    // The blended image, 16-bit signed, 3 channels, or saturated to 8 bits for CV_8U. With 0
+    // levels or fewer, a per-pixel mix.
+    cv::Mat blend(int depth = CV_16S);
 
 private:
     void buildPyramid(const cv::Mat& image, std::vector<cv::Mat>& levels, cv::Mat& top) const;

@@ -194,7 +194,5 @@ cv::Mat CStitchCanvas::blendSeam(const cv::Mat& region, cv::Mat& maskPart, const
             maskPart(inside).setTo(0);
     }
     CLaplacianBlender blender(levels, left, frame, maskPart);
-    cv::Mat out;
-    blender.blend().convertTo(out, CV_8U);
-    return out;
+    return blender.blend(CV_8U);
 }
