@@ -124,6 +124,22 @@ void CZtProcessor::coarseShift(const cv::Mat& curFull, const cv::Mat& curReduced
         pickTemplate(energy, curFull.cols, curFull.rows, second.x, second.y, m_secondTemplatePos, m_secondSearchPos);
 }
 
+bool CZtProcessor::isAmbiguous(cv::Mat response, cv::Point at, double peak)
+{
+    // The best value outside a 40 x 40 block around the peak is its rival.
+    const int side = 40;
+    int left = std::max(0, at.x - 20), top = std::max(0, at.y - 20);
+    if (at.x + 20 > response.cols)
+        left = response.cols - side;
+    if (at.y + 20 > response.rows)
+        top = response.rows - side;
+    const cv::Rect block = cv::Rect(left, top, side, side) & cv::Rect(0, 0, response.cols, response.rows);
+    response(block).setTo(0);
+    double rival = 0;
+    cv::minMaxLoc(response, nullptr, &rival);
+    return std::abs(rival - peak) < 0.12 && peak < 0.96;
+}
+
 std::pair<double, double> CZtProcessor::refineByTemplate(const cv::Mat& curFull, const cv::Mat& refFull, double& dx,
                                                          double& dy, bool& unambiguous) const
 {
@@ -143,17 +159,7 @@ std::pair<double, double> CZtProcessor::refineByTemplate(const cv::Mat& curFull,
     dy = m_searchPos.y - m_templatePos.y + centre.y;
     const double meanScore = cv::mean(response, response > 0)[0];
 
-    const int side = 40;
-    int left = std::max(0, at.x - 20), top = std::max(0, at.y - 20);
-    if (at.x + 20 > response.cols)
-        left = response.cols - side;
-    if (at.y + 20 > response.rows)
-        top = response.rows - side;
-    const cv::Rect block = cv::Rect(left, top, side, side) & cv::Rect(0, 0, response.cols, response.rows);
-    response(block).setTo(0);
-    double rival = 0;
-    cv::minMaxLoc(response, nullptr, &rival);
-    if (std::abs(rival - peak) < 0.12 && peak < 0.96)
+    if (isAmbiguous(response, at, peak))
         unambiguous = false;
     return {peak, meanScore};
 }

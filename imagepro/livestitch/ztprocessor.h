@@ -114,6 +114,10 @@ public:
     std::pair<double, double> refineByTemplate(const cv::Mat& curFull, const cv::Mat& refFull, double& dx,
                                                double& dy, bool& unambiguous) const;
 
+    // Whether a template response has a rival close to its peak, outside the peak's block.
+    // The response is changed.
+    static bool isAmbiguous(cv::Mat response, cv::Point peakAt, double peak);
+
     cv::Point2f featureOffset(const cv::Mat& templ, const cv::Mat& patch);
     int fastThreshold(const cv::Mat& image) const;
     cv::Point2f estimateShift(const std::vector<cv::Point2f>& a, const std::vector<cv::Point2f>& b,
