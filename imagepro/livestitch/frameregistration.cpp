@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -28,13 +29,20 @@ cv::Point2d weightedCentroid(const cv::Mat& response, cv::Point peak, cv::Size w
                             __FILE__, __LINE__);
     const int r0 = std::max(0, peak.y - window.height / 2), r1 = std::min(response.rows - 1, peak.y + window.height / 2);
     const int c0 = std::max(0, peak.x - window.width / 2), c1 = std::min(response.cols - 1, peak.x + window.width / 2);
+    // Weights above the window's lowest value: raw correlation values are all close to the
+    // peak's, and weighting them as they are pulls the centre back to the whole pixel.
+    double low = std::numeric_limits<double>::infinity();
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c)
+            low = std::min(low, double(response.at<float>(r, c)));
     double s = std::ldexp(1.0, -52), sx = 0, sy = 0;
     for (int r = r0; r <= r1; ++r) {
         const float* p = response.ptr<float>(r);
         for (int c = c0; c <= c1; ++c) {
-            s += p[c];
-            sx += double(c) * p[c];
-            sy += double(r) * p[c];
+            const double v = p[c] - low;
+            s += v;
+            sx += double(c) * v;
+            sy += double(r) * v;
         }
     }
     return {sx / s, sy / s};
@@ -70,12 +78,16 @@ void CZtProcessor::pickTemplate(const cv::Mat& energy, int fullWidth, int fullHe
                                 cv::Point& templatePos, cv::Point& searchPos) const
 {
     const int pct = m_c.pct, o = m_c.o;
-    const int b = (o < m_c.t ? m_c.t : o) * pct / 100;
+    int b = (o < m_c.t ? m_c.t : o) * pct / 100;
+    auto lastCol = [&] { return (sx <= 0 ? energy.cols - 2 : energy.cols - sx - 2) - b; };
+    auto lastRow = [&] { return (sy <= 0 ? energy.rows - 2 : energy.rows - sy - 2) - b; };
     const int firstCol = sx <= 0 ? 1 - sx : 1;
-    const int lastCol = (sx <= 0 ? energy.cols - 2 : energy.cols - sx - 2) - b;
     const int firstRow = sy <= 0 ? 1 - sy : 1;
-    const int lastRow = (sy <= 0 ? energy.rows - 2 : energy.rows - sy - 2) - b;
-    const cv::Point box = richestBox(energy, firstCol, lastCol, firstRow, lastRow, b);
+    // An overlap narrower than the feature template still holds the smaller refinement
+    // template: choose that one rather than a box outside the overlap.
+    if ((lastCol() < firstCol || lastRow() < firstRow) && o < m_c.t)
+        b = o * pct / 100;
+    const cv::Point box = richestBox(energy, firstCol, lastCol(), firstRow, lastRow(), b);
     templatePos.x = std::min(std::max(5, box.x * 100 / pct), fullWidth - b * 100 / pct - 6);
     templatePos.y = std::min(std::max(5, box.y * 100 / pct), fullHeight - b * 100 / pct - 6);
     searchPos.x = std::min(std::max(0, templatePos.x + sx * 100 / pct - o), fullWidth - 3 * o - 1);
@@ -167,10 +179,15 @@ std::pair<double, double> CZtProcessor::refineByTemplate(const cv::Mat& curFull,
 double CZtProcessor::registerFrame(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refFull,
                                    const cv::Mat& refReduced, double& dx, double& dy, double& meanScore)
 {
-    const int W = curFull.cols, H = curFull.rows, t = m_c.t, pct = m_c.pct, margin = m_c.matchMargin;
     double cdx = 0, cdy = 0;
     coarseShift(curFull, curReduced, refReduced, cdx, cdy);
-    const double Cx = cdx * 100 / pct, Cy = cdy * 100 / pct;
+    return fineShift(curFull, refFull, cdx * 100 / m_c.pct, cdy * 100 / m_c.pct, dx, dy, meanScore);
+}
+
+double CZtProcessor::fineShift(const cv::Mat& curFull, const cv::Mat& refFull, double Cx, double Cy, double& dx,
+                               double& dy, double& meanScore)
+{
+    const int W = curFull.cols, H = curFull.rows, t = m_c.t, margin = m_c.matchMargin;
 
     const cv::Rect templRect(m_templatePos.x, m_templatePos.y, t, t);
     const double gx = m_templatePos.x + Cx, gy = m_templatePos.y + Cy;

@@ -106,6 +106,9 @@ public:
 
     double registerFrame(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refFull,
                          const cv::Mat& refReduced, double& dx, double& dy, double& meanScore);
+    // The fine step from a full-size coarse shift and the template positions of coarseShift.
+    double fineShift(const cv::Mat& curFull, const cv::Mat& refFull, double coarseX, double coarseY, double& dx,
+                     double& dy, double& meanScore);
     void coarseShift(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refReduced, double& cdx,
                      double& cdy);
     double overlapScore(const cv::Mat& refReduced, const cv::Mat& curReduced, int x, int y) const;
@@ -133,6 +136,13 @@ public:
     cv::Point secondTemplatePos() const { return m_secondTemplatePos; }
     cv::Point secondSearchPos() const { return m_secondSearchPos; }
     bool unambiguous() const { return m_unambiguous; }
+    void setTemplatePositions(cv::Point templ, cv::Point search, cv::Point secondTempl, cv::Point secondSearch)
+    {
+        m_templatePos = templ;
+        m_searchPos = search;
+        m_secondTemplatePos = secondTempl;
+        m_secondSearchPos = secondSearch;
+    }
     void setCurrentSharpness(double s) { m_curSharp = s; }
 
 private:
