@@ -97,6 +97,7 @@ struct ScanResult {
     double coveredShare = 0; // share of the truth path's frame rectangles that is painted
     double msPerFrame = 0;
     cv::Mat mosaic, mask; // the finished mosaic (RGB) and its painted area
+    cv::Mat truthImage;   // the noise-free specimen under the mosaic
 };
 
 // Runs a scan through the processor frame by frame, each registered before the next is
@@ -185,7 +186,8 @@ inline ScanResult runScan(int width, int height, int count, int pauseAt, int jum
     // Where the mosaic's top-left pixel lies on the specimen.
     const cv::Point g = processor.canvas().growthOffset(), o = processor.canvas().origin();
     const cv::Point2d mosaicTopLeft = origin0 + cv::Point2d(x - o.x - g.x, y - o.y - g.y);
-    const cv::Mat truthImage = photograph(mosaicTopLeft, w, h, 0);
+    result.truthImage = photograph(mosaicTopLeft, w, h, 0);
+    const cv::Mat& truthImage = result.truthImage;
     double squared = 0;
     int64_t pixels = 0;
     for (int r = 0; r < h; ++r) {

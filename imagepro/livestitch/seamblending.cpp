@@ -14,7 +14,7 @@
 #include <vector>
 
 
-cv::Rect CStitchCanvas::pickFlowWindow(const cv::Mat& image) const
+cv::Rect CStitchCanvas::pickFlowWindow(const cv::Mat& image, const cv::Mat& usable) const
 {
     const int w = image.cols, h = image.rows;
     const int rw = w * m_pct / 100, rh = h * m_pct / 100;
@@ -26,6 +26,11 @@ cv::Rect CStitchCanvas::pickFlowWindow(const cv::Mat& image) const
         cv::resize(image, reduced, cv::Size(rw, rh), 0, 0, cv::INTER_LINEAR);
         cv::Laplacian(reduced, lap, CV_32F, 1, 1, 0, cv::BORDER_DEFAULT);
         cv::multiply(lap, lap, lap);
+        if (!usable.empty()) {
+            cv::Mat usableSmall;
+            cv::resize(usable, usableSmall, cv::Size(rw, rh), 0, 0, cv::INTER_NEAREST);
+            lap.setTo(0, usableSmall == 0);
+        }
         cv::integral(lap, integral, CV_64F);
         best = richestBox(integral, 1, rw - b - 2, 1, rh - b - 2, b);
     }
@@ -42,7 +47,13 @@ bool CStitchCanvas::refineByFlow(const cv::Mat& region, const cv::Mat& frame, co
     cv::cvtColor(region, grey, cv::COLOR_RGB2GRAY);
     grey.copyTo(masked, maskPart);
 
-    const cv::Rect window = pickFlowWindow(masked);
+    // Only the painted area well inside its edge has mosaic content to follow: the edge
+    // between painted and unpainted pixels is the strongest structure of the masked image,
+    // and corners on it would track the mask instead of the picture.
+    cv::Mat core;
+    cv::erode(maskPart, core, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(25, 25)), cv::Point(-1, -1), 1,
+              cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    const cv::Rect window = pickFlowWindow(masked, core);
     if (window.x < 0 || window.y < 0 || window.width <= 0 || window.x + window.width > frame.cols ||
         window.y + window.height > frame.rows)
         return false;
@@ -52,7 +63,7 @@ bool CStitchCanvas::refineByFlow(const cv::Mat& region, const cv::Mat& frame, co
     cv::cvtColor(frame(window), b, cv::COLOR_RGB2GRAY);
 
     std::vector<cv::Point2f> corners, tracked;
-    cv::goodFeaturesToTrack(a, corners, 30, 0.01, 10, cv::noArray(), 3, false, 0.04);
+    cv::goodFeaturesToTrack(a, corners, 30, 0.01, 10, core(window), 3, false, 0.04);
     constexpr size_t kMinPoints = 11;
     if (corners.size() < kMinPoints)
         return false;

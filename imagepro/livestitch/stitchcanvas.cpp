@@ -140,11 +140,39 @@ bool CStitchCanvas::trackPosition(int& x, int& y, bool& jumpTooFar, bool& mustGr
     x += m_gx;
     y += m_gy;
 
+    if (!paint)
+        paint = addsUnpainted(x, y);
+
     const float far_x = float(std::abs(double(lastQueuedX) - x) / m_w);
     const float far_y = float(std::abs(double(lastQueuedY) - y) / m_h);
     jumpTooFar = far_x > 1.0f || far_y > 1.0f;
     mustGrow = x < 0 || y < 0 || x + m_w > m_width || y + m_h > m_height;
     return paint;
+}
+
+bool CStitchCanvas::addsUnpainted(int x, int y) const
+{
+    // A grid of 16 x 9 samples over the frame; a sample counts as painted when the mask says
+    // so or a queued or blending frame will paint it.
+    constexpr int kCols = 16, kRows = 9;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!fitsLocked(x, y) || m_mask.empty())
+        return false;
+    int unpainted = 0;
+    for (int r = 0; r < kRows; ++r) {
+        const int py = y + (2 * r + 1) * m_h / (2 * kRows);
+        for (int c = 0; c < kCols; ++c) {
+            const int px = x + (2 * c + 1) * m_w / (2 * kCols);
+            if (m_mask.at<uint8_t>(py, px) == 255)
+                continue;
+            const cv::Point p(px, py);
+            bool pending = m_blending && m_inFlight.contains(p);
+            for (size_t i = 0; i < m_queue.size() && !pending; ++i)
+                pending = cv::Rect(m_queue[i].x, m_queue[i].y, m_w, m_h).contains(p);
+            unpainted += !pending;
+        }
+    }
+    return 3 * unpainted >= kCols * kRows;
 }
 
 void CStitchCanvas::fromCanvas(int& x, int& y) const
@@ -237,6 +265,7 @@ void CStitchCanvas::grow(int& x, int& y)
             e.x += moveX;
             e.y += moveY;
         }
+        m_inFlight += cv::Point(moveX, moveY);
         if (!(m_lastQueuedX == -1 && m_lastQueuedY == -1)) {
             m_lastQueuedX += moveX;
             m_lastQueuedY += moveY;
@@ -340,6 +369,7 @@ void CStitchCanvas::compositorLoop()
             entry = std::move(m_queue.front());
             m_queue.pop_front();
             m_blending = true;
+            m_inFlight = cv::Rect(entry.x, entry.y, m_w, m_h);
         }
         bool blended = false;
         try {
@@ -361,10 +391,10 @@ void CStitchCanvas::compositorLoop()
     m_idle.notify_all();
 }
 
+// A growth replaces image and mask under the mutex and moves what it holds; a blend in flight
+// follows the move through the growth offset, so region access need not refuse while growing.
 bool CStitchCanvas::readRegion(cv::Mat& region, cv::Mat& maskPart, int& x, int& y, cv::Point& offset) const
 {
-    if (m_growing.load())
-        return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_image.empty() || m_mask.empty())
         return false;
@@ -384,8 +414,6 @@ bool CStitchCanvas::readRegion(cv::Mat& region, cv::Mat& maskPart, int& x, int& 
 
 bool CStitchCanvas::writeRegion(const cv::Mat& region, const cv::Mat& maskPart, int x, int y, cv::Point offset)
 {
-    if (m_growing.load())
-        return false;
     const cv::Mat converted = matToFrame(canvasCode(m_pixelType), region);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_image.empty() || m_mask.empty() || converted.type() != m_image.type())

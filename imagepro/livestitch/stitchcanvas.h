@@ -71,7 +71,9 @@ public:
     bool blendFrame(const cv::Mat& frame, int x, int y);
     bool refineByFlow(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart, int& x, int& y,
                       bool& moved) const;
-    cv::Rect pickFlowWindow(const cv::Mat& maskedGrey) const;
+    // The most textured square window of a grey image, counting only texture where `usable`
+    // is not 0 (all of it when `usable` is empty).
+    cv::Rect pickFlowWindow(const cv::Mat& grey, const cv::Mat& usable = cv::Mat()) const;
     cv::Mat blendSeam(const cv::Mat& region, cv::Mat& maskPart, const cv::Mat& frame) const;
     bool seamBand(const cv::Mat& maskPart, int gap, int& bandWidth, int& levels) const;
     static int brightnessGap(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart);
@@ -86,6 +88,10 @@ private:
     bool readRegion(cv::Mat& region, cv::Mat& maskPart, int& x, int& y, cv::Point& offset) const;
     bool writeRegion(const cv::Mat& region, const cv::Mat& maskPart, int x, int y, cv::Point offset);
     bool fitsLocked(int x, int y) const;
+    // Whether a third or more of a frame at canvas (x, y) would land where nothing is painted
+    // or about to be: such a frame is painted whatever the motion sums say, so turns of a scan
+    // leave no holes.
+    bool addsUnpainted(int x, int y) const;
 
     const int m_pixelType, m_w, m_h, m_ox, m_oy, m_background, m_pct, m_levelCap;
     Callback m_callback;
@@ -108,6 +114,7 @@ private:
     std::deque<Entry> m_queue;
     int m_lastQueuedX = -1, m_lastQueuedY = -1;
     bool m_blending = false;
+    cv::Rect m_inFlight; // canvas rectangle of the frame being blended
     bool m_paused = false;
     bool m_anyBlended = false;
     int m_minX, m_maxX, m_minY, m_maxY; // blended frames, without growth offset
