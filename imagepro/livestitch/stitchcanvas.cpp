@@ -140,8 +140,10 @@ bool CStitchCanvas::trackPosition(int& x, int& y, bool& jumpTooFar, bool& mustGr
     x += m_gx;
     y += m_gy;
 
-    if (!paint)
-        paint = addsUnpainted(x, y);
+    if (!paint && addsUnpainted(x, y)) {
+        m_ax = m_ay = 0;
+        paint = true;
+    }
 
     const float far_x = float(std::abs(double(lastQueuedX) - x) / m_w);
     const float far_y = float(std::abs(double(lastQueuedY) - y) / m_h);
