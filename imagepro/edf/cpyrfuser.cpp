@@ -40,16 +40,21 @@ inline int mirrored(int i, int n)
 }
 
 // Sums of |v| over the 5 columns around each pixel, for the level and the fused level.
-void rowSums(const cv::Mat &level, const cv::Mat &fused, cv::Mat &sumLevel, cv::Mat &sumFused, int y0, int y1)
+// With up given, the level's row is first formed in place as gauss - up (up then holds
+// the frame's detail coefficients).
+void rowSums(const cv::Mat &gauss, cv::Mat *up, const cv::Mat &fused, cv::Mat &sumLevel, cv::Mat &sumFused, int y0,
+             int y1)
 {
-    const int cols = level.cols;
-    int left[2], right[2];
-    for (int k = 0; k < 2; ++k) {
-        left[k] = k;
-        right[k] = cols - 2 + k;
-    }
+    const int cols = gauss.cols;
     for (int y = y0; y < y1; ++y) {
-        const float *l = level.ptr<float>(y), *f = fused.ptr<float>(y);
+        const float *l = gauss.ptr<float>(y);
+        if (up) {
+            float *u = up->ptr<float>(y);
+            for (int x = 0; x < cols; ++x)
+                u[x] = l[x] - u[x];
+            l = u;
+        }
+        const float *f = fused.ptr<float>(y);
         float *sl = sumLevel.ptr<float>(y), *sf = sumFused.ptr<float>(y);
         auto edge = [&](int x) {
             float a = 0, b = 0;
@@ -66,9 +71,9 @@ void rowSums(const cv::Mat &level, const cv::Mat &fused, cv::Mat &sumLevel, cv::
                 edge(x);
             continue;
         }
-        for (int k = 0; k < 2; ++k) {
-            edge(left[k]);
-            edge(right[k]);
+        for (int k = 0; k < kRadius; ++k) {
+            edge(k);
+            edge(cols - 1 - k);
         }
         for (int x = kRadius; x < cols - kRadius; ++x) {
             sl[x] = std::fabs(l[x - 2]) + std::fabs(l[x - 1]) + std::fabs(l[x]) + std::fabs(l[x + 1]) + std::fabs(l[x + 2]);
@@ -81,13 +86,17 @@ void rowSums(const cv::Mat &level, const cv::Mat &fused, cv::Mat &sumLevel, cv::
 // where the frame's summed magnitude around it is strictly larger than the fused level's,
 // and keeps its own otherwise. One coefficient lifted by noise does not outweigh a
 // neighbourhood of real detail, so noise of many frames does not pile up in the result.
-void mergeMaxAbsWindow(const cv::Mat &level, cv::Mat &fused, MergeScratch &scratch, bool parallel)
+// The level is gauss, or gauss - up when up is given (formed into up).
+void mergeMaxAbsWindow(const cv::Mat &gauss, cv::Mat *up, cv::Mat &fused, MergeScratch &scratch, bool parallel)
 {
     const int rows = fused.rows, cols = fused.cols;
     scratch.sumLevel.create(fused.size(), CV_32FC1);
     scratch.sumFused.create(fused.size(), CV_32FC1);
-    scratch.decision.create(fused.size(), CV_8UC1);
-    forRows(rows, parallel, [&](int y0, int y1) { rowSums(level, fused, scratch.sumLevel, scratch.sumFused, y0, y1); });
+    forRows(rows, parallel,
+            [&](int y0, int y1) { rowSums(gauss, up, fused, scratch.sumLevel, scratch.sumFused, y0, y1); });
+    const cv::Mat &level = up ? *up : gauss;
+    // The sums were taken from the fused level before any change, so each row may be
+    // replaced while the next rows are decided.
     forRows(rows, parallel, [&](int y0, int y1) {
         for (int y = y0; y < y1; ++y) {
             const float *sl[2 * kRadius + 1], *sf[2 * kRadius + 1];
@@ -95,38 +104,14 @@ void mergeMaxAbsWindow(const cv::Mat &level, cv::Mat &fused, MergeScratch &scrat
                 sl[d + kRadius] = scratch.sumLevel.ptr<float>(mirrored(y + d, rows));
                 sf[d + kRadius] = scratch.sumFused.ptr<float>(mirrored(y + d, rows));
             }
-            uchar *take = scratch.decision.ptr<uchar>(y);
+            const float *l = level.ptr<float>(y);
+            float *f = fused.ptr<float>(y);
             for (int x = 0; x < cols; ++x) {
                 const float a = sl[0][x] + sl[1][x] + sl[2][x] + sl[3][x] + sl[4][x];
                 const float b = sf[0][x] + sf[1][x] + sf[2][x] + sf[3][x] + sf[4][x];
-                take[x] = a - b > 0.0f;
-            }
-        }
-    });
-    // Applied after every decision is made: the sums above read the fused level unchanged.
-    forRows(rows, parallel, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const float *l = level.ptr<float>(y);
-            const uchar *take = scratch.decision.ptr<uchar>(y);
-            float *f = fused.ptr<float>(y);
-            for (int x = 0; x < cols; ++x)
-                if (take[x])
+                if (a - b > 0.0f)
                     f[x] = l[x];
-        }
-    });
-}
-
-// level := gauss - up, the frame's detail coefficients.
-void subtractRows(const cv::Mat &gauss, const cv::Mat &up, cv::Mat &level, bool parallel)
-{
-    level.create(gauss.size(), CV_32FC1);
-    const int cols = gauss.cols;
-    forRows(gauss.rows, parallel, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const float *g = gauss.ptr<float>(y), *u = up.ptr<float>(y);
-            float *l = level.ptr<float>(y);
-            for (int x = 0; x < cols; ++x)
-                l[x] = g[x] - u[x];
+            }
         }
     });
 }
@@ -233,7 +218,7 @@ void CPyrFuser::mergeMaxAbs(const cv::Mat &level, cv::Mat &fused)
 {
     CV_Assert(level.type() == CV_32FC1 && fused.type() == CV_32FC1 && level.size() == fused.size());
     MergeScratch scratch;
-    mergeMaxAbsWindow(level, fused, scratch, true);
+    mergeMaxAbsWindow(level, nullptr, fused, scratch, true);
 }
 
 void CPyrFuser::reset(const cv::Mat &frame)
@@ -347,8 +332,7 @@ void CPyrFuser::fuseChannel(int c)
             mergeWeightedRows(w.gauss[size_t(i)], &w.up[size_t(i)], m_weightA[size_t(i)], m_weightB[size_t(i)],
                               fused[size_t(i)], m_parallel);
         } else {
-            subtractRows(w.gauss[size_t(i)], w.up[size_t(i)], w.up[size_t(i)], m_parallel);
-            mergeMaxAbsWindow(w.up[size_t(i)], fused[size_t(i)], w.merge, m_parallel);
+            mergeMaxAbsWindow(w.gauss[size_t(i)], &w.up[size_t(i)], fused[size_t(i)], w.merge, m_parallel);
         }
     }
     const int top = kLevels - 1;
@@ -356,6 +340,6 @@ void CPyrFuser::fuseChannel(int c)
         mergeWeightedRows(w.gauss[size_t(top)], nullptr, m_weightA[size_t(top)], m_weightB[size_t(top)],
                           fused[size_t(top)], m_parallel);
     else
-        mergeMaxAbsWindow(w.gauss[size_t(top)], fused[size_t(top)], w.merge, m_parallel);
+        mergeMaxAbsWindow(w.gauss[size_t(top)], nullptr, fused[size_t(top)], w.merge, m_parallel);
     collapse(fused, m_outputs[c], w.collapse, m_parallel);
 }

@@ -39,7 +39,7 @@ public:
 
     struct MergeScratch
     {
-        cv::Mat sumLevel, sumFused, decision;
+        cv::Mat sumLevel, sumFused;
     };
 
 private:
