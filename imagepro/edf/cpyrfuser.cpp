@@ -90,10 +90,14 @@ void rowSums(const cv::Mat &gauss, cv::Mat *up, const cv::Mat &fused, cv::Mat &s
 void mergeMaxAbsWindow(const cv::Mat &gauss, cv::Mat *up, cv::Mat &fused, MergeScratch &scratch, bool parallel)
 {
     const int rows = fused.rows, cols = fused.cols;
-    scratch.sumLevel.create(fused.size(), CV_32FC1);
-    scratch.sumFused.create(fused.size(), CV_32FC1);
-    forRows(rows, parallel,
-            [&](int y0, int y1) { rowSums(gauss, up, fused, scratch.sumLevel, scratch.sumFused, y0, y1); });
+    // The sums of every level live in the buffers of the largest, allocated once.
+    if (scratch.sumLevel.rows < rows || scratch.sumLevel.cols < cols) {
+        scratch.sumLevel.create(fused.size(), CV_32FC1);
+        scratch.sumFused.create(fused.size(), CV_32FC1);
+    }
+    cv::Mat sumLevel = scratch.sumLevel(cv::Rect(0, 0, cols, rows));
+    cv::Mat sumFused = scratch.sumFused(cv::Rect(0, 0, cols, rows));
+    forRows(rows, parallel, [&](int y0, int y1) { rowSums(gauss, up, fused, sumLevel, sumFused, y0, y1); });
     const cv::Mat &level = up ? *up : gauss;
     // The sums were taken from the fused level before any change, so each row may be
     // replaced while the next rows are decided.
@@ -101,8 +105,8 @@ void mergeMaxAbsWindow(const cv::Mat &gauss, cv::Mat *up, cv::Mat &fused, MergeS
         for (int y = y0; y < y1; ++y) {
             const float *sl[2 * kRadius + 1], *sf[2 * kRadius + 1];
             for (int d = -kRadius; d <= kRadius; ++d) {
-                sl[d + kRadius] = scratch.sumLevel.ptr<float>(mirrored(y + d, rows));
-                sf[d + kRadius] = scratch.sumFused.ptr<float>(mirrored(y + d, rows));
+                sl[d + kRadius] = sumLevel.ptr<float>(mirrored(y + d, rows));
+                sf[d + kRadius] = sumFused.ptr<float>(mirrored(y + d, rows));
             }
             const float *l = level.ptr<float>(y);
             float *f = fused.ptr<float>(y);
