@@ -48,6 +48,41 @@ private:
     Function* m_fn = nullptr;
 };
 
+// Bounded results of the library, called only through sdkEnumUsbCameras, sdkEnumNetCameras
+// and sdkNetResolutions.
+int sdkEnumUsbCameras(SdkDeviceRecord (&records)[SDK_MAX_USB_DEVICES]);
+int sdkEnumNetCameras(SdkNetDeviceRecord* records, int capacity);
+int sdkNetResolutions(const SdkNetDeviceRecord* device, int (&sizes)[2 * SDK_MAX_NET_RESOLUTIONS]);
+
+// A slot whose count can exceed what the caller's array holds (enumeration and the
+// resolution list): it is filled and tested like any slot, but only the wrappers above,
+// which clamp the count, can call it.
+template <typename Fn, SdkFailure F>
+class SdkBoundedEntry : private SdkEntry<Fn, F>
+{
+    using Base = SdkEntry<Fn, F>;
+
+public:
+    using typename Base::Function;
+    using Base::operator bool;
+    using Base::set;
+
+private:
+    friend int sdkEnumUsbCameras(SdkDeviceRecord (&records)[SDK_MAX_USB_DEVICES]);
+    friend int sdkEnumNetCameras(SdkNetDeviceRecord* records, int capacity);
+    friend int sdkNetResolutions(const SdkNetDeviceRecord* device, int (&sizes)[2 * SDK_MAX_NET_RESOLUTIONS]);
+    using Base::operator();
+};
+
+// Network "_Enum", network "_get_Resolution" and "DllEnumCamera".
+constexpr bool sdkSlotIsBounded(int slot)
+{
+    return slot == 1 || slot == 15 || slot == 24;
+}
+
+template <int Slot, typename Fn, SdkFailure F>
+using SdkSlot = std::conditional_t<sdkSlotIsBounded(Slot), SdkBoundedEntry<Fn, F>, SdkEntry<Fn, F>>;
+
 #define SDK_FAILURE_S SdkFailure::Status
 #define SDK_FAILURE_Z SdkFailure::Zero
 #define SDK_FAILURE_V SdkFailure::Void
@@ -62,9 +97,9 @@ struct SdkFunctionTable {
     QLibrary* networkLibrary = nullptr;
 
 #define SDK_NET_SLOT(slot, kind, name, fail) \
-    SdkEntry<SDK_FN_TYPE(Net, kind, name), SDK_FAILURE_##fail> SDK_MEMBER(Net, kind, name);
+    SdkSlot<slot, SDK_FN_TYPE(Net, kind, name), SDK_FAILURE_##fail> SDK_MEMBER(Net, kind, name);
 #define SDK_CAM_SLOT(slot, kind, name, fail) \
-    SdkEntry<SDK_FN_TYPE(Cam, kind, name), SDK_FAILURE_##fail> SDK_MEMBER(Cam, kind, name);
+    SdkSlot<slot, SDK_FN_TYPE(Cam, kind, name), SDK_FAILURE_##fail> SDK_MEMBER(Cam, kind, name);
     SDK_NETWORK_ENTRIES(SDK_NET_SLOT)
     SDK_CAMERA_ENTRIES(SDK_CAM_SLOT)
 #undef SDK_NET_SLOT
@@ -96,11 +131,6 @@ void setSdkTable(SdkFunctionTable* table);
 // named in one line on stderr.
 bool loadSdkLibraries(SdkFunctionTable* table);
 bool loadSdkLibraries(SdkFunctionTable* table, const QString& directory);
-
-// Calls whose results are bounded by the caller's array.
-int sdkEnumUsbCameras(SdkDeviceRecord (&records)[SDK_MAX_USB_DEVICES]);
-int sdkEnumNetCameras(SdkNetDeviceRecord* records, int capacity);
-int sdkNetResolutions(const SdkNetDeviceRecord* device, int (&sizes)[2 * SDK_MAX_NET_RESOLUTIONS]);
 
 // Record fields read only within their field.
 QString sdkDeviceDisplayName(const SdkDeviceRecord& device);
