@@ -17,11 +17,9 @@ class QLibrary;
 enum class SdkFailure { Status, Zero, Void };
 
 // One slot of the table: exactly one function pointer.
-template <typename Fn, SdkFailure F>
-class SdkEntry;
+template <typename Fn, SdkFailure F> class SdkEntry;
 
-template <typename R, typename... Args, SdkFailure F>
-class SdkEntry<R(Args...), F>
+template <typename R, typename... Args, SdkFailure F> class SdkEntry<R(Args...), F>
 {
 public:
     using Function = R(Args...);
@@ -57,8 +55,7 @@ int sdkNetResolutions(const SdkNetDeviceRecord* device, int (&sizes)[2 * SDK_MAX
 // A slot whose count can exceed what the caller's array holds (enumeration and the
 // resolution list): it is filled and tested like any slot, but only the wrappers above,
 // which clamp the count, can call it.
-template <typename Fn, SdkFailure F>
-class SdkBoundedEntry : private SdkEntry<Fn, F>
+template <typename Fn, SdkFailure F> class SdkBoundedEntry : private SdkEntry<Fn, F>
 {
     using Base = SdkEntry<Fn, F>;
 
@@ -96,9 +93,9 @@ struct SdkFunctionTable {
     QLibrary* cameraLibrary = nullptr;
     QLibrary* networkLibrary = nullptr;
 
-#define SDK_NET_SLOT(slot, kind, name, fail) \
+#define SDK_NET_SLOT(slot, kind, name, fail)                                                                 \
     SdkSlot<slot, SDK_FN_TYPE(Net, kind, name), SDK_FAILURE_##fail> SDK_MEMBER(Net, kind, name);
-#define SDK_CAM_SLOT(slot, kind, name, fail) \
+#define SDK_CAM_SLOT(slot, kind, name, fail)                                                                 \
     SdkSlot<slot, SDK_FN_TYPE(Cam, kind, name), SDK_FAILURE_##fail> SDK_MEMBER(Cam, kind, name);
     SDK_NETWORK_ENTRIES(SDK_NET_SLOT)
     SDK_CAMERA_ENTRIES(SDK_CAM_SLOT)
@@ -112,8 +109,8 @@ static_assert(sizeof(SdkFunctionTable) == (2 + SDK_ENTRY_COUNT) * sizeof(void*),
 // Description of slot i (1-based, table order) for loading and diagnostics.
 struct SdkEntryInfo {
     int slot;
-    bool network;   // in the network-camera library, else the camera library
-    bool prefixed;  // exported as the library's prefix followed by name
+    bool network;  // in the network-camera library, else the camera library
+    bool prefixed; // exported as the library's prefix followed by name
     const char* name;
 };
 const SdkEntryInfo& sdkEntryInfo(int slot);

@@ -16,9 +16,18 @@ using namespace TestSupport;
 namespace {
 
 int enumCount = 0;
-int fakeEnumUsb(SdkDeviceRecord*) { return enumCount; }
-int fakeEnumNet(SdkNetDeviceRecord*, int) { return enumCount; }
-int fakeResolutions(const SdkNetDeviceRecord*, int*) { return enumCount; }
+int fakeEnumUsb(SdkDeviceRecord*)
+{
+    return enumCount;
+}
+int fakeEnumNet(SdkNetDeviceRecord*, int)
+{
+    return enumCount;
+}
+int fakeResolutions(const SdkNetDeviceRecord*, int*)
+{
+    return enumCount;
+}
 
 bool processMaps(const QString& needle)
 {
@@ -140,7 +149,7 @@ private slots:
 
     void missingEntriesFailCleanly()
     {
-        SdkFunctionTable table;  // nothing resolved
+        SdkFunctionTable table; // nothing resolved
         SdkDeviceRecord devices[SDK_MAX_USB_DEVICES];
         QCOMPARE(table.Cam_Open(u"id"), nullptr);
         QCOMPARE(table.Cam_StartPullModeWithCallback(nullptr, nullptr, nullptr), SDK_E_NOTIMPL);
@@ -197,7 +206,7 @@ private slots:
         SdkDeviceRecord device;
         std::memset(&device, 0, sizeof device);
         for (char16_t& c : device.displayName)
-            c = u'A';  // no terminator inside the field
+            c = u'A'; // no terminator inside the field
         for (char16_t& c : device.id)
             c = u'B';
         QCOMPARE(sdkDeviceDisplayName(device), QString(64, QLatin1Char('A')));
