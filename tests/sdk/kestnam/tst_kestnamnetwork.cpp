@@ -391,7 +391,7 @@ private slots:
         QVERIFY(startLibrary(m_dir, m_log, smallCameras()));
         SdkHandle h = openCamera("net-mono");
         QVERIFY(h);
-        QCOMPARE(KsnSim_Step(h, 3), 0); // not streaming yet
+        QCOMPARE(KsnSim_Step(h, 3), SDK_E_UNEXPECTED); // not streaming yet
         QCOMPARE(Ksn_StartPullModeWithCallback(h, nullptr), SDK_S_OK);
         QCOMPARE(KsnSim_Step(h, 4), 4);
         QCOMPARE(m_log.count(SDK_NET_EVENT_IMAGE), 4);
@@ -568,7 +568,7 @@ private slots:
         int local = 0;
         QCOMPARE(Ksn_StartPullModeWithCallback(&local, nullptr), SDK_E_INVALIDARG);
         QCOMPARE(Ksn_Record(&local, "x.ser"), SDK_E_INVALIDARG);
-        QCOMPARE(KsnSim_Step(&local, 1), 0);
+        QCOMPARE(KsnSim_Step(&local, 1), SDK_E_INVALIDARG);
     }
 
     void openIsExclusiveAndNeedsAListedCamera()
