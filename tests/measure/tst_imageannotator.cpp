@@ -118,12 +118,28 @@ void putDouble(QByteArray& bytes, qint64 offset, double value)
     qToLittleEndian(bits, bytes.data() + offset);
 }
 
-QString writeImage(const QString& dir, const QString& suffix, int w = 200, int h = 150)
+// A 200 x 150 picture with a gradient, so lost or shifted pixels show.
+QImage testPicture()
 {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(QColor(90, 120, 150));
+    QImage image(200, 150, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x, y, (x * y) & 0xff));
+    }
+    return image;
+}
+
+QString writeImage(const QString& dir, const QString& suffix)
+{
     const QString path = dir + "/image." + suffix;
-    return image.save(path) ? path : QString();
+    return testPicture().save(path) ? path : QString();
+}
+
+// The file's pixels are the picture's (exactly for the lossless formats).
+bool keepsPixels(const QString& path)
+{
+    const QImage read = QImage(path).convertToFormat(QImage::Format_RGB32);
+    return path.endsWith(".jpg") ? read.size() == QSize(200, 150) : read == testPicture();
 }
 
 // Writes a raw maker-note value, as another program might.
@@ -333,6 +349,35 @@ private slots:
         QCOMPARE(int32At(record, 205), 0);
     }
 
+    // Coordinates beyond any image and NaN are stored saturated, never as an undefined
+    // conversion; a resolution that is no positive number is stored as 0.
+    void storedCoordinatesSaturate()
+    {
+        MeasureFixture fixture;
+        ShapeList list;
+        ZtShape* rect = makeShape(ShapeRect, {{1e12, std::nan("")}, {-1e300, 5.5}});
+        rect->labelOffset = QPointF(std::numeric_limits<double>::infinity(), std::nan(""));
+        list.add(rect);
+        for (double resolution : {std::nan(""), -4.0, std::numeric_limits<double>::infinity()}) {
+            const QByteArray payload =
+                ZtImageAnnotator::instance().buildAnnotationPayload(list.shapes, resolution);
+            const qint64 r = firstRecord;
+            QCOMPARE(
+                QList<int>({int32At(payload, r + 8), int32At(payload, r + 12), int32At(payload, r + 16),
+                            int32At(payload, r + 20), int32At(payload, r + 61), int32At(payload, r + 65)}),
+                QList<int>({pixelCoordinateLimit, 0, -pixelCoordinateLimit, 5, pixelCoordinateLimit, 0}));
+        }
+        QTemporaryDir dir;
+        const QString path = writeImage(dir.path(), "png");
+        QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, std::nan(""), list.shapes));
+        double resolution = 9.0;
+        ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, resolution));
+        QCOMPARE(resolution, 0.0);
+        // Its points lie far outside the 200 x 150 image.
+        QVERIFY(back.shapes.isEmpty());
+        QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, -1.0, {}));
+    }
+
     void recordSizesFollowPointsAndText_data()
     {
         QTest::addColumn<int>("type");
@@ -474,7 +519,7 @@ private slots:
         }
         if (type == ShapeScaleBar)
             QVERIFY(std::abs(read->length() - 50.7) < 1e-9);
-        QVERIFY(!QImage(path).isNull());
+        QVERIFY(keepsPixels(path));
 
         if (!haveExiv2Tool())
             QSKIP("the exiv2 tool is not installed");
@@ -486,6 +531,35 @@ private slots:
         for (char c : tagPrefix)
             prefix.append(quint8(c));
         QCOMPARE(report.bytes, prefix);
+    }
+
+    // The perpendicular stores the foot of its perpendicular in its fourth slot, the
+    // three-point two circles their centres after the points.
+    void constructionPointsAreStored()
+    {
+        MeasureFixture fixture;
+        ShapeList list;
+        for (int type : {int(ShapeVertical), int(Shape3PtTwoCircles)}) {
+            if (ZtShape* shape = sampleShape(type))
+                list.add(shape);
+        }
+        if (list.shapes.isEmpty())
+            QSKIP("the perpendicular and the three-point two circles are not built yet");
+        const QByteArray payload = ZtImageAnnotator::instance().buildAnnotationPayload(list.shapes, 0.0);
+        qint64 record = firstRecord;
+        for (const ZtShape* shape : list.shapes) {
+            auto storedAt = [&](int offset) {
+                return QPointF(int32At(payload, record + offset), int32At(payload, record + offset + 4));
+            };
+            if (shape->type == ShapeVertical) {
+                QCOMPARE(int32At(payload, record + 201), 4);
+                QCOMPARE(storedAt(205 + 24), truncated(shape->constructionPoint(0)));
+            } else {
+                QCOMPARE(storedAt(253), truncated(shape->constructionPoint(0)));
+                QCOMPARE(storedAt(261), truncated(shape->constructionPoint(1)));
+            }
+            record += int32At(payload, record);
+        }
     }
 
     // Several kinds in one file come back in order.
@@ -762,7 +836,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = writeImage(dir.path(), suffix);
         QCOMPARE(ZtImageAnnotator::instance().writeImageAnnotation(path, 0.0, list.shapes), stored);
-        QCOMPARE(QImage(path).size(), QSize(200, 150));
+        QVERIFY(keepsPixels(path));
         double resolution = 0.0;
         ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, resolution));
         QCOMPARE(back.shapes.size(), stored ? 1 : 0);
