@@ -7,10 +7,7 @@
 #include "livecanvasstate.h"
 #include "shapedrawstate.h"
 #include "viewhost.h"
-#if __has_include("ztimageannotator.h")
 #include "ztimageannotator.h"
-#define HAVE_ANNOTATOR 1
-#endif
 #include "ztmeasuremanager.h"
 
 #include <QAction>
@@ -230,9 +227,6 @@ bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
         return writeFits(path.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8);
     }
 
-#ifndef HAVE_ANNOTATOR
-    return false;
-#else
     // Everything is drawn into a copy; the shown image, the shapes and the undo history
     // change only once the file holds what was drawn.
     ZtImageAnnotator& annotator = ZtImageAnnotator::instance();
@@ -259,5 +253,4 @@ bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
     manager->clearShapes();
     update();
     return true;
-#endif
 }

@@ -9,7 +9,12 @@
 #include "ztpresentwidget.h"
 #include "ztvideoview.h"
 
+#include "ztimageannotator.h"
+
 #include <QAction>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QUndoStack>
@@ -48,9 +53,50 @@ QImage rendered(QWidget* widget)
 
 } // namespace
 
+// A still view of a 300 x 200 light image with a blue line, a rectangle and an ellipse,
+// one undoable move made after them.
+struct SaveScene {
+    ViewFixture fixture;
+    ZtImageView view{true, nullptr};
+    ZtPresentWidget* canvas = view.presentWidget();
+    ZtMeasureManager* manager = canvas->measureManager();
+
+    explicit SaveScene(QImage::Format format = QImage::Format_RGB888)
+    {
+        QImage image(300, 200, format);
+        image.fill(qRgb(230, 230, 230));
+        view.setImage(image);
+        addShapes(manager, {QRectF(20, 40, 200, 0), QRectF(30, 80, 100, 60), QRectF(150, 90, 80, 50)});
+        manager->selectRange(0, 0);
+        manager->moveSelectedShapes(4, 10); // the line now runs along row 50
+        manager->clearSelection();
+        fixture.host.resolution = 1.5e6;
+    }
+    // Blue where the line runs, in an image the size of the scene's.
+    static bool lineIn(const QImage& image)
+    {
+        const QRgb p = image.pixel(100, 50);
+        return qBlue(p) > 150 && qRed(p) < 150;
+    }
+    static int darkGreenPixels(const QImage& image)
+    {
+        int n = 0;
+        for (int y = 150; y < 200; ++y)
+            for (int x = 200; x < 300; ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += qGreen(p) < 160 && qGreen(p) > qRed(p) + 40 ? 1 : 0;
+            }
+        return n;
+    }
+};
+
 class TestZtWidget : public QObject
 {
     Q_OBJECT
+
+private:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
 
 private slots:
     void initTestCase()
@@ -398,6 +444,117 @@ private slots:
         QCOMPARE(out.pixel(30, 20), qRgb(0, 255, 0));
         QCOMPARE(out.pixel(20, 30), qRgb(0, 0, 255));
         QCOMPARE(out.pixel(39, 39), qRgb(255, 255, 255));
+    }
+
+    void layerSaveStoresTheAnnotation()
+    {
+        SaveScene scene;
+        scene.canvas->setWatermark(QStringLiteral("Mark"));
+        QVERIFY(scene.manager->undoStack()->canUndo());
+        const QString file = path(QStringLiteral("layer.png"));
+        QVERIFY(scene.canvas->saveImage(file, true));
+        QVERIFY(!scene.canvas->annotationFailed());
+        // On screen: the shapes stay, the history goes, the watermark is now in the image.
+        QCOMPARE(scene.manager->shapes().size(), 3);
+        QVERIFY(!scene.manager->undoStack()->canUndo());
+        QVERIFY(SaveScene::darkGreenPixels(scene.canvas->image()) > 5);
+        QVERIFY(!SaveScene::lineIn(scene.canvas->image()));
+        // In the file: plain pixels with the watermark, the shapes in the annotation.
+        const QImage written(file);
+        QVERIFY(!SaveScene::lineIn(written));
+        QVERIFY(SaveScene::darkGreenPixels(written) > 5);
+        double resolution = 0.0;
+        const QList<ZtShape*> read = ZtImageAnnotator::instance().readImageAnnotation(file, resolution);
+        QCOMPARE(read.size(), 3);
+        QCOMPARE(resolution, 1.5e6);
+        QCOMPARE(read.at(0)->pointAt(0), QPointF(20, 50));
+        qDeleteAll(read);
+    }
+
+    void burnSaveDrawsShapesIn()
+    {
+        SaveScene scene;
+        const QString file = path(QStringLiteral("burnt.png"));
+        QVERIFY(scene.canvas->saveImage(file, false));
+        QCOMPARE(scene.manager->shapes().size(), 0);
+        QVERIFY(!scene.manager->undoStack()->canUndo());
+        QVERIFY(SaveScene::lineIn(scene.canvas->image()));
+        const QImage written(file);
+        QVERIFY(SaveScene::lineIn(written));
+        double resolution = -1.0;
+        QCOMPARE(ZtImageAnnotator::instance().readImageAnnotation(file, resolution).size(), 0);
+    }
+
+    void failedWriteKeepsEverything_data()
+    {
+        QTest::addColumn<bool>("withLayer");
+        QTest::newRow("layer") << true;
+        QTest::newRow("burn") << false;
+    }
+
+    void failedWriteKeepsEverything()
+    {
+        QFETCH(bool, withLayer);
+        SaveScene scene;
+        scene.canvas->setWatermark(QStringLiteral("Mark"));
+        const QImage before = scene.canvas->image();
+        QVERIFY(!scene.canvas->saveImage(path(QStringLiteral("no-such-folder/x.png")), withLayer));
+        QCOMPARE(scene.manager->shapes().size(), 3);
+        QVERIFY(scene.manager->undoStack()->canUndo());
+        QCOMPARE(scene.canvas->image(), before); // neither watermark nor shapes drawn in
+        QVERIFY(scene.view.isModified());
+    }
+
+    void annotationRefusedKeepsShapesAndModifiedFlag()
+    {
+        // JPEG keeps about 64 kB of annotation: a polygon of 20,000 points does not fit.
+        SaveScene scene;
+        ZtShape* polygon = createShape(ShapePolygon).release();
+        for (int i = 0; i < 20000; ++i)
+            polygon->setPoint(i, QPointF(10 + i % 280, 10 + (i / 280) % 180));
+        QList<ZtShape*> shapes = {polygon};
+        scene.manager->setShapes(shapes);
+        QVERIFY(!scene.manager->undoStack()->canUndo());
+        const QString file = path(QStringLiteral("big.jpg"));
+        QVERIFY(scene.view.writeImage(file, true)); // the image itself was written
+        QVERIFY(scene.canvas->annotationFailed());
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(scene.manager->shapes().size(), 1);
+        QVERIFY(scene.view.isModified());
+        QCOMPARE(scene.view.filePath(), file);
+    }
+
+    void fitsSaveKeepsTheViewAsItIs()
+    {
+        SaveScene scene(QImage::Format_ARGB32);
+        scene.canvas->setWatermark(QStringLiteral("Mark"));
+        const QImage before = scene.canvas->image();
+        const QString file = path(QStringLiteral("still.fits"));
+        QVERIFY(scene.canvas->saveImage(file, false));
+        QVERIFY(QFileInfo(file).size() >= 2880 * 2);
+        QCOMPARE(scene.canvas->image(), before);
+        QCOMPARE(scene.canvas->image().format(), QImage::Format_ARGB32);
+        QCOMPARE(scene.manager->shapes().size(), 3);
+        QVERIFY(scene.manager->undoStack()->canUndo());
+        // Capitals go the raster way, and Qt writes no such format.
+        QVERIFY(!scene.canvas->saveImage(path(QStringLiteral("still.FITS")), true));
+        QVERIFY(!QFile::exists(path(QStringLiteral("still.FITS"))));
+    }
+
+    void fitsSavePassesTheStandardChecker()
+    {
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("fitsverify"));
+        if (tool.isEmpty())
+            QSKIP("fitsverify is not installed: the saved FITS file was not checked against the standard");
+        SaveScene scene(QImage::Format_RGB32);
+        const QString file = path(QStringLiteral("checked.fits"));
+        QVERIFY(scene.canvas->saveImage(file, true));
+        QProcess p;
+        p.start(tool, {QStringLiteral("-q"), file});
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
+        QVERIFY2(out.contains("verification OK"), out.constData());
+        QCOMPARE(p.exitCode(), 0);
     }
 };
 
