@@ -2,6 +2,7 @@
 // measurement manager, and painting.
 #include "ztpresentwidget.h"
 
+#include "livecanvasstate.h"
 #include "shapedrawstate.h"
 #include "textdictionary.h"
 #include "ztauxrect.h"
@@ -18,6 +19,9 @@ ZtPresentWidget::ZtPresentWidget(bool live, ZtView* view) : ZtWidget(view), live
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (!live)
         return;
+    // The rectangles read the zoom of the live canvas; a zoom left by an earlier live
+    // view must not stand for this one's.
+    setLiveZoomScale(scale());
     wbRect = makeRect("ids_whitebalance", Qt::red, AUX_RECT_WB);
     bbRect = makeRect("ids_blackbalance", Qt::red, AUX_RECT_BB);
     aeRect = makeRect("ids_autoe", Qt::green, AUX_RECT_AE);

@@ -261,8 +261,11 @@ QString ZtView::askSavePath()
                            + lookupString("ids_allsupported") + QStringLiteral("(*.*)");
     for (;;) {
         QString selected = host->defaultImgFmt();
-        const QString path = QFileDialog::getSaveFileName(this, QString(), host->defaultWorkDir(), filter,
-                                                          &selected, QFileDialog::HideNameFilterDetails);
+        // Qt's own dialog shows a filter without a description as an empty entry when
+        // asked to hide filter details, and then loses the selected filter: the details
+        // stay shown.
+        const QString path =
+            QFileDialog::getSaveFileName(this, QString(), host->defaultWorkDir(), filter, &selected);
         if (!path.isEmpty() && !imageFilterForFile(path, &selected)) {
             const QString text = lookupString("IDD_SFT.com") + QStringLiteral("<p>  JPEG(*.jpg;*.jpeg)")
                                  + QStringLiteral("<p>  PNG(*.png)") + QStringLiteral("<p>  TIFF(*.tif;*.tiff)");
