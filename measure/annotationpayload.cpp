@@ -105,9 +105,10 @@ enum : int {
     TypeScaleBar = 23
 };
 
-quint32 encodedColor(QRgb rgb)
+// QRgb 0xAARRGGBB to the stored 0x00BBGGRR.
+quint32 encodedColor(quint32 rgb)
 {
-    return quint32(qRed(rgb)) | quint32(qGreen(rgb)) << 8 | quint32(qBlue(rgb)) << 16;
+    return (rgb >> 16 & 0xff) | (rgb & 0xff00) | (rgb & 0xff) << 16;
 }
 
 // Fields written at offsets of a zeroed record.
@@ -129,7 +130,7 @@ public:
         int32(offset, p.x());
         int32(offset + 4, p.y());
     }
-    void color(int offset, QRgb rgb) { int32(offset, qint32(encodedColor(rgb))); }
+    void color(int offset, quint32 rgb) { int32(offset, qint32(encodedColor(rgb))); }
 
 private:
     char* m_data;
@@ -293,7 +294,12 @@ public:
             list.append(point(offset));
         return list;
     }
-    QRgb color(qint64 offset) const { return qRgb(uint8(offset), uint8(offset + 1), uint8(offset + 2)); }
+    // The stored red, green and blue bytes as an opaque QRgb.
+    quint32 color(qint64 offset) const
+    {
+        return 0xff000000u | quint32(uint8(offset)) << 16 | quint32(uint8(offset + 1)) << 8 |
+               uint8(offset + 2);
+    }
 
 private:
     const char* m_data;

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
-#include <QRgb>
 #include <QString>
 
 // One stored shape, with the values its record holds.
@@ -20,8 +19,9 @@ struct AnnotationRecord {
     // The label offset; in text records the text box's first point.
     QPoint labelPoint;
     int penWidth = 0;
-    // Red, green and blue (alpha ignored); text records carry the text's colour.
-    QRgb color = 0;
+    // Red, green and blue as a QRgb (0xAARRGGBB; alpha not stored, read as 255); text
+    // records carry the text's colour.
+    quint32 color = 0;
     QString text;
     // Scale bars: the length in metres, and the length in pixels when there is no
     // resolution (else -1).

@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -84,6 +85,38 @@ void putInt32(QByteArray& bytes, qint64 offset, qint32 value)
 // Body offsets of the payload: the body starts after constant, digest and total.
 constexpr int body = 36;
 constexpr int firstRecord = body + 156;
+
+// A valid payload of a rectangle (10, 20)-(60, 70) and a point (77, 66) at 250000
+// pixels per metre, for the corrupt cases to spoil.
+constexpr int secondRecord = firstRecord + 225;
+constexpr int payloadEnd = secondRecord + 201;
+
+QByteArray rectAndPointPayload()
+{
+    ShapeList list;
+    list.add(makeShape(ShapeRect, {{10, 20}, {60, 70}}));
+    list.add(makeShape(ShapePoint, {{77, 66}}));
+    return ZtImageAnnotator::instance().buildAnnotationPayload(list.shapes, 250000.0);
+}
+
+// A payload of one record of the size, kind and fields given (offsets in the record).
+QByteArray oneRecordPayload(qint64 size, int kind, const QList<QPair<int, qint32>>& fields)
+{
+    QByteArray payload = rectAndPointPayload().left(firstRecord) + QByteArray(int(size), '\0');
+    putInt32(payload, body + 20, 1);
+    putInt32(payload, firstRecord, qint32(size));
+    putInt32(payload, firstRecord + 4, kind);
+    for (const auto& field : fields)
+        putInt32(payload, firstRecord + field.first, field.second);
+    return payload;
+}
+
+void putDouble(QByteArray& bytes, qint64 offset, double value)
+{
+    quint64 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    qToLittleEndian(bits, bytes.data() + offset);
+}
 
 QString writeImage(const QString& dir, const QString& suffix, int w = 200, int h = 150)
 {
@@ -550,6 +583,191 @@ private slots:
         QVERIFY(!ZtImageAnnotator::instance().writeImageAnnotation(text.fileName(), 0.0, list.shapes));
         QVERIFY(!ZtImageAnnotator::instance().writeImageAnnotation(dir.path() + "/missing.png", 0.0,
                                                                    list.shapes));
+    }
+
+    // Corrupt annotations, read under the address sanitizer: no crash, no huge
+    // allocation; the walk stops at a bad size, bad records are skipped, the image still
+    // opens. Each value is read from the payload and from a JPEG carrying it.
+    void corruptAnnotationsLoseOnlyShapes_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<double>("resolution");
+        const QByteArray valid = rectAndPointPayload();
+        const QList<int> both{ShapeRect, ShapePoint};
+        const QList<int> rectOnly{ShapeRect};
+        const QList<int> pointOnly{ShapePoint};
+        const QList<int> none;
+        auto spoiled = [&](const std::function<void(QByteArray&)>& change) {
+            QByteArray payload = valid;
+            change(payload);
+            return payload;
+        };
+        const double untouched = -5.0; // the resolution passed in
+
+        QTest::newRow("valid") << valid << both << 250000.0;
+        QTest::newRow("one byte") << QByteArray(1, '\x01') << none << untouched;
+        QTest::newRow("body head cut short") << valid.left(body + 155) << none << untouched;
+        QTest::newRow("only the body head") << valid.left(firstRecord) << none << 250000.0;
+        QTest::newRow("truncated in the second record") << valid.left(payloadEnd - 1) << rectOnly << 250000.0;
+        QTest::newRow("truncated in a record's size") << valid.left(secondRecord + 3) << rectOnly << 250000.0;
+        QTest::newRow("zero record size")
+            << spoiled([](QByteArray& p) { putInt32(p, firstRecord, 0); }) << none << 250000.0;
+        QTest::newRow("negative record size")
+            << spoiled([](QByteArray& p) { putInt32(p, firstRecord, -225); }) << none << 250000.0;
+        QTest::newRow("size below a record head")
+            << spoiled([](QByteArray& p) { putInt32(p, secondRecord, 196); }) << rectOnly << 250000.0;
+        QTest::newRow("size past the end")
+            << spoiled([](QByteArray& p) { putInt32(p, secondRecord, 202); }) << rectOnly << 250000.0;
+        QTest::newRow("largest size")
+            << spoiled([](QByteArray& p) { putInt32(p, firstRecord, std::numeric_limits<qint32>::max()); })
+            << none << 250000.0;
+        QTest::newRow("huge count") << spoiled([](QByteArray& p) {
+            putInt32(p, body + 20, std::numeric_limits<qint32>::max());
+        }) << both << 250000.0;
+        QTest::newRow("negative count")
+            << spoiled([](QByteArray& p) { putInt32(p, body + 20, -1); }) << none << 250000.0;
+        QTest::newRow("count of one")
+            << spoiled([](QByteArray& p) { putInt32(p, body + 20, 1); }) << rectOnly << 250000.0;
+        QTest::newRow("infinite resolution") << spoiled([](QByteArray& p) {
+            putDouble(p, body + 12, std::numeric_limits<double>::infinity());
+        }) << both << 0.0;
+        QTest::newRow("NaN resolution") << spoiled([](QByteArray& p) {
+            putDouble(p, body + 12, std::numeric_limits<double>::quiet_NaN());
+        }) << both << 0.0;
+        QTest::newRow("negative resolution")
+            << spoiled([](QByteArray& p) { putDouble(p, body + 12, -250000.0); }) << both << 0.0;
+        QTest::newRow("absurd resolution")
+            << spoiled([](QByteArray& p) { putDouble(p, body + 12, 1e300); }) << both << 0.0;
+        QTest::newRow("tiny resolution")
+            << spoiled([](QByteArray& p) { putDouble(p, body + 12, 1e-300); }) << both << 0.0;
+        QTest::newRow("x at 2^31 - 1") << spoiled([](QByteArray& p) {
+            putInt32(p, firstRecord + 8, std::numeric_limits<qint32>::max());
+        }) << pointOnly << 250000.0;
+        QTest::newRow("y at -2^31") << spoiled([](QByteArray& p) {
+            putInt32(p, secondRecord + 12, std::numeric_limits<qint32>::min());
+        }) << rectOnly << 250000.0;
+        QTest::newRow("far outside the image")
+            << spoiled([](QByteArray& p) { putInt32(p, firstRecord + 16, 200 * 3); }) << pointOnly
+            << 250000.0;
+        // 201 + 8n equals the record size only in wrapping 32-bit arithmetic.
+        QTest::newRow("polygon count wrapping")
+            << oneRecordPayload(241, 6, {{197, 0x20000000 + 5}}) << none << 250000.0;
+        QTest::newRow("polygon count huge")
+            << oneRecordPayload(241, 6, {{197, std::numeric_limits<qint32>::max()}}) << none << 250000.0;
+        QTest::newRow("polygon count negative") << oneRecordPayload(241, 6, {{197, -5}}) << none << 250000.0;
+        QTest::newRow("polygon of five points")
+            << oneRecordPayload(241, 6, {{197, 5}}) << QList<int>{ShapePolygon} << 250000.0;
+        // 301 + 2m equals the size only in wrapping 32-bit arithmetic.
+        QTest::newRow("text length wrapping")
+            << oneRecordPayload(309, 7, {{297, std::numeric_limits<qint32>::min() + 4}}) << none << 250000.0;
+        QTest::newRow("text length huge")
+            << oneRecordPayload(309, 7, {{297, std::numeric_limits<qint32>::max()}}) << none << 250000.0;
+        QTest::newRow("text without its zero unit")
+            << oneRecordPayload(309, 7, {{297, 4}, {301, 0x00620061}, {305, 0x00640063}})
+            << QList<int>{ShapeText} << 250000.0;
+    }
+    void corruptAnnotationsLoseOnlyShapes()
+    {
+        MeasureFixture fixture;
+        QFETCH(QByteArray, payload);
+        QFETCH(QList<int>, types);
+        QFETCH(double, resolution);
+        double read = -5.0;
+        {
+            ShapeList back(
+                ZtImageAnnotator::instance().parseAnnotationPayload(payload, read, QSize(200, 150)));
+            QList<int> readTypes;
+            for (const ZtShape* shape : back.shapes)
+                readTypes.append(shape->type);
+            QCOMPARE(readTypes, types);
+            QCOMPARE(read, resolution);
+        }
+
+        QTemporaryDir dir;
+        const QString path = writeImage(dir.path(), "jpg");
+        QVERIFY(writeMakerNote(path, annotationTagValue(payload)));
+        read = -5.0;
+        ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, read));
+        QCOMPARE(back.shapes.size(), types.size());
+        QCOMPARE(read, resolution);
+        QCOMPARE(QImage(path).size(), QSize(200, 150));
+    }
+
+    // Values the reader bounds: pen widths to 0 .. 8, label offsets to twice the image,
+    // a text to its first zero unit, a kind-8 point count to 8.
+    void storedValuesAreBounded()
+    {
+        MeasureFixture fixture;
+        QByteArray payload = rectAndPointPayload();
+        putInt32(payload, firstRecord + 32, 1 << 30);
+        putInt32(payload, firstRecord + 61, std::numeric_limits<qint32>::min());
+        putInt32(payload, firstRecord + 65, std::numeric_limits<qint32>::max());
+        putInt32(payload, secondRecord + 32, -7);
+        double resolution = 0.0;
+        ShapeList back(
+            ZtImageAnnotator::instance().parseAnnotationPayload(payload, resolution, QSize(200, 150)));
+        QCOMPARE(back.shapes.size(), 2);
+        QCOMPARE(back.shapes.at(0)->penWidth, 8);
+        QCOMPARE(back.shapes.at(0)->labelOffset, QPointF(-400, 300));
+        QCOMPARE(back.shapes.at(1)->penWidth, 0);
+
+        QList<AnnotationRecord> records;
+        const QByteArray text = oneRecordPayload(309, 7, {{297, 4}, {301, 0x00620061}, {305, 0x00000063}});
+        QVERIFY(decodeAnnotationPayload(text, AnnotationBounds::forImage(QSize(200, 150)), &resolution,
+                                        &records));
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().text, QString("abc"));
+
+        for (int count : {9, -1, 0x7fffffff}) {
+            QVERIFY(decodeAnnotationPayload(oneRecordPayload(297, 8, {{197, 0}, {201, count}}),
+                                            AnnotationBounds::forImage(QSize()), &resolution, &records));
+            QVERIFY(records.isEmpty());
+        }
+        QVERIFY(decodeAnnotationPayload(oneRecordPayload(297, 8, {{197, 2}, {201, 4}}),
+                                        AnnotationBounds::forImage(QSize()), &resolution, &records));
+        QCOMPARE(records.size(), 1);
+        QCOMPARE(records.first().type, int(ShapeVertical));
+        QCOMPARE(records.first().points.size(), 3);
+    }
+
+    // Exiv2 drops a maker note too large for a JPEG's Exif segment, and writes into a PNG
+    // one just below 64 kB that it cannot read back: the writer says so, the pixels stay.
+    // A TIFF holds the same shapes.
+    void annotationsTooLargeForTheFormatFail_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("pointCount");
+        QTest::addColumn<bool>("stored");
+        // Tag value: 16 + 36 + 156 + 201 + 8n bytes.
+        QTest::newRow("jpg, 80 kB") << "jpg" << 10000 << false;
+        QTest::newRow("png, 80 kB") << "png" << 10000 << false;
+        QTest::newRow("png, 64993 bytes") << "png" << 8073 << false;
+        QTest::newRow("tif, 80 kB") << "tif" << 10000 << true;
+        QTest::newRow("tif, 64993 bytes") << "tif" << 8073 << true;
+        QTest::newRow("jpg, 40 kB") << "jpg" << 5000 << true;
+        QTest::newRow("png, 40 kB") << "png" << 5000 << true;
+    }
+    void annotationsTooLargeForTheFormatFail()
+    {
+        MeasureFixture fixture;
+        QFETCH(QString, suffix);
+        QFETCH(int, pointCount);
+        QFETCH(bool, stored);
+        ShapeList list;
+        Points points;
+        for (int i = 0; i < pointCount; ++i)
+            points.append(QPointF(i % 200, (i / 200) % 150));
+        list.add(makeShape(ShapePolygon, points));
+        QTemporaryDir dir;
+        const QString path = writeImage(dir.path(), suffix);
+        QCOMPARE(ZtImageAnnotator::instance().writeImageAnnotation(path, 0.0, list.shapes), stored);
+        QCOMPARE(QImage(path).size(), QSize(200, 150));
+        double resolution = 0.0;
+        ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, resolution));
+        QCOMPARE(back.shapes.size(), stored ? 1 : 0);
+        if (stored)
+            QCOMPARE(back.shapes.first()->points, points);
     }
 
     // Records the reader does not know are stepped over by their size.
