@@ -81,7 +81,8 @@ void copyFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture)
     }
 #endif
     for (int y = 0; y < height; ++y)
-        convertScalar(reinterpret_cast<quint32*>(bits + y * pictureStride), frame + y * frameStride, 0, width);
+        convertScalar(reinterpret_cast<quint32*>(bits + y * pictureStride), frame + y * frameStride, 0,
+                      width);
 }
 
 QImage pictureOf(const QImage& image)

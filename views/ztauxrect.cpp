@@ -70,9 +70,9 @@ int ZtAuxRect::hitTest(const QPointF& position) const
 
 bool ZtAuxRect::acceptable(const QRect& c) const
 {
-    return !(c.right() - c.left() < 25 || c.bottom() - c.top() < 25 || c.left() < 5
-             || c.top() < 10 / zoomDivisor() + 5 || c.right() > liveImageSize.width() - 5
-             || c.bottom() > liveImageSize.height() - 5);
+    return !(c.right() - c.left() < 25 || c.bottom() - c.top() < 25 || c.left() < 5 ||
+             c.top() < 10 / zoomDivisor() + 5 || c.right() > liveImageSize.width() - 5 ||
+             c.bottom() > liveImageSize.height() - 5);
 }
 
 void ZtAuxRect::move(const QPointF& position)
@@ -134,8 +134,8 @@ void ZtAuxRect::release()
 
 void ZtAuxRect::paint(QPainter* painter, const QPoint& centre) const
 {
-    if (!painter || hidden || rect.left() > rect.right() || rect.top() > rect.bottom()
-        || rect.right() - rect.left() + 1 <= 10)
+    if (!painter || hidden || rect.left() > rect.right() || rect.top() > rect.bottom() ||
+        rect.right() - rect.left() + 1 <= 10)
         return;
     const double zoom = zoomDivisor();
     painter->save();
@@ -170,7 +170,8 @@ void ZtAuxRect::paint(QPainter* painter, const QPoint& centre) const
             handlePen.setBrush(QBrush(QColor(grey, grey, grey), Qt::SolidPattern));
         }
         painter->setPen(handlePen);
-        painter->drawRect(QRect(QPoint(point.x() - a, point.y() - a), QPoint(point.x() + a - 1, point.y() + a - 1)));
+        painter->drawRect(
+            QRect(QPoint(point.x() - a, point.y() - a), QPoint(point.x() + a - 1, point.y() + a - 1)));
     }
     painter->restore();
 }

@@ -17,7 +17,8 @@ ZtCanvasView::ZtCanvasView(bool live, QWidget* parent) : ZtView(parent)
     canvasRow->insertWidget(0, canvas);
     connect(canvas, &ZtWidget::postCustomMsg, this, &ZtView::customMeasureMsg);
     connect(canvas, qOverload<int*, int, bool>(&ZtWidget::postProMsg), this, &ZtView::profileMsg);
-    connect(canvas->measureManager()->undoStack(), &QUndoStack::canUndoChanged, this, &ZtView::canUndoChanged);
+    connect(canvas->measureManager()->undoStack(), &QUndoStack::canUndoChanged, this,
+            &ZtView::canUndoChanged);
 }
 
 ZtCanvasView::~ZtCanvasView()

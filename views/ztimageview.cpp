@@ -9,7 +9,6 @@
 
 #include <QUndoStack>
 
-
 ZtImageView::ZtImageView(bool unsaved, QWidget* parent) : ZtCanvasView(false, parent), unsaved(unsaved) {}
 
 void ZtImageView::setImage(const QImage& image)
@@ -21,8 +20,8 @@ QString ZtImageView::resolutionText()
 {
     const double resolution = canvas->measureManager()->resolution();
     const QString value = resolution > 0.0 ? QString::number(resolution, 'f', 2) : QStringLiteral("NA");
-    return lookupString("ids_res") + QStringLiteral(": ") + value + QStringLiteral(" ")
-           + lookupString("IDD_CALIBRATE.pm");
+    return lookupString("ids_res") + QStringLiteral(": ") + value + QStringLiteral(" ") +
+           lookupString("IDD_CALIBRATE.pm");
 }
 
 bool ZtImageView::isModified()
@@ -79,4 +78,3 @@ bool ZtImageView::lastWriteLostShapes()
 {
     return canvas->annotationFailed();
 }
-

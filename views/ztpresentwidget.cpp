@@ -195,9 +195,9 @@ void ZtPresentWidget::paintEvent(QPaintEvent* event)
         aeRect->paint(&painter, c);
     }
     setShapeDrawOffset(QPointF(-c.x(), -c.y()));
-    painter.setClipRect(QRect(QPoint(-c.x(), -c.y()),
-                              QPoint(imageSize.width() - 1 - c.x(), imageSize.height() - 1 - c.y())),
-                        Qt::ReplaceClip);
+    painter.setClipRect(
+        QRect(QPoint(-c.x(), -c.y()), QPoint(imageSize.width() - 1 - c.x(), imageSize.height() - 1 - c.y())),
+        Qt::ReplaceClip);
     measureManager()->paint(&painter);
 
     const QString mark = watermark();

@@ -90,8 +90,8 @@ bool ZtTabWidget::closeAllExcept(int skip)
         bool save = false;
         if (toAll == 0) {
             if (modified) {
-                const int buttons = i != 0 ? ZtMessageBox::Yes | ZtMessageBox::No | ZtMessageBox::YesToAll
-                                                 | ZtMessageBox::NoToAll | ZtMessageBox::Cancel
+                const int buttons = i != 0 ? ZtMessageBox::Yes | ZtMessageBox::No | ZtMessageBox::YesToAll |
+                                                 ZtMessageBox::NoToAll | ZtMessageBox::Cancel
                                            : ZtMessageBox::Yes | ZtMessageBox::No | ZtMessageBox::Cancel;
                 ZtMessageBox box(this, lookupString("IDD_PROMTSAVE.com"), buttons, ZtMessageBox::Yes);
                 const int answer = box.execute();

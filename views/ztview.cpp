@@ -186,7 +186,8 @@ void ZtView::fitToWindow()
         return;
     const QSize viewport = viewportSize();
     const double fit =
-        std::min(double(viewport.width()) / canvas.width(), double(viewport.height()) / canvas.height()) * 100.0;
+        std::min(double(viewport.width()) / canvas.width(), double(viewport.height()) / canvas.height()) *
+        100.0;
     int index = 0;
     for (int i = 0; i < zoomSteps; ++i) {
         if (zoomScaleTable[i] < fit)
@@ -257,8 +258,8 @@ void ZtView::updateScrollBars(const double& s)
 QString ZtView::askSavePath()
 {
     ViewHost* host = viewHost();
-    const QString filter = QStringLiteral("*.png;;*.jpg;;*.tif;;*.tiff;;*.fits;;")
-                           + lookupString("ids_allsupported") + QStringLiteral("(*.*)");
+    const QString filter = QStringLiteral("*.png;;*.jpg;;*.tif;;*.tiff;;*.fits;;") +
+                           lookupString("ids_allsupported") + QStringLiteral("(*.*)");
     for (;;) {
         QString selected = host->defaultImgFmt();
         // Qt's own dialog shows a filter without a description as an empty entry when
@@ -267,9 +268,11 @@ QString ZtView::askSavePath()
         const QString path =
             QFileDialog::getSaveFileName(this, QString(), host->defaultWorkDir(), filter, &selected);
         if (!path.isEmpty() && !imageFilterForFile(path, &selected)) {
-            const QString text = lookupString("IDD_SFT.com") + QStringLiteral("<p>  JPEG(*.jpg;*.jpeg)")
-                                 + QStringLiteral("<p>  PNG(*.png)") + QStringLiteral("<p>  TIFF(*.tif;*.tiff)");
-            ZtMessageBox box(host->window(), text, ZtMessageBox::Continue | ZtMessageBox::Cancel | ZtMessageBox::Reselect,
+            const QString text = lookupString("IDD_SFT.com") + QStringLiteral("<p>  JPEG(*.jpg;*.jpeg)") +
+                                 QStringLiteral("<p>  PNG(*.png)") +
+                                 QStringLiteral("<p>  TIFF(*.tif;*.tiff)");
+            ZtMessageBox box(host->window(), text,
+                             ZtMessageBox::Continue | ZtMessageBox::Cancel | ZtMessageBox::Reselect,
                              ZtMessageBox::Continue);
             const int answer = box.execute();
             if (answer == ZtMessageBox::Reselect)
@@ -295,14 +298,14 @@ QString ZtView::save(bool quick, bool withLayer)
     if (path.isEmpty())
         return QString();
     if (!writeImage(path, withLayer)) {
-        ZtMessageBox box(host->window(), formatText(lookupString("ids_savefilefail2"), path), ZtMessageBox::Ok,
-                         ZtMessageBox::Ok);
+        ZtMessageBox box(host->window(), formatText(lookupString("ids_savefilefail2"), path),
+                         ZtMessageBox::Ok, ZtMessageBox::Ok);
         box.execute();
         return QString();
     }
     if (lastWriteLostShapes()) {
-        ZtMessageBox box(host->window(), formatText(lookupString("ids_savelayerfail"), path), ZtMessageBox::Ok,
-                         ZtMessageBox::Ok);
+        ZtMessageBox box(host->window(), formatText(lookupString("ids_savelayerfail"), path),
+                         ZtMessageBox::Ok, ZtMessageBox::Ok);
         box.execute();
     }
     const int slash = path.lastIndexOf(QLatin1Char('/'));

@@ -2,8 +2,8 @@
 #include "ztwidget.h"
 
 #include "fitswriter.h"
-#include "framepicture.h"
 #include "frameops.h"
+#include "framepicture.h"
 #include "livecanvasstate.h"
 #include "shapedrawstate.h"
 #include "viewhost.h"

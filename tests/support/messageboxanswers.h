@@ -27,8 +27,9 @@ inline ModalAnswers::Action clickBoxButton(int flag, QList<SeenBox>* seen = null
             return;
         }
         QList<ZtMessageButton*> buttons = box->findChildren<ZtMessageButton*>();
-        std::sort(buttons.begin(), buttons.end(),
-                  [](ZtMessageButton* a, ZtMessageButton* b) { return a->geometry().x() < b->geometry().x(); });
+        std::sort(buttons.begin(), buttons.end(), [](ZtMessageButton* a, ZtMessageButton* b) {
+            return a->geometry().x() < b->geometry().x();
+        });
         if (seen) {
             SeenBox entry;
             for (QLabel* label : box->findChildren<QLabel*>())

@@ -94,26 +94,32 @@ private slots:
         QTest::addColumn<QPointF>("to");
         QTest::addColumn<QRect>("expected"); // the start rectangle when refused
         const QRect start = inclusive(100, 100, 400, 300);
-        QTest::newRow("move inside") << 1.0 << QPointF(200, 200) << QPointF(230.4, 189.6) << inclusive(130, 90, 430, 290);
+        QTest::newRow("move inside") << 1.0 << QPointF(200, 200) << QPointF(230.4, 189.6)
+                                     << inclusive(130, 90, 430, 290);
         QTest::newRow("right edge to 20 right of left: refused")
             << 1.0 << QPointF(400, 200) << QPointF(120, 200) << start;
-        QTest::newRow("right edge to 25 right of left") << 1.0 << QPointF(400, 200) << QPointF(125, 200)
-                                                        << inclusive(100, 100, 125, 300);
-        QTest::newRow("bottom edge 24 below top: refused") << 1.0 << QPointF(250, 300) << QPointF(250, 124) << start;
-        QTest::newRow("move left side to 4: refused") << 1.0 << QPointF(200, 200) << QPointF(104, 200) << start;
-        QTest::newRow("move left side to 5") << 1.0 << QPointF(200, 200) << QPointF(105, 200)
-                                             << inclusive(5, 100, 305, 300);
+        QTest::newRow("right edge to 25 right of left")
+            << 1.0 << QPointF(400, 200) << QPointF(125, 200) << inclusive(100, 100, 125, 300);
+        QTest::newRow("bottom edge 24 below top: refused")
+            << 1.0 << QPointF(250, 300) << QPointF(250, 124) << start;
+        QTest::newRow("move left side to 4: refused")
+            << 1.0 << QPointF(200, 200) << QPointF(104, 200) << start;
+        QTest::newRow("move left side to 5")
+            << 1.0 << QPointF(200, 200) << QPointF(105, 200) << inclusive(5, 100, 305, 300);
         QTest::newRow("right side beyond width - 5: refused")
             << 1.0 << QPointF(400, 200) << QPointF(996, 200) << start;
-        QTest::newRow("right side at width - 5") << 1.0 << QPointF(400, 200) << QPointF(995, 200)
-                                                 << inclusive(100, 100, 995, 300);
-        QTest::newRow("bottom beyond height - 5: refused") << 1.0 << QPointF(100, 300) << QPointF(100, 796) << start;
-        QTest::newRow("top at 14 with zoom 1: refused") << 1.0 << QPointF(250, 100) << QPointF(250, 14) << start;
-        QTest::newRow("top at 15 with zoom 1") << 1.0 << QPointF(250, 100) << QPointF(250, 15)
-                                               << inclusive(100, 15, 400, 300);
-        QTest::newRow("top at 9 with zoom 2: refused") << 2.0 << QPointF(250, 100) << QPointF(250, 9) << start;
-        QTest::newRow("top at 10 with zoom 2") << 2.0 << QPointF(250, 100) << QPointF(250, 10)
-                                               << inclusive(100, 10, 400, 300);
+        QTest::newRow("right side at width - 5")
+            << 1.0 << QPointF(400, 200) << QPointF(995, 200) << inclusive(100, 100, 995, 300);
+        QTest::newRow("bottom beyond height - 5: refused")
+            << 1.0 << QPointF(100, 300) << QPointF(100, 796) << start;
+        QTest::newRow("top at 14 with zoom 1: refused")
+            << 1.0 << QPointF(250, 100) << QPointF(250, 14) << start;
+        QTest::newRow("top at 15 with zoom 1")
+            << 1.0 << QPointF(250, 100) << QPointF(250, 15) << inclusive(100, 15, 400, 300);
+        QTest::newRow("top at 9 with zoom 2: refused")
+            << 2.0 << QPointF(250, 100) << QPointF(250, 9) << start;
+        QTest::newRow("top at 10 with zoom 2")
+            << 2.0 << QPointF(250, 100) << QPointF(250, 10) << inclusive(100, 10, 400, 300);
         QTest::newRow("corner drag") << 1.0 << QPointF(400, 300) << QPointF(500.7, 350.2)
                                      << inclusive(100, 100, 500, 350);
     }

@@ -24,7 +24,9 @@ namespace {
 class FakeView : public ZtView
 {
 public:
-    FakeView(const QString& name, bool modified, QStringList* log) : ZtView(nullptr), name(name), modified(modified), log(log) {}
+    FakeView(const QString& name, bool modified, QStringList* log)
+        : ZtView(nullptr), name(name), modified(modified), log(log)
+    {}
     void setFrame(const void*, int, int) override {}
     eViewType viewType() override { return VIEW_IMAGE; }
     bool isModified() override { return modified; }
@@ -82,19 +84,22 @@ private slots:
 
     void closeAll_data()
     {
-        QTest::addColumn<QString>("flags");   // per tab: m modified, - not, f modified and its save fails
+        QTest::addColumn<QString>("flags"); // per tab: m modified, - not, f modified and its save fails
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<QStringList>("closed");
         QTest::addColumn<QString>("left");
         QTest::addColumn<bool>("result");
-        QTest::newRow("yes to each") << "mmm" << QList<int>{yes, yes, yes} << QStringList{"C:save", "B:save", "A:save"} << "" << true;
+        QTest::newRow("yes to each") << "mmm" << QList<int>{yes, yes, yes}
+                                     << QStringList{"C:save", "B:save", "A:save"} << "" << true;
         QTest::newRow("no at the last, cancel at the middle")
             << "mmm" << QList<int>{no, cancel} << QStringList{"C:close"} << "AB" << false;
-        QTest::newRow("yes to all at the first prompt") << "mmm" << QList<int>{yesToAll}
-                                                        << QStringList{"C:save", "B:save", "A:save"} << "" << true;
+        QTest::newRow("yes to all at the first prompt")
+            << "mmm" << QList<int>{yesToAll} << QStringList{"C:save", "B:save", "A:save"} << "" << true;
         QTest::newRow("yes to all saves only modified views")
-            << "m-m-" << QList<int>{yesToAll} << QStringList{"D:close", "C:save", "B:close", "A:save"} << "" << true;
-        QTest::newRow("no to all") << "mmm" << QList<int>{noToAll} << QStringList{"C:close", "B:close", "A:close"} << "" << true;
+            << "m-m-" << QList<int>{yesToAll} << QStringList{"D:close", "C:save", "B:close", "A:save"} << ""
+            << true;
+        QTest::newRow("no to all") << "mmm" << QList<int>{noToAll}
+                                   << QStringList{"C:close", "B:close", "A:close"} << "" << true;
         QTest::newRow("unmodified tabs close without a prompt")
             << "-m-" << QList<int>{no} << QStringList{"C:close", "B:close", "A:close"} << "" << true;
         QTest::newRow("a failed save counts as cancel")
@@ -249,7 +254,8 @@ private slots:
         QCOMPARE(titles(tabs), QStringLiteral("AC"));
         actions.at(1)->trigger();
         QCOMPARE(tabs.count(), 1);
-        QCOMPARE(tabs.styleSheet(), QStringLiteral("QStackedWidget{background-color:rgb(171,171,171);border:none;}"));
+        QCOMPARE(tabs.styleSheet(),
+                 QStringLiteral("QStackedWidget{background-color:rgb(171,171,171);border:none;}"));
         QVERIFY(tabs.tabsClosable());
     }
 

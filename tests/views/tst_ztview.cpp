@@ -2,10 +2,10 @@
 // texts of the status bar, and saving through the save dialog, the suffix check, in
 // place and to a quick-save path.
 #include "livecanvasstate.h"
-#include "ztauxrect.h"
 #include "messageboxanswers.h"
 #include "modalanswers.h"
 #include "viewtestsupport.h"
+#include "ztauxrect.h"
 #include "ztimageview.h"
 #include "ztpresentwidget.h"
 #include "ztproview.h"
@@ -325,10 +325,11 @@ private slots:
         QTest::addColumn<QString>("filter");  // remembered afterwards
         QTest::newRow("continue keeps a FITS path") << QStringLiteral("a.fits") << int(ZtMessageBox::Continue)
                                                     << QStringLiteral("a.fits") << QStringLiteral("*.fits");
-        QTest::newRow("cancel writes nothing") << QStringLiteral("b.fits") << int(ZtMessageBox::Cancel) << QString()
-                                               << QStringLiteral("*.png");
+        QTest::newRow("cancel writes nothing")
+            << QStringLiteral("b.fits") << int(ZtMessageBox::Cancel) << QString() << QStringLiteral("*.png");
         QTest::newRow("capitals go the raster way and fail")
-            << QStringLiteral("c.FITS") << int(ZtMessageBox::Continue) << QString() << QStringLiteral("*.FITS");
+            << QStringLiteral("c.FITS") << int(ZtMessageBox::Continue) << QString()
+            << QStringLiteral("*.FITS");
         QTest::newRow("re-select: the second choice is written")
             << QStringLiteral("d.bmpx") << int(ZtMessageBox::Reselect) << QStringLiteral("e.tif")
             << QStringLiteral("*.png"); // the dialog's filter: a TIFF name needs no other
@@ -363,7 +364,8 @@ private slots:
         if (!written.isEmpty())
             QVERIFY(QFile::exists(path(written)));
         if (failing) {
-            QCOMPARE(boxes.last().text, QStringLiteral("The image could not be saved to %1.").arg(path(typed)));
+            QCOMPARE(boxes.last().text,
+                     QStringLiteral("The image could not be saved to %1.").arg(path(typed)));
             QVERIFY(view.isModified());
         }
         QCOMPARE(fixture.host.imgFmt, filter);

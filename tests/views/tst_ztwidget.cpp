@@ -12,11 +12,11 @@
 #include "ztimageannotator.h"
 
 #include <QAction>
+#include <QPainter>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QPainter>
-#include <QSignalSpy>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -114,16 +114,27 @@ private slots:
         QTest::addColumn<QPointF>("widget");
         QTest::addColumn<QPoint>("expected");
         const QSize hd(1920, 1080);
-        QTest::newRow("801 wide at 2, centre 959: x 400") << QSize(801, 601) << hd << 2.0 << QPoint() << QPointF(400, 300) << QPoint(959, 539);
-        QTest::newRow("801 wide at 2, centre 959: x 402") << QSize(801, 601) << hd << 2.0 << QPoint() << QPointF(402, 300) << QPoint(960, 539);
-        QTest::newRow("1:1, centred") << QSize(1000, 800) << QSize(1000, 800) << 1.0 << QPoint() << QPointF(10, 20) << QPoint(10, 20);
-        QTest::newRow("half size") << QSize(501, 401) << QSize(1000, 800) << 0.5 << QPoint() << QPointF(0, 0) << QPoint(-1, -1);
-        QTest::newRow("pan moves the image") << QSize(1001, 801) << QSize(2000, 1000) << 1.0 << QPoint(300, -50) << QPointF(500, 400) << QPoint(1299, 449);
-        QTest::newRow("grey border left maps to 0") << QSize(1000, 800) << QSize(200, 100) << 1.0 << QPoint() << QPointF(5, 390) << QPoint(0, 40);
-        QTest::newRow("right of the image maps to the width") << QSize(1000, 800) << QSize(200, 100) << 1.0 << QPoint() << QPointF(990, 410) << QPoint(200, 60);
-        QTest::newRow("below and right clamp to the size") << QSize(1000, 800) << QSize(200, 100) << 1.0 << QPoint() << QPointF(999, 799) << QPoint(200, 100);
-        QTest::newRow("fraction rounds") << QSize(100, 100) << QSize(100, 100) << 3.0 << QPoint() << QPointF(50.6, 49.4) << QPoint(50, 49);
-        QTest::newRow("at 10 %") << QSize(400, 300) << QSize(3840, 2160) << 0.1 << QPoint(100, 0) << QPointF(300, 200) << QPoint(3029, 1589);
+        QTest::newRow("801 wide at 2, centre 959: x 400")
+            << QSize(801, 601) << hd << 2.0 << QPoint() << QPointF(400, 300) << QPoint(959, 539);
+        QTest::newRow("801 wide at 2, centre 959: x 402")
+            << QSize(801, 601) << hd << 2.0 << QPoint() << QPointF(402, 300) << QPoint(960, 539);
+        QTest::newRow("1:1, centred")
+            << QSize(1000, 800) << QSize(1000, 800) << 1.0 << QPoint() << QPointF(10, 20) << QPoint(10, 20);
+        QTest::newRow("half size") << QSize(501, 401) << QSize(1000, 800) << 0.5 << QPoint() << QPointF(0, 0)
+                                   << QPoint(-1, -1);
+        QTest::newRow("pan moves the image") << QSize(1001, 801) << QSize(2000, 1000) << 1.0
+                                             << QPoint(300, -50) << QPointF(500, 400) << QPoint(1299, 449);
+        QTest::newRow("grey border left maps to 0")
+            << QSize(1000, 800) << QSize(200, 100) << 1.0 << QPoint() << QPointF(5, 390) << QPoint(0, 40);
+        QTest::newRow("right of the image maps to the width")
+            << QSize(1000, 800) << QSize(200, 100) << 1.0 << QPoint() << QPointF(990, 410) << QPoint(200, 60);
+        QTest::newRow("below and right clamp to the size")
+            << QSize(1000, 800) << QSize(200, 100) << 1.0 << QPoint() << QPointF(999, 799)
+            << QPoint(200, 100);
+        QTest::newRow("fraction rounds")
+            << QSize(100, 100) << QSize(100, 100) << 3.0 << QPoint() << QPointF(50.6, 49.4) << QPoint(50, 49);
+        QTest::newRow("at 10 %") << QSize(400, 300) << QSize(3840, 2160) << 0.1 << QPoint(100, 0)
+                                 << QPointF(300, 200) << QPoint(3029, 1589);
     }
 
     void mapping()

@@ -39,26 +39,27 @@ public:
 // Installs a fake host and English texts for the lifetime of the object.
 struct ViewFixture {
     FakeViewHost host;
-    TextDictionary texts{{"ids_yes", "Yes"},
-                         {"ids_no", "No"},
-                         {"ids_cancel", "Cancel"},
-                         {"ids_ok", "OK"},
-                         {"IDD_PROMTSAVE.com", "This image has unsaved changes. Save it?"},
-                         {"IDD_PROMTSAVE.yes", "Yes to All"},
-                         {"IDD_PROMTSAVE.no", "No to All"},
-                         {"IDD_SFT.com", "The file name does not end in a supported image type. Supported types:"},
-                         {"IDD_SFT.con", "Continue"},
-                         {"IDD_SFT.res", "Choose Again"},
-                         {"ids_savefilefail2", "The image could not be saved to %s."},
-                         {"ids_savelayerfail", "%s was saved without its measurements."},
-                         {"ids_allsupported", "All files"},
-                         {"ids_res", "Resolution"},
-                         {"IDD_CALIBRATE.pm", "pixels/m"},
-                         {"ids_whitebalance", "White Balance"},
-                         {"ids_blackbalance", "Black Balance"},
-                         {"ids_autoe", "Auto Exposure"},
-                         {"nccls", "Close"},
-                         {"nccla", "Close Others"}};
+    TextDictionary texts{
+        {"ids_yes", "Yes"},
+        {"ids_no", "No"},
+        {"ids_cancel", "Cancel"},
+        {"ids_ok", "OK"},
+        {"IDD_PROMTSAVE.com", "This image has unsaved changes. Save it?"},
+        {"IDD_PROMTSAVE.yes", "Yes to All"},
+        {"IDD_PROMTSAVE.no", "No to All"},
+        {"IDD_SFT.com", "The file name does not end in a supported image type. Supported types:"},
+        {"IDD_SFT.con", "Continue"},
+        {"IDD_SFT.res", "Choose Again"},
+        {"ids_savefilefail2", "The image could not be saved to %s."},
+        {"ids_savelayerfail", "%s was saved without its measurements."},
+        {"ids_allsupported", "All files"},
+        {"ids_res", "Resolution"},
+        {"IDD_CALIBRATE.pm", "pixels/m"},
+        {"ids_whitebalance", "White Balance"},
+        {"ids_blackbalance", "Black Balance"},
+        {"ids_autoe", "Auto Exposure"},
+        {"nccls", "Close"},
+        {"nccla", "Close Others"}};
     ViewFixture()
     {
         setViewHost(&host);
@@ -97,7 +98,7 @@ inline void sendMouse(QWidget* widget, QEvent::Type type, const QPointF& at,
     Qt::MouseButtons buttons = held;
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
         buttons |= button;
-    QMouseEvent event(type, at, widget->mapToGlobal(at.toPoint()), type == QEvent::MouseMove ? Qt::NoButton : button,
-                      buttons, Qt::NoModifier);
+    QMouseEvent event(type, at, widget->mapToGlobal(at.toPoint()),
+                      type == QEvent::MouseMove ? Qt::NoButton : button, buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
