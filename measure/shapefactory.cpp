@@ -1,15 +1,18 @@
 // The table of shape kinds: for each type number, how to make one and how to copy one.
 #include "shapefactory.h"
 
+#include "ztangle.h"
 #include "ztarrow.h"
 #include "ztcalibrationshape.h"
 #include "ztellipse.h"
 #include "ztlineshape.h"
+#include "ztparallel.h"
 #include "ztpoint.h"
 #include "ztpolygon.h"
 #include "ztrect.h"
 #include "ztscalebar.h"
 #include "zttext.h"
+#include "ztvertical.h"
 
 namespace {
 
@@ -36,6 +39,12 @@ const ShapeKind kinds[] = {
     kind<ZtArbLine>(),
     kind<ZtArrow>(),
     kind<ZtPoint>(),
+    kind<ZtAngle>(),
+    kind<Zt4PtAngle>(),
+    kind<ZtParallel>(),
+    kind<ZtTwoParallels>(),
+    kind<ZtVertical>(),
+    kind<Zt4PtVertical>(),
     kind<ZtText>(),
     kind<ZtScaleBar>(),
     kind<ZtCalibrationShape>(),

@@ -256,7 +256,7 @@ void TestZtCamera::connectableByName_data()
 {
     QTest::addColumn<QByteArray>("signature");
     QTest::addColumn<bool>("isSignal");
-    const char* slots[] = {
+    const char* slotList[] = {
         "onCurPreviewResIndexChanged(int)", "onCurSnapResIndexChanged(int)",
         "onRecordVideoClicked(bool)", "onCaptureImageClicked(bool)", "onSliderPressed()",
         "onSliderReleased()", "onAutoExpStateChanged(int)", "onPanelHideStatusChanged(int)",
@@ -288,7 +288,7 @@ void TestZtCamera::connectableByName_data()
         "onAuxRectChanged(QRect, eAuxRectType)", "onAuxRectChangedFini(QRect, eAuxRectType)",
         "onEventCome(uint, uint)",
     };
-    for (const char* s : slots)
+    for (const char* s : slotList)
         QTest::newRow(s) << QByteArray(s) << false;
     const char* signalList[] = {
         "imageCaptured(QImage)", "imageAutoCaptured(QImage)", "sendEvent(eEvent, int)",
