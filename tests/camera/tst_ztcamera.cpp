@@ -4,6 +4,8 @@
 #include "camerahost.h"
 #include "frameops.h"
 #include "sdkfunctiontable.h"
+#include "shapefactory.h"
+#include "ztimageannotator.h"
 #include "testsupport.h"
 #include "textdictionary.h"
 #include "ztcamera.h"
@@ -40,7 +42,15 @@ public:
     bool measureWithLayer() const override { return layer; }
     double currentResolution() const override { return resolution; }
     QString liveWatermark() const override { return QString(); }
-    QList<ZtShape*> cloneLiveShapes() const override { return {}; }
+    // The live view's own shapes; a save gets copies of them.
+    QList<ZtShape*> liveShapes;
+    QList<ZtShape*> cloneLiveShapes() const override
+    {
+        QList<ZtShape*> copies;
+        for (ZtShape* shape : liveShapes)
+            copies << copyShape(*shape).release();
+        return copies;
+    }
     bool writeFitsImage(const QString& path, const QImage&) override
     {
         fitsPaths << path;
@@ -110,6 +120,8 @@ private slots:
     void quickSaveFitsAnyCase_data();
     void quickSaveFitsAnyCase();
     void quickSaveOnlyFromLiveView();
+    void quickSaveKeepsLiveShapes_data();
+    void quickSaveKeepsLiveShapes();
     void stopProcessResetsInOrder();
     void darkFieldThroughCamera();
     void offThreadFramesKeepOnlyTheNewest();
@@ -474,6 +486,44 @@ void TestZtCamera::quickSaveOnlyFromLiveView()
     QVERIFY(camera.saveImage(image));
     QCOMPARE(done.count(), 1);
     QCOMPARE(QImage(host.imagePath).pixelColor(3, 3), QColor(Qt::red));
+}
+
+void TestZtCamera::quickSaveKeepsLiveShapes_data()
+{
+    QTest::addColumn<bool>("layer");
+    QTest::newRow("burned into the pixels") << false;
+    QTest::newRow("stored as annotation") << true;
+}
+
+void TestZtCamera::quickSaveKeepsLiveShapes()
+{
+    QFETCH(bool, layer);
+    ZtCamera camera;
+    std::unique_ptr<ZtShape> rect = createShape(ShapeRect);
+    rect->points = {QPointF(10, 10), QPointF(50, 40)};
+    rect->color = Qt::blue;
+    rect->penWidth = 3;
+    rect->selected = true;
+    host.liveShapes = {rect.get()};
+    host.layer = layer;
+    host.resolution = 1.0e6;
+    host.imagePath = dir.filePath(layer ? "layer.png" : "burned.png");
+    QImage image(80, 60, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QVERIFY(camera.saveImage(image));
+    // The live view's shape is neither burned away nor deselected by the save.
+    QVERIFY(rect->selected);
+    QCOMPARE(rect->points.size(), 2);
+    const QImage saved(host.imagePath);
+    const bool blueOnEdge = saved.pixelColor(30, 10).blue() > 200 && saved.pixelColor(30, 10).red() < 100;
+    QCOMPARE(blueOnEdge, !layer);
+    double resolution = 0.0;
+    QList<ZtShape*> read = ZtImageAnnotator::instance().readImageAnnotation(host.imagePath, resolution);
+    QCOMPARE(read.size(), layer ? 1 : 0);
+    if (layer)
+        QCOMPARE(resolution, 1.0e6);
+    qDeleteAll(read);
+    host.liveShapes.clear();
 }
 
 void TestZtCamera::stopProcessResetsInOrder()
