@@ -1,6 +1,7 @@
 // The table of shape kinds: for each type number, how to make one and how to copy one.
 #include "shapefactory.h"
 
+#include "ztangle.h"
 #include "ztarrow.h"
 #include "ztcalibrationshape.h"
 #include "ztellipse.h"
@@ -36,6 +37,8 @@ const ShapeKind kinds[] = {
     kind<ZtArbLine>(),
     kind<ZtArrow>(),
     kind<ZtPoint>(),
+    kind<ZtAngle>(),
+    kind<Zt4PtAngle>(),
     kind<ZtText>(),
     kind<ZtScaleBar>(),
     kind<ZtCalibrationShape>(),

@@ -598,6 +598,26 @@ void ZtShape::drawLabelLines(QPainter& painter, const QList<LabelLine>& lines, b
     }
 }
 
+void ZtShape::drawSegment(QPainter& painter, const QPointF& a, const QPointF& b)
+{
+    painter.drawLine(drawPoint(a), drawPoint(b));
+}
+
+void ZtShape::useDashedPen(QPainter& painter)
+{
+    QPen dashed = painter.pen();
+    dashed.setStyle(Qt::DashLine);
+    painter.setPen(dashed);
+}
+
+void ZtShape::drawDashedSegment(QPainter& painter, const QPointF& a, const QPointF& b)
+{
+    painter.save();
+    useDashedPen(painter);
+    drawSegment(painter, a, b);
+    painter.restore();
+}
+
 QList<QRectF> ZtShape::frameHandleRects()
 {
     handles.clear();

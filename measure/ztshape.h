@@ -127,6 +127,12 @@ protected:
     QRectF labelLinesRect(const QList<LabelLine>& lines) const;
     // The label block: line k of the list directly above the lines before it, in red.
     void drawLabelLines(QPainter& painter, const QList<LabelLine>& lines, bool antialiased = false) const;
+    // A line between two points in image pixels.
+    static void drawSegment(QPainter& painter, const QPointF& a, const QPointF& b);
+    // Switches the painter to a dashed copy of its pen (companion and construction lines).
+    static void useDashedPen(QPainter& painter);
+    // A dashed line between two points, the painter left as it was.
+    static void drawDashedSegment(QPainter& painter, const QPointF& a, const QPointF& b);
     // The eight squares of a two-point frame (corners and edge middles); none otherwise.
     QList<QRectF> frameHandleRects();
 

@@ -15,15 +15,15 @@ using namespace kestnam;
 
 namespace {
 
-HandleRegistry<VideoWriter>& writers()
+standin::HandleRegistry<VideoWriter>& writers()
 {
-    static auto* registry = new HandleRegistry<VideoWriter>(0x4B57); // "KW"
+    static auto* registry = new standin::HandleRegistry<VideoWriter>(0x4B57); // "KW"
     return *registry;
 }
 
-HandleRegistry<MjpegDecoder>& decoders()
+standin::HandleRegistry<MjpegDecoder>& decoders()
 {
-    static auto* registry = new HandleRegistry<MjpegDecoder>(0x4B44); // "KD"
+    static auto* registry = new standin::HandleRegistry<MjpegDecoder>(0x4B44); // "KD"
     return *registry;
 }
 
@@ -247,16 +247,17 @@ SDK_EXPORT void MJPGDecoderClose(void* decoder)
 
 // Simulation hooks.
 
-SDK_EXPORT void KsnSim_SetStepped(int on)
+SDK_EXPORT int KsnSim_SetStepped(int on)
 {
     sdk().setStepped(on != 0);
+    return SDK_S_OK;
 }
 
 SDK_EXPORT int KsnSim_Step(SdkHandle h, int frames)
 {
-    return guarded(0, [&] {
+    return guarded<int>(SDK_E_FAIL, [&]() -> int {
         const std::shared_ptr<NetCamera> camera = sdk().camera(h);
-        return camera ? camera->step(frames) : 0;
+        return camera ? camera->step(frames) : SDK_E_INVALIDARG;
     });
 }
 
@@ -270,25 +271,24 @@ SDK_EXPORT int KsnSim_RaiseEvent(int event, int parameter)
     return guarded<int>(SDK_E_FAIL, [&] { return sdk().raiseEvent(event, parameter); });
 }
 
-SDK_EXPORT void KsnSim_FailNext(const char* entry, int status, int count)
+SDK_EXPORT int KsnSim_FailNext(const char* entry, int status, int count)
 {
-    if (entry)
-        guarded(0, [&] {
-            sdk().failNext(entry, status, count);
-            return 0;
-        });
+    if (!entry)
+        return SDK_E_POINTER;
+    return guarded<int>(SDK_E_FAIL, [&] { return sdk().failNext(entry, status, count); });
 }
 
-SDK_EXPORT void KsnSim_SetFileSizeLimit(int64_t bytes)
+SDK_EXPORT int KsnSim_SetFileSizeLimit(int64_t bytes)
 {
     sdk().setFileSizeLimit(bytes);
+    return SDK_S_OK;
 }
 
-SDK_EXPORT void KsnSim_SetVideoEncoder(const char* name)
+SDK_EXPORT int KsnSim_SetVideoEncoder(const char* name)
 {
-    guarded(0, [&] {
+    return guarded<int>(SDK_E_FAIL, [&] {
         sdk().setVideoEncoder(name);
-        return 0;
+        return SDK_S_OK;
     });
 }
 

@@ -4,7 +4,7 @@
 // and white balance on the result, records it when asked and announces it (event 4).
 #include "netcamera.h"
 
-#include "imageadjust.h"
+#include "imagecontrols.h"
 #include "specimen.h"
 
 #include <algorithm>
@@ -137,6 +137,15 @@ void NetCamera::run()
 
 int NetCamera::step(int frames)
 {
+    if (frames < 0)
+        return SDK_E_INVALIDARG;
+    if (m_events->onDispatcherThread())
+        return SDK_E_WRONG_THREAD; // it would wait for its own callback
+    {
+        std::lock_guard<std::mutex> lock(m_streamMutex);
+        if (!m_streaming || !m_stepped)
+            return SDK_E_UNEXPECTED;
+    }
     int made = 0;
     for (; made < frames; ++made) {
         {
@@ -184,16 +193,17 @@ void NetCamera::produceFrame()
     request.noiseSeed = m_sequence + 1;
     standin::renderFrame(request, m_work.data(), m_stride);
 
-    ToneSettings tone;
-    tone.brightness = m_device->value(Brightness);
-    tone.contrast = m_device->value(Contrast);
+    standin::ImageControls controls;
+    controls.brightness = m_device->value(Brightness);        // -64..64
+    controls.contrast = 1 + m_device->value(Contrast) / 100.0; // -100..100 percent
     if (profile.params[Gamma].present)
-        tone.gamma = m_device->value(Gamma);
-    if (!mono && profile.params[Saturation].present)
-        tone.saturation = m_device->value(Saturation);
-    if (!mono && profile.params[Hue].present)
-        tone.hue = m_device->value(Hue);
-    applyTone(tone, m_work.data(), m_width, m_height, m_stride);
+        controls.gamma = m_device->value(Gamma);
+    if (profile.params[Saturation].present)
+        controls.saturation = m_device->value(Saturation);
+    if (profile.params[Hue].present)
+        controls.hue = m_device->value(Hue);
+    controls.mono = mono;
+    standin::applyControls(m_work.data(), m_width, m_height, m_stride, controls);
 
     ++m_sequence;
     {
@@ -222,7 +232,8 @@ void NetCamera::autoExposure(const uint8_t* frame)
     const NetCameraProfile& profile = m_device->profile();
     if (!profile.params[AutoExposure].present || m_device->value(AutoExposure) == 0)
         return;
-    const double luma = measure(frame, m_width, m_height, m_stride, 0, 0, m_width, m_height).luma();
+    const int whole[4] = {0, 0, m_width - 1, m_height - 1};
+    const double luma = standin::channelMeans(frame, m_width, m_height, m_stride, whole, false, false).luma();
     const double target = m_device->value(AeTarget);
     if (std::abs(luma - target) <= 0.03 * target)
         return;
@@ -262,23 +273,18 @@ void NetCamera::autoWhiteBalance(const uint8_t* frame)
         return;
     m_awbCountdown = kAwbInterval;
 
-    int left = 0;
-    int top = 0;
-    int width = m_width;
-    int height = m_height;
+    int rect[4] = {0, 0, m_width - 1, m_height - 1}; // inclusive, in sensor orientation
     if (profile.flags & kFlagWbRect) {
-        // The rectangle is in sensor orientation; the frame is already flipped.
-        left = m_device->value(WbRectLeft);
-        top = m_device->value(WbRectTop);
-        width = m_device->value(WbRectWidth);
-        height = m_device->value(WbRectHeight);
-        if (m_device->value(HFlip))
-            left = m_width - left - width;
-        if (m_device->value(VFlip))
-            top = m_height - top - height;
+        rect[0] = m_device->value(WbRectLeft);
+        rect[1] = m_device->value(WbRectTop);
+        rect[2] = rect[0] + m_device->value(WbRectWidth) - 1;
+        rect[3] = rect[1] + m_device->value(WbRectHeight) - 1;
     }
-    const ChannelMeans means = measure(frame, m_width, m_height, m_stride, left, top, width, height);
-    if (means.red < 1 || means.green < 1 || means.blue < 1)
+    // The frame is already flipped; the measurement maps the rectangle onto it.
+    const standin::ChannelMeans means = standin::channelMeans(frame, m_width, m_height, m_stride, rect,
+                                                              m_device->value(HFlip) != 0,
+                                                              m_device->value(VFlip) != 0);
+    if (means.red() < 1 || means.green() < 1 || means.blue() < 1)
         return;
     Gains current;
     const bool byGains = profile.params[WbRed].present;
@@ -287,8 +293,8 @@ void NetCamera::autoWhiteBalance(const uint8_t* frame)
                         m_device->value(WbBlue) / 128.0};
     else
         current = gainsFromTemperature(m_device->value(WbTemperature), m_device->value(WbTint));
-    const Gains wanted{current.red * means.green / means.red, current.green,
-                       current.blue * means.green / means.blue};
+    const Gains wanted{current.red * means.green() / means.red(), current.green,
+                       current.blue * means.green() / means.blue()};
 
     auto change = [this](int id, int value) {
         const int before = m_device->value(id);

@@ -2,13 +2,10 @@
 // "[sdk]", "[camera]" and "[fault]" sections of "key = value" lines, '#' comments.
 #include "netconfig.h"
 
+#include "configtext.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 namespace kestnam {
 
@@ -49,54 +46,17 @@ void fitResolutionRange(NetCameraProfile& profile)
     range.defaultValue = std::clamp(range.defaultValue, range.minimum, range.maximum);
 }
 
-std::string trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    const size_t last = text.find_last_not_of(" \t\r");
-    return text.substr(first, last - first + 1);
-}
+using standin::splitList;
+using standin::trim;
 
 bool parseInt(const std::string& text, long long* value)
 {
-    const std::string t = trim(text);
-    if (t.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(t.c_str(), &end, 0);
-    if (errno != 0 || !end || *end != '\0')
-        return false;
-    *value = v;
-    return true;
+    return standin::readLong(text, *value);
 }
 
 bool parseNumber(const std::string& text, double* value)
 {
-    const std::string t = trim(text);
-    char* end = nullptr;
-    const double v = std::strtod(t.c_str(), &end);
-    if (t.empty() || !end || *end != '\0')
-        return false;
-    *value = v;
-    return true;
-}
-
-std::vector<std::string> splitList(const std::string& text)
-{
-    std::vector<std::string> items;
-    std::string item;
-    for (char c : text + ",") {
-        if (c == ',' || c == ' ' || c == '\t') {
-            if (!trim(item).empty())
-                items.push_back(trim(item));
-            item.clear();
-        } else {
-            item += c;
-        }
-    }
-    return items;
+    return standin::readDouble(text, *value);
 }
 
 // A UTF-8 string cut to fit a zero-terminated field, never inside a character.
@@ -248,7 +208,7 @@ SimConfig parseConfig(const std::string& text)
     enum class Section { None, Sdk, Camera, Fault } section = Section::None;
     NetCameraProfile camera;
     int copies = 1;
-    FaultSpec fault;
+    standin::FaultPlan fault;
     bool haveCamera = false;
     bool haveFault = false;
 
@@ -279,17 +239,7 @@ SimConfig parseConfig(const std::string& text)
         haveCamera = haveFault = false;
     };
 
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
-        line = trim(line);
-        if (line.empty())
-            continue;
+    standin::forEachStatement(text, [&](int number, const std::string& line) {
         auto warn = [&]() {
             config.warnings.push_back("line " + std::to_string(number) + " not understood: " + line);
         };
@@ -304,21 +254,19 @@ SimConfig parseConfig(const std::string& text)
                 haveCamera = true;
             } else if (line == "[fault]") {
                 section = Section::Fault;
-                fault = FaultSpec();
+                fault = standin::FaultPlan();
                 haveFault = true;
             } else {
                 section = Section::None;
                 warn();
             }
-            continue;
+            return;
         }
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos) {
+        std::string key, value;
+        if (!standin::splitKey(line, key, value)) {
             warn();
-            continue;
+            return;
         }
-        const std::string key = trim(line.substr(0, equals));
-        const std::string value = trim(line.substr(equals + 1));
         long long n = 0;
         bool understood = false;
         switch (section) {
@@ -346,11 +294,10 @@ SimConfig parseConfig(const std::string& text)
             if (key == "entry") {
                 fault.entry = value;
                 understood = !value.empty();
-            } else if (key == "status" && parseInt(value, &n) && n >= INT32_MIN && n <= 0xFFFFFFFFLL) {
-                fault.status = int32_t(uint32_t(n));
-                understood = true;
+            } else if (key == "status") {
+                understood = standin::readStatus(value, fault.status);
             } else if (key == "count" && parseInt(value, &n) && n >= 0 && n <= 1000000) {
-                fault.count = int(n);
+                fault.times = int(n);
                 understood = true;
             }
             break;
@@ -359,25 +306,22 @@ SimConfig parseConfig(const std::string& text)
         }
         if (!understood)
             warn();
-    }
+    });
     finishSection();
     return config;
 }
 
 SimConfig loadConfig()
 {
-    const char* path = std::getenv(kConfigVariable);
-    if (!path || !*path)
+    std::string text, error;
+    if (!standin::readConfigFile(kConfigVariable, text, error))
         return defaultConfig();
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    if (!error.empty()) {
         SimConfig config = defaultConfig();
-        config.warnings.push_back(std::string("cannot read ") + path + "; built-in cameras used");
+        config.warnings.push_back(error + "; built-in cameras used");
         return config;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parseConfig(text.str());
+    return parseConfig(text);
 }
 
 } // namespace kestnam

@@ -26,6 +26,7 @@
 // Lines that are not understood are reported on standard error and skipped.
 #pragma once
 
+#include "faultmap.h"
 #include "sdkapi.h"
 
 #include <array>
@@ -97,17 +98,11 @@ struct NetCameraProfile {
     std::array<ParamRange, 64> params{}; // by descriptor id 1..63
 };
 
-struct FaultSpec {
-    std::string entry; // entry suffix ("_Open") or name ("MJPGDecoderOpen")
-    int32_t status = SDK_E_FAIL;
-    int count = 1;
-};
-
 struct SimConfig {
     int discoveryMs = 150; // delay of the device-list event after start
     bool stepped = false;  // frames only on KsnSim_Step
     std::vector<NetCameraProfile> cameras;
-    std::vector<FaultSpec> faults;
+    std::vector<standin::FaultPlan> faults;
     std::vector<std::string> warnings; // lines of the file that were not understood
 };
 

@@ -30,8 +30,9 @@ int32_t NetSdk::init(SdkNetEventCallback callback, void* context)
     m_devices.clear();
     for (const NetCameraProfile& profile : config.cameras)
         m_devices.push_back(std::make_shared<NetDevice>(profile));
-    for (const FaultSpec& fault : config.faults)
-        m_faults[fault.entry] = {fault.status, fault.count};
+    m_faults.clear();
+    for (const standin::FaultPlan& fault : config.faults)
+        m_faults.plan(fault);
     if (!m_steppedByHook)
         m_stepped = config.stepped;
     m_discovered = false;
@@ -145,24 +146,16 @@ int32_t NetSdk::privateFlag(int flag)
     return SDK_S_OK;
 }
 
-void NetSdk::failNext(const std::string& entry, int32_t status, int count)
+int32_t NetSdk::failNext(const std::string& entry, int32_t status, int count)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (count <= 0)
-        m_faults.erase(entry);
-    else
-        m_faults[entry] = {status, count};
+    return m_faults.plan(standin::FaultPlan{entry, status, count}) ? SDK_S_OK : SDK_E_INVALIDARG;
 }
 
 int32_t NetSdk::takeFault(const char* entry)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_faults.find(entry);
-    if (it == m_faults.end())
+    int32_t status = 0;
+    if (!m_faults.take(entry, status))
         return 0;
-    const int32_t status = it->second.first;
-    if (--it->second.second <= 0)
-        m_faults.erase(it);
     return status == 0 ? SDK_E_FAIL : status;
 }
 

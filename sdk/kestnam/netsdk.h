@@ -4,6 +4,7 @@
 #pragma once
 
 #include "eventdispatcher.h"
+#include "faultmap.h"
 #include "handleregistry.h"
 #include "netcamera.h"
 #include "netconfig.h"
@@ -32,8 +33,9 @@ public:
     std::shared_ptr<NetCamera> camera(SdkHandle handle) const;
     int32_t privateFlag(int flag);
 
-    // Faults: the next count calls of an entry answer status.
-    void failNext(const std::string& entry, int32_t status, int count);
+    // Faults: the next count calls of an entry answer status. SDK_E_INVALIDARG for an
+    // empty entry.
+    int32_t failNext(const std::string& entry, int32_t status, int count);
     // 0 when the entry runs normally, else the status it fails with.
     int32_t takeFault(const char* entry);
 
@@ -60,8 +62,8 @@ private:
     int64_t m_fileSizeLimit = -1;
     std::string m_encoder;
     std::vector<std::shared_ptr<NetDevice>> m_devices;
-    std::map<std::string, std::pair<int32_t, int>> m_faults;
-    HandleRegistry<NetCamera> m_cameras{0x4B43}; // "KC"
+    standin::FaultMap m_faults{"Ksn"};
+    standin::HandleRegistry<NetCamera> m_cameras{0x4B43}; // "KC"
     EventDispatcher m_events;
 };
 

@@ -69,7 +69,7 @@ SimCamera::~SimCamera()
     }
 }
 
-const ModelSpec& SimCamera::profile() const
+const ModelProfile& SimCamera::profile() const
 {
     return m_profile;
 }

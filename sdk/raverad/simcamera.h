@@ -37,7 +37,7 @@ public:
     SimCamera(const SimCamera&) = delete;
     SimCamera& operator=(const SimCamera&) = delete;
 
-    const ModelSpec& profile() const;
+    const ModelProfile& profile() const;
     int serial() const { return m_serial; }
     bool gone() const;
 
@@ -173,7 +173,7 @@ private:
     bool nextDueLocked(Clock::time_point& due) const;
 
     std::shared_ptr<Device> m_device;
-    const ModelSpec& m_profile;
+    const ModelProfile& m_profile;
     const int m_serial;
 
     mutable std::mutex m_mutex;

@@ -2,12 +2,10 @@
 // and reported, and the rest of the file still applies.
 #include "simconfig.h"
 
+#include "configtext.h"
 #include "simmodels.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace raverad {
@@ -16,83 +14,11 @@ const char* const kConfigVariable = "RAVERAD_SIM_CONFIG";
 
 namespace {
 
-// Splits a line into words; double quotes keep blanks inside a word.
-bool splitWords(const std::string& line, std::vector<std::string>& words)
-{
-    std::string word;
-    bool quoted = false, any = false;
-    for (char c : line) {
-        if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if (!quoted && (c == ' ' || c == '\t' || c == '\r')) {
-            if (any)
-                words.push_back(word);
-            word.clear();
-            any = false;
-        } else {
-            word += c;
-            any = true;
-        }
-    }
-    if (any)
-        words.push_back(word);
-    return !quoted;
-}
-
-bool readDouble(const std::string& text, double& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(v))
-        return false;
-    value = v;
-    return true;
-}
-
-bool readLong(const std::string& text, long long& value)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 0); // decimal or 0x...
-    if (errno != 0 || *end != '\0')
-        return false;
-    value = v;
-    return true;
-}
-
-bool readInt(const std::string& text, long long lo, long long hi, int& value)
-{
-    long long v;
-    if (!readLong(text, v) || v < lo || v > hi)
-        return false;
-    value = int(v);
-    return true;
-}
-
-bool readStatus(const std::string& text, int32_t& status)
-{
-    long long v;
-    if (!readLong(text, v) || v < INT32_MIN || v > int64_t(UINT32_MAX))
-        return false;
-    status = int32_t(uint32_t(v)); // 0x80004005 and -2147467259 alike
-    return true;
-}
-
-bool splitKey(const std::string& word, std::string& key, std::string& value)
-{
-    const size_t eq = word.find('=');
-    if (eq == std::string::npos || eq == 0)
-        return false;
-    key = word.substr(0, eq);
-    value = word.substr(eq + 1);
-    return true;
-}
+using standin::readDouble;
+using standin::readInt;
+using standin::readLong;
+using standin::readStatus;
+using standin::splitKey;
 
 class Parser
 {
@@ -103,8 +29,7 @@ public:
     {
         m_number = number;
         std::vector<std::string> words;
-        const std::string body = text.substr(0, text.find('#'));
-        if (!splitWords(body, words))
+        if (!standin::splitWords(text, words))
             return fail("unclosed quote");
         if (words.empty())
             return;
@@ -199,7 +124,7 @@ private:
 
     void fault(const std::vector<std::string>& words)
     {
-        FaultConfig f;
+        standin::FaultPlan f;
         if (words.size() < 3 || words[1].empty() || !readStatus(words[2], f.status))
             return fail("fail needs an entry and a status");
         f.entry = words[1];
@@ -280,29 +205,21 @@ SimConfig parseConfig(const std::string& text)
 {
     SimConfig config;
     Parser parser(config);
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line))
-        parser.line(++number, line);
+    standin::forEachStatement(text, [&](int number, const std::string& line) { parser.line(number, line); });
     return config;
 }
 
 SimConfig loadConfig()
 {
-    const char* path = std::getenv(kConfigVariable);
-    if (!path || !*path)
+    std::string text, error;
+    if (!standin::readConfigFile(kConfigVariable, text, error))
         return SimConfig{};
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    if (file && file.peek() != std::ifstream::traits_type::eof())
-        text << file.rdbuf();
-    if (!file.is_open() || file.bad() || text.str().size() > (size_t(1) << 20)) {
+    if (!error.empty()) {
         SimConfig config;
-        config.errors.push_back(std::string("cannot read ") + path);
+        config.errors.push_back(error);
         return config;
     }
-    return parseConfig(text.str());
+    return parseConfig(text);
 }
 
 std::vector<CameraConfig> camerasOf(const SimConfig& config)
@@ -310,7 +227,7 @@ std::vector<CameraConfig> camerasOf(const SimConfig& config)
     if (!config.cameras.empty())
         return config.cameras;
     std::vector<CameraConfig> cameras;
-    for (const ModelSpec& m : modelCatalog()) {
+    for (const ModelProfile& m : modelCatalog()) {
         CameraConfig c;
         c.model = m.key;
         cameras.push_back(c);

@@ -17,6 +17,8 @@
 // lines one camera of each model is simulated.
 #pragma once
 
+#include "faultmap.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -39,12 +41,6 @@ struct CameraConfig {
     int triggerLimit = -1; // software triggers accepted before refusing; -1: no limit
 };
 
-struct FaultConfig {
-    std::string entry;
-    int32_t status = 0;
-    int times = 1;
-};
-
 struct MotionConfig {
     enum Kind { None, Serpentine, FocusSweep } kind = None;
     double speed = 200;    // specimen pixels per second
@@ -56,7 +52,7 @@ struct MotionConfig {
 
 struct SimConfig {
     std::vector<CameraConfig> cameras; // empty: the built-in set
-    std::vector<FaultConfig> faults;
+    std::vector<standin::FaultPlan> faults;
     double stageX = 0, stageY = 0, focus = 0;
     MotionConfig motion;
     bool stepped = false;

@@ -42,18 +42,18 @@ int pixelFormatDepth(int code)
     }
 }
 
-bool ModelSpec::hasOption(uint32_t code) const
+bool ModelProfile::hasOption(uint32_t code) const
 {
     return std::find(options.begin(), options.end(), code) != options.end();
 }
 
 namespace {
 
-std::vector<ModelSpec> buildCatalog()
+std::vector<ModelProfile> buildCatalog()
 {
-    std::vector<ModelSpec> models;
+    std::vector<ModelProfile> models;
 
-    ModelSpec color;
+    ModelProfile color;
     color.key = "color";
     color.name = "SimColor 5M";
     color.flags = FlagBinSkip | FlagBlackLevel;
@@ -74,7 +74,7 @@ std::vector<ModelSpec> buildCatalog()
     color.fullFrameRate = 30;
     models.push_back(color);
 
-    ModelSpec mono;
+    ModelProfile mono;
     mono.key = "mono";
     mono.name = "SimMono 1.3M";
     mono.flags = FlagMono;
@@ -94,7 +94,7 @@ std::vector<ModelSpec> buildCatalog()
     mono.pixelScale = 2;
     models.push_back(mono);
 
-    ModelSpec cool;
+    ModelProfile cool;
     cool.key = "cooled";
     cool.name = "SimCool 20M";
     cool.flags = FlagBinSkip | FlagCooler | FlagFan | FlagCoolerSwitch | FlagConversionGain |
@@ -119,7 +119,7 @@ std::vector<ModelSpec> buildCatalog()
     cool.coolerMax = 300;
     models.push_back(cool);
 
-    ModelSpec trigger;
+    ModelProfile trigger;
     trigger.key = "trigger";
     trigger.name = "SimTrig IO";
     trigger.flags = FlagTriggerSoftware | FlagTriggerExternal | FlagBlackLevel;
@@ -140,7 +140,7 @@ std::vector<ModelSpec> buildCatalog()
     trigger.fullFrameRate = 60;
     models.push_back(trigger);
 
-    ModelSpec soft;
+    ModelProfile soft;
     soft.key = "softtrigger";
     soft.name = "SimTrig Soft";
     soft.flags = FlagTriggerSoftware | FlagNoTriggerCount;
@@ -155,7 +155,7 @@ std::vector<ModelSpec> buildCatalog()
     soft.fullFrameRate = 40;
     models.push_back(soft);
 
-    ModelSpec external;
+    ModelProfile external;
     external.key = "external";
     external.name = "SimTrig Ext";
     external.flags = FlagMono | FlagTriggerExternal;
@@ -172,7 +172,7 @@ std::vector<ModelSpec> buildCatalog()
     external.pixelScale = 2;
     models.push_back(external);
 
-    ModelSpec focus;
+    ModelProfile focus;
     focus.key = "accessory";
     focus.name = "SimFocus 3M";
     focus.flags = FlagBinSkip | FlagAutoFocus | FlagFocusMotor | FlagLowNoise | FlagLight;
@@ -201,21 +201,21 @@ std::vector<ModelSpec> buildCatalog()
 
 } // namespace
 
-const std::vector<ModelSpec>& modelCatalog()
+const std::vector<ModelProfile>& modelCatalog()
 {
-    static const std::vector<ModelSpec> catalog = buildCatalog();
+    static const std::vector<ModelProfile> catalog = buildCatalog();
     return catalog;
 }
 
-const ModelSpec* findModel(const std::string& key)
+const ModelProfile* findModel(const std::string& key)
 {
-    for (const ModelSpec& m : modelCatalog())
+    for (const ModelProfile& m : modelCatalog())
         if (m.key == key)
             return &m;
     return nullptr;
 }
 
-SdkModelRecord modelRecord(const ModelSpec& profile, const char* name)
+SdkModelRecord modelRecord(const ModelProfile& profile, const char* name)
 {
     SdkModelRecord record{};
     record.name = name;

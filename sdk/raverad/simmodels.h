@@ -70,7 +70,7 @@ enum PixelFormat : int { FormatRaw8 = 0, FormatRaw10 = 1, FormatRaw12 = 2, Forma
 const char* pixelFormatName(int code); // "" for an unknown code
 int pixelFormatDepth(int code);        // bits, 8 for an unknown code
 
-struct ModelSpec {
+struct ModelProfile {
     std::string key;  // the model's name in the configuration file
     std::string name; // default display name
     uint64_t flags = 0;
@@ -99,11 +99,11 @@ struct ModelSpec {
 };
 
 // Every model, in the order of the built-in camera set.
-const std::vector<ModelSpec>& modelCatalog();
+const std::vector<ModelProfile>& modelCatalog();
 // The model with a configuration name, or null.
-const ModelSpec* findModel(const std::string& key);
+const ModelProfile* findModel(const std::string& key);
 
 // The record the SDK hands out for a model.
-SdkModelRecord modelRecord(const ModelSpec& profile, const char* name);
+SdkModelRecord modelRecord(const ModelProfile& profile, const char* name);
 
 } // namespace raverad

@@ -7,6 +7,7 @@
 #include "simcamera.h"
 
 #include "hashmix.h"
+#include "imagecontrols.h"
 #include "simimage.h"
 #include "simulator.h"
 #include "specimen.h"
@@ -35,7 +36,7 @@ void whiteGains(int temperature, int tint, double gains[3])
 
 struct SimCamera::Setup {
     standin::FrameRequest request;
-    ImageControls controls;
+    standin::ImageControls controls;
     bool still = false, stamp = false;
     uint32_t sequence = 0;
     int rects[3][4];
@@ -47,7 +48,7 @@ struct SimCamera::Setup {
 };
 
 struct SimCamera::Stats {
-    ChannelMeans exposure, white, black;
+    standin::ChannelMeans exposure, white, black;
     Histogram histogram{};
 };
 
@@ -411,11 +412,11 @@ SimCamera::Setup SimCamera::setupLocked(bool still, int stillIndex) const
     q.hflip = s.hflip = m_adjust.at(Adjust::HFlip) != 0;
     q.vflip = s.vflip = m_adjust.at(Adjust::VFlip) != 0;
 
-    ImageControls& c = s.controls;
+    standin::ImageControls& c = s.controls;
     c.hue = m_adjust.at(Adjust::Hue);
     c.saturation = m_adjust.at(Adjust::Saturation);
-    c.brightness = m_adjust.at(Adjust::Brightness);
-    c.contrast = m_adjust.at(Adjust::Contrast);
+    c.brightness = m_adjust.at(Adjust::Brightness) / 2.0; // -255..255
+    c.contrast = 1 + m_adjust.at(Adjust::Contrast) / 255.0;
     c.gamma = m_adjust.at(Adjust::Gamma);
     std::copy(m_levelLow, m_levelLow + 4, c.low);
     std::copy(m_levelHigh, m_levelHigh + 4, c.high);
@@ -445,15 +446,15 @@ void SimCamera::render(const Setup& setup, Frame& frame, Stats* stats)
         const int* ae = setup.rects[int(Rect::AutoExposure)];
         if (setup.measureExposure)
             stats->exposure =
-                regionMeans(pixels, q.width, q.height, frame.stride, ae, setup.hflip, setup.vflip);
+                standin::channelMeans(pixels, q.width, q.height, frame.stride, ae, setup.hflip, setup.vflip);
         if (setup.measureWhite)
-            stats->white = regionMeans(pixels, q.width, q.height, frame.stride,
-                                       setup.rects[int(Rect::WhiteBalance)], setup.hflip, setup.vflip);
+            stats->white = standin::channelMeans(pixels, q.width, q.height, frame.stride,
+                                                 setup.rects[int(Rect::WhiteBalance)], setup.hflip, setup.vflip);
         if (setup.measureBlack)
-            stats->black = regionMeans(pixels, q.width, q.height, frame.stride,
-                                       setup.rects[int(Rect::BlackBalance)], setup.hflip, setup.vflip);
+            stats->black = standin::channelMeans(pixels, q.width, q.height, frame.stride,
+                                                 setup.rects[int(Rect::BlackBalance)], setup.hflip, setup.vflip);
     }
-    applyControls(pixels, q.width, q.height, frame.stride, setup.controls);
+    standin::applyControls(pixels, q.width, q.height, frame.stride, setup.controls);
     if (setup.stamp)
         stampSequence(pixels, q.width, q.height, frame.stride, setup.sequence);
 }

@@ -16,16 +16,9 @@ namespace raverad {
 
 namespace {
 
-constexpr uintptr_t kHandleBase = uintptr_t(0x5A0000000000ull);
-constexpr uintptr_t kHandleStep = 64;
 constexpr size_t kLogLines = 4096;
 
 thread_local bool libraryThread = false;
-
-SdkHandle handleOf(int serial)
-{
-    return reinterpret_cast<SdkHandle>(kHandleBase + uintptr_t(serial) * kHandleStep);
-}
 
 // UTF-8 to UTF-16; bytes that do not decode become U+FFFD.
 std::u16string utf16(const std::string& s)
@@ -79,13 +72,6 @@ uint64_t seedOf(int index)
 
 } // namespace
 
-std::string entryKey(const std::string& name)
-{
-    if (name.rfind("Rvd_", 0) == 0)
-        return name.substr(3);
-    return name;
-}
-
 Simulator& Simulator::instance()
 {
     static Simulator simulator;
@@ -105,10 +91,9 @@ Simulator::~Simulator()
     shutdownAll();
 }
 
-std::map<uintptr_t, std::shared_ptr<SimCamera>> Simulator::takeAllLocked()
+std::vector<std::shared_ptr<SimCamera>> Simulator::takeAllLocked()
 {
-    std::map<uintptr_t, std::shared_ptr<SimCamera>> handles;
-    handles.swap(m_handles);
+    std::vector<std::shared_ptr<SimCamera>> handles = m_handles.takeAll();
     m_openByDevice.clear();
     m_hotPlug = nullptr;
     m_hotPlugContext = nullptr;
@@ -117,15 +102,15 @@ std::map<uintptr_t, std::shared_ptr<SimCamera>> Simulator::takeAllLocked()
 
 void Simulator::shutdownAll()
 {
-    std::map<uintptr_t, std::shared_ptr<SimCamera>> handles;
+    std::vector<std::shared_ptr<SimCamera>> handles;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         handles = takeAllLocked();
         m_quit = true;
         m_notifierWake.notify_all();
     }
-    for (auto& entry : handles)
-        entry.second->shutdown();
+    for (const auto& camera : handles)
+        camera->shutdown();
     if (m_notifier.joinable() && std::this_thread::get_id() != m_notifier.get_id())
         m_notifier.join();
     else if (m_notifier.joinable())
@@ -165,7 +150,7 @@ void Simulator::joinRetired()
 
 void Simulator::reset(const SimConfig& config)
 {
-    std::map<uintptr_t, std::shared_ptr<SimCamera>> handles;
+    std::vector<std::shared_ptr<SimCamera>> handles;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         handles = takeAllLocked();
@@ -173,17 +158,17 @@ void Simulator::reset(const SimConfig& config)
             m_notifierDone.wait(lock, [this] { return !m_notifying; });
         m_notesDone = m_notesQueued;
     }
-    for (auto& entry : handles)
-        entry.second->shutdown();
+    for (const auto& camera : handles)
+        camera->shutdown();
     joinRetired();
 
     std::lock_guard<std::mutex> lock(m_mutex);
     buildDevices(config);
     {
-        std::lock_guard<std::mutex> logLock(m_logMutex);
         m_faults.clear();
-        for (const FaultConfig& f : config.faults)
-            m_faults[entryKey(f.entry)] = {f.status, f.times};
+        for (const standin::FaultPlan& f : config.faults)
+            m_faults.plan(f);
+        std::lock_guard<std::mutex> logLock(m_logMutex);
         m_log.clear();
     }
     m_stepped = config.stepped;
@@ -200,7 +185,7 @@ void Simulator::buildDevices(const SimConfig& config)
     m_plugged.clear();
     int index = 0;
     for (const CameraConfig& c : camerasOf(config)) {
-        const ModelSpec* model = findModel(c.model);
+        const ModelProfile* model = findModel(c.model);
         if (!model)
             continue;
         for (int k = 0; k < c.count && index < kMaxConfiguredCameras; ++k, ++index) {
@@ -274,25 +259,17 @@ SdkHandle Simulator::open(const char16_t* id)
             }
         if (!device || m_openByDevice[device->index].lock())
             return nullptr; // unknown, unplugged, or already open
-        const int serial = m_nextSerial++;
-        auto camera = std::make_shared<SimCamera>(device, serial);
-        m_handles[reinterpret_cast<uintptr_t>(handleOf(serial))] = camera;
+        auto camera = std::make_shared<SimCamera>(device, m_nextSerial++);
         m_openByDevice[device->index] = camera;
-        return handleOf(serial);
+        return m_handles.add(std::move(camera));
     }
 }
 
 int Simulator::close(SdkHandle handle)
 {
-    std::shared_ptr<SimCamera> camera;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        auto it = m_handles.find(reinterpret_cast<uintptr_t>(handle));
-        if (!handle || it == m_handles.end())
-            return SDK_E_INVALIDARG;
-        camera = it->second;
-        m_handles.erase(it);
-    }
+    const std::shared_ptr<SimCamera> camera = m_handles.take(handle);
+    if (!camera)
+        return SDK_E_INVALIDARG;
     camera->shutdown();
     joinRetired();
     return SDK_S_OK;
@@ -300,12 +277,8 @@ int Simulator::close(SdkHandle handle)
 
 int Simulator::find(SdkHandle handle, std::shared_ptr<SimCamera>& camera) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = m_handles.find(reinterpret_cast<uintptr_t>(handle));
-    if (!handle || it == m_handles.end())
-        return SDK_E_INVALIDARG;
-    camera = it->second;
-    return SDK_S_OK;
+    camera = m_handles.find(handle);
+    return camera ? SDK_S_OK : SDK_E_INVALIDARG;
 }
 
 std::string Simulator::handleText(SdkHandle handle) const
@@ -313,8 +286,8 @@ std::string Simulator::handleText(SdkHandle handle) const
     const auto p = reinterpret_cast<uintptr_t>(handle);
     if (!handle)
         return "null";
-    if (p >= kHandleBase && (p - kHandleBase) % kHandleStep == 0)
-        return "#" + std::to_string((p - kHandleBase) / kHandleStep);
+    if (const uint64_t serial = m_handles.serial(handle))
+        return "#" + std::to_string(serial);
     char text[32];
     std::snprintf(text, sizeof text, "%#llx", static_cast<unsigned long long>(p));
     return text;
@@ -411,26 +384,12 @@ int Simulator::deviceCount() const
 
 bool Simulator::takeFault(const std::string& entry, int32_t& status)
 {
-    std::lock_guard<std::mutex> lock(m_logMutex);
-    auto it = m_faults.find(entry);
-    if (it == m_faults.end())
-        return false;
-    status = it->second.first;
-    if (--it->second.second <= 0)
-        m_faults.erase(it);
-    return true;
+    return m_faults.take(entry, status);
 }
 
 int Simulator::failNext(const std::string& entry, int32_t status, int times)
 {
-    if (entry.empty())
-        return SDK_E_INVALIDARG;
-    std::lock_guard<std::mutex> lock(m_logMutex);
-    if (times <= 0)
-        m_faults.erase(entryKey(entry));
-    else
-        m_faults[entryKey(entry)] = {status, times};
-    return SDK_S_OK;
+    return m_faults.plan(standin::FaultPlan{entry, status, times}) ? SDK_S_OK : SDK_E_INVALIDARG;
 }
 
 void Simulator::log(std::string line)

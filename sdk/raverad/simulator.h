@@ -3,6 +3,8 @@
 // log). One instance per loaded library, made on first use from the configuration.
 #pragma once
 
+#include "faultmap.h"
+#include "handleregistry.h"
 #include "sdkapi.h"
 #include "simconfig.h"
 #include "simmodels.h"
@@ -28,7 +30,7 @@ struct Device {
     int index = 0; // position in the configured list
     std::u16string displayName, id;
     std::string name;                       // display name, UTF-8
-    ModelSpec profile;                         // the model with this camera's settings applied
+    ModelProfile profile;                         // the model with this camera's settings applied
     const SdkModelRecord* record = nullptr; // valid for the life of the process
     CameraConfig config;
     uint64_t sensorSeed = 1;
@@ -80,7 +82,7 @@ private:
     void buildDevices(const SimConfig& config);
     // Empties the handle list and ends hot-plug notifications; the cameras are the caller's
     // to shut down, outside the lock.
-    std::map<uintptr_t, std::shared_ptr<SimCamera>> takeAllLocked();
+    std::vector<std::shared_ptr<SimCamera>> takeAllLocked();
     void notifyHotPlugLocked();
     void hotPlugLoop();
     void joinRetired();
@@ -88,7 +90,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<Device>> m_devices;
-    std::map<uintptr_t, std::shared_ptr<SimCamera>> m_handles;
+    standin::HandleRegistry<SimCamera> m_handles{0x5A};
     std::map<int, std::weak_ptr<SimCamera>> m_openByDevice;
     std::map<int, bool> m_plugged;
     int m_nextSerial = 1;
@@ -103,9 +105,9 @@ private:
     uint64_t m_notesQueued = 0, m_notesDone = 0;
     bool m_notifying = false, m_quit = false;
 
-    // Faults and the call log
+    // The call log
     mutable std::mutex m_logMutex;
-    std::map<std::string, std::pair<int32_t, int>> m_faults;
+    standin::FaultMap m_faults{"Rvd"};
     std::deque<std::string> m_log;
 
     std::atomic<bool> m_stepped{false}, m_stamp{false};
@@ -113,9 +115,5 @@ private:
     std::mutex m_retiredMutex;
     std::vector<std::thread> m_retired;
 };
-
-// Entry names in faults and the log: the suffix of a prefixed entry ("_Snap"), or the
-// whole name of an unprefixed one ("DllEnumCamera").
-std::string entryKey(const std::string& name);
 
 } // namespace raverad

@@ -391,7 +391,7 @@ private slots:
         QVERIFY(startLibrary(m_dir, m_log, smallCameras()));
         SdkHandle h = openCamera("net-mono");
         QVERIFY(h);
-        QCOMPARE(KsnSim_Step(h, 3), 0); // not streaming yet
+        QCOMPARE(KsnSim_Step(h, 3), SDK_E_UNEXPECTED); // not streaming yet
         QCOMPARE(Ksn_StartPullModeWithCallback(h, nullptr), SDK_S_OK);
         QCOMPARE(KsnSim_Step(h, 4), 4);
         QCOMPARE(m_log.count(SDK_NET_EVENT_IMAGE), 4);
@@ -520,6 +520,19 @@ private slots:
         const int images = m_log.count(SDK_NET_EVENT_IMAGE);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         QCOMPARE(m_log.count(SDK_NET_EVENT_IMAGE), images);
+        QCOMPARE(Ksn_Close(h), SDK_E_INVALIDARG); // closed inside the callback
+        // Stopping from the callback ends the stream; the camera stays open.
+        h = openCamera("net-rgb");
+        QVERIFY(h);
+        m_log.callStatus = 1;
+        m_log.stopOnImage = h;
+        QCOMPARE(Ksn_StartPullModeWithCallback(h, nullptr), SDK_S_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log.callStatus.load(), SDK_S_OK, 5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // an image queued before the stop
+        const int stopped = m_log.count(SDK_NET_EVENT_IMAGE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QCOMPARE(m_log.count(SDK_NET_EVENT_IMAGE), stopped);
+        QCOMPARE(Ksn_Close(h), SDK_S_OK);
         // Shutting down from the callback cannot wait for the callback's own thread.
         h = openCamera("net-rgb");
         QVERIFY(h);
@@ -568,7 +581,7 @@ private slots:
         int local = 0;
         QCOMPARE(Ksn_StartPullModeWithCallback(&local, nullptr), SDK_E_INVALIDARG);
         QCOMPARE(Ksn_Record(&local, "x.ser"), SDK_E_INVALIDARG);
-        QCOMPARE(KsnSim_Step(&local, 1), 0);
+        QCOMPARE(KsnSim_Step(&local, 1), SDK_E_INVALIDARG);
     }
 
     void openIsExclusiveAndNeedsAListedCamera()

@@ -1,4 +1,5 @@
-// Opaque handles for objects the library hands out (cameras, video writers, decoders).
+// Opaque handles for objects a stand-in library hands out (cameras, video writers,
+// decoders).
 // A handle is a token, never the object's address, and tokens are never reused, so a
 // stale, foreign or null handle is recognised and answered with an error.
 #pragma once
@@ -7,9 +8,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
-namespace kestnam {
+namespace standin {
 
 template <typename T> class HandleRegistry
 {
@@ -45,6 +47,18 @@ public:
         return object;
     }
 
+    // The handle's number, counted from 1 in the order handles were made ("#3" in call
+    // logs); 0 for a value this registry never made, whether still live or not.
+    uint64_t serial(const void* handle) const
+    {
+        const uint64_t token = uint64_t(reinterpret_cast<uintptr_t>(handle));
+        if ((token & ~kSerialMask) != m_tag || (token & 0xF) != 0)
+            return 0;
+        const uint64_t serial = (token & kSerialMask) >> 4;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return serial <= m_counter ? serial : 0;
+    }
+
     std::vector<std::shared_ptr<T>> takeAll()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -56,10 +70,11 @@ public:
     }
 
 private:
+    static constexpr uint64_t kSerialMask = (uint64_t(1) << 40) - 1;
     const uint64_t m_tag;
     mutable std::mutex m_mutex;
     uint64_t m_counter = 0;
     std::map<uint64_t, std::shared_ptr<T>> m_objects;
 };
 
-} // namespace kestnam
+} // namespace standin

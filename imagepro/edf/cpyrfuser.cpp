@@ -1,0 +1,270 @@
+// Laplacian-pyramid fusion per colour channel. The frame's pyramid is never stored whole:
+// each detail level is formed row by row (Gaussian level minus the expanded next level)
+// and merged into the fused level at once, so a frame costs one pass of pyramid steps, one
+// merge and one collapse per channel. Loops over a level run in bands on OpenCV's threads.
+#include "cpyrfuser.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cfloat>
+#include <cmath>
+#include <exception>
+#include <thread>
+
+namespace {
+
+constexpr float kScale = 1.0f / 255.0f;
+
+template<typename Body>
+void forRows(int rows, bool parallel, const Body &body)
+{
+    if (parallel && rows >= 64) {
+        cv::parallel_for_(cv::Range(0, rows), [&](const cv::Range &r) { body(r.start, r.end); },
+                          std::max(1, rows / 32));
+    } else {
+        body(0, rows);
+    }
+}
+
+// fused := frame coefficient (gauss - up) where its magnitude is strictly larger.
+void mergeMaxAbsRows(const cv::Mat &gauss, const cv::Mat *up, cv::Mat &fused, bool parallel)
+{
+    const int cols = fused.cols;
+    forRows(fused.rows, parallel, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float *g = gauss.ptr<float>(y);
+            const float *u = up ? up->ptr<float>(y) : nullptr;
+            float *f = fused.ptr<float>(y);
+            for (int x = 0; x < cols; ++x) {
+                const float l = u ? g[x] - u[x] : g[x];
+                f[x] = std::fabs(l) - std::fabs(f[x]) > 0.0f ? l : f[x];
+            }
+        }
+    });
+}
+
+// fused := l * w + fused * (1 - w), w = |a| / (|a| + |b| + FLT_MIN).
+void mergeWeightedRows(const cv::Mat &gauss, const cv::Mat *up, const cv::Mat &a, const cv::Mat &b,
+                       cv::Mat &fused, bool parallel)
+{
+    const int cols = fused.cols;
+    forRows(fused.rows, parallel, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float *g = gauss.ptr<float>(y);
+            const float *u = up ? up->ptr<float>(y) : nullptr;
+            const float *pa = a.ptr<float>(y);
+            const float *pb = b.ptr<float>(y);
+            float *f = fused.ptr<float>(y);
+            for (int x = 0; x < cols; ++x) {
+                const float l = u ? g[x] - u[x] : g[x];
+                const float aa = std::fabs(pa[x]);
+                const float w = aa / (aa + std::fabs(pb[x]) + FLT_MIN);
+                f[x] = l * w + f[x] * (1.0f - w);
+            }
+        }
+    });
+}
+
+void toFloat(const cv::Mat &channel, cv::Mat &out)
+{
+    channel.convertTo(out, CV_32F, double(kScale));
+}
+
+// Collapses the pyramid into the 8-bit channel; scratch keeps the expanded levels.
+void collapse(const std::vector<cv::Mat> &pyramid, cv::Mat &channel, std::vector<cv::Mat> &scratch,
+              bool parallel)
+{
+    const int n = int(pyramid.size());
+    scratch.resize(size_t(n));
+    const cv::Mat *r = &pyramid[size_t(n - 1)];
+    channel.create(pyramid[0].size(), CV_8UC1);
+    for (int i = n - 2; i >= 0; --i) {
+        const cv::Mat &level = pyramid[size_t(i)];
+        cv::Mat &sum = scratch[size_t(i)];
+        cv::pyrUp(*r, sum, level.size());
+        const int cols = level.cols;
+        if (i > 0) {
+            forRows(level.rows, parallel, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const float *l = level.ptr<float>(y);
+                    float *s = sum.ptr<float>(y);
+                    for (int x = 0; x < cols; ++x)
+                        s[x] = l[x] + s[x];
+                }
+            });
+        } else {
+            forRows(level.rows, parallel, [&](int y0, int y1) {
+                for (int y = y0; y < y1; ++y) {
+                    const float *l = level.ptr<float>(y);
+                    const float *s = sum.ptr<float>(y);
+                    uchar *o = channel.ptr<uchar>(y);
+                    for (int x = 0; x < cols; ++x)
+                        o[x] = cv::saturate_cast<uchar>((l[x] + s[x]) * 255.0f);
+                }
+            });
+        }
+        r = &sum;
+    }
+    if (n == 1) {
+        for (int y = 0; y < channel.rows; ++y)
+            for (int x = 0; x < channel.cols; ++x)
+                channel.at<uchar>(y, x) = cv::saturate_cast<uchar>(pyramid[0].at<float>(y, x) * 255.0f);
+    }
+}
+
+} // namespace
+
+CPyrFuser::CPyrFuser(int method) : m_work(3), m_method(method) {}
+
+void CPyrFuser::buildLaplacianPyramid(const cv::Mat &channel, std::vector<cv::Mat> &pyramid)
+{
+    pyramid.clear();
+    cv::Mat g;
+    toFloat(channel, g);
+    for (int i = 0; i < kLevels - 1; ++i) {
+        cv::Mat d, u;
+        cv::pyrDown(g, d);
+        cv::pyrUp(d, u, g.size());
+        pyramid.push_back(g - u);
+        g = d;
+    }
+    pyramid.push_back(g);
+}
+
+void CPyrFuser::collapsePyramid(const std::vector<cv::Mat> &pyramid, cv::Mat &channel)
+{
+    if (pyramid.empty()) {
+        channel.release();
+        return;
+    }
+    std::vector<cv::Mat> scratch;
+    collapse(pyramid, channel, scratch, true);
+}
+
+void CPyrFuser::mergeMaxAbs(const cv::Mat &level, cv::Mat &fused)
+{
+    CV_Assert(level.type() == CV_32FC1 && fused.type() == CV_32FC1 && level.size() == fused.size());
+    mergeMaxAbsRows(level, nullptr, fused, true);
+}
+
+void CPyrFuser::reset(const cv::Mat &frame)
+{
+    CV_Assert(frame.type() == CV_8UC3 && !frame.empty());
+    cv::split(frame, m_inputs);
+    for (int c = 0; c < 3; ++c)
+        buildLaplacianPyramid(m_inputs[c], m_fused[c]);
+}
+
+void CPyrFuser::fuse(const cv::Mat &frame, cv::Mat &output)
+{
+    if (m_method != 0 && m_method != 1)
+        return;
+    CV_Assert(frame.type() == CV_8UC3 && !frame.empty());
+    if (m_fused[0].empty() || m_fused[0][0].size() != frame.size()) {
+        // Nothing to merge into (or a frame of another size): the frame starts over.
+        reset(frame);
+        frame.copyTo(output);
+        return;
+    }
+    fuseChannels(frame, output);
+}
+
+void CPyrFuser::fuseChannels(const cv::Mat &frame, cv::Mat &output)
+{
+    cv::split(frame, m_inputs);
+    for (auto &o : m_outputs)
+        o.create(frame.size(), CV_8UC1);
+    if (m_method == 1)
+        weightPyramids();
+    runChannels();
+    cv::merge(m_outputs, 3, output);
+}
+
+void CPyrFuser::runChannels()
+{
+    if (!m_parallel) {
+        for (int c = 0; c < 3; ++c)
+            fuseChannel(c);
+        return;
+    }
+    std::exception_ptr failure[3];
+    std::vector<std::thread> threads;
+    threads.reserve(3);
+    try {
+        for (int c = 0; c < 3; ++c)
+            threads.emplace_back([this, c, &failure] {
+                try {
+                    fuseChannel(c);
+                } catch (...) {
+                    failure[c] = std::current_exception();
+                }
+            });
+    } catch (...) {
+        // A thread that could not be started: the ones running are joined before the error
+        // leaves, and nothing is left half merged on the caller's side to rely on.
+        for (auto &t : threads)
+            t.join();
+        throw;
+    }
+    for (auto &t : threads)
+        t.join();
+    for (auto &f : failure)
+        if (f)
+            std::rethrow_exception(f);
+}
+
+void CPyrFuser::weightPyramids()
+{
+    // A: pyramid of the mean of the channels, each divided by 3 (rounded) before adding.
+    cv::Mat mean(m_inputs[0].size(), CV_8UC1);
+    for (int y = 0; y < mean.rows; ++y) {
+        const uchar *c0 = m_inputs[0].ptr<uchar>(y), *c1 = m_inputs[1].ptr<uchar>(y),
+                    *c2 = m_inputs[2].ptr<uchar>(y);
+        uchar *m = mean.ptr<uchar>(y);
+        for (int x = 0; x < mean.cols; ++x)
+            m[x] = cv::saturate_cast<uchar>(cv::saturate_cast<uchar>(c0[x] / 3.0f)
+                                            + cv::saturate_cast<uchar>(c1[x] / 3.0f)
+                                            + cv::saturate_cast<uchar>(c2[x] / 3.0f));
+    }
+    buildLaplacianPyramid(mean, m_weightA);
+    // B: mean magnitude of the fused channels' coefficients.
+    m_weightB.resize(kLevels);
+    for (int k = 0; k < kLevels; ++k) {
+        const cv::Mat &f0 = m_fused[0][size_t(k)], &f1 = m_fused[1][size_t(k)], &f2 = m_fused[2][size_t(k)];
+        cv::Mat &b = m_weightB[size_t(k)];
+        b.create(f0.size(), CV_32FC1);
+        forRows(b.rows, m_parallel, [&](int y0, int y1) {
+            for (int y = y0; y < y1; ++y) {
+                const float *p0 = f0.ptr<float>(y), *p1 = f1.ptr<float>(y), *p2 = f2.ptr<float>(y);
+                float *pb = b.ptr<float>(y);
+                for (int x = 0; x < b.cols; ++x)
+                    pb[x] = std::fabs(p0[x]) / 3.0f + std::fabs(p1[x]) / 3.0f + std::fabs(p2[x]) / 3.0f;
+            }
+        });
+    }
+}
+
+void CPyrFuser::fuseChannel(int c)
+{
+    ChannelWork &w = m_work[size_t(c)];
+    std::vector<cv::Mat> &fused = m_fused[c];
+    w.gauss.resize(kLevels);
+    w.up.resize(kLevels - 1);
+    toFloat(m_inputs[c], w.gauss[0]);
+    for (int i = 0; i < kLevels - 1; ++i) {
+        cv::pyrDown(w.gauss[size_t(i)], w.gauss[size_t(i + 1)]);
+        cv::pyrUp(w.gauss[size_t(i + 1)], w.up[size_t(i)], w.gauss[size_t(i)].size());
+        if (m_method == 1)
+            mergeWeightedRows(w.gauss[size_t(i)], &w.up[size_t(i)], m_weightA[size_t(i)], m_weightB[size_t(i)],
+                              fused[size_t(i)], m_parallel);
+        else
+            mergeMaxAbsRows(w.gauss[size_t(i)], &w.up[size_t(i)], fused[size_t(i)], m_parallel);
+    }
+    const int top = kLevels - 1;
+    if (m_method == 1)
+        mergeWeightedRows(w.gauss[size_t(top)], nullptr, m_weightA[size_t(top)], m_weightB[size_t(top)],
+                          fused[size_t(top)], m_parallel);
+    else
+        mergeMaxAbsRows(w.gauss[size_t(top)], nullptr, fused[size_t(top)], m_parallel);
+    collapse(fused, m_outputs[c], w.collapse, m_parallel);
+}

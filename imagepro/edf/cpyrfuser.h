@@ -1,0 +1,57 @@
+// Laplacian-pyramid fusion. The fused image is kept per colour channel as a pyramid of
+// 32-bit float levels (7 detail levels and the low-pass residual, values in 0..1 per unit
+// of 255); each new frame's pyramid is merged into it coefficient by coefficient, either by
+// keeping the larger magnitude (method 0) or by a weight from the detail of the frame
+// against the fused image (method 1), and the fused pyramid is collapsed into the output.
+// The channels run on one thread each, the rows of a level split further across OpenCV's
+// worker threads.
+#pragma once
+
+#include "cedffuser.h"
+
+#include <vector>
+
+class CPyrFuser : public CEdfFuser
+{
+public:
+    static constexpr int kLevels = 8; // 7 detail levels and the residual
+
+    explicit CPyrFuser(int method);
+
+    void fuse(const cv::Mat &frame, cv::Mat &output) override;
+    void reset(const cv::Mat &frame) override;
+
+    // Runs the channels one after the other on the calling thread and keeps every loop of
+    // the fuser itself on it (OpenCV's own threads follow cv::setNumThreads).
+    void setParallel(bool parallel) { m_parallel = parallel; }
+    int method() const { return m_method; }
+    const std::vector<cv::Mat> &fusedPyramid(int channel) const { return m_fused[channel]; }
+
+    // Pyramid of an 8-bit channel scaled to 0..1: kLevels entries.
+    static void buildLaplacianPyramid(const cv::Mat &channel, std::vector<cv::Mat> &pyramid);
+    // The 8-bit channel (rounded, clamped) a pyramid collapses to.
+    static void collapsePyramid(const std::vector<cv::Mat> &pyramid, cv::Mat &channel);
+    // The maximum-absolute rule on one level: fused takes the frame's coefficient where that
+    // one's magnitude is strictly larger, keeping its own otherwise.
+    static void mergeMaxAbs(const cv::Mat &level, cv::Mat &fused);
+
+private:
+    // Scratch of one channel's fusion, kept between frames for its memory.
+    struct ChannelWork
+    {
+        std::vector<cv::Mat> gauss; // Gaussian levels of the input channel
+        std::vector<cv::Mat> up;    // each Gaussian level expanded to the size of the one above
+        std::vector<cv::Mat> collapse;
+    };
+    void fuseChannels(const cv::Mat &frame, cv::Mat &output);
+    void fuseChannel(int channel);
+    void weightPyramids();
+    void runChannels();
+
+    std::vector<ChannelWork> m_work;
+    std::vector<cv::Mat> m_fused[3];
+    std::vector<cv::Mat> m_weightA, m_weightB; // method 1, shared read-only by the channels
+    cv::Mat m_inputs[3], m_outputs[3];
+    int m_method;
+    bool m_parallel = true;
+};
