@@ -6,11 +6,13 @@
 #include "ztcalibrationshape.h"
 #include "ztellipse.h"
 #include "ztlineshape.h"
+#include "ztparallel.h"
 #include "ztpoint.h"
 #include "ztpolygon.h"
 #include "ztrect.h"
 #include "ztscalebar.h"
 #include "zttext.h"
+#include "ztvertical.h"
 
 namespace {
 
@@ -39,6 +41,10 @@ const ShapeKind kinds[] = {
     kind<ZtPoint>(),
     kind<ZtAngle>(),
     kind<Zt4PtAngle>(),
+    kind<ZtParallel>(),
+    kind<ZtTwoParallels>(),
+    kind<ZtVertical>(),
+    kind<Zt4PtVertical>(),
     kind<ZtText>(),
     kind<ZtScaleBar>(),
     kind<ZtCalibrationShape>(),

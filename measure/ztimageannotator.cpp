@@ -118,8 +118,13 @@ std::unique_ptr<ZtShape> shapeOf(const AnnotationRecord& record, double resoluti
             length = 0.0;
         bar->setLength(std::min(length, double(area.width())));
     }
-    for (int i = 0; i < record.points.size(); ++i)
-        shape->setPoint(i, QPointF(record.points.at(i)));
+    // The points come back as they were stored: the rules a kind applies to points being
+    // placed (a parallel's second line projected onto its direction) must not move them.
+    for (const QPoint& p : record.points)
+        shape->points.append(QPointF(p));
+    shape->regionStale = true;
+    shape->updateDecoration();
+    shape->updateConstruction();
     if (record.type == ShapeText)
         shape->setText(record.text);
     shape->labelOffset = QPointF(record.labelPoint);
