@@ -147,7 +147,7 @@ public:
             m_copy =
                 image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         m_painter.begin(m_converted ? &m_copy : &image);
-        m_painter.setRenderHint(QPainter::HighQualityAntialiasing, true);
+        m_painter.setRenderHints(QPainter::Antialiasing | QPainter::HighQualityAntialiasing, true);
     }
     ~ImagePainter()
     {
@@ -257,6 +257,7 @@ QList<ZtShape*> ZtImageAnnotator::parseAnnotationPayload(const QByteArray& paylo
             made.push_back(std::move(shape));
     }
     QList<ZtShape*> shapes;
+    shapes.reserve(int(made.size()));
     for (std::unique_ptr<ZtShape>& shape : made)
         shapes.append(shape.release());
     return shapes;

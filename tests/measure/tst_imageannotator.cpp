@@ -140,6 +140,50 @@ private slots:
         QCOMPARE(resolution, 5.0);
     }
 
+    // Writing the tag leaves every pixel of a lossless file as the image writer stored
+    // it, whatever the pixel format and however many strips a TIFF has.
+    void writingKeepsThePixels_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QSize>("size");
+        for (const char* suffix : {"png", "tif"}) {
+            QTest::newRow(qPrintable(QString("%1 colour").arg(suffix)))
+                << suffix << int(QImage::Format_RGB32) << QSize(1200, 900);
+            QTest::newRow(qPrintable(QString("%1 grey 8").arg(suffix)))
+                << suffix << int(QImage::Format_Grayscale8) << QSize(640, 480);
+            QTest::newRow(qPrintable(QString("%1 grey 16").arg(suffix)))
+                << suffix << int(QImage::Format_Grayscale16) << QSize(640, 480);
+            QTest::newRow(qPrintable(QString("%1 with alpha").arg(suffix)))
+                << suffix << int(QImage::Format_ARGB32) << QSize(300, 200);
+        }
+    }
+    void writingKeepsThePixels()
+    {
+        MeasureFixture fixture;
+        QFETCH(QString, suffix);
+        QFETCH(int, format);
+        QFETCH(QSize, size);
+        QImage image(size, QImage::Format_ARGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgba(x * 7, y * 3, x ^ y, (x + y) | 0x80));
+        }
+        image = image.convertToFormat(QImage::Format(format));
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/picture." + suffix;
+        QVERIFY(image.save(path));
+        const QImage written(path);
+        ShapeList list;
+        list.add(makeShape(ShapeRect, {{10, 20}, {60, 70}}));
+        QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, 1e6, list.shapes));
+        QCOMPARE(QImage(path), written);
+        double resolution = 0.0;
+        ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, resolution));
+        QCOMPARE(back.shapes.size(), 1);
+        QCOMPARE(resolution, 1e6);
+    }
+
     void aResolutionAloneTravels()
     {
         MeasureFixture fixture;
