@@ -2,8 +2,10 @@
 #include "shapefactory.h"
 
 #include "ztangle.h"
+#include "ztannulus.h"
 #include "ztarrow.h"
 #include "ztcalibrationshape.h"
+#include "ztcircle.h"
 #include "ztellipse.h"
 #include "ztlineshape.h"
 #include "ztparallel.h"
@@ -12,6 +14,7 @@
 #include "ztrect.h"
 #include "ztscalebar.h"
 #include "zttext.h"
+#include "zttwocircles.h"
 #include "ztvertical.h"
 
 namespace {
@@ -45,6 +48,12 @@ const ShapeKind kinds[] = {
     kind<ZtTwoParallels>(),
     kind<ZtVertical>(),
     kind<Zt4PtVertical>(),
+    kind<ZtCircle>(),
+    kind<Zt2PtCircle>(),
+    kind<Zt3PtCircle>(),
+    kind<ZtAnnulus>(),
+    kind<ZtTwoCircles>(),
+    kind<Zt3PtTwoCircles>(),
     kind<ZtText>(),
     kind<ZtScaleBar>(),
     kind<ZtCalibrationShape>(),
