@@ -17,11 +17,9 @@ class QLibrary;
 enum class SdkFailure { Status, Zero, Void };
 
 // One slot of the table: exactly one function pointer.
-template <typename Fn, SdkFailure F>
-class SdkEntry;
+template <typename Fn, SdkFailure F> class SdkEntry;
 
-template <typename R, typename... Args, SdkFailure F>
-class SdkEntry<R(Args...), F>
+template <typename R, typename... Args, SdkFailure F> class SdkEntry<R(Args...), F>
 {
 public:
     using Function = R(Args...);
@@ -48,6 +46,40 @@ private:
     Function* m_fn = nullptr;
 };
 
+// Bounded results of the library, called only through sdkEnumUsbCameras, sdkEnumNetCameras
+// and sdkNetResolutions.
+int sdkEnumUsbCameras(SdkDeviceRecord (&records)[SDK_MAX_USB_DEVICES]);
+int sdkEnumNetCameras(SdkNetDeviceRecord* records, int capacity);
+int sdkNetResolutions(const SdkNetDeviceRecord* device, int (&sizes)[2 * SDK_MAX_NET_RESOLUTIONS]);
+
+// A slot whose count can exceed what the caller's array holds (enumeration and the
+// resolution list): it is filled and tested like any slot, but only the wrappers above,
+// which clamp the count, can call it.
+template <typename Fn, SdkFailure F> class SdkBoundedEntry : private SdkEntry<Fn, F>
+{
+    using Base = SdkEntry<Fn, F>;
+
+public:
+    using typename Base::Function;
+    using Base::operator bool;
+    using Base::set;
+
+private:
+    friend int sdkEnumUsbCameras(SdkDeviceRecord (&records)[SDK_MAX_USB_DEVICES]);
+    friend int sdkEnumNetCameras(SdkNetDeviceRecord* records, int capacity);
+    friend int sdkNetResolutions(const SdkNetDeviceRecord* device, int (&sizes)[2 * SDK_MAX_NET_RESOLUTIONS]);
+    using Base::operator();
+};
+
+// Network "_Enum", network "_get_Resolution" and "DllEnumCamera".
+constexpr bool sdkSlotIsBounded(int slot)
+{
+    return slot == 1 || slot == 15 || slot == 24;
+}
+
+template <int Slot, typename Fn, SdkFailure F>
+using SdkSlot = std::conditional_t<sdkSlotIsBounded(Slot), SdkBoundedEntry<Fn, F>, SdkEntry<Fn, F>>;
+
 #define SDK_FAILURE_S SdkFailure::Status
 #define SDK_FAILURE_Z SdkFailure::Zero
 #define SDK_FAILURE_V SdkFailure::Void
@@ -61,10 +93,10 @@ struct SdkFunctionTable {
     QLibrary* cameraLibrary = nullptr;
     QLibrary* networkLibrary = nullptr;
 
-#define SDK_NET_SLOT(slot, kind, name, fail) \
-    SdkEntry<SDK_FN_TYPE(Net, kind, name), SDK_FAILURE_##fail> SDK_MEMBER(Net, kind, name);
-#define SDK_CAM_SLOT(slot, kind, name, fail) \
-    SdkEntry<SDK_FN_TYPE(Cam, kind, name), SDK_FAILURE_##fail> SDK_MEMBER(Cam, kind, name);
+#define SDK_NET_SLOT(slot, kind, name, fail)                                                                 \
+    SdkSlot<slot, SDK_FN_TYPE(Net, kind, name), SDK_FAILURE_##fail> SDK_MEMBER(Net, kind, name);
+#define SDK_CAM_SLOT(slot, kind, name, fail)                                                                 \
+    SdkSlot<slot, SDK_FN_TYPE(Cam, kind, name), SDK_FAILURE_##fail> SDK_MEMBER(Cam, kind, name);
     SDK_NETWORK_ENTRIES(SDK_NET_SLOT)
     SDK_CAMERA_ENTRIES(SDK_CAM_SLOT)
 #undef SDK_NET_SLOT
@@ -77,8 +109,8 @@ static_assert(sizeof(SdkFunctionTable) == (2 + SDK_ENTRY_COUNT) * sizeof(void*),
 // Description of slot i (1-based, table order) for loading and diagnostics.
 struct SdkEntryInfo {
     int slot;
-    bool network;   // in the network-camera library, else the camera library
-    bool prefixed;  // exported as the library's prefix followed by name
+    bool network;  // in the network-camera library, else the camera library
+    bool prefixed; // exported as the library's prefix followed by name
     const char* name;
 };
 const SdkEntryInfo& sdkEntryInfo(int slot);
@@ -96,11 +128,6 @@ void setSdkTable(SdkFunctionTable* table);
 // named in one line on stderr.
 bool loadSdkLibraries(SdkFunctionTable* table);
 bool loadSdkLibraries(SdkFunctionTable* table, const QString& directory);
-
-// Calls whose results are bounded by the caller's array.
-int sdkEnumUsbCameras(SdkDeviceRecord (&records)[SDK_MAX_USB_DEVICES]);
-int sdkEnumNetCameras(SdkNetDeviceRecord* records, int capacity);
-int sdkNetResolutions(const SdkNetDeviceRecord* device, int (&sizes)[2 * SDK_MAX_NET_RESOLUTIONS]);
 
 // Record fields read only within their field.
 QString sdkDeviceDisplayName(const SdkDeviceRecord& device);

@@ -11,14 +11,6 @@ const char auxRectExposureKey[] = "ExpRect";
 
 namespace {
 
-QString safeGroup(const QString& group)
-{
-    QString safe = group;
-    safe.replace(QLatin1Char('/'), QLatin1Char('_'));
-    safe.replace(QLatin1Char('\\'), QLatin1Char('_'));
-    return safe;
-}
-
 QString sideKey(const char* prefix, const char* side)
 {
     return QLatin1String(prefix) + QLatin1String(side);
@@ -35,14 +27,13 @@ qint64 clampSetting(qint64 value, qint64 minimum, qint64 maximum)
     return value;
 }
 
-qint64 readCameraInt(const QString& group, const QString& key, qint64 defaultValue, qint64 minimum,
+qint64 readCameraInt(const SettingsGroup& group, const QString& key, qint64 defaultValue, qint64 minimum,
                      qint64 maximum)
 {
     qint64 value = defaultValue;
-    const QString safe = safeGroup(group);
-    if (!safe.isEmpty()) {
+    if (!group.isEmpty()) {
         QSettings settings(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
-        settings.beginGroup(safe);
+        settings.beginGroup(group.name());
         const QVariant stored = settings.value(key);
         if (stored.isValid())
             value = stored.toLongLong(); // not a number: 0
@@ -51,18 +42,17 @@ qint64 readCameraInt(const QString& group, const QString& key, qint64 defaultVal
     return clampSetting(value, minimum, maximum);
 }
 
-qint64 readCameraParam(const QString& group, const QString& key, const ParamValue& entry)
+qint64 readCameraParam(const SettingsGroup& group, const QString& key, const ParamValue& entry)
 {
     return readCameraInt(group, key, entry.value, entry.minimum, entry.maximum);
 }
 
-void writeCameraParam(const QString& group, const QString& key, qint64 value)
+void writeCameraParam(const SettingsGroup& group, const QString& key, qint64 value)
 {
-    const QString safe = safeGroup(group);
-    if (safe.isEmpty())
+    if (group.isEmpty())
         return;
     QSettings settings(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
-    settings.beginGroup(safe);
+    settings.beginGroup(group.name());
     settings.setValue(key, value);
     settings.endGroup();
 }
@@ -78,15 +68,23 @@ bool isApplicationSettingsGroup(const QString& group)
     return false;
 }
 
-QString cameraSettingsGroup(const QString& cameraName)
+SettingsGroup cameraSettingsGroup(const QString& cameraName)
 {
-    QString group = safeGroup(cameraName);
+    QString group = cameraName;
+    group.replace(QLatin1Char('/'), QLatin1Char('_'));
+    group.replace(QLatin1Char('\\'), QLatin1Char('_'));
     if (isApplicationSettingsGroup(group))
         group += QStringLiteral("_camera");
-    return group;
+    return SettingsGroup(group);
 }
 
-QRect readPixelAuxRect(const QString& group, const char* prefix, const QSize& frame)
+SettingsGroup applicationSettingsGroup(const char* name)
+{
+    const QString group = QString::fromLatin1(name ? name : "");
+    return SettingsGroup(isApplicationSettingsGroup(group) ? group : QString());
+}
+
+QRect readPixelAuxRect(const SettingsGroup& group, const char* prefix, const QSize& frame)
 {
     const qint64 w = frame.width();
     const qint64 h = frame.height();
@@ -99,7 +97,7 @@ QRect readPixelAuxRect(const QString& group, const char* prefix, const QSize& fr
     return QRect(QPoint(int(left), int(top)), QPoint(int(right - 1), int(bottom - 1)));
 }
 
-void writePixelAuxRect(const QString& group, const char* prefix, const QRect& rect)
+void writePixelAuxRect(const SettingsGroup& group, const char* prefix, const QRect& rect)
 {
     writeCameraParam(group, sideKey(prefix, "LeftP"), rect.left());
     writeCameraParam(group, sideKey(prefix, "TopP"), rect.top());
@@ -107,7 +105,7 @@ void writePixelAuxRect(const QString& group, const char* prefix, const QRect& re
     writeCameraParam(group, sideKey(prefix, "BottomP"), qint64(rect.bottom()) + 1);
 }
 
-QRect readRelativeAuxRect(const QString& group, const char* prefix, const QSize& frame)
+QRect readRelativeAuxRect(const SettingsGroup& group, const char* prefix, const QSize& frame)
 {
     const qint64 w = frame.width();
     const qint64 h = frame.height();
@@ -119,7 +117,8 @@ QRect readRelativeAuxRect(const QString& group, const char* prefix, const QSize&
                  QPoint(int(w * right / 1000), int(h * bottom / 1000)));
 }
 
-void writeRelativeAuxRect(const QString& group, const char* prefix, const QRect& rect, const QSize& frame)
+void writeRelativeAuxRect(const SettingsGroup& group, const char* prefix, const QRect& rect,
+                          const QSize& frame)
 {
     const qint64 w = frame.width();
     const qint64 h = frame.height();

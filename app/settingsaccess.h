@@ -9,30 +9,51 @@
 #include <QSize>
 #include <QString>
 
+#include <utility>
+
 // A value above maximum becomes maximum, otherwise one below minimum becomes minimum.
 // The maximum is tested first, so with maximum < minimum the result can be either bound.
 qint64 clampSetting(qint64 value, qint64 minimum, qint64 maximum);
 
+// A group of the settings store that reads and writes may enter: a camera's own group,
+// made from the camera's name by cameraSettingsGroup (the one place where camera names
+// are made safe), or one of the application's own groups. Nothing else converts to it,
+// so no name from outside reaches the store unchecked.
+class SettingsGroup
+{
+public:
+    const QString& name() const { return m_name; }
+    // No group: reads give the clamped default, writes are dropped.
+    bool isEmpty() const { return m_name.isEmpty(); }
+
+private:
+    explicit SettingsGroup(QString name) : m_name(std::move(name)) {}
+    friend SettingsGroup cameraSettingsGroup(const QString& cameraName);
+    friend SettingsGroup applicationSettingsGroup(const char* name);
+    QString m_name;
+};
+
+// The settings group for a camera's name. Camera names can come from the network, so
+// "/" and "\" become "_" (a name never reaches another group or a child of one), a name
+// equal to one of the application's own groups (compared without case) gets the suffix
+// "_camera", and an empty name gives the empty group, under which nothing is stored.
+SettingsGroup cameraSettingsGroup(const QString& cameraName);
+// One of the application's own groups ("PanelStatus" ...); any other name gives the
+// empty group.
+SettingsGroup applicationSettingsGroup(const char* name);
+// Whether a name is one of the application's own groups, which no camera may write into.
+bool isApplicationSettingsGroup(const QString& group);
+
 // Every call opens the settings store afresh, enters the group, reads or writes one key
-// and closes it; nothing is cached. "/" and "\" in a group name read as "_" so a name
-// never reaches another group, and a call with an empty group touches nothing: reads
-// give the clamped default, writes are dropped.
+// and closes it; nothing is cached.
 //
 // The stored value of key, or entry.value when nothing is stored, clamped to the entry's
 // range. A stored value that is no integer reads as 0 before clamping.
-qint64 readCameraParam(const QString& group, const QString& key, const ParamValue& entry);
+qint64 readCameraParam(const SettingsGroup& group, const QString& key, const ParamValue& entry);
 // The stored value of key, or defaultValue, clamped to [minimum, maximum].
-qint64 readCameraInt(const QString& group, const QString& key, qint64 defaultValue, qint64 minimum,
+qint64 readCameraInt(const SettingsGroup& group, const QString& key, qint64 defaultValue, qint64 minimum,
                      qint64 maximum);
-void writeCameraParam(const QString& group, const QString& key, qint64 value);
-
-// The settings group for a camera's name. Camera names can come from the network, so
-// "/" and "\" become "_", a name equal to one of the application's own groups (compared
-// without case) gets the suffix "_camera", and an empty name gives an empty group, under
-// which nothing is stored.
-QString cameraSettingsGroup(const QString& cameraName);
-// The application's own groups in the settings store, which no camera may write into.
-bool isApplicationSettingsGroup(const QString& group);
+void writeCameraParam(const SettingsGroup& group, const QString& key, qint64 value);
 
 // Key prefixes of the region rectangles; each has the keys prefix + "LeftP", "TopP",
 // "RightP" and "BottomP".
@@ -45,12 +66,13 @@ extern const char auxRectExposureKey[];     // "ExpRect"
 // keys give a 320 x 240 rectangle centred in the frame; every side is clamped to the
 // frame (left and right to [0, width], top and bottom to [0, height]) before the
 // inclusive rectangle is formed.
-QRect readPixelAuxRect(const QString& group, const char* prefix, const QSize& frame);
-void writePixelAuxRect(const QString& group, const char* prefix, const QRect& rect);
+QRect readPixelAuxRect(const SettingsGroup& group, const char* prefix, const QSize& frame);
+void writePixelAuxRect(const SettingsGroup& group, const char* prefix, const QRect& rect);
 
 // Rectangles in thousandths of the frame size (standard video-capture cameras). Absent
 // keys give (400, 400) to (600, 600); every value is clamped to [0, 1000] and becomes
 // frame size x value / 1000. Writing needs a frame of positive size and stores nothing
 // otherwise.
-QRect readRelativeAuxRect(const QString& group, const char* prefix, const QSize& frame);
-void writeRelativeAuxRect(const QString& group, const char* prefix, const QRect& rect, const QSize& frame);
+QRect readRelativeAuxRect(const SettingsGroup& group, const char* prefix, const QSize& frame);
+void writeRelativeAuxRect(const SettingsGroup& group, const char* prefix, const QRect& rect,
+                          const QSize& frame);

@@ -128,7 +128,7 @@ const std::array<int, 38>& writtenCameraParams()
     return writtenEntries;
 }
 
-void readCameraSettings(const QString& group, CameraParam& params)
+void readCameraSettings(const SettingsGroup& group, CameraParam& params)
 {
     for (int entry : storedCameraParams()) {
         ParamValue& p = params[entry];
@@ -136,7 +136,7 @@ void readCameraSettings(const QString& group, CameraParam& params)
     }
 }
 
-void writeCameraSettings(const QString& group, const CameraParam& params)
+void writeCameraSettings(const SettingsGroup& group, const CameraParam& params)
 {
     for (int entry : writtenCameraParams())
         writeCameraParam(group, QLatin1String(paramKeys[entry]), params[entry].value);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "paramvalue.h"
+#include "settingsaccess.h"
 
 #include <QMetaType>
 #include <QString>
@@ -87,9 +88,9 @@ const std::array<int, 38>& writtenCameraParams();
 
 // Lays the values stored in the group over the record, each clamped to its entry's
 // range; an absent key leaves the entry's value. Supported flags are neither stored nor
-// read. Use cameraSettingsGroup (settingsaccess.h) to make the group from a camera's name.
-void readCameraSettings(const QString& group, CameraParam& params);
+// read. cameraSettingsGroup (settingsaccess.h) makes the group from a camera's name.
+void readCameraSettings(const SettingsGroup& group, CameraParam& params);
 // Stores the current value of every written entry in the group.
-void writeCameraSettings(const QString& group, const CameraParam& params);
+void writeCameraSettings(const SettingsGroup& group, const CameraParam& params);
 
 Q_DECLARE_METATYPE(pCameraParam)

@@ -9,9 +9,17 @@
 //    that registered it, and is handed back its context pointer unchanged.
 //  - No callback for a handle or context runs, or starts, after the entry that ends
 //    it has returned: camera "_Close" ends the pull, white-balance, black-balance and
-//    histogram callbacks of that handle; camera "_GetHistogram" with a null callback
-//    ends histogram delivery; "_GigeEnable" with a null callback ends hot-plug
-//    notifications; network "_Fini" ends every network event.
+//    histogram callbacks of that handle and "_Stop" its pull callbacks; camera
+//    "_GetHistogram" with a null callback ends histogram delivery; "_GigeEnable" with
+//    a null callback ends hot-plug notifications; network "_Close" ends the events of
+//    that camera and "_Fini" every network event.
+//  - The one exception: an ending entry called from inside a callback of the same
+//    library cannot wait for the callback it is called from, nor, in the camera
+//    library, for another of its callbacks then under way on another of its threads
+//    (the two may be waiting on each other). It ends delivery and returns at once: no
+//    callback it ends starts after it has returned, but those already under way, the
+//    caller's own included, run to their end afterwards. Network "_Fini" called from
+//    the event callback refuses with SDK_E_WRONG_THREAD instead and ends nothing.
 //  - Enumeration fills at most the records the caller's array holds (128 for
 //    "DllEnumCamera", the given capacity for network "_Enum", 64 resolutions for
 //    "_get_Resolution"), and every string field is zero-terminated inside its field.

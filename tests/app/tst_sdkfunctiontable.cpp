@@ -9,15 +9,25 @@
 #include <QtTest>
 
 #include <cstring>
+#include <type_traits>
 
 using namespace TestSupport;
 
 namespace {
 
 int enumCount = 0;
-int fakeEnumUsb(SdkDeviceRecord*) { return enumCount; }
-int fakeEnumNet(SdkNetDeviceRecord*, int) { return enumCount; }
-int fakeResolutions(const SdkNetDeviceRecord*, int*) { return enumCount; }
+int fakeEnumUsb(SdkDeviceRecord*)
+{
+    return enumCount;
+}
+int fakeEnumNet(SdkNetDeviceRecord*, int)
+{
+    return enumCount;
+}
+int fakeResolutions(const SdkNetDeviceRecord*, int*)
+{
+    return enumCount;
+}
 
 bool processMaps(const QString& needle)
 {
@@ -26,6 +36,14 @@ bool processMaps(const QString& needle)
         return false;
     return QString::fromLocal8Bit(maps.readAll()).contains(needle);
 }
+
+// The enumeration and resolution-list slots cannot be called past the wrappers that
+// clamp their counts; every other slot can.
+static_assert(!std::is_invocable_v<const decltype(SdkFunctionTable::DllEnumCamera)&, SdkDeviceRecord*>);
+static_assert(!std::is_invocable_v<const decltype(SdkFunctionTable::Net_Enum)&, SdkNetDeviceRecord*, int>);
+static_assert(!std::is_invocable_v<const decltype(SdkFunctionTable::Net_get_Resolution)&,
+                                   const SdkNetDeviceRecord*, int*>);
+static_assert(std::is_invocable_v<const decltype(SdkFunctionTable::Net_Open)&, const SdkNetDeviceRecord*>);
 
 } // namespace
 
@@ -131,9 +149,8 @@ private slots:
 
     void missingEntriesFailCleanly()
     {
-        SdkFunctionTable table;  // nothing resolved
+        SdkFunctionTable table; // nothing resolved
         SdkDeviceRecord devices[SDK_MAX_USB_DEVICES];
-        QCOMPARE(table.DllEnumCamera(devices), 0);
         QCOMPARE(table.Cam_Open(u"id"), nullptr);
         QCOMPARE(table.Cam_StartPullModeWithCallback(nullptr, nullptr, nullptr), SDK_E_NOTIMPL);
         uint32_t expo = 7;
@@ -149,6 +166,8 @@ private slots:
         QCOMPARE(sdkEnumUsbCameras(devices), 0);
         SdkNetDeviceRecord net[4];
         QCOMPARE(sdkEnumNetCameras(net, 4), 0);
+        int sizes[2 * SDK_MAX_NET_RESOLUTIONS];
+        QCOMPARE(sdkNetResolutions(net, sizes), 0);
         setSdkTable(nullptr);
         QCOMPARE(sdkEnumUsbCameras(devices), 0);
     }
@@ -187,7 +206,7 @@ private slots:
         SdkDeviceRecord device;
         std::memset(&device, 0, sizeof device);
         for (char16_t& c : device.displayName)
-            c = u'A';  // no terminator inside the field
+            c = u'A'; // no terminator inside the field
         for (char16_t& c : device.id)
             c = u'B';
         QCOMPARE(sdkDeviceDisplayName(device), QString(64, QLatin1Char('A')));

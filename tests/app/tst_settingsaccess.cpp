@@ -77,19 +77,33 @@ private slots:
         if (stored.isValid())
             store("Cam/Key", stored);
         ParamValue entry{current, minimum, maximum, true};
-        QCOMPARE(readCameraParam("Cam", "Key", entry), expected);
-        QCOMPARE(readCameraInt("Cam", "Key", current, minimum, maximum), expected);
+        QCOMPARE(readCameraParam(cameraSettingsGroup("Cam"), "Key", entry), expected);
+        QCOMPARE(readCameraInt(cameraSettingsGroup("Cam"), "Key", current, minimum, maximum), expected);
     }
 
     void writeThenRead()
     {
         TestSupport::TemporarySettings temp;
-        writeCameraParam("PanelStatus", "PanelWb", 1);
-        writeCameraParam("Cam", "Big", qint64(1) << 40);
-        QCOMPARE(readCameraInt("PanelStatus", "PanelWb", 0, 0, 1), qint64(1));
-        QCOMPARE(readCameraInt("Cam", "Big", 0, 0, qint64(1) << 50), qint64(1) << 40);
+        writeCameraParam(applicationSettingsGroup("PanelStatus"), "PanelWb", 1);
+        writeCameraParam(cameraSettingsGroup("Cam"), "Big", qint64(1) << 40);
+        QCOMPARE(readCameraInt(applicationSettingsGroup("PanelStatus"), "PanelWb", 0, 0, 1), qint64(1));
+        QCOMPARE(readCameraInt(cameraSettingsGroup("Cam"), "Big", 0, 0, qint64(1) << 50), qint64(1) << 40);
         QScopedPointer<QSettings> s(openStore());
         QCOMPARE(s->value("PanelStatus/PanelWb").toLongLong(), qint64(1));
+    }
+
+    // Only the application's own groups are reached by name; any other name is no group.
+    void applicationGroupsByName()
+    {
+        QCOMPARE(applicationSettingsGroup("PanelStatus").name(), QStringLiteral("PanelStatus"));
+        QCOMPARE(applicationSettingsGroup("Calibration").name(), QStringLiteral("Calibration"));
+        QVERIFY(applicationSettingsGroup("Camera 1").isEmpty());
+        QVERIFY(applicationSettingsGroup("PanelStatus/x").isEmpty());
+        QVERIFY(applicationSettingsGroup(nullptr).isEmpty());
+        TestSupport::TemporarySettings temp;
+        const Snapshot before = snapshot();
+        writeCameraParam(applicationSettingsGroup("Camera 1"), "Key", 5);
+        QCOMPARE(snapshot(), before);
     }
 
     void cameraGroupNames_data()
@@ -118,7 +132,7 @@ private slots:
     void cameraGroupNames()
     {
         QFETCH(QString, name);
-        QTEST(cameraSettingsGroup(name), "group");
+        QTEST(cameraSettingsGroup(name).name(), "group");
     }
 
     // Whatever a camera is called, its values land in its own group and nowhere else.
@@ -147,7 +161,7 @@ private slots:
         store("Other/ExposureTime", 7);
         const Snapshot before = snapshot();
 
-        const QString group = cameraSettingsGroup(name);
+        const SettingsGroup group = cameraSettingsGroup(name);
         writeCameraParam(group, "ExposureTime", 1234);
         writeCameraParam(group, "PanelWb", 1);
         writeCameraParam(group, "size", 9);
@@ -200,43 +214,44 @@ private slots:
             store("Cam/WBRectRightP", stored[2]);
             store("Cam/WBRectBottomP", stored[3]);
         }
-        QTEST(readPixelAuxRect("Cam", auxRectWhiteBalanceKey, frame), "expected");
+        QTEST(readPixelAuxRect(cameraSettingsGroup("Cam"), auxRectWhiteBalanceKey, frame), "expected");
     }
 
     void pixelRectRoundTrip()
     {
         TestSupport::TemporarySettings temp;
         const QRect rect(QPoint(5, 6), QPoint(300, 200));
-        writePixelAuxRect("Cam", auxRectBlackBalanceKey, rect);
+        writePixelAuxRect(cameraSettingsGroup("Cam"), auxRectBlackBalanceKey, rect);
         QScopedPointer<QSettings> s(openStore());
         QCOMPARE(s->value("Cam/BBRectRightP").toInt(), 301); // one past the last column
         QCOMPARE(s->value("Cam/BBRectBottomP").toInt(), 201);
-        QCOMPARE(readPixelAuxRect("Cam", auxRectBlackBalanceKey, QSize(640, 480)), rect);
+        QCOMPARE(readPixelAuxRect(cameraSettingsGroup("Cam"), auxRectBlackBalanceKey, QSize(640, 480)), rect);
         // The other kinds keep their defaults.
-        QCOMPARE(readPixelAuxRect("Cam", auxRectExposureKey, QSize(640, 480)),
+        QCOMPARE(readPixelAuxRect(cameraSettingsGroup("Cam"), auxRectExposureKey, QSize(640, 480)),
                  QRect(QPoint(160, 120), QPoint(479, 359)));
     }
 
     void relativeRects()
     {
         TestSupport::TemporarySettings temp;
-        QCOMPARE(readRelativeAuxRect("Uvc", auxRectExposureKey, QSize(1920, 1080)),
+        QCOMPARE(readRelativeAuxRect(cameraSettingsGroup("Uvc"), auxRectExposureKey, QSize(1920, 1080)),
                  QRect(QPoint(768, 432), QPoint(1152, 648)));
 
-        writeRelativeAuxRect("Uvc", auxRectExposureKey, QRect(QPoint(192, 108), QPoint(960, 540)),
-                             QSize(1920, 1080));
+        writeRelativeAuxRect(cameraSettingsGroup("Uvc"), auxRectExposureKey,
+                             QRect(QPoint(192, 108), QPoint(960, 540)), QSize(1920, 1080));
         // The same relative place at another frame size.
-        QCOMPARE(readRelativeAuxRect("Uvc", auxRectExposureKey, QSize(1280, 720)),
+        QCOMPARE(readRelativeAuxRect(cameraSettingsGroup("Uvc"), auxRectExposureKey, QSize(1280, 720)),
                  QRect(QPoint(128, 72), QPoint(640, 360)));
 
         store("Uvc/WBRectLeftP", -50);
         store("Uvc/WBRectRightP", 1500);
-        QCOMPARE(readRelativeAuxRect("Uvc", auxRectWhiteBalanceKey, QSize(1000, 500)),
+        QCOMPARE(readRelativeAuxRect(cameraSettingsGroup("Uvc"), auxRectWhiteBalanceKey, QSize(1000, 500)),
                  QRect(QPoint(0, 200), QPoint(1000, 300)));
 
         // No frame: nothing is stored rather than a division by zero.
         const Snapshot before = snapshot();
-        writeRelativeAuxRect("Uvc", auxRectBlackBalanceKey, QRect(0, 0, 10, 10), QSize(0, 0));
+        writeRelativeAuxRect(cameraSettingsGroup("Uvc"), auxRectBlackBalanceKey, QRect(0, 0, 10, 10),
+                             QSize(0, 0));
         QCOMPARE(snapshot(), before);
     }
 };

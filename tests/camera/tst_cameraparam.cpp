@@ -82,7 +82,7 @@ private slots:
         }
         CameraParam params;
         params[entry] = ParamValue{11, minimum, maximum, false};
-        readCameraSettings("Cam", params);
+        readCameraSettings(cameraSettingsGroup("Cam"), params);
         QTEST(params[entry].value, "expected");
         QCOMPARE(params[entry].minimum, minimum);
         QCOMPARE(params[entry].maximum, maximum);
@@ -95,7 +95,7 @@ private slots:
         CameraParam params;
         for (int i = 0; i < cameraParamCount; ++i)
             params[i] = ParamValue{i + 1, 0, 1000, true};
-        writeCameraSettings("Cam", params);
+        writeCameraSettings(cameraSettingsGroup("Cam"), params);
 
         QScopedPointer<QSettings> s(openStore());
         s->beginGroup("Cam");
@@ -107,7 +107,7 @@ private slots:
         CameraParam fresh;
         for (int i = 0; i < cameraParamCount; ++i)
             fresh[i] = ParamValue{0, 0, 1000, true};
-        readCameraSettings("Cam", fresh);
+        readCameraSettings(cameraSettingsGroup("Cam"), fresh);
         QCOMPARE(fresh[ParamToneMapping].value, qint64(0));
         QCOMPARE(fresh[ParamSharpness].value, qint64(ParamSharpness + 1));
         QCOMPARE(fresh[ParamTriggerTime].value, qint64(ParamTriggerTime + 1));

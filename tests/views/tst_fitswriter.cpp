@@ -116,6 +116,7 @@ class TestFitsWriter : public QObject
 
 private:
     QTemporaryDir dir;
+    QStringList written; // files of every sample type, for the standard checker
 
     QString path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 
@@ -141,20 +142,7 @@ private:
         const long long n = (long long)width * height * channels;
         QCOMPARE(readSamples(file, dataType, sizeof(T), n),
                  expectedPlanes<T>(width, height, channels, &patterned<T>));
-        verifyWithTool(file);
-    }
-
-    void verifyWithTool(const QString& file)
-    {
-        const QString tool = QStandardPaths::findExecutable(QStringLiteral("fitsverify"));
-        if (tool.isEmpty())
-            return; // checked where the tool is installed
-        QProcess p;
-        p.start(tool, {QStringLiteral("-q"), file});
-        QVERIFY(p.waitForFinished(30000));
-        const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
-        QVERIFY2(out.contains("verification OK"), out.constData());
-        QCOMPARE(p.exitCode(), 0);
+        written << file;
     }
 
 private slots:
@@ -206,7 +194,31 @@ private slots:
         QCOMPARE(header.keywords.count(QStringLiteral("BZERO")), 1);
         QVERIFY(!header.keywords.contains(QStringLiteral("BSCALE")) ||
                 header.keywords.count(QStringLiteral("BSCALE")) == 1);
-        verifyWithTool(file);
+        written << file;
+    }
+
+    // Every kind of file the tests above wrote passes the standard FITS checker, where it
+    // is installed.
+    void standardCheckerAcceptsEverySampleType()
+    {
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("fitsverify"));
+        if (tool.isEmpty())
+            QSKIP("fitsverify is not installed: the files were not checked against the standard");
+        if (written.isEmpty()) { // run on its own
+            sampleTypes();
+            unsigned16BitValues();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QVERIFY(written.size() >= 10);
+        for (const QString& file : qAsConst(written)) {
+            QProcess p;
+            p.start(tool, {QStringLiteral("-q"), file});
+            QVERIFY(p.waitForFinished(30000));
+            const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
+            QVERIFY2(out.contains("verification OK"), qPrintable(file + QLatin1String(": ") + out));
+            QCOMPARE(p.exitCode(), 0);
+        }
     }
 
     void headerHoldsOnlyTheAxes()

@@ -37,6 +37,8 @@ void eventCallback(int event, int parameter, void* context)
     if (event == SDK_NET_EVENT_IMAGE) {
         if (void* camera = log->closeOnImage.exchange(nullptr))
             log->callStatus = Ksn_Close(camera);
+        if (void* camera = log->stopOnImage.exchange(nullptr))
+            log->callStatus = Ksn_Stop(camera);
         if (log->finiOnImage.exchange(false))
             log->callStatus = Ksn_Fini();
     }

@@ -25,9 +25,10 @@ struct EventLog {
     std::atomic<int> delivered{0};
     std::atomic<bool> wrongContext{false};
     std::atomic<int> sleepMs{0};
-    // On the next image event the callback closes this camera, or tries to shut the
-    // library down, and keeps the status.
+    // On the next image event the callback closes or stops this camera, or tries to
+    // shut the library down, and keeps the status.
     std::atomic<void*> closeOnImage{nullptr};
+    std::atomic<void*> stopOnImage{nullptr};
     std::atomic<bool> finiOnImage{false};
     std::atomic<int> callStatus{1};
 

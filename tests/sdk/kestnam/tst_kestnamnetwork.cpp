@@ -520,6 +520,19 @@ private slots:
         const int images = m_log.count(SDK_NET_EVENT_IMAGE);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         QCOMPARE(m_log.count(SDK_NET_EVENT_IMAGE), images);
+        QCOMPARE(Ksn_Close(h), SDK_E_INVALIDARG); // closed inside the callback
+        // Stopping from the callback ends the stream; the camera stays open.
+        h = openCamera("net-rgb");
+        QVERIFY(h);
+        m_log.callStatus = 1;
+        m_log.stopOnImage = h;
+        QCOMPARE(Ksn_StartPullModeWithCallback(h, nullptr), SDK_S_OK);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log.callStatus.load(), SDK_S_OK, 5000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // an image queued before the stop
+        const int stopped = m_log.count(SDK_NET_EVENT_IMAGE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QCOMPARE(m_log.count(SDK_NET_EVENT_IMAGE), stopped);
+        QCOMPARE(Ksn_Close(h), SDK_S_OK);
         // Shutting down from the callback cannot wait for the callback's own thread.
         h = openCamera("net-rgb");
         QVERIFY(h);

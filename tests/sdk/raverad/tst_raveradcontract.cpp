@@ -190,6 +190,52 @@ private slots:
         QCOMPARE(rvd().Rvd_Close(h), SDK_S_OK);
     }
 
+    // An ending entry called inside one camera's callback cannot wait for another
+    // camera's callback that is under way: it returns at once, that callback runs to its
+    // end, and no callback of the ended stream starts afterwards.
+    void endingEntryInsideACallbackReturnsEarly_data()
+    {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("close") << true;
+        QTest::newRow("stop") << false;
+    }
+    void endingEntryInsideACallbackReturnsEarly()
+    {
+        QFETCH(bool, close);
+        QVERIFY(rvd().configure("camera color resolution=32x24 fps=1000 exposure=200 count=2"));
+        rvd().SetStepped(0);
+        Recorder first, second;
+        SdkHandle a = openListed(0), b = openListed(1);
+        QVERIFY(a && b);
+        std::atomic<bool> release{false};
+        second.during = [&](uint32_t event) {
+            while (event == SDK_EVENT_IMAGE && !release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        QCOMPARE(rvd().Rvd_StartPullModeWithCallback(b, pullCallback, &second), SDK_S_OK);
+        QTRY_COMPARE(second.inCallback.load(), 1); // held inside its first image event
+
+        std::atomic<int> ended{1}, heldWhenReturned{-1};
+        first.during = [&](uint32_t event) {
+            if (event != SDK_EVENT_IMAGE || ended != 1)
+                return;
+            heldWhenReturned = -2;
+            ended = close ? rvd().Rvd_Close(b) : rvd().Rvd_Stop(b);
+            heldWhenReturned = second.inCallback.load();
+        };
+        QCOMPARE(rvd().Rvd_StartPullModeWithCallback(a, pullCallback, &first), SDK_S_OK);
+        QTRY_COMPARE(ended.load(), SDK_S_OK);
+        QCOMPARE(heldWhenReturned.load(), 1); // returned while b's callback was still running
+        QCOMPARE(second.calls.load(), 0);
+
+        release = true;
+        QTRY_COMPARE(second.inCallback.load(), 0);
+        QTest::qWait(30);
+        QCOMPARE(second.calls.load(), 1); // the held callback ended; none started after
+        QCOMPARE(rvd().Rvd_Close(a), SDK_S_OK);
+        QCOMPARE(rvd().Rvd_Close(b), close ? SDK_E_INVALIDARG : SDK_S_OK);
+    }
+
     // One camera's callback stops and starts another camera that is making frames: the
     // ended stream's worker may still be drawing when the new one starts, and neither may
     // draw into the other's frame.
