@@ -16,6 +16,7 @@ private slots:
         QTest::addColumn<int>("method");
         QTest::addColumn<double>("gain");
         QTest::newRow("pyramid max-abs") << 0 << 4.0;
+        QTest::newRow("stack") << 2 << 0.0;
     }
     void sweep()
     {
@@ -33,7 +34,21 @@ private slots:
         qInfo("fused %.2f dB, best single frame %.2f dB, halo %d px; error at 0..5 px: %.2f %.2f %.2f %.2f %.2f %.2f, far %.2f",
               psnr, best, halo, profile[0], profile[1], profile[2], profile[3], profile[4], profile[5], profile[30]);
         QVERIFY(psnr >= best + gain);
-        QVERIFY(halo <= 3);
+        if (method == 0)
+            QVERIFY(halo <= 3);
+    }
+
+    void haloMeasureSeesABand()
+    {
+        // The truth with its columns up to 5 px either side of every depth edge damaged by
+        // 12 levels: a halo 6 px wide (the two columns at the edge count as distance 0).
+        const EdfTest::Sweep sweep = EdfTest::standinSweep(320, 240, 2);
+        QCOMPARE(EdfTest::haloWidth(sweep.truth, sweep), 0);
+        cv::Mat damaged = sweep.truth.clone();
+        for (int e : sweep.edgeColumns)
+            for (int c = std::max(0, e - 6); c < std::min(damaged.cols, e + 6); ++c)
+                damaged.col(c) += cv::Scalar::all(12);
+        QCOMPARE(EdfTest::haloWidth(damaged, sweep), 6);
     }
 };
 
