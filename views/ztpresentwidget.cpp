@@ -195,8 +195,9 @@ void ZtPresentWidget::paintEvent(QPaintEvent* event)
     QRegion background(event->rect());
     if (!shown.isNull() && !shown.hasAlphaChannel()) {
         const QRectF covered = toCanvas.mapRect(imageArea);
-        const QRect inner(QPoint(int(std::ceil(covered.left())), int(std::ceil(covered.top()))),
-                          QPoint(int(std::floor(covered.right())) - 1, int(std::floor(covered.bottom())) - 1));
+        const QRect inner(
+            QPoint(int(std::ceil(covered.left())), int(std::ceil(covered.top()))),
+            QPoint(int(std::floor(covered.right())) - 1, int(std::floor(covered.bottom())) - 1));
         if (inner.isValid())
             background -= inner;
     }

@@ -5,8 +5,8 @@
 #include "modalanswers.h"
 #include "viewtestsupport.h"
 #include "ztimageview.h"
-#include "ztvideoview.h"
 #include "zttabwidget.h"
+#include "ztvideoview.h"
 #include "ztview.h"
 
 #include <QDialog>
@@ -297,8 +297,8 @@ private slots:
         live->allocFrame(frame.width(), frame.height());
         live->setFrame(frame.constBits(), frame.width(), frame.height());
         live->fitToWindow();
-        addShapes(live->measureManager(), {QRectF(200, 250, 380, 0), QRectF(700, 160, 260, 200),
-                                          QRectF(820, 560, 250, 180)});
+        addShapes(live->measureManager(),
+                  {QRectF(200, 250, 380, 0), QRectF(700, 160, 260, 200), QRectF(820, 560, 250, 180)});
         live->setAuxRect(AUX_RECT_WB, QRect(QPoint(150, 600), QPoint(560, 880)));
         live->setAuxRectHidden(AUX_RECT_WB, false);
         live->setWatermark(QStringLiteral("Sample 12 - 2026-12-17"));
