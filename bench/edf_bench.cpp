@@ -8,9 +8,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <map>
 
 namespace {
+
+// CPU time of the whole process (every thread), in milliseconds: the work per frame, which
+// the load of other programs on the machine does not inflate as it does wall time.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 const EdfTest::Sweep &sweep(int width, int height)
 {
@@ -31,6 +41,7 @@ void BM_EdfFrame(benchmark::State &state)
     driver.process(s.frames[0]);
     driver.process(s.frames[1]); // from here on every frame is aligned first
     size_t next = 2;
+    const double cpuStart = processCpuMs();
     for (auto _ : state) {
         if (!driver.process(s.frames[next])) {
             state.SkipWithError("fusion failed");
@@ -38,6 +49,7 @@ void BM_EdfFrame(benchmark::State &state)
         }
         next = next + 1 < s.frames.size() ? next + 1 : 1;
     }
+    state.counters["cpu_ms_per_frame"] = (processCpuMs() - cpuStart) / double(std::max<int64_t>(1, state.iterations()));
     cv::setNumThreads(previous);
     state.SetLabel(std::to_string(threads) + " threads");
 }

@@ -3,9 +3,12 @@
 
 #include "ztangle.h"
 #include "ztannulus.h"
+#include "ztarc.h"
 #include "ztarrow.h"
 #include "ztcalibrationshape.h"
 #include "ztcircle.h"
+#include "ztcrossline.h"
+#include "ztcurve.h"
 #include "ztellipse.h"
 #include "ztlineshape.h"
 #include "ztparallel.h"
@@ -51,12 +54,16 @@ const ShapeKind kinds[] = {
     kind<ZtCircle>(),
     kind<Zt2PtCircle>(),
     kind<Zt3PtCircle>(),
+    kind<ZtCurve>(),
     kind<ZtAnnulus>(),
     kind<ZtTwoCircles>(),
     kind<Zt3PtTwoCircles>(),
+    kind<ZtArc>(),
     kind<ZtText>(),
     kind<ZtScaleBar>(),
     kind<ZtCalibrationShape>(),
+    kind<ZtCrossHLine>(),
+    kind<ZtCrossVLine>(),
 };
 
 const ShapeKind* kindOf(int type)

@@ -62,6 +62,31 @@ bool readMakerNote(const QString& path, QByteArray* value, QSize* imageSize)
     return true;
 }
 
+// Makes the Exif data the file's only Exif data; false when Exiv2 knows no such format.
+// Throws Exiv2's and the standard library's errors.
+bool writeExif(const QString& path, const Exiv2::ExifData& exif)
+{
+    Exiv2::Image::AutoPtr image = openImage(path);
+    if (!image.get())
+        return false;
+    image->setExifData(exif);
+    image->writeMetadata();
+    return true;
+}
+
+// Whether the file's maker note reads back as the value.
+bool holdsMakerNote(const QString& path, const QByteArray& value)
+{
+    try {
+        QByteArray stored;
+        return readMakerNote(path, &stored, nullptr) && stored == value;
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool hasShape(const QList<ZtShape*>& shapes)
 {
     return std::any_of(shapes.begin(), shapes.end(), [](const ZtShape* s) { return s != nullptr; });
@@ -192,20 +217,23 @@ bool ZtImageAnnotator::writeImageAnnotation(const QString& path, double resoluti
         note.read(reinterpret_cast<const Exiv2::byte*>(value.constData()), value.size(), Exiv2::littleEndian);
         Exiv2::ExifData exif;
         exif.add(Exiv2::ExifKey(makerNoteKey), &note);
-        Exiv2::Image::AutoPtr image = openImage(path);
-        if (!image.get())
+        if (!writeExif(path, exif))
             return false;
-        image->setExifData(exif);
-        image->writeMetadata();
-        image.reset();
-
-        QByteArray stored;
-        return readMakerNote(path, &stored, nullptr) && stored == value;
     } catch (const Exiv2::AnyError&) {
         return false;
     } catch (const std::exception&) {
         return false;
     }
+    if (holdsMakerNote(path, value))
+        return true;
+    // The format dropped the note or wrote one it cannot read back (PNG just below
+    // 64 kB): leave no Exif data, so that the file's metadata stays readable.
+    try {
+        writeExif(path, Exiv2::ExifData());
+    } catch (const Exiv2::AnyError&) {
+    } catch (const std::exception&) {
+    }
+    return false;
 }
 
 QList<ZtShape*> ZtImageAnnotator::readImageAnnotation(const QString& path, double& resolution)

@@ -75,10 +75,31 @@ void rowSums(const cv::Mat &gauss, cv::Mat *up, const cv::Mat &fused, cv::Mat &s
             edge(k);
             edge(cols - 1 - k);
         }
+        const float *__restrict lr = l, *__restrict fr = f;
+        float *__restrict slr = sl, *__restrict sfr = sf;
         for (int x = kRadius; x < cols - kRadius; ++x) {
-            sl[x] = std::fabs(l[x - 2]) + std::fabs(l[x - 1]) + std::fabs(l[x]) + std::fabs(l[x + 1]) + std::fabs(l[x + 2]);
-            sf[x] = std::fabs(f[x - 2]) + std::fabs(f[x - 1]) + std::fabs(f[x]) + std::fabs(f[x + 1]) + std::fabs(f[x + 2]);
+            slr[x] = std::fabs(lr[x - 2]) + std::fabs(lr[x - 1]) + std::fabs(lr[x]) + std::fabs(lr[x + 1])
+                     + std::fabs(lr[x + 2]);
+            sfr[x] = std::fabs(fr[x - 2]) + std::fabs(fr[x - 1]) + std::fabs(fr[x]) + std::fabs(fr[x + 1])
+                     + std::fabs(fr[x + 2]);
         }
+    }
+}
+
+// One row of the window rule: fused takes level where the level's five row sums exceed
+// the fused level's. An unconditional select, so the loop vectorises.
+void selectRow(const float *const *sl, const float *const *sf, const float *__restrict level,
+               float *__restrict fused, int n)
+{
+    const float *__restrict l0 = sl[0], *__restrict l1 = sl[1], *__restrict l2 = sl[2], *__restrict l3 = sl[3],
+                            *__restrict l4 = sl[4];
+    const float *__restrict f0 = sf[0], *__restrict f1 = sf[1], *__restrict f2 = sf[2], *__restrict f3 = sf[3],
+                            *__restrict f4 = sf[4];
+    for (int x = 0; x < n; ++x) {
+        const float a = l0[x] + l1[x] + l2[x] + l3[x] + l4[x];
+        const float b = f0[x] + f1[x] + f2[x] + f3[x] + f4[x];
+        const float lv = level[x], fv = fused[x];
+        fused[x] = a - b > 0.0f ? lv : fv;
     }
 }
 
@@ -108,14 +129,7 @@ void mergeMaxAbsWindow(const cv::Mat &gauss, cv::Mat *up, cv::Mat &fused, MergeS
                 sl[d + kRadius] = sumLevel.ptr<float>(mirrored(y + d, rows));
                 sf[d + kRadius] = sumFused.ptr<float>(mirrored(y + d, rows));
             }
-            const float *l = level.ptr<float>(y);
-            float *f = fused.ptr<float>(y);
-            for (int x = 0; x < cols; ++x) {
-                const float a = sl[0][x] + sl[1][x] + sl[2][x] + sl[3][x] + sl[4][x];
-                const float b = sf[0][x] + sf[1][x] + sf[2][x] + sf[3][x] + sf[4][x];
-                if (a - b > 0.0f)
-                    f[x] = l[x];
-            }
+            selectRow(sl, sf, level.ptr<float>(y), fused.ptr<float>(y), cols);
         }
     });
 }

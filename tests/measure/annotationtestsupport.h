@@ -156,6 +156,21 @@ inline bool writeMakerNote(const QString& path, const QByteArray& value)
     }
 }
 
+// Whether Exiv2 reads the file's metadata without an error.
+inline bool exiv2ReadsMetadata(const QString& path)
+{
+    try {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+#pragma GCC diagnostic pop
+        image->readMetadata();
+        return true;
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    }
+}
+
 // What the exiv2 tool reports for the maker note: its type, count and bytes; empty when
 // the tool finds none.
 struct ToolReport {

@@ -186,9 +186,7 @@ private slots:
         QCOMPARE(back.shapes.first()->type, int(ShapeRect));
     }
 
-    // Every storable kind through every format: points truncated, label offset, pen
-    // width, colour, text, scale-bar length and the resolution come back; the exiv2
-    // tool sees the tag with the size written.
+    // The perpendicular stores the foot of its perpendicular in its fourth slot, the
     // three-point two circles their centres after the points.
     void constructionPointsAreStored()
     {
@@ -217,7 +215,8 @@ private slots:
         }
     }
 
-    // Several kinds in one file come back in order.
+    // Corrupt annotations, read under the address sanitizer: no crash, no huge
+    // allocation; the walk stops at a bad size, bad records are skipped, the image still
     // opens. Each value is read from the payload and from a JPEG carrying it.
     void corruptAnnotationsLoseOnlyShapes_data()
     {
@@ -362,9 +361,6 @@ private slots:
         QCOMPARE(records.first().points.size(), 3);
     }
 
-    // Exiv2 drops a maker note too large for a JPEG's Exif segment, and writes into a PNG
-    // one just below 64 kB that it cannot read back: the writer says so, the pixels stay.
-    // A TIFF holds the same shapes.
     // Records the reader does not know are stepped over by their size.
     void unknownRecordsAreSkipped()
     {
@@ -389,9 +385,6 @@ private slots:
         QCOMPARE(back.shapes.size(), 2);
         QCOMPARE(back.shapes.at(1)->points, Points({{7, 8}}));
     }
-
-    // Shapes burned into pixels: hidden ones and the calibration line are not drawn, a
-    // selected one is drawn exactly as an unselected one (no handles, no label frame)
 };
 
 QTEST_MAIN(TestAnnotationPayload)

@@ -40,6 +40,8 @@ private slots:
 
     void theInstanceIsOne() { QCOMPARE(&ZtImageAnnotator::instance(), &ZtImageAnnotator::instance()); }
 
+    // Every storable kind through every format: points truncated, label offset, pen
+    // width, colour, text, scale-bar length and the resolution come back; the exiv2
     // tool sees the tag with the size written.
     void everyKindRoundTrips_data()
     {
@@ -100,7 +102,7 @@ private slots:
         QCOMPARE(report.bytes, prefix);
     }
 
-    // The perpendicular stores the foot of its perpendicular in its fourth slot, the
+    // Several kinds in one file come back in order.
     void aMixedListKeepsItsOrder()
     {
         MeasureFixture fixture;
@@ -241,8 +243,9 @@ private slots:
                                                                    list.shapes));
     }
 
-    // Corrupt annotations, read under the address sanitizer: no crash, no huge
-    // allocation; the walk stops at a bad size, bad records are skipped, the image still
+    // Exiv2 drops a maker note too large for a JPEG's Exif segment, and writes into a PNG
+    // one just below 64 kB that it cannot read back: the writer says so, the pixels stay
+    // and the file's metadata stays readable. A TIFF holds the same shapes.
     void annotationsTooLargeForTheFormatFail_data()
     {
         QTest::addColumn<QString>("suffix");
@@ -272,6 +275,8 @@ private slots:
         const QString path = writeImage(dir.path(), suffix);
         QCOMPARE(ZtImageAnnotator::instance().writeImageAnnotation(path, 0.0, list.shapes), stored);
         QVERIFY(keepsPixels(path));
+        // A note the format spoiled is taken out again.
+        QVERIFY(exiv2ReadsMetadata(path));
         double resolution = 0.0;
         ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, resolution));
         QCOMPARE(back.shapes.size(), stored ? 1 : 0);
@@ -279,6 +284,8 @@ private slots:
             QCOMPARE(back.shapes.first()->points, points);
     }
 
+    // Shapes burned into pixels: hidden ones and the calibration line are not drawn, a
+    // selected one is drawn exactly as an unselected one (no handles, no label frame)
     // and is deselected, a locked one is drawn.
     void burnedShapesLeaveOutHiddenOnesAndHandles()
     {
@@ -324,7 +331,8 @@ private slots:
         QCOMPARE(line, blank(200, 150));
     }
 
-    // Images of formats a painter cannot open keep their format and get the drawing.
+    // Grey, indexed and one-bit images get the drawing and keep their format (the last
+    // two through a 32-bit copy, as a painter cannot open them).
     void burningIntoIndexedImagesKeepsTheirFormat()
     {
         MeasureFixture fixture;

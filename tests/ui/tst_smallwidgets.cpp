@@ -61,6 +61,9 @@ private slots:
         const int result = dialog.exec();
         const qint64 elapsed = clock.elapsed();
         QCOMPARE(result, int(QDialog::Accepted));
+        // The last step shows 0 as the dialog accepts; a look may catch it or not.
+        if (seen.size() == 4)
+            QCOMPARE(seen.takeLast(), QString("0"));
         QCOMPARE(seen, (QStringList{"3", "2", "1"}));
         QCOMPARE(dialog.shownText(), QString("0"));
         QVERIFY2(elapsed >= 2500 && elapsed < 8000, qPrintable(QString::number(elapsed)));

@@ -16,6 +16,7 @@ private slots:
         QTest::addColumn<int>("method");
         QTest::addColumn<double>("gain");
         QTest::newRow("pyramid max-abs") << 0 << 4.0;
+        QTest::newRow("stack") << 2 << 0.0;
     }
     void sweep()
     {
@@ -33,7 +34,8 @@ private slots:
         qInfo("fused %.2f dB, best single frame %.2f dB, halo %d px; error at 0..5 px: %.2f %.2f %.2f %.2f %.2f %.2f, far %.2f",
               psnr, best, halo, profile[0], profile[1], profile[2], profile[3], profile[4], profile[5], profile[30]);
         QVERIFY(psnr >= best + gain);
-        QVERIFY(halo <= 3);
+        if (method == 0)
+            QVERIFY(halo <= 3);
     }
 };
 
