@@ -159,7 +159,8 @@ private:
     void completeShape();
     // Takes the shape under construction away by undoing the steps back to and including
     // its add: a step taken while it was drawn (an arrow-key move of it) goes with it.
-    void undoCreation();
+    // False when its add is not on the stack.
+    bool undoCreation();
     void dragHandle(const QPointF& point);
     void releaseSelect();
     // True while the shape under construction is still current and in the list; ends a
