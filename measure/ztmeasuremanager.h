@@ -37,7 +37,7 @@ public:
     // A copy of the list; the shapes stay the manager's.
     QList<ZtShape*> shapes() const { return m_shapes; }
     ZtShape* currentShape() const { return m_current; }
-    ZtShape* calibrationLine() const { return m_calibrationLine; }
+    ZtShape* calibrationLine() const { return m_calibrationLine.get(); }
     int tool() const { return m_tool; }
     int createState() const { return m_createState; }
     int createCount() const { return m_createCount; }
@@ -170,7 +170,7 @@ private:
     QUndoStack* m_undoStack = nullptr;
     QList<ZtShape*> m_shapes;
     ZtShape* m_current = nullptr;
-    ZtShape* m_calibrationLine = nullptr;
+    std::unique_ptr<ZtShape> m_calibrationLine;
     int m_tool = 1;
     int m_createState = 0;
     int m_createCount = 0;

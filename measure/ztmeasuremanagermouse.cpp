@@ -59,7 +59,7 @@ void ZtMeasureManager::setActType(int tool)
 ZtShape* ZtMeasureManager::shapeAt(const QPointF& point)
 {
     if (m_calibrationLine && m_calibrationLine->hitTest(point))
-        return m_calibrationLine;
+        return m_calibrationLine.get();
     for (ZtShape* shape : qAsConst(m_shapes)) {
         if (shapeHit(shape, point))
             return shape;
@@ -479,7 +479,7 @@ bool ZtMeasureManager::mouseDoubleClick(QMouseEvent* event, const QPointF& point
         return false;
     accept(event);
     ZtShape* r = shapeAt(point);
-    if (!r || r == m_calibrationLine)
+    if (!r || r == m_calibrationLine.get())
         return false;
     MeasureRecord record;
     fillMeasureRecord(*r, indexOf(r), record);
