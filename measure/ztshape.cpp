@@ -142,9 +142,9 @@ ZtShape::LabelLayout& ZtShape::labelLayout() const
     // Exact comparisons: a point moved by less than Qt's tolerance can change a rounded
     // value, and a dictionary can change in place.
     const bool sameTexts = textDictionary ? layout.texts == *textDictionary : !layout.texts;
-    if (layout.valid && layout.shown == labelsShown && sameBits(layout.factor, factor) &&
-        layout.unit == unit && sameTexts && samePoint(layout.offset, labelOffset) &&
-        samePoints(layout.points, points) && layout.font == labelFont)
+    if (layout.valid && layout.shown == labelsShown && identicalBits(layout.factor, factor) &&
+        layout.unit == unit && sameTexts && identicalPoint(layout.offset, labelOffset) &&
+        identicalPoints(layout.points, points) && layout.font == labelFont)
         return layout;
     layout.valid = true;
     layout.points = points;

@@ -65,10 +65,9 @@ public:
     virtual double area() const;
     virtual double length2() const;
     virtual double distance() const;
-    // Draws outline, decoration and label with the painter drawShape prepared. What it
-    // draws may depend only on the fields below, text(), length() and the drawing state
-    // (zoom, unit, texts, draw offset): ShapeLayer repaints its cached picture of the
-    // shapes when one of those changes, and only then.
+    // Draws outline, decoration and label with the painter drawShape prepared. A
+    // manager's kept picture draws a shape again when the manager marks it changed (every
+    // edit through the manager does), wherever its drawing reaches.
     virtual void paint(QPainter& painter) const = 0;
     virtual QPointF position() const;
 
