@@ -177,12 +177,8 @@ void CZtProcessor::updateCanvas(const cv::Mat& frame, double sx, double sy, int 
             try {
                 m_canvas.grow(x, y);
                 raise(EventGrown);
-            } catch (const cv::Exception& e) {
-                raise(e.code == cv::Error::StsNoMem ? EventOutOfMemory : EventGrowthFailed);
-            } catch (const std::bad_alloc&) {
-                raise(EventOutOfMemory);
             } catch (const std::exception&) {
-                raise(EventGrowthFailed);
+                raise(failureEvent(EventGrowthFailed));
             }
         }
         if (overwrite && paint && status == StatusPainted)

@@ -153,6 +153,8 @@ private:
     static void canvasEvent(void* user, int code);
     void onCanvasEvent(int code);
     void raise(int code);
+    // Inside a handler: event 2 for an out-of-memory error, `otherwise` for any other.
+    static int failureEvent(int otherwise);
     void becomeReference(const cv::Mat& frame, const cv::Mat& full, const cv::Mat& reduced);
 
     const StitchConstants m_c;
