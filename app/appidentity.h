@@ -5,6 +5,8 @@
 
 const char* productName();
 const char* makerName();
+// Tests stand another maker name in (the OEM edition's, say); nullptr restores the build's.
+void setMakerNameForTesting(const char* name);
 const char* makerDomain();
 const char* productVersion();
 const char* buildNumber();

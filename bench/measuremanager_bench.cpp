@@ -4,9 +4,10 @@
 // 1920 x 1080 window onto the image's centre at zoom 1 - and the hit tests of one mouse
 // move in select mode (handles, labels and outlines of every shape, for the cursor) and
 // of one press (the shape under the pointer). A canvas repaints every live frame while
-// the shapes stay as they are (paintScene); the first paint after a change redraws the
-// manager's picture of the shapes (paintSceneAfterChange), and while a shape is dragged
-// every paint draws every shape (paintSceneDragging).
+// the shapes stay as they are (paintScene); the first paint after one shape changed
+// (paintSceneAfterChange) and every paint while a shape is dragged (paintSceneDragging)
+// draw again what that shape covers in the manager's picture of the shapes; after a zoom
+// or language change (paintSceneAfterZoom, paintSceneAfterLanguage) every shape is drawn.
 #include "measurehost.h"
 #include "measuretools.h"
 #include "shapedrawstate.h"
@@ -119,20 +120,36 @@ void paintScene(benchmark::State& state)
         scene.paint();
 }
 
-// One shape moves a pixel before every paint, as while it is dragged.
+// One shape dragged with the mouse: it moves a pixel before every paint.
 void paintSceneDragging(benchmark::State& state)
 {
     Scene scene(QSize(int(state.range(0)), int(state.range(1))), state.range(2) / 100.0);
-    ZtShape* moved = scene.manager.shapes().at(500);
-    double step = 1.0;
+    const QPointF grip = scene.manager.shapes().at(500)->pointAt(0);
+    const auto mouse = [&scene](QEvent::Type type, const QPointF& p) {
+        QMouseEvent event(type, p, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        if (type == QEvent::MouseButtonPress)
+            scene.manager.mousePress(&event, p);
+        else if (type == QEvent::MouseMove)
+            scene.manager.mouseMove(&event, p);
+        else
+            scene.manager.mouseRelease(&event, p);
+    };
+    mouse(QEvent::MouseMove, grip);
+    mouse(QEvent::MouseButtonPress, grip);
+    mouse(QEvent::MouseMove, grip + QPointF(1.0, 0.0));
+    scene.paint();
+    double step = -1.0;
     for (auto _ : state) {
-        moved->moveBy(QPointF(step, 0.0));
+        mouse(QEvent::MouseMove, grip + QPointF(step < 0 ? 0.0 : 1.0, 0.0));
         step = -step;
         scene.paint();
     }
+    mouse(QEvent::MouseButtonRelease, grip);
 }
 
-// The first paint after one shape moved, with unchanged paints before and after it.
+// The first paint after one shape moved (a table edit), with unchanged paints before
+// and after it.
 void paintSceneAfterChange(benchmark::State& state)
 {
     Scene scene(QSize(int(state.range(0)), int(state.range(1))), state.range(2) / 100.0);
@@ -141,11 +158,47 @@ void paintSceneAfterChange(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         scene.paint();
-        moved->moveBy(QPointF(step, 0.0));
+        QList<QPointF> points = moved->points;
+        for (QPointF& p : points)
+            p.rx() += step;
+        scene.manager.setShapePoints(moved, points);
         step = -step;
         state.ResumeTiming();
         scene.paint();
     }
+}
+
+// The first paint after every shape changed: the zoom changes by a step before each
+// paint (label fonts, handles and one-pixel pens follow it), and the language changes
+// before each paint (every label text is new).
+void paintSceneAfterZoom(benchmark::State& state)
+{
+    Scene scene(QSize(int(state.range(0)), int(state.range(1))), state.range(2) / 100.0);
+    const double zoom = scene.host.zoom;
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.paint();
+        scene.host.zoom = scene.host.zoom == zoom ? zoom * 1.05 : zoom;
+        state.ResumeTiming();
+        scene.paint();
+    }
+}
+
+void paintSceneAfterLanguage(benchmark::State& state)
+{
+    Scene scene(QSize(int(state.range(0)), int(state.range(1))), state.range(2) / 100.0);
+    TextDictionary otherTexts = benchTexts;
+    for (auto it = otherTexts.begin(); it != otherTexts.end(); ++it)
+        it.value() = it.value().toUpper();
+    for (auto _ : state) {
+        state.PauseTiming();
+        scene.paint();
+        setTextDictionary(textDictionary == &benchTexts ? &otherTexts : &benchTexts);
+        scene.manager.invalidateAll();
+        state.ResumeTiming();
+        scene.paint();
+    }
+    setTextDictionary(&benchTexts);
 }
 
 void paintArguments(benchmark::internal::Benchmark* benchmark)
@@ -158,6 +211,8 @@ void paintArguments(benchmark::internal::Benchmark* benchmark)
 BENCHMARK(paintScene)->Apply(paintArguments);
 BENCHMARK(paintSceneDragging)->Apply(paintArguments);
 BENCHMARK(paintSceneAfterChange)->Apply(paintArguments);
+BENCHMARK(paintSceneAfterZoom)->Apply(paintArguments);
+BENCHMARK(paintSceneAfterLanguage)->Apply(paintArguments);
 
 // For comparison: what the canvas spends drawing a 3840 x 2160 frame before the shapes.
 void paintFrame(benchmark::State& state)

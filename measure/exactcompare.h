@@ -9,32 +9,32 @@
 
 #include <cstring>
 
-inline bool sameBits(double a, double b)
+inline bool identicalBits(double a, double b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-inline bool samePoint(const QPointF& a, const QPointF& b)
+inline bool identicalPoint(const QPointF& a, const QPointF& b)
 {
-    return sameBits(a.x(), b.x()) && sameBits(a.y(), b.y());
+    return identicalBits(a.x(), b.x()) && identicalBits(a.y(), b.y());
 }
 
-inline bool samePoints(const QList<QPointF>& a, const QList<QPointF>& b)
+inline bool identicalPoints(const QList<QPointF>& a, const QList<QPointF>& b)
 {
     if (a.isSharedWith(b))
         return true;
     if (a.size() != b.size())
         return false;
     for (int i = 0; i < a.size(); ++i) {
-        if (!samePoint(a.at(i), b.at(i)))
+        if (!identicalPoint(a.at(i), b.at(i)))
             return false;
     }
     return true;
 }
 
-inline bool sameTransform(const QTransform& a, const QTransform& b)
+inline bool identicalTransform(const QTransform& a, const QTransform& b)
 {
-    return sameBits(a.m11(), b.m11()) && sameBits(a.m12(), b.m12()) && sameBits(a.m13(), b.m13()) &&
-           sameBits(a.m21(), b.m21()) && sameBits(a.m22(), b.m22()) && sameBits(a.m23(), b.m23()) &&
-           sameBits(a.m31(), b.m31()) && sameBits(a.m32(), b.m32()) && sameBits(a.m33(), b.m33());
+    return identicalBits(a.m11(), b.m11()) && identicalBits(a.m12(), b.m12()) && identicalBits(a.m13(), b.m13()) &&
+           identicalBits(a.m21(), b.m21()) && identicalBits(a.m22(), b.m22()) && identicalBits(a.m23(), b.m23()) &&
+           identicalBits(a.m31(), b.m31()) && identicalBits(a.m32(), b.m32()) && identicalBits(a.m33(), b.m33());
 }

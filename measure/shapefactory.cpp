@@ -1,15 +1,24 @@
 // The table of shape kinds: for each type number, how to make one and how to copy one.
 #include "shapefactory.h"
 
+#include "ztangle.h"
+#include "ztannulus.h"
+#include "ztarc.h"
 #include "ztarrow.h"
 #include "ztcalibrationshape.h"
+#include "ztcircle.h"
+#include "ztcrossline.h"
+#include "ztcurve.h"
 #include "ztellipse.h"
 #include "ztlineshape.h"
+#include "ztparallel.h"
 #include "ztpoint.h"
 #include "ztpolygon.h"
 #include "ztrect.h"
 #include "ztscalebar.h"
 #include "zttext.h"
+#include "zttwocircles.h"
+#include "ztvertical.h"
 
 namespace {
 
@@ -36,9 +45,25 @@ const ShapeKind kinds[] = {
     kind<ZtArbLine>(),
     kind<ZtArrow>(),
     kind<ZtPoint>(),
+    kind<ZtAngle>(),
+    kind<Zt4PtAngle>(),
+    kind<ZtParallel>(),
+    kind<ZtTwoParallels>(),
+    kind<ZtVertical>(),
+    kind<Zt4PtVertical>(),
+    kind<ZtCircle>(),
+    kind<Zt2PtCircle>(),
+    kind<Zt3PtCircle>(),
+    kind<ZtCurve>(),
+    kind<ZtAnnulus>(),
+    kind<ZtTwoCircles>(),
+    kind<Zt3PtTwoCircles>(),
+    kind<ZtArc>(),
     kind<ZtText>(),
     kind<ZtScaleBar>(),
     kind<ZtCalibrationShape>(),
+    kind<ZtCrossHLine>(),
+    kind<ZtCrossVLine>(),
 };
 
 const ShapeKind* kindOf(int type)

@@ -81,6 +81,65 @@ QRectF pointsBoundingRect(const QList<QPointF>& points)
     return QRectF(left, top, right - left, bottom - top);
 }
 
+QPointF clampedMoveDelta(const QRectF& bounds, const QPointF& delta, const QSizeF& image)
+{
+    double dx = delta.x();
+    if (bounds.x() + delta.x() < 0)
+        dx = -bounds.x();
+    if (image.width() < bounds.x() + bounds.width() + delta.x())
+        dx = image.width() - (bounds.x() + bounds.width());
+    double dy = delta.y();
+    if (bounds.y() + delta.y() < 0)
+        dy = -bounds.y();
+    if (image.height() < bounds.y() + bounds.height() + delta.y())
+        dy = image.height() - (bounds.y() + bounds.height());
+    return QPointF(dx, dy);
+}
+
+double pointDistance(const QPointF& a, const QPointF& b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
+
+double twiceTriangleArea(const QPointF& p0, const QPointF& p1, const QPointF& p2)
+{
+    return (p2.x() - p0.x()) * (p1.y() - p0.y()) - (p1.x() - p0.x()) * (p2.y() - p0.y());
+}
+
+bool nearlyCollinear(const QPointF& p0, const QPointF& p1, const QPointF& p2)
+{
+    // Also true when the area is not a number: such points make no circle either.
+    return !(std::abs(twiceTriangleArea(p0, p1, p2)) >= 1e-6);
+}
+
+std::optional<QPointF> circumcentre(const QPointF& p0, const QPointF& p1, const QPointF& p2)
+{
+    if (nearlyCollinear(p0, p1, p2))
+        return std::nullopt;
+    const double x0 = p0.x(), y0 = p0.y(), x1 = p1.x(), y1 = p1.y(), x2 = p2.x(), y2 = p2.y();
+    const double g = (x0 * x0 - x2 * x2 - (y2 * y2 - y0 * y0)) / 2;
+    const double h = (x0 * x0 - x1 * x1 - (y1 * y1 - y0 * y0)) / 2;
+    const double l = (x0 - x2) * (y0 - y1) - (y0 - y2) * (x0 - x1);
+    return QPointF(-(h * (y0 - y2) - g * (y0 - y1)) / l, -(g * (x0 - x1) - h * (x0 - x2)) / l);
+}
+
+QRectF circleSquare(const QPointF& centre, double radius)
+{
+    return QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+}
+
+QPointF projectOntoLine(const QPointF& q, const QPointF& a, double slope)
+{
+    const double s = slope;
+    const double x = (s * q.y() + q.x() - s * a.y() + s * s * a.x()) / (s * s + 1);
+    return QPointF(x, a.y() - s * a.x() + s * x);
+}
+
+int arcSixteenths(double degrees)
+{
+    return truncatedPixel(degrees * 16);
+}
+
 QRegion segmentRegion(const QPointF& p1, const QPointF& p2, int tolerance)
 {
     const double t = tolerance;
@@ -168,6 +227,36 @@ QRegion convexPolygonRegion(const QPolygon& polygon)
         last = int(std::ceil(right)) - 1;
         return true;
     });
+}
+
+void bandRects(const QRectF& box, int tolerance, QRect& outer, QRect& inner)
+{
+    outer = enclosingRect(box.adjusted(-tolerance, -tolerance, tolerance, tolerance));
+    inner = outer.adjusted(2 * tolerance, 2 * tolerance, -2 * tolerance, -2 * tolerance);
+}
+
+QRegion ellipseBandRegion(const QRectF& box, int tolerance)
+{
+    QRect outer;
+    QRect inner;
+    bandRects(box, tolerance, outer, inner);
+    return ellipseRegion(outer).subtracted(ellipseRegion(inner));
+}
+
+QRegion unitedRegions(QVector<QRegion> regions)
+{
+    if (regions.isEmpty())
+        return QRegion();
+    while (regions.size() > 1) {
+        QVector<QRegion> merged;
+        merged.reserve((regions.size() + 1) / 2);
+        for (int i = 0; i + 1 < regions.size(); i += 2)
+            merged.append(regions.at(i).united(regions.at(i + 1)));
+        if (regions.size() % 2)
+            merged.append(regions.last());
+        regions.swap(merged);
+    }
+    return regions.first();
 }
 
 QRegion ellipseRegion(const QRect& rect)

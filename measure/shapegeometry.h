@@ -7,6 +7,10 @@
 #include <QRect>
 #include <QRectF>
 #include <QRegion>
+#include <QSizeF>
+#include <QVector>
+
+#include <optional>
 
 // Whole-pixel coordinates stay within +-2^16, beyond any image a canvas holds: the
 // widths and sums that rectangles compute never overflow, and a region built from a
@@ -34,6 +38,28 @@ QRectF pointsBoundingRect(const QList<QPointF>& points);
 // quadrilateral.
 QRegion segmentRegion(const QPointF& p1, const QPointF& p2, int tolerance);
 
+// The move of a shape whose points span bounds by delta, held inside an image of the
+// size: a move past the left or top edge stops there, one past the right or bottom edge
+// stops there, and where both apply the second wins.
+QPointF clampedMoveDelta(const QRectF& bounds, const QPointF& delta, const QSizeF& image);
+
+// The distance between two points.
+double pointDistance(const QPointF& a, const QPointF& b);
+
+// Twice the signed area of the triangle p0 p1 p2; points closer to a line than about
+// 1e-6 of it count as collinear.
+double twiceTriangleArea(const QPointF& p0, const QPointF& p1, const QPointF& p2);
+bool nearlyCollinear(const QPointF& p0, const QPointF& p1, const QPointF& p2);
+// The centre of the circle through three points; empty for collinear points.
+std::optional<QPointF> circumcentre(const QPointF& p0, const QPointF& p1, const QPointF& p2);
+// The square of side 2 radius centred on the centre.
+QRectF circleSquare(const QPointF& centre, double radius);
+// The projection of q onto the line through a with the slope (dy / dx).
+QPointF projectOntoLine(const QPointF& q, const QPointF& a, double slope);
+// Degrees as the whole sixteenths of a degree QPainter's arcs take (truncated,
+// saturated, NaN as 0).
+int arcSixteenths(double degrees);
+
 // Regions built row by row, in time proportional to their height. As in QRegion's own
 // polygon fill, pixel (x, y) belongs to them when the point (x, y) lies inside, the
 // right and bottom edges excluded (a rectangle's pixels exactly fill it).
@@ -41,3 +67,12 @@ QRegion segmentRegion(const QPointF& p1, const QPointF& p2, int tolerance);
 QRegion convexPolygonRegion(const QPolygon& polygon);
 // The pixels of the ellipse inscribed in a rectangle.
 QRegion ellipseRegion(const QRect& rect);
+// The hit band of an outline drawn on a box: outer is the smallest integer rectangle
+// holding the box grown by the tolerance, inner is outer shrunk by twice the tolerance
+// (empty for a box that narrow).
+void bandRects(const QRectF& box, int tolerance, QRect& outer, QRect& inner);
+// The band about the ellipse inscribed in a box: the ellipse of outer minus that of
+// inner.
+QRegion ellipseBandRegion(const QRectF& box, int tolerance);
+// The union of many regions, merged pairwise so that the cost grows as n log n.
+QRegion unitedRegions(QVector<QRegion> regions);

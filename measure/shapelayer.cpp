@@ -1,52 +1,43 @@
-// The shape layer. Each paint takes a snapshot of everything drawing the shapes reads:
-// every field of every shape with its text and length, the zoom, unit factor, unit, texts
-// and draw offset, and the painter's transform, hints, direction and device. A snapshot
-// equal to the last one (numbers compared bit for bit) means the picture is unchanged.
-// The layer is an ARGB32 premultiplied image of the device filled by drawing the shapes
-// with the target's transform, then drawn over the target in the 64-pixel tiles that hold
-// anything; drawing onto a transparent image and then over the target gives the colours
-// of drawing straight onto the target, to within rounding.
+// The shape layer. The picture is an ARGB32 premultiplied image of the device, drawn over
+// the target in the 64-pixel tiles that hold anything; drawing onto a transparent image and
+// then over the target gives the colours of drawing straight onto the target, to within
+// rounding.
+//
+// A change is redrawn by parts: the device pixels the changed shapes' drawing reached
+// before (kept from when they were drawn) and reaches now (found by drawing them into a
+// recorder that only notes where drawing goes) make the damaged part. Every shape whose
+// drawing reaches into it is drawn again, in list order and unclipped, into a scratch image
+// whose damaged part was cleared; that part is then copied into the picture. Drawn the same
+// way at the same places, those pixels are the ones drawing every shape gives.
 #include "shapelayer.h"
 
 #include "exactcompare.h"
 #include "measurehost.h"
 #include "measureunits.h"
 #include "shapedrawstate.h"
-#include "textdictionary.h"
 #include "ztshape.h"
 
+#include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+#include <QTextItem>
 
 #include <algorithm>
-#include <optional>
+#include <cmath>
 
 namespace {
 
 const int tileSide = 64;
 // The largest device the layer covers (an 8K screen); larger ones are drawn directly.
 const qint64 maximumPixels = 7680LL * 4320;
+// Pixels added around everything drawn: antialiasing reaches a pixel beyond an edge.
+const int edgeMargin = 3;
 
 bool sameScale(const std::optional<double>& a, const std::optional<double>& b)
 {
-    return a.has_value() == b.has_value() && (!a || sameBits(*a, *b));
-}
-
-// Attributes and which of them are set: the painter fills the unset ones from the device.
-bool sameFont(const QFont& a, const QFont& b)
-{
-    return a == b && a.resolve() == b.resolve();
-}
-
-// What the painter makes of a font that sets nothing: the device's font (a widget's own,
-// the application font on an image), from which label fonts take what they leave unset.
-QFont deviceFont(QPainter& painter)
-{
-    painter.save();
-    painter.setFont(QFont());
-    const QFont font = painter.font();
-    painter.restore();
-    return font;
+    return a.has_value() == b.has_value() && (!a || identicalBits(*a, *b));
 }
 
 // Whether text in the font gets colour fringes (subpixel antialiasing) on an opaque
@@ -86,97 +77,244 @@ bool layerCanStandIn(QPainter& painter)
            painter.backgroundMode() == Qt::TransparentMode;
 }
 
-// What painting reads of one shape.
-struct ShapeState {
-    explicit ShapeState(const ZtShape& s)
-        : type(s.type), visible(s.visible), selected(s.selected), locked(s.locked), penWidth(s.penWidth),
-          penStyle(s.penStyle), labelsShown(s.labelsShown), color(s.color), font(s.labelFont),
-          points(s.points), decorationPoints(s.decorationPoints), constructionPoints(s.constructionPoints),
-          labelOffset(s.labelOffset), text(s.text()), length(s.length())
-    {}
+// A paint engine that draws nothing and notes the device rectangle everything drawn can
+// reach: each primitive's bounds in device pixels, widened by the pen and antialiasing.
+class ExtentEngine : public QPaintEngine
+{
+public:
+    ExtentEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
 
-    bool operator==(const ShapeState& o) const
+    QRect extent;
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState& state) override
     {
-        return type == o.type && visible == o.visible && selected == o.selected && locked == o.locked &&
-               penWidth == o.penWidth && penStyle == o.penStyle && labelsShown == o.labelsShown &&
-               color == o.color && samePoint(labelOffset, o.labelOffset) && sameBits(length, o.length) &&
-               samePoints(points, o.points) && samePoints(decorationPoints, o.decorationPoints) &&
-               samePoints(constructionPoints, o.constructionPoints) && text == o.text &&
-               sameFont(font, o.font);
+        if (state.state() & QPaintEngine::DirtyTransform)
+            m_transform = state.transform();
+        if (state.state() & QPaintEngine::DirtyPen)
+            m_pen = state.pen();
     }
 
-    int type;
-    bool visible;
-    bool selected;
-    bool locked;
-    int penWidth;
-    int penStyle;
-    int labelsShown;
-    QColor color;
-    QFont font;
-    QList<QPointF> points;
-    QList<QPointF> decorationPoints;
-    QList<QPointF> constructionPoints;
-    QPointF labelOffset;
-    QString text;
-    double length;
+    void drawRects(const QRectF* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            addStroked(rects[i].normalized());
+    }
+    void drawRects(const QRect* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            addStroked(QRectF(rects[i]).normalized());
+    }
+    void drawLines(const QLineF* lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            addStroked(QRectF(lines[i].p1(), lines[i].p2()).normalized());
+    }
+    void drawLines(const QLine* lines, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            addStroked(QRectF(QPointF(lines[i].p1()), QPointF(lines[i].p2())).normalized());
+    }
+    void drawEllipse(const QRectF& r) override { addStroked(r.normalized()); }
+    void drawEllipse(const QRect& r) override { addStroked(QRectF(r).normalized()); }
+    void drawPath(const QPainterPath& path) override { addStroked(path.controlPointRect()); }
+    void drawPoints(const QPointF* points, int count) override { addStroked(bounds(points, count)); }
+    void drawPoints(const QPoint* points, int count) override
+    {
+        for (int i = 0; i < count; ++i)
+            addStroked(QRectF(QPointF(points[i]), QSizeF(0, 0)));
+    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override
+    {
+        addStroked(bounds(points, count));
+    }
+    void drawPolygon(const QPoint* points, int count, PolygonDrawMode) override
+    {
+        QVector<QPointF> converted;
+        converted.reserve(count);
+        for (int i = 0; i < count; ++i)
+            converted.append(QPointF(points[i]));
+        addStroked(bounds(converted.constData(), count));
+    }
+    void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { add(r, 0.0); }
+    void drawTiledPixmap(const QRectF& r, const QPixmap&, const QPointF&) override { add(r, 0.0); }
+    void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override
+    {
+        add(r, 0.0);
+    }
+    void drawTextItem(const QPointF& p, const QTextItem& item) override
+    {
+        // Glyphs may reach a little beyond their advances and the font's ascent and
+        // descent (italics, overhanging letters, accents): a quarter line to every side.
+        const double margin = (item.ascent() + item.descent()) / 4;
+        add(QRectF(p.x() - margin, p.y() - item.ascent() - margin, item.width() + 2 * margin,
+                   item.ascent() + item.descent() + 2 * margin),
+            0.0);
+    }
+
+private:
+    static QRectF bounds(const QPointF* points, int count)
+    {
+        if (count <= 0)
+            return QRectF();
+        double left = points[0].x();
+        double right = left;
+        double top = points[0].y();
+        double bottom = top;
+        for (int i = 1; i < count; ++i) {
+            left = std::min(left, points[i].x());
+            right = std::max(right, points[i].x());
+            top = std::min(top, points[i].y());
+            bottom = std::max(bottom, points[i].y());
+        }
+        return QRectF(QPointF(left, top), QPointF(right, bottom));
+    }
+    // A stroked primitive reaches beyond its outline by the pen's half width, a mitred
+    // corner by up to the miter limit times that; a filled one by antialiasing only.
+    void addStroked(const QRectF& r)
+    {
+        double width = 0.0;
+        if (m_pen.style() != Qt::NoPen) {
+            width = 1.0;
+            if (!m_pen.isCosmetic() && m_pen.widthF() > 0.0) {
+                const double scale = std::max(std::hypot(m_transform.m11(), m_transform.m12()),
+                                              std::hypot(m_transform.m21(), m_transform.m22()));
+                width = m_pen.widthF() * scale;
+            } else if (m_pen.isCosmetic() && m_pen.widthF() > 1.0) {
+                width = m_pen.widthF();
+            }
+            width *= std::max(1.0, m_pen.miterLimit());
+        }
+        add(r, width);
+    }
+    void add(const QRectF& r, double widen)
+    {
+        if (!std::isfinite(r.left()) || !std::isfinite(r.top()) || !std::isfinite(r.right()) ||
+            !std::isfinite(r.bottom()) || !std::isfinite(widen)) {
+            extent = QRect(-limit, -limit, 2 * limit, 2 * limit);
+            return;
+        }
+        const QRectF mapped = m_transform.mapRect(r);
+        const double margin = widen + edgeMargin;
+        const auto clamped = [](double v) { return int(std::clamp(v, -double(limit), double(limit))); };
+        const QRect device(QPoint(clamped(std::floor(mapped.left() - margin)),
+                                  clamped(std::floor(mapped.top() - margin))),
+                           QPoint(clamped(std::ceil(mapped.right() + margin)),
+                                  clamped(std::ceil(mapped.bottom() + margin))));
+        extent = extent.isNull() ? device : extent.united(device);
+    }
+
+    static const int limit = 1 << 28;
+    QTransform m_transform;
+    QPen m_pen;
+};
+
+// The device of the recorder: the target's size and resolution, so that fonts get the
+// sizes they get there.
+class ExtentDevice : public QPaintDevice
+{
+public:
+    ExtentDevice(const QSize& size, int dpiX, int dpiY) : m_size(size), m_dpiX(dpiX), m_dpiY(dpiY) {}
+    ~ExtentDevice() override = default;
+
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    ExtentEngine& engine() const { return m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return qRound(m_size.width() * 25.4 / m_dpiX);
+        case PdmHeightMM:
+            return qRound(m_size.height() * 25.4 / m_dpiY);
+        case PdmNumColors:
+            return 0;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return m_dpiX;
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return m_dpiY;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    QSize m_size;
+    int m_dpiX;
+    int m_dpiY;
+    mutable ExtentEngine m_engine;
 };
 
 } // namespace
 
-struct ShapeLayer::Snapshot {
-    Snapshot(QPainter& painter, const QList<ZtShape*>& list)
-        : transform(painter.combinedTransform()), hints(painter.renderHints()),
-          direction(painter.layoutDirection()),
-          deviceSize(painter.device()->width(), painter.device()->height()),
-          dpiX(painter.device()->logicalDpiX()), dpiY(painter.device()->logicalDpiY()),
-          deviceFont(::deviceFont(painter)), drawOffset(shapeDrawOffset), scale(currentViewScale()),
-          unitFactor(currentUnitFactor()), unit(currentMeasureUnitIndex())
-    {
-        if (textDictionary)
-            texts = *textDictionary;
-        shapes.reserve(list.size());
-        for (const ZtShape* shape : list)
-            shapes.append(ShapeState(*shape));
-    }
-
-    bool operator==(const Snapshot& o) const
-    {
-        return shapes.size() == o.shapes.size() && sameTransform(transform, o.transform) &&
-               hints == o.hints && direction == o.direction && deviceSize == o.deviceSize && dpiX == o.dpiX &&
-               dpiY == o.dpiY && samePoint(drawOffset, o.drawOffset) && sameScale(scale, o.scale) &&
-               sameBits(unitFactor, o.unitFactor) && unit == o.unit && texts == o.texts &&
-               sameFont(deviceFont, o.deviceFont) && shapes == o.shapes;
-    }
-
-    // The painter and its device.
-    QTransform transform;
-    QPainter::RenderHints hints;
-    Qt::LayoutDirection direction;
-    QSize deviceSize;
-    int dpiX;
-    int dpiY;
-    QFont deviceFont;
-    // The drawing state the shapes read.
-    QPointF drawOffset;
-    std::optional<double> scale;
-    double unitFactor;
-    int unit;
-    std::optional<TextDictionary> texts;
-    QVector<ShapeState> shapes;
-};
+bool ShapeLayer::Target::operator==(const Target& o) const
+{
+    return identicalTransform(transform, o.transform) && hints == o.hints && direction == o.direction &&
+           deviceSize == o.deviceSize && dpiX == o.dpiX && dpiY == o.dpiY &&
+           identicalPoint(drawOffset, o.drawOffset) && sameScale(scale, o.scale) &&
+           identicalBits(unitFactor, o.unitFactor) && unit == o.unit && texts == o.texts &&
+           textsCopy == o.textsCopy;
+}
 
 ShapeLayer::ShapeLayer() = default;
 
 ShapeLayer::~ShapeLayer() = default;
 
+void ShapeLayer::shapeChanged(const ZtShape* shape)
+{
+    m_anyChanged = true;
+    auto it = m_entries.find(shape);
+    if (it != m_entries.end())
+        it->changed = true;
+}
+
+void ShapeLayer::allChanged()
+{
+    m_allChanged = true;
+    m_anyChanged = true;
+}
+
+ShapeLayer::Target ShapeLayer::targetOf(QPainter& painter)
+{
+    Target t;
+    t.transform = painter.combinedTransform();
+    t.hints = int(painter.renderHints());
+    t.direction = int(painter.layoutDirection());
+    t.deviceSize = QSize(painter.device()->width(), painter.device()->height());
+    t.dpiX = painter.device()->logicalDpiX();
+    t.dpiY = painter.device()->logicalDpiY();
+    t.drawOffset = shapeDrawOffset;
+    t.scale = currentViewScale();
+    t.unitFactor = currentUnitFactor();
+    t.unit = currentMeasureUnitIndex();
+    t.texts = textDictionary;
+    if (textDictionary)
+        t.textsCopy = *textDictionary;
+    return t;
+}
+
 void ShapeLayer::paint(QPainter& painter, const QList<ZtShape*>& shapes)
 {
     m_fromLayer = false;
+    m_redrewAll = false;
     int shown = 0;
     for (ZtShape* shape : shapes) {
         if (shape->visible) {
-            // Drawing sizes the font first; the snapshot must see the size drawn with.
             shape->fitLabelFont();
             ++shown;
         }
@@ -186,25 +324,38 @@ void ShapeLayer::paint(QPainter& painter, const QList<ZtShape*>& shapes)
         drawShapes(painter, shapes);
         return;
     }
-    auto now = std::make_unique<Snapshot>(painter, shapes);
-    const bool changed = !m_snapshot || !(*now == *m_snapshot);
-    if (changed) {
-        m_snapshot = std::move(now);
-        m_filled = false;
+    Target now = targetOf(painter);
+    if (!m_target || !(now == *m_target)) {
+        m_target = std::move(now);
+        m_allChanged = true;
         m_unusable = false;
     }
-    // A picture changing on every paint (a shape being dragged) is not worth keeping.
-    const bool changing = changed && m_changedBefore;
-    m_changedBefore = changed;
-    if (changing) {
+    if (m_unusable) {
         drawShapes(painter, shapes);
         return;
     }
-    if (!m_filled && (m_unusable || !fill(shapes))) {
+    bool drawn = true;
+    if (m_allChanged) {
+        drawn = redrawAll(shapes);
+        m_redrewAll = true;
+    } else if ((m_anyChanged || m_drawnList != shapes) && !redrawChanged(shapes)) {
+        drawn = redrawAll(shapes);
+        m_redrewAll = true;
+    }
+    if (!drawn) {
+        // Drawn directly until the target changes.
+        m_image = QImage();
+        m_scratch = QImage();
+        m_entries.clear();
+        m_drawnList.clear();
+        m_usedTiles.clear();
+        m_usedParts.clear();
         m_unusable = true;
         drawShapes(painter, shapes);
         return;
     }
+    m_allChanged = false;
+    m_anyChanged = false;
     draw(painter, shapes);
     m_fromLayer = true;
 }
@@ -215,64 +366,184 @@ void ShapeLayer::drawShapes(QPainter& painter, const QList<ZtShape*>& shapes)
         shape->drawShape(painter);
 }
 
-bool ShapeLayer::fill(const QList<ZtShape*>& shapes)
+void ShapeLayer::prepareLayerPainter(QPainter& layer) const
 {
-    const Snapshot& s = *m_snapshot;
+    layer.setRenderHints(layer.renderHints(), false);
+    layer.setRenderHints(QPainter::RenderHints(m_target->hints), true);
+    layer.setLayoutDirection(Qt::LayoutDirection(m_target->direction));
+    layer.setWorldTransform(m_target->transform);
+}
+
+bool ShapeLayer::redrawAll(const QList<ZtShape*>& shapes)
+{
+    const Target& t = *m_target;
     // Label fonts differ only in size between zooms: usually all shapes share one.
     QVector<QFont> probed;
-    for (const ShapeState& shape : s.shapes) {
-        if (!shape.visible || std::any_of(probed.cbegin(), probed.cend(),
-                                          [&](const QFont& f) { return sameFont(f, shape.font); }))
+    for (const ZtShape* shape : shapes) {
+        if (!shape->visible || probed.contains(shape->labelFont))
             continue;
-        if (subpixelText(shape.font, s.dpiX, s.dpiY))
+        if (subpixelText(shape->labelFont, t.dpiX, t.dpiY))
             return false;
-        probed.append(shape.font);
+        probed.append(shape->labelFont);
     }
     // The last picture's image is reused: only what it used needs clearing.
-    if (m_image.size() == s.deviceSize) {
+    if (m_image.size() == t.deviceSize) {
         QPainter clear(&m_image);
         clear.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& part : qAsConst(m_usedParts))
             clear.fillRect(part, Qt::transparent);
     } else {
-        m_image = QImage(s.deviceSize, QImage::Format_ARGB32_Premultiplied);
+        m_scratch = QImage();
+        m_image = QImage(t.deviceSize, QImage::Format_ARGB32_Premultiplied);
         if (m_image.isNull())
             return false;
         m_image.fill(Qt::transparent);
     }
     m_usedParts.clear();
-    m_image.setDotsPerMeterX(qRound(s.dpiX / 0.0254));
-    m_image.setDotsPerMeterY(qRound(s.dpiY / 0.0254));
-    if (m_image.logicalDpiX() != s.dpiX || m_image.logicalDpiY() != s.dpiY)
+    m_image.setDotsPerMeterX(qRound(t.dpiX / 0.0254));
+    m_image.setDotsPerMeterY(qRound(t.dpiY / 0.0254));
+    if (m_image.logicalDpiX() != t.dpiX || m_image.logicalDpiY() != t.dpiY)
         return false;
     QPainter layer(&m_image);
-    if (!sameFont(deviceFont(layer), s.deviceFont))
-        return false;
-    layer.setRenderHints(layer.renderHints(), false);
-    layer.setRenderHints(s.hints, true);
-    layer.setLayoutDirection(s.direction);
-    layer.setWorldTransform(s.transform);
+    prepareLayerPainter(layer);
     drawShapes(layer, shapes);
     layer.end();
-    findUsedParts();
-    m_filled = true;
+    m_entries.clear();
+    m_entries.reserve(shapes.size());
+    for (ZtShape* shape : shapes)
+        m_entries.insert(shape, Entry{extentOf(shape), false});
+    m_drawnList = shapes;
+    m_usedTiles.clear();
+    findUsedTiles(QRegion());
     return true;
 }
 
-void ShapeLayer::findUsedParts()
+QRect ShapeLayer::extentOf(ZtShape* shape)
 {
-    m_usedParts.clear();
+    if (!shape->visible)
+        return QRect();
+    const Target& t = *m_target;
+    ExtentDevice device(t.deviceSize, t.dpiX, t.dpiY);
+    QPainter recorder(&device);
+    recorder.setRenderHints(QPainter::RenderHints(t.hints), true);
+    recorder.setLayoutDirection(Qt::LayoutDirection(t.direction));
+    recorder.setWorldTransform(t.transform);
+    shape->drawShape(recorder);
+    recorder.end();
+    return device.engine().extent & QRect(QPoint(0, 0), t.deviceSize);
+}
+
+bool ShapeLayer::redrawChanged(const QList<ZtShape*>& shapes)
+{
+    // The shapes of the list in the order they were drawn: shapes may come and go, but
+    // the ones staying keep their order (otherwise everything is drawn again).
+    QRegion damaged;
+    {
+        QHash<const ZtShape*, int> position;
+        position.reserve(shapes.size());
+        for (int i = 0; i < shapes.size(); ++i)
+            position.insert(shapes.at(i), i);
+        int last = -1;
+        for (const ZtShape* shape : qAsConst(m_drawnList)) {
+            const auto found = position.constFind(shape);
+            if (found == position.cend()) {
+                // Taken out: what it covered is drawn again without it.
+                damaged += m_entries.take(shape).extent;
+                continue;
+            }
+            if (*found < last)
+                return false;
+            last = *found;
+        }
+    }
+    // Changed and new shapes: where they were and where they are now.
+    for (ZtShape* shape : shapes) {
+        auto it = m_entries.find(shape);
+        if (it == m_entries.end())
+            it = m_entries.insert(shape, Entry{QRect(), true});
+        if (!it->changed)
+            continue;
+        damaged += it->extent;
+        it->extent = extentOf(shape);
+        it->changed = false;
+        damaged += it->extent;
+    }
+    m_drawnList = shapes;
+    if (damaged.isEmpty())
+        return true;
+    // The shapes reaching into the damaged part, in list order.
+    QList<ZtShape*> reaching;
+    for (ZtShape* shape : shapes) {
+        const Entry& entry = m_entries[shape];
+        if (!entry.extent.isEmpty() && damaged.intersects(entry.extent))
+            reaching.append(shape);
+    }
+    // When nearly every shape is drawn again anyway, drawing all of them is as quick.
+    if (reaching.size() * 4 > shapes.size() * 3)
+        return false;
+    if (m_scratch.size() != m_image.size()) {
+        m_scratch = QImage(m_image.size(), QImage::Format_ARGB32_Premultiplied);
+        if (m_scratch.isNull())
+            return false;
+        m_scratch.setDotsPerMeterX(m_image.dotsPerMeterX());
+        m_scratch.setDotsPerMeterY(m_image.dotsPerMeterY());
+    }
+    {
+        QPainter scratch(&m_scratch);
+        scratch.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : damaged)
+            scratch.fillRect(r, Qt::transparent);
+        scratch.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        prepareLayerPainter(scratch);
+        drawShapes(scratch, reaching);
+    }
+    {
+        QPainter copy(&m_image);
+        copy.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : damaged)
+            copy.drawImage(r.topLeft(), m_scratch, r);
+    }
+    findUsedTiles(damaged);
+    return true;
+}
+
+void ShapeLayer::findUsedTiles(const QRegion& area)
+{
     const int width = m_image.width();
     const int height = m_image.height();
     const int columns = (width + tileSide - 1) / tileSide;
-    QVector<bool> used(columns);
-    for (int top = 0; top < height; top += tileSide) {
+    const int rows = (height + tileSide - 1) / tileSide;
+    const bool whole = m_usedTiles.size() != columns * rows;
+    if (whole)
+        m_usedTiles.fill(false, columns * rows);
+    // The tiles the area touches are looked at again.
+    QVector<bool> again(columns * rows, whole);
+    if (!whole) {
+        for (const QRect& r : area) {
+            const QRect clipped = r & m_image.rect();
+            if (clipped.isEmpty())
+                continue;
+            for (int row = clipped.top() / tileSide; row <= clipped.bottom() / tileSide; ++row) {
+                for (int c = clipped.left() / tileSide; c <= clipped.right() / tileSide; ++c)
+                    again[row * columns + c] = true;
+            }
+        }
+    }
+    for (int row = 0; row < rows; ++row) {
+        const bool* look = again.constData() + row * columns;
+        if (std::find(look, look + columns, true) == look + columns)
+            continue;
+        bool* used = m_usedTiles.data() + row * columns;
+        for (int c = 0; c < columns; ++c) {
+            if (look[c])
+                used[c] = false;
+        }
+        const int top = row * tileSide;
         const int bottom = std::min(top + tileSide, height);
-        used.fill(false);
         for (int y = top; y < bottom; ++y) {
             const quint32* line = reinterpret_cast<const quint32*>(m_image.constScanLine(y));
             for (int c = 0; c < columns; ++c) {
-                if (used.at(c))
+                if (!look[c] || used[c])
                     continue;
                 quint32 any = 0;
                 for (int x = c * tileSide, end = std::min(x + tileSide, width); x < end; ++x)
@@ -280,13 +551,19 @@ void ShapeLayer::findUsedParts()
                 used[c] = any != 0;
             }
         }
+    }
+    m_usedParts.clear();
+    for (int row = 0; row < rows; ++row) {
+        const bool* used = m_usedTiles.constData() + row * columns;
+        const int top = row * tileSide;
+        const int bottom = std::min(top + tileSide, height);
         for (int c = 0; c < columns;) {
-            if (!used.at(c)) {
+            if (!used[c]) {
                 ++c;
                 continue;
             }
             const int first = c;
-            while (c < columns && used.at(c))
+            while (c < columns && used[c])
                 ++c;
             const int left = first * tileSide;
             m_usedParts.append(QRect(left, top, std::min(c * tileSide, width) - left, bottom - top));
@@ -318,10 +595,14 @@ void ShapeLayer::draw(QPainter& painter, const QList<ZtShape*>& shapes) const
 
 void ShapeLayer::release()
 {
-    m_snapshot.reset();
+    m_target.reset();
     m_image = QImage();
+    m_scratch = QImage();
+    m_entries.clear();
+    m_drawnList.clear();
+    m_usedTiles.clear();
     m_usedParts.clear();
-    m_filled = false;
+    m_allChanged = true;
+    m_anyChanged = true;
     m_unusable = false;
-    m_changedBefore = false;
 }

@@ -31,20 +31,9 @@ void ZtArrow::updateDecoration()
 {
     if (points.size() != 2)
         return;
-    const QPointF p0 = points.at(0);
-    const QPointF p1 = points.at(1);
-    QPointF u;
-    if (p1.x() != p0.x()) {
-        const double theta = std::atan((p1.y() - p0.y()) / (p1.x() - p0.x()));
-        u = QPointF(std::cos(theta), std::sin(theta));
-        if (p1.x() < p0.x())
-            u = -u;
-    } else {
-        u = p0.y() > p1.y() ? QPointF(0.0, -1.0) : QPointF(0.0, 1.0);
-    }
-    const QPointF v(-u.y(), u.x());
+    const auto barbs = arrowBarbs(points.at(0), points.at(1), 24, 15.84);
     decorationPoints.clear();
-    decorationPoints << p1 - 24 * u - 15.84 * v << p1 - 24 * u + 15.84 * v;
+    decorationPoints << barbs.first << barbs.second;
     regionStale = true;
 }
 
@@ -61,4 +50,20 @@ void ZtArrow::paint(QPainter& painter) const
     painter.drawLine(head, drawPoint(decorationPoint(0)));
     painter.drawLine(head, drawPoint(decorationPoint(1)));
     drawLabelLines(painter, shownLabelLines());
+}
+
+QPointF arrowDirection(const QPointF& tail, const QPointF& tip)
+{
+    if (tip.x() == tail.x())
+        return tail.y() > tip.y() ? QPointF(0.0, -1.0) : QPointF(0.0, 1.0);
+    const double theta = std::atan((tip.y() - tail.y()) / (tip.x() - tail.x()));
+    const QPointF u(std::cos(theta), std::sin(theta));
+    return tip.x() < tail.x() ? -u : u;
+}
+
+std::pair<QPointF, QPointF> arrowBarbs(const QPointF& tail, const QPointF& tip, double length, double halfWidth)
+{
+    const QPointF u = arrowDirection(tail, tip);
+    const QPointF v(-u.y(), u.x());
+    return {tip - length * u - halfWidth * v, tip - length * u + halfWidth * v};
 }

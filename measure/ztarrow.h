@@ -4,6 +4,8 @@
 
 #include "ztlineshape.h"
 
+#include <utility>
+
 class ZtArrow : public ZtLineShape
 {
 public:
@@ -15,3 +17,10 @@ public:
     void updateDecoration() override;
     void paint(QPainter& painter) const override;
 };
+
+// The unit vector from tail to tip that an arrowhead points along; a vertical arrow (or
+// one of no length) points straight up when the tail lies below the tip, else down.
+QPointF arrowDirection(const QPointF& tail, const QPointF& tip);
+// The two barb tips of a head at tip, length back along the arrow and halfWidth to either
+// side.
+std::pair<QPointF, QPointF> arrowBarbs(const QPointF& tail, const QPointF& tip, double length, double halfWidth);

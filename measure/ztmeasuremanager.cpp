@@ -21,16 +21,16 @@
 
 namespace {
 
-bool sameCoordinate(double a, double b)
+bool nearlySameCoordinate(double a, double b)
 {
     if (a == 0.0 || b == 0.0)
         return std::abs(a - b) <= 1e-12;
     return std::abs(a - b) <= 1e-12 * std::max(std::abs(a), std::abs(b));
 }
 
-bool samePoint(const QPointF& a, const QPointF& b)
+bool nearlySamePoint(const QPointF& a, const QPointF& b)
 {
-    return sameCoordinate(a.x(), b.x()) && sameCoordinate(a.y(), b.y());
+    return nearlySameCoordinate(a.x(), b.x()) && nearlySameCoordinate(a.y(), b.y());
 }
 
 // Record values come back from text with a few decimals; a field counts as edited only
@@ -111,8 +111,15 @@ void ZtMeasureManager::makeCurrent(ZtShape* shape)
 {
     clearSelection();
     m_current = shape;
-    if (shape)
+    select(shape);
+}
+
+void ZtMeasureManager::select(ZtShape* shape)
+{
+    if (shape && !shape->selected) {
         shape->selected = true;
+        invalidateShape(shape);
+    }
 }
 
 // ---- List changes ----
@@ -123,6 +130,7 @@ void ZtMeasureManager::insertShape(ZtShape* shape, int index)
         return;
     if (shape->name.isNull())
         shape->name = nextShapeName(shape->type, m_shapes);
+    invalidateShape(shape);
     if (index < 0 || index >= m_shapes.size()) {
         m_shapes.append(shape);
         index = m_shapes.size() - 1;
@@ -182,6 +190,7 @@ void ZtMeasureManager::takeAllShapes()
     if (m_calibrationLine)
         m_calibrationLine->selected = false;
     m_current = nullptr;
+    invalidateAll();
     post(MMSG_CURRENT_CHANGED);
     post(MMSG_ROW_REMOVED, -1);
     post(MMSG_UPDATE);
@@ -194,6 +203,7 @@ void ZtMeasureManager::restoreShapes(const QList<ZtShape*>& shapes)
     for (const ZtShape* shape : qAsConst(m_shapes))
         forgetShape(shape);
     m_shapes = shapes;
+    invalidateAll();
     for (int i = 0; i < m_shapes.size(); ++i)
         post(MMSG_ROW_INSERTED, i);
     if (m_shapes.last() == m_current)
@@ -275,6 +285,7 @@ void ZtMeasureManager::setShapeColor(ZtShape* shape, const QColor& color)
     if (!shape)
         return;
     shape->color = color;
+    invalidateShape(shape);
     post(MMSG_UPDATE);
 }
 
@@ -283,6 +294,7 @@ void ZtMeasureManager::setShapeLabelOffset(ZtShape* shape, const QPointF& offset
     if (!shape)
         return;
     shape->labelOffset = offset;
+    invalidateShape(shape);
     post(MMSG_UPDATE);
 }
 
@@ -291,6 +303,7 @@ void ZtMeasureManager::setShapeLocked(ZtShape* shape, bool locked)
     if (!shape)
         return;
     shape->locked = locked;
+    invalidateShape(shape);
     post(MMSG_UPDATE);
 }
 
@@ -299,6 +312,7 @@ void ZtMeasureManager::setShapeName(ZtShape* shape, const QString& name)
     if (!shape)
         return;
     shape->name = name;
+    invalidateShape(shape);
     post(MMSG_UPDATE);
 }
 
@@ -312,6 +326,7 @@ void ZtMeasureManager::setShapePoints(ZtShape* shape, const QList<QPointF>& poin
     shape->regionStale = true;
     shape->updateDecoration();
     shape->updateConstruction();
+    invalidateShape(shape);
     post(MMSG_UPDATE);
 }
 
@@ -320,6 +335,7 @@ void ZtMeasureManager::setShapeStyle(ZtShape* shape, int style)
     if (!shape || shape->penStyle == style)
         return;
     shape->penStyle = style;
+    invalidateShape(shape);
     post(MMSG_UPDATE);
 }
 
@@ -328,6 +344,7 @@ void ZtMeasureManager::setShapeText(ZtShape* shape, const QString& text)
     if (!shape || shape->text() == text)
         return;
     shape->setText(text);
+    invalidateShape(shape);
     post(MMSG_UPDATE);
 }
 
@@ -336,6 +353,7 @@ void ZtMeasureManager::setShapeVisible(ZtShape* shape, bool visible)
     if (!shape)
         return;
     shape->visible = visible;
+    invalidateShape(shape);
     post(MMSG_UPDATE);
 }
 
@@ -344,6 +362,7 @@ void ZtMeasureManager::setShapeWidth(ZtShape* shape, int width)
     if (!shape)
         return;
     shape->penWidth = width;
+    invalidateShape(shape);
     post(MMSG_UPDATE);
 }
 
@@ -352,10 +371,11 @@ void ZtMeasureManager::setShapePoint(ZtShape* shape, int index, const QPointF& p
     if (!shape || index < 0)
         return;
     // A new point is always appended, even where the missing point reads as (0, 0).
-    if (index < shape->points.size() && samePoint(shape->points.at(index), point))
+    if (index < shape->points.size() && nearlySamePoint(shape->points.at(index), point))
         return;
     shape->setPoint(index, point);
     shape->clampLabelOffset();
+    invalidateShape(shape);
     post(MMSG_UPDATE);
 }
 
@@ -363,8 +383,12 @@ void ZtMeasureManager::setShapePoint(ZtShape* shape, int index, const QPointF& p
 
 void ZtMeasureManager::clearSelection()
 {
-    for (ZtShape* shape : qAsConst(m_shapes))
-        shape->selected = false;
+    for (ZtShape* shape : qAsConst(m_shapes)) {
+        if (shape->selected) {
+            shape->selected = false;
+            invalidateShape(shape);
+        }
+    }
     if (m_calibrationLine)
         m_calibrationLine->selected = false;
 }
@@ -384,7 +408,7 @@ void ZtMeasureManager::selectShapeAt(int row, bool keep)
     ZtShape* shape = row >= 0 && row < m_shapes.size() ? m_shapes.at(row) : m_current;
     if (shape) {
         m_current = shape;
-        shape->selected = true;
+        select(shape);
     }
     post(MMSG_UPDATE);
 }
@@ -398,7 +422,7 @@ void ZtMeasureManager::selectRange(int first, int last)
     const int from = std::min(first, last);
     const int to = std::min(std::max(first, last), int(m_shapes.size()) - 1);
     for (int row = from; row <= to; ++row)
-        m_shapes.at(row)->selected = true;
+        select(m_shapes.at(row));
     post(MMSG_UPDATE);
 }
 
@@ -472,6 +496,7 @@ void ZtMeasureManager::applyMeasureRecord(const MeasureRecord& record)
     // Not an undo step, but the canvas and the row must still show it.
     if (r->labelsShown != record.labelsShown) {
         r->labelsShown = record.labelsShown;
+        invalidateShape(r);
         post(MMSG_UPDATE);
     }
     if (record.penWidth != r->penWidth)
@@ -499,6 +524,7 @@ void ZtMeasureManager::applyMeasureRecord(const MeasureRecord& record)
         if (record.center != origin && !sameRecordPoint(record.center, before.center) &&
             usableImagePoint(centre)) {
             r->moveBy(centre - r->center());
+            invalidateShape(r);
             post(MMSG_UPDATE);
         }
     }
@@ -514,6 +540,7 @@ void ZtMeasureManager::flipShapesHorizontally()
         shape->flipHorizontally();
     if (m_calibrationLine)
         m_calibrationLine->flipHorizontally();
+    invalidateAll();
     post(MMSG_UPDATE);
 }
 
@@ -523,6 +550,7 @@ void ZtMeasureManager::flipShapesVertically()
         shape->flipVertically();
     if (m_calibrationLine)
         m_calibrationLine->flipVertically();
+    invalidateAll();
     post(MMSG_UPDATE);
 }
 
@@ -535,6 +563,17 @@ void ZtMeasureManager::paint(QPainter* painter)
         emit calibrationLengthChanged(m_calibrationLine->length());
     }
     m_shapeLayer->paint(*painter, m_shapes);
+}
+
+void ZtMeasureManager::invalidateShape(const ZtShape* shape)
+{
+    if (shape)
+        m_shapeLayer->shapeChanged(shape);
+}
+
+void ZtMeasureManager::invalidateAll()
+{
+    m_shapeLayer->allChanged();
 }
 
 // ---- Calibration line and scale bar ----

@@ -117,7 +117,18 @@ public:
     void flipShapesHorizontally();
     void flipShapesVertically();
     // Draws the calibration line (reporting its length) and then every shape in order.
+    // The shapes come from a kept picture in which only what changed is drawn again:
+    // every operation above marks the shapes it changes.
     void paint(QPainter* painter);
+    // A shape of the list was changed other than through the operations above: the next
+    // paint draws it again.
+    void invalidateShape(const ZtShape* shape);
+    // Something every shape is drawn from changed (a new language, unit or calibration):
+    // the next paint draws every shape again. Zoom, pan and draw offset are seen by the
+    // paint itself.
+    void invalidateAll();
+    // The kept picture of the shapes (what the last paint did with it).
+    const ShapeLayer& shapeLayer() const { return *m_shapeLayer; }
 
 signals:
     void postMeasureMsg(eMMsg msg, int value1, int value2);
@@ -128,6 +139,8 @@ private:
     void post(eMMsg msg, int value1 = -1) { emit postMeasureMsg(msg, value1, -1); }
     void postCursor(int value1, int value2) { emit postMeasureMsg(MMSG_CURSOR, value1, value2); }
     void makeCurrent(ZtShape* shape);
+    // Selects the shape (none for null), marking it changed when it was not selected.
+    void select(ZtShape* shape);
     void selectLastAfterRemoval();
     // A shape left the list: it can no longer be the one under construction.
     void forgetShape(const ZtShape* shape);

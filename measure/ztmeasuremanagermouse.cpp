@@ -168,7 +168,7 @@ void ZtMeasureManager::leftPressSelect(const QPointF& point)
             ZtShape* added = i >= 0 ? r : m_current;
             if (added) {
                 m_current = added;
-                added->selected = true;
+                select(added);
             }
             post(MMSG_UPDATE);
             post(MMSG_SELECT_ADD, i);
@@ -261,6 +261,7 @@ void ZtMeasureManager::completeShape()
                 undoCreation();
             } else if (text != m_current->text()) {
                 m_current->setText(text);
+                invalidateShape(m_current);
                 post(MMSG_UPDATE);
             }
         }
@@ -296,6 +297,7 @@ bool ZtMeasureManager::rightPress()
         // after it stays.
         if (m_current->points.size() > clicks)
             m_current->removeLastPoint();
+        invalidateShape(m_current);
         post(MMSG_UPDATE);
         m_createState = 0;
         m_creating = nullptr;
@@ -337,6 +339,7 @@ bool ZtMeasureManager::mouseMove(QMouseEvent* event, const QPointF& point)
             m_current->labelOffset += point - m_labelDragPoint;
             m_labelDragPoint = point;
             m_current->clampLabelOffset();
+            invalidateShape(m_current);
             post(MMSG_UPDATE);
         } else if (m_draggingShapes) {
             const QPointF delta = point - m_dragPoint;
@@ -347,6 +350,7 @@ bool ZtMeasureManager::mouseMove(QMouseEvent* event, const QPointF& point)
             }
             for (ZtShape* shape : editableSelection()) {
                 shape->moveBy(delta);
+                invalidateShape(shape);
                 post(MMSG_UPDATE);
             }
         }
@@ -401,6 +405,7 @@ void ZtMeasureManager::dragHandle(const QPointF& m)
         m_current->setPoint(0, p0);
         m_current->setPoint(1, p1);
         m_current->clampLabelOffset();
+        invalidateShape(m_current);
         post(MMSG_UPDATE);
         return;
     }
@@ -509,6 +514,7 @@ void ZtMeasureManager::moveSelectedShapes(int direction, int step)
     for (ZtShape* shape : editableSelection()) {
         shape->savePoints();
         shape->moveBy(delta);
+        invalidateShape(shape);
         post(MMSG_UPDATE);
         if (shape->points != shape->savedPoints)
             macro.push(new SetPtsCommand(this, shape, shape->points));

@@ -153,9 +153,9 @@ ZtShape::LabelLayout& ZtShape::labelLayout() const
     // Exact comparisons: a point moved by less than Qt's tolerance can change a rounded
     // value, and a dictionary can change in place.
     const bool sameTexts = textDictionary ? layout.texts == *textDictionary : !layout.texts;
-    if (layout.valid && layout.shown == labelsShown && sameBits(layout.factor, factor) &&
-        layout.unit == unit && sameTexts && samePoint(layout.offset, labelOffset) &&
-        samePoints(layout.points, points) && layout.font == labelFont)
+    if (layout.valid && layout.shown == labelsShown && identicalBits(layout.factor, factor) &&
+        layout.unit == unit && sameTexts && identicalPoint(layout.offset, labelOffset) &&
+        identicalPoints(layout.points, points) && layout.font == labelFont)
         return layout;
     layout.valid = true;
     layout.points = points;
@@ -596,6 +596,26 @@ void ZtShape::drawLabelLines(QPainter& painter, const QList<LabelLine>& lines, b
         const QString text = labelLineText(lines.at(k).kind, lines.at(k).index);
         painter.drawText(drawRect(labelLineRect(text, k)), Qt::AlignLeft | Qt::AlignVCenter, text);
     }
+}
+
+void ZtShape::drawSegment(QPainter& painter, const QPointF& a, const QPointF& b)
+{
+    painter.drawLine(drawPoint(a), drawPoint(b));
+}
+
+void ZtShape::useDashedPen(QPainter& painter)
+{
+    QPen dashed = painter.pen();
+    dashed.setStyle(Qt::DashLine);
+    painter.setPen(dashed);
+}
+
+void ZtShape::drawDashedSegment(QPainter& painter, const QPointF& a, const QPointF& b)
+{
+    painter.save();
+    useDashedPen(painter);
+    drawSegment(painter, a, b);
+    painter.restore();
 }
 
 QList<QRectF> ZtShape::frameHandleRects()

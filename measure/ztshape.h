@@ -65,10 +65,9 @@ public:
     virtual double area() const;
     virtual double length2() const;
     virtual double distance() const;
-    // Draws outline, decoration and label with the painter drawShape prepared. What it
-    // draws may depend only on the fields below, text(), length() and the drawing state
-    // (zoom, unit, texts, draw offset): ShapeLayer repaints its cached picture of the
-    // shapes when one of those changes, and only then.
+    // Draws outline, decoration and label with the painter drawShape prepared. A
+    // manager's kept picture draws a shape again when the manager marks it changed (every
+    // edit through the manager does), wherever its drawing reaches.
     virtual void paint(QPainter& painter) const = 0;
     virtual QPointF position() const;
 
@@ -128,6 +127,12 @@ protected:
     QRectF labelLinesRect(const QList<LabelLine>& lines) const;
     // The label block: line k of the list directly above the lines before it, in red.
     void drawLabelLines(QPainter& painter, const QList<LabelLine>& lines, bool antialiased = false) const;
+    // A line between two points in image pixels.
+    static void drawSegment(QPainter& painter, const QPointF& a, const QPointF& b);
+    // Switches the painter to a dashed copy of its pen (companion and construction lines).
+    static void useDashedPen(QPainter& painter);
+    // A dashed line between two points, the painter left as it was.
+    static void drawDashedSegment(QPainter& painter, const QPointF& a, const QPointF& b);
     // The eight squares of a two-point frame (corners and edge middles); none otherwise.
     QList<QRectF> frameHandleRects();
 

@@ -14,6 +14,9 @@
 namespace {
 
 constexpr float kScale = 1.0f / 255.0f;
+constexpr int kRadius = 2; // the maximum-absolute rule's window is 5 x 5
+
+using MergeScratch = CPyrFuser::MergeScratch;
 
 template<typename Body>
 void forRows(int rows, bool parallel, const Body &body)
@@ -26,19 +29,107 @@ void forRows(int rows, bool parallel, const Body &body)
     }
 }
 
-// fused := frame coefficient (gauss - up) where its magnitude is strictly larger.
-void mergeMaxAbsRows(const cv::Mat &gauss, const cv::Mat *up, cv::Mat &fused, bool parallel)
+// Index of a neighbour across the border, mirrored without repeating the edge.
+inline int mirrored(int i, int n)
 {
-    const int cols = fused.cols;
-    forRows(fused.rows, parallel, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const float *g = gauss.ptr<float>(y);
-            const float *u = up ? up->ptr<float>(y) : nullptr;
-            float *f = fused.ptr<float>(y);
-            for (int x = 0; x < cols; ++x) {
-                const float l = u ? g[x] - u[x] : g[x];
-                f[x] = std::fabs(l) - std::fabs(f[x]) > 0.0f ? l : f[x];
+    if (n == 1)
+        return 0;
+    while (i < 0 || i >= n)
+        i = i < 0 ? -i : 2 * n - 2 - i;
+    return i;
+}
+
+// Sums of |v| over the 5 columns around each pixel, for the level and the fused level.
+// With up given, the level's row is first formed in place as gauss - up (up then holds
+// the frame's detail coefficients).
+void rowSums(const cv::Mat &gauss, cv::Mat *up, const cv::Mat &fused, cv::Mat &sumLevel, cv::Mat &sumFused, int y0,
+             int y1)
+{
+    const int cols = gauss.cols;
+    for (int y = y0; y < y1; ++y) {
+        const float *l = gauss.ptr<float>(y);
+        if (up) {
+            float *u = up->ptr<float>(y);
+            for (int x = 0; x < cols; ++x)
+                u[x] = l[x] - u[x];
+            l = u;
+        }
+        const float *f = fused.ptr<float>(y);
+        float *sl = sumLevel.ptr<float>(y), *sf = sumFused.ptr<float>(y);
+        auto edge = [&](int x) {
+            float a = 0, b = 0;
+            for (int d = -kRadius; d <= kRadius; ++d) {
+                const int i = mirrored(x + d, cols);
+                a += std::fabs(l[i]);
+                b += std::fabs(f[i]);
             }
+            sl[x] = a;
+            sf[x] = b;
+        };
+        if (cols < 2 * kRadius + 1) {
+            for (int x = 0; x < cols; ++x)
+                edge(x);
+            continue;
+        }
+        for (int k = 0; k < kRadius; ++k) {
+            edge(k);
+            edge(cols - 1 - k);
+        }
+        const float *__restrict lr = l, *__restrict fr = f;
+        float *__restrict slr = sl, *__restrict sfr = sf;
+        for (int x = kRadius; x < cols - kRadius; ++x) {
+            slr[x] = std::fabs(lr[x - 2]) + std::fabs(lr[x - 1]) + std::fabs(lr[x]) + std::fabs(lr[x + 1])
+                     + std::fabs(lr[x + 2]);
+            sfr[x] = std::fabs(fr[x - 2]) + std::fabs(fr[x - 1]) + std::fabs(fr[x]) + std::fabs(fr[x + 1])
+                     + std::fabs(fr[x + 2]);
+        }
+    }
+}
+
+// One row of the window rule: fused takes level where the level's five row sums exceed
+// the fused level's. An unconditional select, so the loop vectorises.
+void selectRow(const float *const *sl, const float *const *sf, const float *__restrict level,
+               float *__restrict fused, int n)
+{
+    const float *__restrict l0 = sl[0], *__restrict l1 = sl[1], *__restrict l2 = sl[2], *__restrict l3 = sl[3],
+                            *__restrict l4 = sl[4];
+    const float *__restrict f0 = sf[0], *__restrict f1 = sf[1], *__restrict f2 = sf[2], *__restrict f3 = sf[3],
+                            *__restrict f4 = sf[4];
+    for (int x = 0; x < n; ++x) {
+        const float a = l0[x] + l1[x] + l2[x] + l3[x] + l4[x];
+        const float b = f0[x] + f1[x] + f2[x] + f3[x] + f4[x];
+        const float lv = level[x], fv = fused[x];
+        fused[x] = a - b > 0.0f ? lv : fv;
+    }
+}
+
+// The maximum-absolute rule judged over a 5 x 5 window: fused takes the frame's coefficient
+// where the frame's summed magnitude around it is strictly larger than the fused level's,
+// and keeps its own otherwise. One coefficient lifted by noise does not outweigh a
+// neighbourhood of real detail, so noise of many frames does not pile up in the result.
+// The level is gauss, or gauss - up when up is given (formed into up).
+void mergeMaxAbsWindow(const cv::Mat &gauss, cv::Mat *up, cv::Mat &fused, MergeScratch &scratch, bool parallel)
+{
+    const int rows = fused.rows, cols = fused.cols;
+    // The sums of every level live in the buffers of the largest, allocated once.
+    if (scratch.sumLevel.rows < rows || scratch.sumLevel.cols < cols) {
+        scratch.sumLevel.create(fused.size(), CV_32FC1);
+        scratch.sumFused.create(fused.size(), CV_32FC1);
+    }
+    cv::Mat sumLevel = scratch.sumLevel(cv::Rect(0, 0, cols, rows));
+    cv::Mat sumFused = scratch.sumFused(cv::Rect(0, 0, cols, rows));
+    forRows(rows, parallel, [&](int y0, int y1) { rowSums(gauss, up, fused, sumLevel, sumFused, y0, y1); });
+    const cv::Mat &level = up ? *up : gauss;
+    // The sums were taken from the fused level before any change, so each row may be
+    // replaced while the next rows are decided.
+    forRows(rows, parallel, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float *sl[2 * kRadius + 1], *sf[2 * kRadius + 1];
+            for (int d = -kRadius; d <= kRadius; ++d) {
+                sl[d + kRadius] = sumLevel.ptr<float>(mirrored(y + d, rows));
+                sf[d + kRadius] = sumFused.ptr<float>(mirrored(y + d, rows));
+            }
+            selectRow(sl, sf, level.ptr<float>(y), fused.ptr<float>(y), cols);
         }
     });
 }
@@ -144,7 +235,8 @@ void CPyrFuser::collapsePyramid(const std::vector<cv::Mat> &pyramid, cv::Mat &ch
 void CPyrFuser::mergeMaxAbs(const cv::Mat &level, cv::Mat &fused)
 {
     CV_Assert(level.type() == CV_32FC1 && fused.type() == CV_32FC1 && level.size() == fused.size());
-    mergeMaxAbsRows(level, nullptr, fused, true);
+    MergeScratch scratch;
+    mergeMaxAbsWindow(level, nullptr, fused, scratch, true);
 }
 
 void CPyrFuser::reset(const cv::Mat &frame)
@@ -254,17 +346,18 @@ void CPyrFuser::fuseChannel(int c)
     for (int i = 0; i < kLevels - 1; ++i) {
         cv::pyrDown(w.gauss[size_t(i)], w.gauss[size_t(i + 1)]);
         cv::pyrUp(w.gauss[size_t(i + 1)], w.up[size_t(i)], w.gauss[size_t(i)].size());
-        if (m_method == 1)
+        if (m_method == 1) {
             mergeWeightedRows(w.gauss[size_t(i)], &w.up[size_t(i)], m_weightA[size_t(i)], m_weightB[size_t(i)],
                               fused[size_t(i)], m_parallel);
-        else
-            mergeMaxAbsRows(w.gauss[size_t(i)], &w.up[size_t(i)], fused[size_t(i)], m_parallel);
+        } else {
+            mergeMaxAbsWindow(w.gauss[size_t(i)], &w.up[size_t(i)], fused[size_t(i)], w.merge, m_parallel);
+        }
     }
     const int top = kLevels - 1;
     if (m_method == 1)
         mergeWeightedRows(w.gauss[size_t(top)], nullptr, m_weightA[size_t(top)], m_weightB[size_t(top)],
                           fused[size_t(top)], m_parallel);
     else
-        mergeMaxAbsRows(w.gauss[size_t(top)], nullptr, fused[size_t(top)], m_parallel);
+        mergeMaxAbsWindow(w.gauss[size_t(top)], nullptr, fused[size_t(top)], w.merge, m_parallel);
     collapse(fused, m_outputs[c], w.collapse, m_parallel);
 }

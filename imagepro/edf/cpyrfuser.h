@@ -1,8 +1,9 @@
 // Laplacian-pyramid fusion. The fused image is kept per colour channel as a pyramid of
 // 32-bit float levels (7 detail levels and the low-pass residual, values in 0..1 per unit
 // of 255); each new frame's pyramid is merged into it coefficient by coefficient, either by
-// keeping the larger magnitude (method 0) or by a weight from the detail of the frame
-// against the fused image (method 1), and the fused pyramid is collapsed into the output.
+// keeping the larger magnitude, judged over a 5 x 5 window (method 0), or by a weight from
+// the detail of the frame against the fused image (method 1), and the fused pyramid is
+// collapsed into the output.
 // The channels run on one thread each, the rows of a level split further across OpenCV's
 // worker threads.
 #pragma once
@@ -31,9 +32,15 @@ public:
     static void buildLaplacianPyramid(const cv::Mat &channel, std::vector<cv::Mat> &pyramid);
     // The 8-bit channel (rounded, clamped) a pyramid collapses to.
     static void collapsePyramid(const std::vector<cv::Mat> &pyramid, cv::Mat &channel);
-    // The maximum-absolute rule on one level: fused takes the frame's coefficient where that
-    // one's magnitude is strictly larger, keeping its own otherwise.
+    // The maximum-absolute rule on one level: fused takes the frame's coefficient where the
+    // frame's magnitudes summed over the 5 x 5 window around it are strictly larger than the
+    // fused level's, keeping its own otherwise.
     static void mergeMaxAbs(const cv::Mat &level, cv::Mat &fused);
+
+    struct MergeScratch
+    {
+        cv::Mat sumLevel, sumFused;
+    };
 
 private:
     // Scratch of one channel's fusion, kept between frames for its memory.
@@ -42,6 +49,7 @@ private:
         std::vector<cv::Mat> gauss; // Gaussian levels of the input channel
         std::vector<cv::Mat> up;    // each Gaussian level expanded to the size of the one above
         std::vector<cv::Mat> collapse;
+        MergeScratch merge;
     };
     void fuseChannels(const cv::Mat &frame, cv::Mat &output);
     void fuseChannel(int channel);

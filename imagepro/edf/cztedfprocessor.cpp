@@ -53,11 +53,16 @@ void CZtEdfProcessor::pushFrame(const unsigned char *data, int width, int height
     (void)bitsPerSample;
     if (!m_running)
         return;
-    const cv::Mat wrapped = frameToMat(m_pixelType, data, width, height, stride);
-    if (wrapped.empty())
+    cv::Mat copy;
+    try {
+        const cv::Mat wrapped = frameToMat(m_pixelType, data, width, height, stride);
+        // The other pixel types already come back as a new matrix; type 0 wraps the buffer.
+        copy = wrapped.data == data ? wrapped.clone() : wrapped;
+    } catch (const std::exception &) {
+        return; // no memory for the copy: the frame is dropped, the camera goes on
+    }
+    if (copy.empty())
         return;
-    // The other pixel types already come back as a new matrix; type 0 wraps the buffer.
-    cv::Mat copy = wrapped.data == data ? wrapped.clone() : wrapped;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         if (m_queue.size() >= kQueueLimit)

@@ -48,6 +48,9 @@ cv::Mat frameToMat(int pixelType, const void *data, int width, int height, int s
     const size_t step = stride > 0 ? size_t(stride) : defaultStride(pixelType, width);
     if (step < bytesPerPixel(pixelType) * size_t(width))
         return cv::Mat();
+    // 16-bit rows start on whole samples.
+    if ((pixelType == 1 || pixelType == 3) && step % 2 != 0)
+        return cv::Mat();
     // OpenCV never writes through these wrappers: the constness is only set aside to wrap.
     cv::Mat wrapped(height, width, matType(pixelType), const_cast<void *>(data), step);
     switch (pixelType) {

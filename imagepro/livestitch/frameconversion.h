@@ -13,8 +13,8 @@
 
 // Code 0 wraps the caller's buffer without copying (valid only while the buffer is); the
 // other codes return a new matrix, 16-bit samples divided by 257 and rounded. A stride of 0
-// means the default. A null buffer, a size of 0 or less, or a stride shorter than one row of
-// pixels gives an empty matrix.
+// means the default. A null buffer, a size of 0 or less, a stride shorter than one row of
+// pixels or an odd stride for 16-bit samples gives an empty matrix.
 cv::Mat frameToMat(int pixelType, const void *data, int width, int height, int stride = 0);
 
 // Takes an 8-bit, 3-channel matrix. Code 1 multiplies samples by 257 into 16 bits, code 3

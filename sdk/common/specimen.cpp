@@ -261,7 +261,9 @@ void FrameJob::prepareDefocus()
             double depth = 0;
             for (int k = 0; k < kDepthTerms; ++k)
                 depth += fx[size_t(bx) * kDepthTerms + k] * fy[size_t(by) * kDepthTerms + k];
-            defocus[size_t(by) * blockCols + bx] = defocusFor(defocusBlur(focus - depth));
+            if (std::isfinite(r.depthStep) && (floorDiv(int64_t((areaCol0 + bx) * kDefocusWidth * pixel), 256) & 1))
+                depth += r.depthStep;
+            defocus[size_t(by) * blockCols + bx] = r.allInFocus ? Defocus{} : defocusFor(defocusBlur(focus - depth));
         }
 }
 

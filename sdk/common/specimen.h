@@ -43,6 +43,12 @@ struct FrameRequest {
     int sensorY = 0;         // pixels; the fixed pattern and hot pixels stay on the sensor
     int sensorWidth = 0;     // the whole sensor in frame pixels; 0: the frame's size
     int sensorHeight = 0;
+
+    // Test hooks for focus stacking: every area rendered sharp whatever the focus (the
+    // all-in-focus truth), and the depth raised by depthStep on every other band of 256
+    // specimen columns (x from 256 to 511, 768 to 1023 ...), giving straight depth edges.
+    bool allInFocus = false;
+    double depthStep = 0;
 };
 
 // The specimen as the last frame rendered with it saw it, before the sensor: a camera whose

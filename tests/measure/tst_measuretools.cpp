@@ -267,10 +267,11 @@ private slots:
         QCOMPARE(f.manager.shapes().size(), 1);
     }
 
+    // A tool code that makes no shape (24 is unassigned) leaves nothing behind.
     void toolsWithoutAShapeKindDoNothing()
     {
         ManagerFixture f;
-        f.manager.setActType(TOOL_TWO_CIRCLES_3PT);
+        f.manager.setActType(24);
         f.click(QPointF(100, 100));
         f.click(QPointF(200, 100));
         QVERIFY(f.manager.shapes().isEmpty());

@@ -1,7 +1,10 @@
-// The cached picture of the shapes: painting through it gives the picture of drawing
-// every shape (to within rounding of antialiased edges), every kind of change made after
-// it was filled shows on the very next paint, painter states it cannot reproduce are
-// drawn directly, and drawing from it leaves the shapes and the painter as drawing does.
+// The manager's kept picture of its shapes: every kind of edit made through the manager
+// (commands and their undo, mouse, table edits, flips, language, unit and zoom changes)
+// shows on the very next paint, which matches drawing every shape directly pixel for
+// pixel; an edit of one shape draws only its part again, and that part matches what
+// drawing everything into the picture again gives exactly. Painter states the picture
+// cannot reproduce are drawn directly, and drawing from it leaves the shapes and the
+// painter as drawing does.
 #include "managertestsupport.h"
 #include "measuretestsupport.h"
 
@@ -23,9 +26,9 @@
 
 namespace {
 
-// Compositing the layer rounds differently from blending each stroke onto the target: a
-// level or two per antialiased stroke through a pixel. A change of the picture shows by far
-// more (see everyChangeShowsOnTheNextPaint).
+// Compositing the picture rounds differently from blending each stroke onto the target:
+// a level or two per antialiased stroke through a pixel. A change of the picture shows by
+// far more (see everyEditShowsOnTheNextPaint).
 const int rounding = 8;
 
 int largestDifference(const QImage& a, const QImage& b)
@@ -48,93 +51,108 @@ int largestDifference(const QImage& a, const QImage& b)
     return largest;
 }
 
-// A dozen shapes of every kind, some selected and some overlapping, on a calibrated image
-// drawn as a canvas draws it: panned, at zoom 1, with the image centre as the origin.
+// A kind the layer knows nothing of: a ring around its only point, far larger than the
+// point's bounds, with a note below it.
+class RingShape : public ZtShape
+{
+public:
+    RingShape() : ZtShape(ShapeArbLine) {}
+    double radius = 60;
+    QRegion hitRegion(int) const override { return QRegion(); }
+    void paint(QPainter& painter) const override
+    {
+        if (points.isEmpty())
+            return;
+        painter.drawEllipse(drawPoint(points.at(0)), radius, radius);
+        painter.drawText(drawPoint(points.at(0) + QPointF(-radius, radius + 20)), QStringLiteral("ring"));
+    }
+};
+
+// Eighty overlapping shapes of every kind (enough for the manager to keep a picture), some
+// selected, on a calibrated 1000 x 800 image drawn as a canvas draws it: panned, at a
+// zoom, with the image centre as the origin, over a patterned frame.
 struct Scene {
-    MeasureFixture fixture;
+    ManagerFixture f;
     TextDictionary otherTexts = measureTexts();
-    std::vector<std::unique_ptr<ZtShape>> owned;
-    QList<ZtShape*> shapes;
-    QSize size{640, 480};
-    QTransform view = QTransform::fromTranslate(320, 240);
-    bool textAntialiasing = true;
-    Qt::LayoutDirection direction = Qt::LeftToRight;
-    ShapeLayer layer;
+    QSize size{900, 700};
+    QPointF pan{450, 350};
+    RingShape* ring = nullptr;
 
     Scene()
     {
-        fixture.host.scale = 1.0;
-        fixture.host.resolution = 1e6;
-        fixture.host.unit = 2;
+        f.host.scale = 1.0;
+        f.host.resolution = 1e6;
+        f.host.unit = 2;
+        otherTexts["ids_sheet5"] = QStringLiteral("Longueur");
+        otherTexts["ids_sheet3"] = QStringLiteral("Diametre");
+        otherTexts["ids_abbrum"] = QStringLiteral("um");
         setShapeDrawOffset(QPointF(-500, -400));
-        add(ShapeRect, {{220, 240}, {330, 330}}, true)->labelsShown = 0x103;
-        add(ShapeEllipse, {{350, 250}, {450, 320}});
-        add(ShapePolygon, {{480, 260}, {560, 300}, {500, 350}, {470, 330}});
-        add(ShapeHLine, {{220, 420}, {320, 420}})->penStyle = 1;
-        add(ShapeVLine, {{600, 250}, {600, 360}});
-        add(ShapeArbLine, {{360, 400}, {450, 460}}, true);
-        add(ShapeArrow, {{470, 410}, {550, 470}});
-        add(ShapePoint, {{300.125, 500}});
-        add(ShapeText, {{600, 420}, {800, 470}})->setText(QStringLiteral("Note"));
-        auto* bar = static_cast<ZtScaleBar*>(add(ShapeScaleBar, {}));
-        bar->setLength(120);
-        bar->setPoint(0, QPointF(420, 560));
-        add(ShapeArbLine, {{700, 300}, {860, 380}});
-        add(ShapeRect, {{300, 300}, {380, 380}}, true)->color = QColor(Qt::darkYellow);
-        layer.setMinimumShapes(0);
-    }
-
-    ZtShape* add(int type, const QList<QPointF>& points, bool selected = false)
-    {
-        owned.push_back(createShape(type));
-        ZtShape* shape = owned.back().get();
-        for (int i = 0; i < points.size(); ++i)
-            shape->setPoint(i, points.at(i));
-        shape->selected = selected;
-        shapes << shape;
-        return shape;
-    }
-    // The first shape of the type in the list; a change finding none does nothing.
-    ZtShape* find(int type) const
-    {
-        for (ZtShape* shape : shapes) {
-            if (shape->type == type)
-                return shape;
-        }
-        return nullptr;
-    }
-
-    // A pattern under the shapes, so that a wrong blend shows.
-    QImage background()
-    {
-        if (pattern.size() != size) {
-            pattern = QImage(size, QImage::Format_RGB32);
-            for (int y = 0; y < pattern.height(); ++y) {
-                QRgb* line = reinterpret_cast<QRgb*>(pattern.scanLine(y));
-                for (int x = 0; x < pattern.width(); ++x)
-                    line[x] = qRgb((x * 7) & 255, (y * 5) & 255, ((x + y) * 3) & 255);
+        static const int types[] = {ShapeRect,    ShapeEllipse, ShapePolygon, ShapeHLine, ShapeVLine,
+                                    ShapeArbLine, ShapeArrow,   ShapePoint,   ShapeText,  ShapeScaleBar};
+        QRandomGenerator random(3);
+        QList<ZtShape*> shapes;
+        for (int i = 0; i < 80; ++i) {
+            const int type = types[i % 10];
+            const QPointF a(20 + random.bounded(850), 30 + random.bounded(650));
+            const QPointF b = a + QPointF(40 + random.bounded(160), 30 + random.bounded(120));
+            ZtShape* shape = nullptr;
+            if (i == 37) {
+                ring = new RingShape;
+                shape = ring;
+            } else {
+                shape = createShape(type).release();
             }
+            if (type == ShapePolygon) {
+                for (int k = 0; k < 5; ++k)
+                    shape->setPoint(k, a + QPointF(random.bounded(150), random.bounded(120)));
+            } else if (type == ShapePoint || shape == ring) {
+                shape->setPoint(0, a);
+            } else if (type == ShapeScaleBar) {
+                static_cast<ZtScaleBar*>(shape)->setLength(b.x() - a.x());
+                shape->setPoint(0, a);
+            } else {
+                shape->setPoint(0, a);
+                shape->setPoint(1, b);
+            }
+            if (type == ShapeText)
+                shape->setText(QStringLiteral("Note %1").arg(i));
+            if (type == ShapeRect)
+                shape->labelsShown = LabelArea | LabelPerimeter;
+            shapes << shape;
         }
-        return pattern.copy();
+        f.manager.setShapes(shapes);
+        f.manager.selectRange(10, 12);
+        f.manager.selectShapeAt(41, true);
     }
-    QImage pattern;
+
+    ZtShape* shape(int i) const { return f.manager.shapes().at(i); }
+
+    QImage background() const
+    {
+        QImage image(size, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgb((x * 7) & 255, (y * 5) & 255, ((x + y) * 3) & 255);
+        }
+        return image;
+    }
     void prepare(QPainter& painter) const
     {
-        painter.setTransform(view);
-        painter.setRenderHint(QPainter::TextAntialiasing, textAntialiasing);
-        painter.setLayoutDirection(direction);
+        painter.translate(pan);
+        painter.scale(*f.host.scale, *f.host.scale);
     }
-    QImage throughLayer(const std::function<void(QPainter&)>& setUp = {})
+    QImage throughManager(const std::function<void(QPainter&)>& setUp = {})
     {
         QImage image = background();
         QPainter painter(&image);
         prepare(painter);
         if (setUp)
             setUp(painter);
-        layer.paint(painter, shapes);
+        f.manager.paint(&painter);
         return image;
     }
-    // What drawing every shape gives.
+    // What drawing the calibration line and every shape gives.
     QImage drawn(const std::function<void(QPainter&)>& setUp = {})
     {
         QImage image = background();
@@ -142,189 +160,253 @@ struct Scene {
         prepare(painter);
         if (setUp)
             setUp(painter);
-        for (ZtShape* shape : qAsConst(shapes))
-            shape->drawShape(painter);
+        if (ZtShape* line = f.manager.calibrationLine())
+            line->drawShape(painter);
+        for (ZtShape* s : f.manager.shapes())
+            s->drawShape(painter);
         return image;
+    }
+    void paintHandles();
+    void select(int i) { f.manager.selectShapeAt(i, false); }
+    void drag(const QPointF& from, const QPointF& to) { f.drag(from, to, 3); }
+    void editRow(int i, const std::function<void(MeasureRecord&)>& edit)
+    {
+        MeasureRecord record;
+        fillMeasureRecord(*shape(i), i, record);
+        edit(record);
+        f.manager.applyMeasureRecord(record);
     }
 };
 
-struct Change {
+struct Edit {
     const char* name;
+    // Whether the edit touches a few shapes only, so that the next paint draws only their
+    // parts again.
+    bool local;
     std::function<void(Scene&)> apply;
 };
 
-void change(Scene& s, int type, const std::function<void(ZtShape*)>& edit)
+// Edits of every kind, each through the manager as the program makes it.
+const std::vector<Edit>& edits()
 {
-    if (ZtShape* shape = s.find(type))
-        edit(shape);
-}
-
-// Changes of every input of painting, each made the way code outside the layer can
-// make it, most by writing a field directly.
-const std::vector<Change>& changes()
-{
-    static const std::vector<Change> list = {
-        {"point moved in place",
-         [](Scene& s) { change(s, ShapeRect, [](ZtShape* r) {
-                            r->points[1] += {9, 4};
-                        }); }},
-        // Two positions no fuzzy comparison tells apart, rounded to different label texts.
-        {"point moved by the last bit",
+    static const std::vector<Edit> list = {
+        {"arrow keys move the selection", true,
          [](Scene& s) {
-             change(s, ShapePoint,
-                    [](ZtShape* p) { p->points[0].setX(std::nextafter(p->points[0].x(), 0.0)); });
+             s.select(21);
+             s.f.manager.moveSelectedShapes(2, 9);
          }},
-        {"decoration moved in place",
-         [](Scene& s) { change(s, ShapeArrow, [](ZtShape* a) {
-                            a->decorationPoints[0] += {0, 9};
-                        }); }},
-        {"selected",
-         [](Scene& s) { change(s, ShapeEllipse, [](ZtShape* e) { e->selected = !e->selected; }); }},
-        {"locked", [](Scene& s) { change(s, ShapeArbLine, [](ZtShape* l) { l->locked = !l->locked; }); }},
-        {"hidden", [](Scene& s) { change(s, ShapePolygon, [](ZtShape* p) { p->visible = !p->visible; }); }},
-        {"pen width",
+        {"shape dragged", true,
          [](Scene& s) {
-             change(s, ShapePolygon, [](ZtShape* p) { p->penWidth = p->penWidth == 4 ? 0 : 4; });
+             s.select(15);
+             const QPointF grip = s.shape(15)->pointAt(0);
+             s.f.manager.clearSelection();
+             s.drag(grip, grip + QPointF(23, 17));
          }},
-        {"pen style",
-         [](Scene& s) { change(s, ShapeVLine, [](ZtShape* l) { l->penStyle = l->penStyle == 1 ? 0 : 1; }); }},
-        {"colour",
+        {"handle dragged", true,
          [](Scene& s) {
-             change(s, ShapeHLine,
-                    [](ZtShape* l) { l->color = l->color == Qt::green ? Qt::magenta : Qt::green; });
+             s.select(20);
+             s.paintHandles();
+             const QPointF corner = s.shape(20)->pointAt(1);
+             s.drag(corner, corner + QPointF(-15, 12));
          }},
-        {"labels shown",
-         [](Scene& s) { change(s, ShapeEllipse, [](ZtShape* e) { e->labelsShown ^= LabelAxes; }); }},
-        {"label offset",
-         [](Scene& s) { change(s, ShapeArbLine, [](ZtShape* l) {
-                            l->labelOffset += {15, -10};
-                        }); }},
-        {"text",
+        {"label dragged", true,
          [](Scene& s) {
-             change(s, ShapeText, [](ZtShape* t) { t->setText(t->text() + QLatin1Char('x')); });
+             s.select(25);
+             const QRectF label = s.shape(25)->labelRect();
+             s.drag(label.center(), label.center() + QPointF(30, -20));
          }},
-        {"scale bar length",
+        {"clicked elsewhere", true,
          [](Scene& s) {
-             change(s, ShapeScaleBar,
-                    [](ZtShape* b) { static_cast<ZtScaleBar*>(b)->setLength(b->length() + 30); });
+             const QPointF grip = s.shape(45)->pointAt(0);
+             s.f.click(grip);
          }},
-        {"label font",
+        {"ctrl-click adds to the selection", true,
          [](Scene& s) {
-             change(s, ShapeRect, [](ZtShape* r) { r->labelFont.setBold(!r->labelFont.bold()); });
+             setKeyModifierFlags(KeyModifierCtrl);
+             s.f.click(s.shape(55)->pointAt(0));
+             setKeyModifierFlags(0);
          }},
-        {"shape removed",
+        {"rows selected in the table", true, [](Scene& s) { s.f.manager.selectRange(30, 33); }},
+        {"colour edited in the table", true,
          [](Scene& s) {
-             if (s.shapes.size() > 6)
-                 s.shapes.removeAt(3);
+             s.editRow(3, [](MeasureRecord& r) { r.color = r.color == Qt::green ? Qt::magenta : Qt::green; });
          }},
-        {"shapes reordered", [](Scene& s) { s.shapes.move(0, s.shapes.size() - 1); }},
-        {"shape added",
+        {"pen width and style edited", true,
          [](Scene& s) {
-             s.add(ShapeHLine, {{250, 380}, {420, 380}});
+             s.editRow(2, [](MeasureRecord& r) {
+                 r.penWidth = r.penWidth == 4 ? 0 : 4;
+                 r.penStyle = r.penStyle == 1 ? 0 : 1;
+             });
          }},
-        {"zoom", [](Scene& s) { s.fixture.host.scale = *s.fixture.host.scale == 1.0 ? 1.5 : 1.0; }},
-        {"view panned", [](Scene& s) { s.view.translate(5, 3); }},
-        {"draw offset", [](Scene&) { setShapeDrawOffset(shapeDrawOffset + QPointF(-4, 6)); }},
-        {"resolution", [](Scene& s) { s.fixture.host.resolution *= 3; }},
-        {"unit", [](Scene& s) { s.fixture.host.unit = s.fixture.host.unit == 3 ? 2 : 3; }},
-        {"text changed in place", [](Scene& s) { s.fixture.texts["ids_sheet5"] += QLatin1Char('L'); }},
-        {"other texts",
+        {"hidden", true, [](Scene& s) { s.editRow(4, [](MeasureRecord& r) { r.visible = !r.visible; }); }},
+        {"locked while selected", true,
          [](Scene& s) {
-             s.otherTexts["ids_width"] = QStringLiteral("Breadth");
-             setTextDictionary(textDictionary == &s.otherTexts ? &s.fixture.texts : &s.otherTexts);
+             s.select(11);
+             s.editRow(11, [](MeasureRecord& r) { r.locked = !r.locked; });
          }},
-        {"layout direction",
-         [](Scene& s) { s.direction = s.direction == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight; }},
-        {"larger target", [](Scene& s) { s.size += QSize(80, 40); }},
+        {"labels shown", true,
+         [](Scene& s) { s.editRow(1, [](MeasureRecord& r) { r.labelsShown ^= LabelAxes; }); }},
+        {"text edited", true,
+         [](Scene& s) { s.editRow(8, [](MeasureRecord& r) { r.text += QLatin1Char('x'); }); }},
+        {"centre typed into the table", true,
+         [](Scene& s) { s.editRow(6, [](MeasureRecord& r) { r.center += QPointF(20, 10); }); }},
+        {"undo", true,
+         [](Scene& s) {
+             s.select(26);
+             s.f.manager.moveSelectedShapes(4, 12);
+             s.f.manager.undoStack()->undo();
+         }},
+        {"undo and redo", true,
+         [](Scene& s) {
+             s.select(27);
+             s.f.manager.moveSelectedShapes(1, 12);
+             s.f.manager.undoStack()->undo();
+             s.f.manager.undoStack()->redo();
+         }},
+        {"removed", true,
+         [](Scene& s) {
+             s.select(9);
+             s.f.manager.removeSelectedShapes();
+         }},
+        {"removed and put back", true,
+         [](Scene& s) {
+             s.select(12);
+             s.f.manager.removeSelectedShapes();
+             s.f.manager.undoStack()->undo();
+             s.f.manager.setShapeColor(s.shape(12), Qt::cyan);
+         }},
+        {"line drawn with the tool", true,
+         [](Scene& s) { s.f.draw(TOOL_LINE, {{300, 300}, {420, 360}}); }},
+        {"scale bar added", true, [](Scene& s) { s.f.manager.addScaleBar(50, 2); }},
+        {"ring grown", true,
+         [](Scene& s) {
+             s.ring->radius += 25;
+             s.f.manager.invalidateShape(s.ring);
+         }},
+        {"all removed", false, [](Scene& s) { s.f.manager.removeAllShapes(); }},
+        {"all removed and put back", false,
+         [](Scene& s) {
+             s.f.manager.removeAllShapes();
+             s.f.manager.undoStack()->undo();
+         }},
+        {"flipped horizontally", false, [](Scene& s) { s.f.manager.flipShapesHorizontally(); }},
+        {"flipped vertically", false, [](Scene& s) { s.f.manager.flipShapesVertically(); }},
+        {"new language", false,
+         [](Scene& s) {
+             setTextDictionary(textDictionary == &s.otherTexts ? &s.f.texts : &s.otherTexts);
+             s.f.manager.invalidateAll();
+         }},
+        {"text changed in place", false,
+         [](Scene& s) {
+             (*textDictionary)["ids_sheet5"] += QLatin1Char('L');
+             s.f.manager.invalidateAll();
+         }},
+        {"unit", false,
+         [](Scene& s) {
+             s.f.host.unit = s.f.host.unit == 3 ? 2 : 3;
+             s.f.manager.invalidateAll();
+         }},
+        {"calibration", false,
+         [](Scene& s) {
+             s.f.host.resolution *= 3;
+             s.f.manager.invalidateAll();
+         }},
+        {"zoom", false, [](Scene& s) { s.f.host.scale = *s.f.host.scale == 1.0 ? 1.25 : 1.0; }},
+        {"view panned", false, [](Scene& s) { s.pan += QPointF(7, -5); }},
+        {"draw offset", false, [](Scene&) { setShapeDrawOffset(shapeDrawOffset + QPointF(-4, 6)); }},
+        {"larger target", false, [](Scene& s) { s.size += QSize(60, 30); }},
     };
     return list;
 }
 
 } // namespace
 
+// Painting gives the handles of the selected shapes, which handle drags start from.
+void Scene::paintHandles()
+{
+    throughManager();
+}
+
 class TestShapeLayer : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void layerGivesThePictureOfDrawing()
+    void pictureGivesTheDrawing()
     {
         Scene s;
         const QImage drawn = s.drawn();
         QVERIFY(largestDifference(drawn, s.background()) > 100);
         for (int paint = 0; paint < 3; ++paint) {
-            QCOMPARE(largestDifference(s.throughLayer(), drawn) <= rounding, true);
-            QVERIFY(s.layer.lastPaintFromLayer());
+            QVERIFY(largestDifference(s.throughManager(), drawn) <= rounding);
+            QVERIFY(s.f.manager.shapeLayer().lastPaintFromLayer());
+            QCOMPARE(s.f.manager.shapeLayer().lastPaintRedrewAll(), paint == 0);
         }
     }
 
-    // While a shape is dragged the picture changes on every paint: after the first such
-    // paint the shapes are drawn directly, until a paint finds nothing changed.
-    void aPictureChangingOnEveryPaintIsDrawnDirectly()
+    void everyEditShowsOnTheNextPaint_data()
     {
-        Scene s;
-        s.throughLayer();
-        s.throughLayer();
-        ZtShape* line = s.find(ShapeArbLine);
-        for (int paint = 0; paint < 4; ++paint) {
-            line->moveBy(QPointF(3, 2));
-            QCOMPARE(largestDifference(s.throughLayer(), s.drawn()) <= rounding, true);
-            QCOMPARE(s.layer.lastPaintFromLayer(), paint == 0);
-        }
-        QCOMPARE(largestDifference(s.throughLayer(), s.drawn()) <= rounding, true);
-        QVERIFY(s.layer.lastPaintFromLayer());
+        QTest::addColumn<int>("edit");
+        for (int i = 0; i < int(edits().size()); ++i)
+            QTest::newRow(edits().at(i).name) << i;
     }
-
-    void everyChangeShowsOnTheNextPaint_data()
+    void everyEditShowsOnTheNextPaint()
     {
-        QTest::addColumn<int>("change");
-        for (int i = 0; i < int(changes().size()); ++i)
-            QTest::newRow(changes().at(i).name) << i;
-    }
-    void everyChangeShowsOnTheNextPaint()
-    {
-        QFETCH(int, change);
+        QFETCH(int, edit);
         Scene s;
-        s.throughLayer();
-        s.throughLayer();
-        QVERIFY(s.layer.lastPaintFromLayer());
+        s.throughManager();
+        s.throughManager();
         const QImage before = s.drawn();
-        changes().at(change).apply(s);
+        edits().at(edit).apply(s);
         const QImage after = s.drawn();
-        QVERIFY2(largestDifference(before, after) > 64, "the change shows");
-        for (int paint = 0; paint < 2; ++paint) {
-            QCOMPARE(largestDifference(s.throughLayer(), after) <= rounding, true);
-            QVERIFY(s.layer.lastPaintFromLayer());
+        QVERIFY2(largestDifference(before, after) > 64, "the edit shows");
+        const QImage painted = s.throughManager();
+        QCOMPARE(s.f.manager.shapeLayer().lastPaintFromLayer(), s.f.manager.shapes().size() >= 64);
+        QCOMPARE(largestDifference(painted, after) <= rounding, true);
+        if (edits().at(edit).local) {
+            QVERIFY2(!s.f.manager.shapeLayer().lastPaintRedrewAll(), "only the edited part is drawn again");
+            // What drawing every shape into the picture again gives, exactly.
+            s.f.manager.invalidateAll();
+            QCOMPARE(largestDifference(painted, s.throughManager()), 0);
+            QVERIFY(s.f.manager.shapeLayer().lastPaintRedrewAll());
         }
+        QCOMPARE(largestDifference(s.throughManager(), after) <= rounding, true);
+        QVERIFY(!s.f.manager.shapeLayer().lastPaintRedrewAll());
     }
 
-    // Changes and paints in random order, every paint checked against drawing.
-    void randomChangesNeverShowAnOldPicture()
+
+    // Edits and paints in random order, every paint checked against drawing.
+    void randomEditsNeverShowAnOldPicture()
     {
         Scene s;
         QRandomGenerator random(5);
-        int fromLayer = 0;
-        for (int step = 0; step < 120; ++step) {
-            if (random.bounded(3) != 0)
-                changes().at(random.bounded(int(changes().size()))).apply(s);
-            for (int paint = random.bounded(1, 4); paint > 0; --paint) {
-                const int difference = largestDifference(s.throughLayer(), s.drawn());
+        int partial = 0;
+        for (int step = 0; step < 150; ++step) {
+            if (random.bounded(3) != 0) {
+                const int edit = random.bounded(int(edits().size()));
+                // Removing everything leaves too little to keep a picture of.
+                if (QByteArray(edits().at(edit).name) != "all removed")
+                    edits().at(edit).apply(s);
+            }
+            for (int paint = random.bounded(1, 3); paint > 0; --paint) {
+                const int difference = largestDifference(s.throughManager(), s.drawn());
                 if (difference > rounding)
                     QFAIL(qPrintable(QStringLiteral("step %1 differs by %2").arg(step).arg(difference)));
-                fromLayer += s.layer.lastPaintFromLayer() ? 1 : 0;
+                QVERIFY(s.f.manager.shapeLayer().lastPaintFromLayer());
+                partial += s.f.manager.shapeLayer().lastPaintRedrewAll() ? 0 : 1;
             }
         }
-        QVERIFY(fromLayer > 40);
+        QVERIFY(partial > 100);
     }
 
-    void painterStatesTheLayerCannotReproduce_data()
+    void painterStatesThePictureCannotReproduce_data()
     {
         QTest::addColumn<int>("state");
         QTest::newRow("composition mode") << 0;
         QTest::newRow("opacity") << 1;
         QTest::newRow("opaque background") << 2;
     }
-    void painterStatesTheLayerCannotReproduce()
+    void painterStatesThePictureCannotReproduce()
     {
         QFETCH(int, state);
         const std::function<void(QPainter&)> setUp = [state](QPainter& painter) {
@@ -339,109 +421,89 @@ private slots:
         Scene s;
         const QImage drawn = s.drawn(setUp);
         for (int paint = 0; paint < 3; ++paint) {
-            QCOMPARE(largestDifference(s.throughLayer(setUp), drawn), 0);
-            QVERIFY(!s.layer.lastPaintFromLayer());
+            QCOMPARE(largestDifference(s.throughManager(setUp), drawn), 0);
+            QVERIFY(!s.f.manager.shapeLayer().lastPaintFromLayer());
         }
-        // A plain painter uses the layer again.
-        s.throughLayer();
-        QVERIFY(s.layer.lastPaintFromLayer());
+        // A plain painter uses the picture again.
+        s.throughManager();
+        QVERIFY(s.f.manager.shapeLayer().lastPaintFromLayer());
     }
 
     void clippedPaintsStayInsideTheClip()
     {
         Scene s;
-        const auto clip = [](QPainter& painter) { painter.setClipRect(QRect(100, 60, 300, 200)); };
-        const QImage clipped = s.throughLayer(clip);
-        QVERIFY(s.layer.lastPaintFromLayer());
+        const QRect inside(100, 60, 300, 200);
+        const auto clip = [inside](QPainter& painter) {
+            painter.setClipRect(painter.transform().inverted().mapRect(QRectF(inside)));
+        };
+        const QImage clipped = s.throughManager(clip);
+        QVERIFY(s.f.manager.shapeLayer().lastPaintFromLayer());
         QCOMPARE(largestDifference(clipped, s.drawn(clip)) <= rounding, true);
         QImage outside = clipped;
-        QPainter(&outside).fillRect(QRect(100, 60, 300, 200), Qt::black);
+        QPainter(&outside).fillRect(inside, Qt::black);
         QImage untouched = s.background();
-        QPainter(&untouched).fillRect(QRect(100, 60, 300, 200), Qt::black);
+        QPainter(&untouched).fillRect(inside, Qt::black);
         QCOMPARE(largestDifference(outside, untouched), 0);
-        // The whole picture after a clipped one.
-        QCOMPARE(largestDifference(s.throughLayer(), s.drawn()) <= rounding, true);
+        QCOMPARE(largestDifference(s.throughManager(), s.drawn()) <= rounding, true);
     }
 
-    void paintingFromTheLayerLeavesWhatDrawingLeaves()
+    void paintingFromThePictureLeavesWhatDrawingLeaves()
     {
         Scene s;
-        s.throughLayer();
-        ZtShape* rect = s.find(ShapeRect);
+        s.throughManager();
+        ZtShape* rect = s.shape(10);
+        QVERIFY(rect->selected);
         const QList<QRectF> handles = rect->handles;
         QCOMPARE(handles.size(), 8);
         rect->handles.clear();
         QImage image = s.background();
         QPainter painter(&image);
         s.prepare(painter);
-        s.layer.paint(painter, s.shapes);
-        QVERIFY(s.layer.lastPaintFromLayer());
+        s.f.manager.paint(&painter);
+        QVERIFY(s.f.manager.shapeLayer().lastPaintFromLayer());
         QCOMPARE(rect->handles, handles);
         QImage other = s.background();
         QPainter drawing(&other);
-        for (ZtShape* shape : qAsConst(s.shapes))
+        for (ZtShape* shape : s.f.manager.shapes())
             shape->drawShape(drawing);
         QCOMPARE(painter.font(), drawing.font());
-        // A copy's label font is sized for the zoom before the snapshot is taken.
-        s.fixture.host.scale = 2.0;
-        s.owned.push_back(copyShape(*rect));
-        s.shapes << s.owned.back().get();
-        s.layer.paint(painter, s.shapes);
-        QCOMPARE(s.shapes.last()->labelFont.pointSizeF(), 10.0);
+        // A shape's label font is sized for the zoom before it is drawn.
+        s.f.host.scale = 2.0;
+        s.f.manager.paint(&painter);
+        QCOMPARE(s.shape(79)->labelFont.pointSizeF(), 10.0);
     }
 
     void fewShapesAreDrawnDirectly()
     {
         Scene s;
-        s.layer.setMinimumShapes(s.shapes.size());
-        s.throughLayer();
-        QVERIFY(s.layer.lastPaintFromLayer());
+        s.throughManager();
+        QVERIFY(s.f.manager.shapeLayer().lastPaintFromLayer());
         // Hidden shapes do not count.
-        s.find(ShapeVLine)->visible = false;
-        for (int paint = 0; paint < 3; ++paint) {
-            QCOMPARE(largestDifference(s.throughLayer(), s.drawn()), 0);
-            QVERIFY(!s.layer.lastPaintFromLayer());
+        for (int i = 0; i < 17; ++i)
+            s.f.manager.setShapeVisible(s.shape(i), false);
+        for (int paint = 0; paint < 2; ++paint) {
+            QCOMPARE(largestDifference(s.throughManager(), s.drawn()), 0);
+            QVERIFY(!s.f.manager.shapeLayer().lastPaintFromLayer());
         }
+        s.f.manager.setShapeVisible(s.shape(3), true);
+        QCOMPARE(largestDifference(s.throughManager(), s.drawn()) <= rounding, true);
+        QVERIFY(s.f.manager.shapeLayer().lastPaintFromLayer());
     }
 
-    // A manager holding more shapes than the layer's threshold: changes made through its
-    // operations and by undo show at once, over the calibration line drawn first.
-    void managerPaintsItsShapesThroughTheLayer()
+    // The calibration line is drawn over the picture on every paint and reports its length.
+    void calibrationLineIsDrawnOverThePicture()
     {
-        ManagerFixture f;
-        QList<ZtShape*> list;
-        for (int i = 0; i < 80; ++i) {
-            ZtShape* shape = createShape(i % 2 ? ShapeRect : ShapeArbLine).release();
-            const QPointF corner(40 + (i % 10) * 90, 60 + (i / 10) * 90);
-            shape->setPoint(0, corner);
-            shape->setPoint(1, corner + QPointF(60, 40));
-            list << shape;
-        }
-        f.manager.setShapes(list);
-        f.manager.setCalibrating(true);
+        Scene s;
+        s.f.manager.setCalibrating(true);
         int lengths = 0;
-        QObject::connect(&f.manager, &ZtMeasureManager::calibrationLengthChanged, [&lengths] { ++lengths; });
-        const auto drawn = [&f] {
-            QImage image(1000, 800, QImage::Format_RGB32);
-            image.fill(Qt::white);
-            QPainter painter(&image);
-            f.manager.calibrationLine()->drawShape(painter);
-            for (ZtShape* shape : f.manager.shapes())
-                shape->drawShape(painter);
-            return image;
-        };
+        QObject::connect(&s.f.manager, &ZtMeasureManager::calibrationLengthChanged, [&lengths] { ++lengths; });
         for (int paint = 0; paint < 3; ++paint)
-            QCOMPARE(largestDifference(f.paint(), drawn()) <= rounding, true);
+            QCOMPARE(largestDifference(s.throughManager(), s.drawn()) <= rounding, true);
         QCOMPARE(lengths, 3);
-        f.manager.selectShapeAt(11, false);
-        f.manager.moveSelectedShapes(2, 25);
-        QCOMPARE(largestDifference(f.paint(), drawn()) <= rounding, true);
-        f.manager.undoStack()->undo();
-        QCOMPARE(largestDifference(f.paint(), drawn()) <= rounding, true);
-        QCOMPARE(largestDifference(f.paint(), drawn()) <= rounding, true);
-        f.manager.setShapeColor(f.manager.shapes().at(20), QColor(Qt::red));
-        QCOMPARE(largestDifference(f.paint(), drawn()) <= rounding, true);
-        QCOMPARE(lengths, 7);
+        const QPointF grip = s.f.manager.calibrationLine()->pointAt(0);
+        s.drag(grip + QPointF(20, 0), grip + QPointF(40, 30));
+        QCOMPARE(largestDifference(s.throughManager(), s.drawn()) <= rounding, true);
+        QCOMPARE(lengths, 4);
     }
 };
 

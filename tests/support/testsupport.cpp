@@ -1,10 +1,14 @@
 // Test helpers: temporary settings store and build locations.
 #include "testsupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
+#include <QTimer>
+#include <QWidget>
 
 namespace TestSupport {
 
@@ -44,6 +48,25 @@ bool copyInto(const QString& folder, const QStringList& files)
         QFile::setPermissions(target, QFile(file).permissions());
     }
     return true;
+}
+
+ModalWatcher::ModalWatcher(std::function<void(QWidget*)> action, QWidget* except) : poll(new QTimer)
+{
+    QPointer<QWidget> skip(except);
+    QObject::connect(poll, &QTimer::timeout, poll, [this, action, skip] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == skip.data())
+            return;
+        poll->stop();
+        wasSeen = true;
+        action(modal);
+    });
+    poll->start(10);
+}
+
+ModalWatcher::~ModalWatcher()
+{
+    delete poll;
 }
 
 } // namespace TestSupport

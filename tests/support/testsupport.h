@@ -6,6 +6,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
+class QTimer;
+class QWidget;
+
 namespace TestSupport {
 
 // Points the per-user settings store into a fresh temporary folder for the lifetime of
@@ -31,5 +36,22 @@ QString libraryFile(const QString& folder, const QString& baseName);
 
 // Copies files into a folder under their own names; false when one fails.
 bool copyInto(const QString& folder, const QStringList& files);
+
+// While it lives, calls action once with the next modal window other than except that
+// becomes active (the code under test opened it with exec), so a test can read and
+// answer it; watching ends with the object.
+class ModalWatcher
+{
+public:
+    explicit ModalWatcher(std::function<void(QWidget*)> action, QWidget* except = nullptr);
+    ~ModalWatcher();
+    ModalWatcher(const ModalWatcher&) = delete;
+    ModalWatcher& operator=(const ModalWatcher&) = delete;
+    bool seen() const { return wasSeen; }
+
+private:
+    QTimer* poll;
+    bool wasSeen = false;
+};
 
 } // namespace TestSupport

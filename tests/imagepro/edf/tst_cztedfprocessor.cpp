@@ -192,6 +192,53 @@ private slots:
         QVERIFY(std::all_of(out.begin() + long(total), out.end(), [](uchar b) { return b == 0xCD; }));
     }
 
+    void pixelTypesPublishTheirLayout_data()
+    {
+        QTest::addColumn<int>("pixelType");
+        QTest::addColumn<int>("bytesPerSample");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("stride");
+        QTest::addColumn<int>("type");
+        QTest::newRow("rgb24") << 0 << 1 << 3 << 1924 << CV_8UC3;
+        QTest::newRow("rgb48") << 1 << 2 << 3 << 3848 << CV_16UC3;
+        QTest::newRow("rgba32") << 2 << 1 << 4 << 2564 << CV_8UC4;
+        QTest::newRow("rgba64") << 3 << 2 << 4 << 5128 << CV_16UC4;
+    }
+    void pixelTypesPublishTheirLayout()
+    {
+        QFETCH(int, pixelType);
+        QFETCH(int, bytesPerSample);
+        QFETCH(int, channels);
+        QFETCH(int, stride);
+        QFETCH(int, type);
+        const int width = 641, height = 9;
+        // Samples that survive the trip to 8 bits and back: multiples of 257 in 16 bits,
+        // full alpha.
+        std::vector<uchar> frame(size_t(stride) * height, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < channels; ++c) {
+                    const int v8 = c == 3 ? 255 : (x * 3 + y * 11 + c * 70) % 256;
+                    uchar *p = frame.data() + size_t(y) * stride + size_t((x * channels + c) * bytesPerSample);
+                    if (bytesPerSample == 1) {
+                        *p = uchar(v8);
+                    } else {
+                        const uint16_t v = uint16_t(v8 * 257);
+                        std::memcpy(p, &v, 2);
+                    }
+                }
+        Camera camera;
+        CZtEdfProcessor processor(0, onResult, onEvent, &camera, pixelType);
+        processor.start();
+        processor.pushFrame(frame.data(), width, height, 8, 0);
+        QVERIFY(camera.waitResults(1));
+        QCOMPARE(camera.results[0].stride, stride);
+        QCOMPARE(camera.results[0].type, type);
+        std::vector<uchar> out(frame.size(), 0xCD);
+        processor.copyResult(out.data(), stride, out.size());
+        QVERIFY(out == frame);
+    }
+
     void copyResultStaysInsideTheDestination_data()
     {
         QTest::addColumn<int>("rowBytes");

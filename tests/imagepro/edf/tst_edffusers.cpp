@@ -99,6 +99,20 @@ private slots:
         QCOMPARE(f.at<float>(0, 0), expected);
     }
 
+    void singleSpikeDoesNotOutweighDetail()
+    {
+        // A lone large coefficient (noise) against fused detail all around: the 5 x 5 window
+        // keeps the detail; a patch of the same coefficients wins.
+        cv::Mat fused(20, 20, CV_32F, cv::Scalar(0.05f));
+        cv::Mat level = cv::Mat::zeros(20, 20, CV_32F);
+        level.at<float>(5, 5) = 0.2f;
+        level(cv::Rect(12, 12, 5, 5)).setTo(0.2f);
+        CPyrFuser::mergeMaxAbs(level, fused);
+        QCOMPARE(fused.at<float>(5, 5), 0.05f);
+        QCOMPARE(fused.at<float>(14, 14), 0.2f);
+        QCOMPARE(fused.at<float>(0, 0), 0.05f);
+    }
+
     void residualMergedByMaxAbs()
     {
         // Flat frames have no detail: only the residual decides, brighter magnitude wins.

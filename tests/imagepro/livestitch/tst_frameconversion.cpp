@@ -185,6 +185,8 @@ private slots:
         QVERIFY(frameToMat(0, buf, 4, -1).empty());
         QVERIFY(frameToMat(1, buf, 4, 1, 20).empty()); // shorter than 24 bytes of pixels
         QVERIFY(frameToMat(0, buf, 4, 1, -4).empty());
+        QVERIFY(frameToMat(3, buf, 2, 2, 17).empty()); // 16-bit rows on an odd byte
+        QVERIFY(!frameToMat(0, buf, 2, 2, 7).empty());
         QVERIFY(matToFrame(1, cv::Mat()).empty());
         QVERIFY(matToFrame(2, cv::Mat(2, 2, CV_8UC1)).empty());
     }

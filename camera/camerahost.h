@@ -1,0 +1,47 @@
+// What a camera needs of the main window: the current view, the quick-save paths and
+// measurement settings, and the values of a time-lapse series. The main window
+// implements it and installs itself; tests install a fake. With none installed a camera
+// behaves as with no view and no paths.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QImage;
+class ZtShape;
+
+class CameraHost
+{
+public:
+    // Kinds of the current view: none, the live view, a still image; processed views
+    // have kinds of 2 and more.
+    enum ViewKind { NoView = -1, LiveView = 0, ImageView = 1 };
+
+    virtual ~CameraHost();
+
+    virtual int currentViewKind() const = 0;
+    // Hands a frame (24-bit RGB, top row first, rows padded to 4 bytes) to the current
+    // view's setFrame. Called on the GUI thread.
+    virtual void showFrame(const unsigned char* data, int width, int height) = 0;
+    // The next quick-save path for an image or a video; empty when none could be made.
+    virtual QString quickSavePath(bool video) = 0;
+    // Whether saved images carry their shapes as an annotation (else they are burned in).
+    virtual bool measureWithLayer() const = 0;
+    // Pixels per metre of the current calibration, 0 when uncalibrated.
+    virtual double currentResolution() const = 0;
+    // The watermark text of the live view (empty for none).
+    virtual QString liveWatermark() const = 0;
+    // A deep copy of the live view's shapes; the caller owns them.
+    virtual QList<ZtShape*> cloneLiveShapes() const = 0;
+    // Writes an RGB888 image as FITS; false when nothing was written.
+    virtual bool writeFitsImage(const QString& path, const QImage& image) = 0;
+    // Time-lapse series: interval in seconds (0: every frame), image count (0: no limit),
+    // total time in seconds (-1 unless set), light lead in seconds (-1 unless set).
+    virtual double captureInterval() const = 0;
+    virtual int captureCount() const = 0;
+    virtual int captureTotalTime() const = 0;
+    virtual int captureLightLead() const = 0;
+};
+
+CameraHost* cameraHost();
+void setCameraHost(CameraHost* host);

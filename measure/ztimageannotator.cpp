@@ -1,0 +1,328 @@
+// The image annotator: shapes to payload records and back, the maker-note tag written
+// and read through Exiv2 (the written tag is read back, since Exiv2 drops a maker note
+// too large for a JPEG or PNG with only a warning), and the painting of shapes and the
+// info text into pixels.
+#include "ztimageannotator.h"
+
+#include "annotationpayload.h"
+#include "shapedrawstate.h"
+#include "shapefactory.h"
+#include "shapegeometry.h"
+#include "ztscalebar.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QTextOption>
+
+// Exiv2 0.27 hands out its objects in std::auto_ptr.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <memory>
+
+namespace {
+
+const char makerNoteKey[] = "Exif.Photo.MakerNote";
+
+// The image in the file, or null when Exiv2 knows no such format. Always through a plain
+// file: a path never becomes a web address, standard input or a data URI.
+Exiv2::Image::AutoPtr openImage(const QString& path)
+{
+    Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(QFile::encodeName(path).toStdString()));
+    return Exiv2::ImageFactory::open(io);
+}
+
+// The maker-note value of the file and the image's size; false when the file has no
+// maker note or cannot be read. Throws Exiv2's and the standard library's errors.
+bool readMakerNote(const QString& path, QByteArray* value, QSize* imageSize)
+{
+    Exiv2::Image::AutoPtr image = openImage(path);
+    if (!image.get())
+        return false;
+    image->readMetadata();
+    if (imageSize)
+        *imageSize = QSize(image->pixelWidth(), image->pixelHeight());
+    Exiv2::ExifData& exif = image->exifData();
+    const Exiv2::ExifData::const_iterator it = exif.findKey(Exiv2::ExifKey(makerNoteKey));
+    if (it == exif.end())
+        return false;
+    const long size = it->size();
+    if (size <= 0 || size > std::numeric_limits<int>::max() / 2)
+        return false;
+    QByteArray bytes(int(size), '\0');
+    it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+    *value = bytes;
+    return true;
+}
+
+// Makes the Exif data the file's only Exif data; false when Exiv2 knows no such format.
+// Throws Exiv2's and the standard library's errors.
+bool writeExif(const QString& path, const Exiv2::ExifData& exif)
+{
+    Exiv2::Image::AutoPtr image = openImage(path);
+    if (!image.get())
+        return false;
+    image->setExifData(exif);
+    image->writeMetadata();
+    return true;
+}
+
+// Whether the file's maker note reads back as the value.
+bool holdsMakerNote(const QString& path, const QByteArray& value)
+{
+    try {
+        QByteArray stored;
+        return readMakerNote(path, &stored, nullptr) && stored == value;
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool hasShape(const QList<ZtShape*>& shapes)
+{
+    return std::any_of(shapes.begin(), shapes.end(), [](const ZtShape* s) { return s != nullptr; });
+}
+
+QPoint storedPoint(const QPointF& p)
+{
+    return QPoint(truncatedPixel(p.x()), truncatedPixel(p.y()));
+}
+
+AnnotationRecord recordOf(const ZtShape& shape, double resolution)
+{
+    AnnotationRecord record;
+    record.type = shape.type;
+    for (const QPointF& p : shape.points)
+        record.points.append(storedPoint(p));
+    if (shape.type == ShapeVertical)
+        record.constructionPoints = {storedPoint(shape.constructionPoint(0))};
+    else if (shape.type == Shape3PtTwoCircles)
+        record.constructionPoints = {storedPoint(shape.constructionPoint(0)),
+                                     storedPoint(shape.constructionPoint(1))};
+    record.labelPoint = storedPoint(shape.labelOffset);
+    record.penWidth = shape.penWidth;
+    record.color = shape.color.rgb();
+    if (shape.type == ShapeText)
+        record.text = shape.text();
+    if (shape.type == ShapeScaleBar) {
+        const double length = shape.length();
+        record.scaleBarMetres = resolution != 0.0 ? length / resolution : 0.0;
+        record.scaleBarPixels = resolution != 0.0 ? -1 : truncatedPixel(length);
+    }
+    return record;
+}
+
+QList<AnnotationRecord> recordsOf(const QList<ZtShape*>& shapes, double resolution)
+{
+    QList<AnnotationRecord> records;
+    for (const ZtShape* shape : shapes) {
+        if (shape && isStorableShapeType(shape->type))
+            records.append(recordOf(*shape, resolution));
+    }
+    return records;
+}
+
+std::unique_ptr<ZtShape> shapeOf(const AnnotationRecord& record, double resolution, const QRect& area)
+{
+    std::unique_ptr<ZtShape> shape = createShape(record.type);
+    if (!shape)
+        return nullptr; // a kind this program does not draw
+    if (auto* bar = dynamic_cast<ZtScaleBar*>(shape.get())) {
+        double length =
+            record.scaleBarPixels >= 1 ? record.scaleBarPixels : record.scaleBarMetres * resolution;
+        if (!std::isfinite(length))
+            length = 0.0;
+        bar->setLength(std::min(length, double(area.width())));
+    }
+    // The points come back as they were stored: the rules a kind applies to points being
+    // placed (a parallel's second line projected onto its direction) must not move them.
+    for (const QPoint& p : record.points)
+        shape->points.append(QPointF(p));
+    shape->regionStale = true;
+    shape->updateDecoration();
+    shape->updateConstruction();
+    if (record.type == ShapeText)
+        shape->setText(record.text);
+    shape->labelOffset = QPointF(record.labelPoint);
+    shape->penWidth = record.penWidth;
+    shape->color = QColor(record.color);
+    return shape;
+}
+
+// A painter on the image; formats the raster engine cannot paint on are painted through
+// a 32-bit copy that is converted back when the painting ends.
+class ImagePainter
+{
+public:
+    explicit ImagePainter(QImage& image) : m_image(image)
+    {
+        const QImage::Format format = image.format();
+        m_converted = format == QImage::Format_Mono || format == QImage::Format_MonoLSB ||
+                      format == QImage::Format_Indexed8;
+        if (m_converted)
+            m_copy =
+                image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        m_painter.begin(m_converted ? &m_copy : &image);
+        m_painter.setRenderHints(QPainter::Antialiasing | QPainter::HighQualityAntialiasing, true);
+    }
+    ~ImagePainter()
+    {
+        if (m_painter.isActive())
+            m_painter.end();
+        if (m_converted && !m_copy.isNull())
+            m_image = m_copy.convertToFormat(m_image.format());
+    }
+    ImagePainter(const ImagePainter&) = delete;
+    ImagePainter& operator=(const ImagePainter&) = delete;
+
+    bool isActive() const { return m_painter.isActive(); }
+    QPainter& painter() { return m_painter; }
+
+private:
+    QImage& m_image;
+    QImage m_copy;
+    bool m_converted = false;
+    QPainter m_painter;
+};
+
+} // namespace
+
+ZtImageAnnotator& ZtImageAnnotator::instance()
+{
+    static ZtImageAnnotator* annotator = new ZtImageAnnotator;
+    return *annotator;
+}
+
+bool ZtImageAnnotator::writeImageAnnotation(const QString& path, double resolution,
+                                            const QList<ZtShape*>& shapes)
+{
+    const bool calibrated = resolution > 0.0 && std::isfinite(resolution);
+    if (!hasShape(shapes) && !calibrated)
+        return true;
+    const QByteArray payload = buildAnnotationPayload(shapes, calibrated ? resolution : 0.0);
+    if (payload.isEmpty())
+        return false;
+    const QByteArray value = annotationTagValue(payload);
+    try {
+        Exiv2::DataValue note(Exiv2::undefined);
+        note.read(reinterpret_cast<const Exiv2::byte*>(value.constData()), value.size(), Exiv2::littleEndian);
+        Exiv2::ExifData exif;
+        exif.add(Exiv2::ExifKey(makerNoteKey), &note);
+        if (!writeExif(path, exif))
+            return false;
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (holdsMakerNote(path, value))
+        return true;
+    // The format dropped the note or wrote one it cannot read back (PNG just below
+    // 64 kB): leave no Exif data, so that the file's metadata stays readable.
+    try {
+        writeExif(path, Exiv2::ExifData());
+    } catch (const Exiv2::AnyError&) {
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+QList<ZtShape*> ZtImageAnnotator::readImageAnnotation(const QString& path, double& resolution)
+{
+    QByteArray value;
+    QSize imageSize;
+    try {
+        if (!readMakerNote(path, &value, &imageSize))
+            return {};
+    } catch (const Exiv2::AnyError&) {
+        return {};
+    } catch (const std::exception&) {
+        return {};
+    }
+    QByteArray payload;
+    if (!annotationPayloadOf(value, &payload))
+        return {};
+    if (imageSize.isEmpty())
+        imageSize = QImageReader(path).size();
+    try {
+        return parseAnnotationPayload(payload, resolution, imageSize);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QByteArray ZtImageAnnotator::buildAnnotationPayload(const QList<ZtShape*>& shapes, double resolution) const
+{
+    return encodeAnnotationPayload(recordsOf(shapes, resolution), resolution);
+}
+
+qint64 ZtImageAnnotator::annotationPayloadSize(const QList<ZtShape*>& shapes) const
+{
+    return annotationBodySize(recordsOf(shapes, 0.0));
+}
+
+QList<ZtShape*> ZtImageAnnotator::parseAnnotationPayload(const QByteArray& payload, double& resolution,
+                                                         const QSize& imageSize) const
+{
+    const AnnotationBounds bounds = AnnotationBounds::forImage(imageSize);
+    QList<AnnotationRecord> records;
+    double stored = 0.0;
+    if (!decodeAnnotationPayload(payload, bounds, &stored, &records))
+        return {};
+    resolution = stored;
+    std::vector<std::unique_ptr<ZtShape>> made;
+    for (const AnnotationRecord& record : records) {
+        if (std::unique_ptr<ZtShape> shape = shapeOf(record, stored, bounds.area))
+            made.push_back(std::move(shape));
+    }
+    QList<ZtShape*> shapes;
+    shapes.reserve(int(made.size()));
+    for (std::unique_ptr<ZtShape>& shape : made)
+        shapes.append(shape.release());
+    return shapes;
+}
+
+void ZtImageAnnotator::burnShapes(const QList<ZtShape*>& shapes, QImage& image)
+{
+    if (shapes.isEmpty() || image.isNull())
+        return;
+    ImagePainter painter(image);
+    if (!painter.isActive())
+        return;
+    setShapeDrawOffset(QPointF(0.0, 0.0));
+    for (ZtShape* shape : shapes) {
+        if (!shape)
+            continue;
+        shape->selected = false;
+        if (shape->type != ShapeCalibration)
+            shape->drawShape(painter.painter());
+    }
+}
+
+void ZtImageAnnotator::drawInfoText(const QString& text, QImage& image)
+{
+    if (text.isEmpty() || image.isNull())
+        return;
+    ImagePainter painter(image);
+    if (!painter.isActive())
+        return;
+    QPainter& p = painter.painter();
+    p.setPen(QColor(Qt::darkGreen));
+    QFont font = p.font();
+    font.setWeight(QFont::Bold);
+    font.setPixelSize(20);
+    p.setFont(font);
+    p.drawText(QRectF(0, 0, image.width() - 20, image.height() - 20), text,
+               QTextOption(Qt::AlignRight | Qt::AlignBottom));
+}
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,590 @@
+// The camera base: its answers, the exposure slider mapping, the status texts, the slots
+// and signals the control panel connects by name, the recorder through the video writer
+// of the network-camera library, time-lapse series, quick saves and the dark-field hook.
+#include "camerahost.h"
+#include "frameops.h"
+#include "sdkfunctiontable.h"
+#include "shapefactory.h"
+#include "ztimageannotator.h"
+#include "testsupport.h"
+#include "textdictionary.h"
+#include "ztcamera.h"
+#include "ztdfc.h"
+
+#include <QLibrary>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <vector>
+
+namespace {
+
+class FakeHost : public CameraHost
+{
+public:
+    int viewKind = LiveView;
+    QString imagePath;
+    QString videoPath;
+    bool layer = true;
+    double resolution = 0.0;
+    double interval = 0.0;
+    int count = 0;
+    int total = -1;
+    int lead = -1;
+    int framesShown = 0;
+    bool fitsResult = true;
+    QStringList fitsPaths;
+
+    int currentViewKind() const override { return viewKind; }
+    void showFrame(const unsigned char*, int, int) override { ++framesShown; }
+    QString quickSavePath(bool video) override { return video ? videoPath : imagePath; }
+    bool measureWithLayer() const override { return layer; }
+    double currentResolution() const override { return resolution; }
+    QString liveWatermark() const override { return QString(); }
+    // The live view's own shapes; a save gets copies of them.
+    QList<ZtShape*> liveShapes;
+    QList<ZtShape*> cloneLiveShapes() const override
+    {
+        QList<ZtShape*> copies;
+        for (ZtShape* shape : liveShapes)
+            copies << copyShape(*shape).release();
+        return copies;
+    }
+    bool writeFitsImage(const QString& path, const QImage&) override
+    {
+        fitsPaths << path;
+        return fitsResult;
+    }
+    double captureInterval() const override { return interval; }
+    int captureCount() const override { return count; }
+    int captureTotalTime() const override { return total; }
+    int captureLightLead() const override { return lead; }
+};
+
+class HotCamera : public ZtCamera
+{
+public:
+    float temperature = -999.0f;
+    float sensorTemperature() override { return temperature; }
+};
+
+// A frame of the camera's own buffer, so timed series have something to take.
+struct FrameOwner {
+    std::vector<uint8_t> bytes;
+    FrameOwner(ZtCamera& camera, int width, int height)
+        : bytes(size_t(frameStride(width)) * size_t(height), 77)
+    {
+        camera.frameBuffer = bytes.data();
+        camera.frameHeader.biWidth = width;
+        camera.frameHeader.biHeight = height;
+        camera.frameHeader.biSizeImage = uint32_t(bytes.size());
+    }
+};
+
+int probeFrameCount(const QString& path)
+{
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                 "stream=nb_read_frames", "-of", "csv=p=0", path});
+    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+        return -1;
+    return probe.readAllStandardOutput().trimmed().toInt();
+}
+
+} // namespace
+
+class TestZtCamera : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void baseAnswers();
+    void exposureMapping_data();
+    void exposureMapping();
+    void exposureRoundTrip();
+    void statusTexts();
+    void maxResolution_data();
+    void maxResolution();
+    void connectableByName_data();
+    void connectableByName();
+    void recordingTwoPresses();
+    void recordingWithoutPath();
+    void recordingRefusedOpen();
+    void recordingFailsMidWay();
+    void timeLapseEveryFrame();
+    void timeLapseTimed();
+    void quickSaveFitsAnyCase_data();
+    void quickSaveFitsAnyCase();
+    void quickSaveOnlyFromLiveView();
+    void quickSaveKeepsLiveShapes_data();
+    void quickSaveKeepsLiveShapes();
+    void stopProcessResetsInOrder();
+    void darkFieldThroughCamera();
+    void offThreadFramesKeepOnlyTheNewest();
+
+private:
+    SdkFunctionTable table;
+    TextDictionary dictionary;
+    FakeHost host;
+    QTemporaryDir dir;
+    void (*failNext)(const char*, int, int) = nullptr;
+};
+
+void TestZtCamera::initTestCase()
+{
+    QVERIFY(loadSdkLibraries(&table, TestSupport::appDirectory()));
+    failNext = reinterpret_cast<void (*)(const char*, int, int)>(
+        table.networkLibrary->resolve("KsnSim_FailNext"));
+    QVERIFY(failNext);
+    loadLanguageFile(dictionary, TestSupport::sourceDirectory() + "/i18n/en.xml",
+                     LanguageMerge::Replace);
+    QVERIFY(!dictionary.isEmpty());
+    setTextDictionary(&dictionary);
+    setCameraHost(&host);
+    QVERIFY(dir.isValid());
+}
+
+void TestZtCamera::cleanup()
+{
+    host = FakeHost();
+    failNext("_WriteVideo", 0, 0);
+}
+
+void TestZtCamera::baseAnswers()
+{
+    ZtCamera camera;
+    QCOMPARE(camera.cameraType(), 0);
+    QCOMPARE(camera.openCamera(), 1);
+    QCOMPARE(camera.resolutionRatio(3), 1.0);
+    QCOMPARE(camera.sensorTemperature(), -999.0f);
+    QVERIFY(!camera.isColor());
+    QVERIFY(camera.loadParamsCfg() == nullptr);
+    QVERIFY(camera.temperatureInfo().isEmpty());
+    QVERIFY(camera.recordingInfo().isEmpty());
+    QVERIFY(camera.timeLapseInfo().isEmpty());
+}
+
+void TestZtCamera::exposureMapping_data()
+{
+    QTest::addColumn<int>("minUs");
+    QTest::addColumn<int>("maxUs");
+    QTest::addColumn<int>("minPos");
+    QTest::addColumn<int>("maxPos");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("microseconds");
+    QTest::newRow("100 us .. 2 s, middle") << 100 << 2000000 << 74 << 2000 << 1000 << 250000;
+    QTest::newRow("100 us .. 2 s, low end") << 100 << 2000000 << 74 << 2000 << 74 << 100;
+    QTest::newRow("100 us .. 2 s, top") << 100 << 2000000 << 74 << 2000 << 2000 << 2000000;
+    QTest::newRow("maximum below 1 ms") << 10 << 500 << 1 << 1 << 1 << 10;
+    QTest::newRow("empty range") << 0 << 0 << 1 << 1 << 1 << 0;
+    QTest::newRow("long exposure, min x max^2 past 64 bits")
+        << 1000 << 2000000000 << 15875 << 2000000 << 2000000 << 2000000000;
+    QTest::newRow("minimum above maximum") << 5000 << 3000 << 3 << 3 << 3 << 3000;
+}
+
+void TestZtCamera::exposureMapping()
+{
+    QFETCH(int, minUs);
+    QFETCH(int, maxUs);
+    QFETCH(int, minPos);
+    QFETCH(int, maxPos);
+    QFETCH(int, position);
+    QFETCH(int, microseconds);
+    ZtCamera camera;
+    int lo = -1, hi = -1;
+    camera.setExposureRange(minUs, maxUs, &lo, &hi);
+    QCOMPARE(lo, minPos);
+    QCOMPARE(hi, maxPos);
+    QVERIFY(lo <= hi);
+    QCOMPARE(camera.positionToExposure(position), microseconds);
+    if (position != minPos || microseconds == camera.minExposureUs)
+        QCOMPARE(camera.exposureToPosition(microseconds), position);
+}
+
+void TestZtCamera::exposureRoundTrip()
+{
+    ZtCamera camera;
+    camera.setExposureRange(100, 2000000, nullptr, nullptr);
+    int last = -1;
+    for (int p = camera.minPosition; p <= camera.maxPosition; ++p) {
+        const int us = camera.positionToExposure(p);
+        QVERIFY(us >= 100 && us <= 2000000);
+        QVERIFY(us >= last); // monotonic
+        last = us;
+        QVERIFY(qAbs(camera.exposureToPosition(us) - p) <= 1);
+    }
+}
+
+void TestZtCamera::statusTexts()
+{
+    HotCamera camera;
+    QCOMPARE(camera.fpsInfo(), QStringLiteral("Frame Rate: 0.0, Frames: 0"));
+    camera.frameCount = 12;
+    camera.frameRate = 29.97f;
+    QCOMPARE(camera.fpsInfo(), QStringLiteral("Frame Rate: 30.0, Frames: 12"));
+
+    camera.temperature = -12.34f;
+    QCOMPARE(camera.temperatureInfo(true), QStringLiteral("Temperature: -12.3°C"));
+    QCOMPARE(camera.temperatureInfo(false), QStringLiteral("-12.3°C"));
+
+    camera.timeLapseRunning = true;
+    camera.timeLapseCount = 4;
+    camera.timeLapseSeconds = 3725;
+    host.count = 10;
+    QCOMPARE(camera.timeLapseInfo(), QStringLiteral("Timed Capture: 4/10; 01:02:05"));
+    host.total = 7200 + 30 * 60;
+    QCOMPARE(camera.timeLapseInfo(), QStringLiteral("Timed Capture: 4; 01:02:05/02:30"));
+    host.total = -1;
+    host.count = 0;
+    QCOMPARE(camera.timeLapseInfo(), QStringLiteral("Timed Capture: 4; 01:02:05"));
+    camera.timeLapseRunning = false;
+}
+
+void TestZtCamera::maxResolution_data()
+{
+    QTest::addColumn<QList<QSize>>("sizes");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("empty") << QList<QSize>{} << QSize(0, 0);
+    QTest::newRow("first of equal widths")
+        << QList<QSize>{{640, 480}, {1920, 1080}, {1920, 1200}} << QSize(1920, 1080);
+    QTest::newRow("largest last") << QList<QSize>{{640, 480}, {4096, 2160}} << QSize(4096, 2160);
+}
+
+void TestZtCamera::maxResolution()
+{
+    QFETCH(QList<QSize>, sizes);
+    QFETCH(QSize, expected);
+    ZtCamera camera;
+    camera.resolutions = sizes;
+    QCOMPARE(camera.maxResolution(), expected);
+}
+
+// Every camera slot and signal the control panel connects by name, as it names them.
+void TestZtCamera::connectableByName_data()
+{
+    QTest::addColumn<QByteArray>("signature");
+    QTest::addColumn<bool>("isSignal");
+    const char* slotList[] = {
+        "onCurPreviewResIndexChanged(int)", "onCurSnapResIndexChanged(int)",
+        "onRecordVideoClicked(bool)", "onCaptureImageClicked(bool)", "onSliderPressed()",
+        "onSliderReleased()", "onAutoExpStateChanged(int)", "onPanelHideStatusChanged(int)",
+        "onExpTgtValueChanged(int)", "onExpGainValueChanged(int)", "onCaptureModeChanged(bool)",
+        "onTriggerTimeChanged(unsigned long long)", "onTriggerSourceChanged(int)",
+        "onTriggerNumberChanged(int)", "onFocusValueChanged(int)", "onLightValueChanged(int)",
+        "onLowLightCompStateChanged(int)", "onExpDftClicked(bool)", "onBBClicked(bool)",
+        "onBBRedValueChanged(int)", "onBBGreenValueChanged(int)", "onBBBlueValueChanged(int)",
+        "onBBGrayValueChanged(int)", "onBlackBlanceValueChanged(int)", "onAWBStateChanged(int)",
+        "onWBClicked(bool)", "onWBDftClicked(bool)", "onWBTempValueChanged(int)",
+        "onWBTintValueChanged(int)", "onWBRValueChanged(int)", "onWBGValueChanged(int)",
+        "onWBBValueChanged(int)", "onWBMode(int)", "onColorDftClicked(bool)",
+        "onHueValueChanged(int)", "onSatValueChanged(int)", "onBriValueChanged(int)",
+        "onContrastValueChanged(int)", "onGammaValueChanged(int)",
+        "onLightFrequencyClicked(int, bool)", "onFrameSpeedLevelChanged(int)",
+        "onBandWidthValueChanged(int)", "onColorModeClicked(int, bool)",
+        "onSubsampleClicked(int, bool)", "onBitdepthClicked(int, bool)",
+        "onShowPixelFormatName()", "onHFlipClicked(bool)", "onVFlipClicked(bool)",
+        "onLevelChanged(ushort*, ushort*)", "onCurHistChanneltIndexChanged(int)",
+        "onHistDftClicked(bool)", "onHistAutoClicked(bool)", "onSharpnessValueChanged(int)",
+        "onDenoiseValueChanged(int)", "onMiscDftClicked()", "onEnableLowNoise(int)",
+        "onSetAntiShutter(int)", "onShutterCbbIndexChanged(int)",
+        "onToneMappingCbbIndexChanged(int)", "onDebayerCbbIndexChanged(int)",
+        "onTecStatusChanged(bool, int)", "onTecTempChanged(int)", "onFanSpeedLevelChanged(int)",
+        "onHeatLevelChanged(int)", "onCaptureFfc(int)", "onFfcEnabled(bool)",
+        "onCaptureFpnc(int)", "onFpncEnabled(bool)", "onGainClicked(int, bool)",
+        "onSharpDftClicked()", "onSharpValueChanged(int)", "onEventTrigger(eTriggerType)",
+        "onSetPixelFormat(int)", "onPFRValueChange(int)",
+        "onAuxRectChanged(QRect, eAuxRectType)", "onAuxRectChangedFini(QRect, eAuxRectType)",
+        "onEventCome(uint, uint)",
+    };
+    for (const char* s : slotList)
+        QTest::newRow(s) << QByteArray(s) << false;
+    const char* signalList[] = {
+        "imageCaptured(QImage)", "imageAutoCaptured(QImage)", "sendEvent(eEvent, int)",
+        "startedRecVideo(int)", "stopedRecVideo(int, QString)", "auxRectChanged()",
+        "multiTriggerd(QImage)", "dfcCaptureCallback(int, int)",
+        "histLevelChanged(ushort*, ushort*)", "quickSaveDone(QString)",
+    };
+    for (const char* s : signalList)
+        QTest::newRow(s) << QByteArray(s) << true;
+}
+
+void TestZtCamera::connectableByName()
+{
+    QFETCH(QByteArray, signature);
+    QFETCH(bool, isSignal);
+    ZtCamera camera;
+    const QByteArray normal = QMetaObject::normalizedSignature(signature.constData());
+    const QMetaObject* meta = camera.metaObject();
+    if (isSignal)
+        QVERIFY2(meta->indexOfSignal(normal.constData()) >= 0, normal.constData());
+    else
+        QVERIFY2(meta->indexOfSlot(normal.constData()) >= 0, normal.constData());
+}
+
+void TestZtCamera::recordingTwoPresses()
+{
+    ZtCamera camera;
+    host.videoPath = dir.filePath("two-presses.mp4");
+    camera.recordFrameRate = 30.0f;
+    camera.frameClock.start();
+    QSignalSpy started(&camera, &ZtCamera::startedRecVideo);
+    QSignalSpy stopped(&camera, &ZtCamera::stopedRecVideo);
+    const int w = 320, h = 240;
+    std::vector<uint8_t> frame(size_t(frameStride(w)) * h, 90);
+    camera.startRecording(w, h);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.at(0).at(0).toInt(), 0);
+    QVERIFY(camera.isRecording());
+    QVERIFY(camera.recordingInfo().startsWith("Recording: 00:00:0"));
+    for (int i = 0; i < 12; ++i)
+        camera.writeVideoFrame(frame.data(), w, h);
+    camera.startRecording(w, h); // the second press stops
+    QVERIFY(!camera.isRecording());
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(stopped.at(0).at(0).toInt(), 0);
+    QCOMPARE(stopped.at(0).at(1).toString(), host.videoPath);
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        QSKIP("ffprobe is not installed: the file's frames are not counted");
+    QCOMPARE(probeFrameCount(host.videoPath), 12);
+}
+
+void TestZtCamera::recordingWithoutPath()
+{
+    ZtCamera camera;
+    host.videoPath.clear();
+    QSignalSpy events(&camera, &ZtCamera::sendEvent);
+    QSignalSpy started(&camera, &ZtCamera::startedRecVideo);
+    camera.startRecording(64, 48);
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(events.count(), 1);
+    QCOMPARE(events.at(0).at(0).value<eEvent>(), EVENT_WARNING);
+    QCOMPARE(events.at(0).at(1).toInt(), int(WARNING_NO_VIDEO_PATH));
+    QVERIFY(!camera.isRecording());
+}
+
+void TestZtCamera::recordingRefusedOpen()
+{
+    ZtCamera camera;
+    host.videoPath = dir.filePath("no-such-folder/clip.mp4");
+    QSignalSpy started(&camera, &ZtCamera::startedRecVideo);
+    camera.startRecording(64, 48);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(started.at(0).at(0).toInt(), 1);
+    QVERIFY(!camera.isRecording());
+    QVERIFY(!QFile::exists(host.videoPath));
+}
+
+void TestZtCamera::recordingFailsMidWay()
+{
+    ZtCamera camera;
+    host.videoPath = dir.filePath("cut-short.ser");
+    camera.frameClock.start();
+    QSignalSpy stopped(&camera, &ZtCamera::stopedRecVideo);
+    const int w = 64, h = 48;
+    std::vector<uint8_t> frame(size_t(frameStride(w)) * h, 40);
+    camera.startRecording(w, h);
+    QVERIFY(camera.isRecording());
+    for (int i = 0; i < 5; ++i)
+        camera.writeVideoFrame(frame.data(), w, h);
+    failNext("_WriteVideo", int(SDK_E_FAIL), 1);
+    camera.writeVideoFrame(frame.data(), w, h);
+    QVERIFY(!camera.isRecording());
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(stopped.at(0).at(0).toInt(), int(ERROR_RECORD_FAILED));
+    camera.writeVideoFrame(frame.data(), w, h); // nothing more is written
+    QCOMPARE(stopped.count(), 1);
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        QSKIP("ffprobe is not installed: the file's frames are not counted");
+    QCOMPARE(probeFrameCount(host.videoPath), 5);
+}
+
+void TestZtCamera::timeLapseEveryFrame()
+{
+    ZtCamera camera;
+    FrameOwner owner(camera, 16, 8);
+    host.interval = 0.0;
+    host.count = 3;
+    QSignalSpy images(&camera, &ZtCamera::imageAutoCaptured);
+    camera.setAutoCapture(true);
+    QVERIFY(camera.timeLapseRunning);
+    QVERIFY(!camera.timeLapseTimer);
+    for (int i = 0; i < 3; ++i)
+        camera.timeLapseCapture();
+    QCOMPARE(images.count(), 4);
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(images.at(i).at(0).value<QImage>().size(), QSize(16, 8));
+    QVERIFY(images.at(3).at(0).value<QImage>().isNull()); // the end, with the third
+    camera.setAutoCapture(false);
+}
+
+void TestZtCamera::timeLapseTimed()
+{
+    ZtCamera camera;
+    FrameOwner owner(camera, 16, 8);
+    host.interval = 0.05;
+    QSignalSpy images(&camera, &ZtCamera::imageAutoCaptured);
+    camera.setAutoCapture(true);
+    QVERIFY(camera.timeLapseTimer);
+    QTRY_VERIFY_WITH_TIMEOUT(images.count() >= 3, 5000);
+    camera.setAutoCapture(false);
+    QVERIFY(!camera.timeLapseTimer);
+    for (const auto& args : images)
+        QVERIFY(!args.at(0).value<QImage>().isNull()); // no end without a count or total
+    const int seen = images.count();
+    QTest::qWait(150);
+    QCOMPARE(images.count(), seen);
+}
+
+void TestZtCamera::quickSaveFitsAnyCase_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("writes");
+    QTest::newRow("lower") << "a.fits" << true;
+    QTest::newRow("upper") << "b.FITS" << true;
+    QTest::newRow("mixed, writer fails") << "c.Fits" << false;
+}
+
+void TestZtCamera::quickSaveFitsAnyCase()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, writes);
+    ZtCamera camera;
+    host.imagePath = dir.filePath(name);
+    host.fitsResult = writes;
+    QSignalSpy done(&camera, &ZtCamera::quickSaveDone);
+    QSignalSpy failed(&camera, &ZtCamera::quickSaveFailed);
+    QImage image(32, 16, QImage::Format_RGB888);
+    image.fill(Qt::gray);
+    QCOMPARE(camera.saveImage(image), writes);
+    QCOMPARE(host.fitsPaths, QStringList{host.imagePath});
+    QCOMPARE(done.count(), writes ? 1 : 0);
+    QCOMPARE(failed.count(), writes ? 0 : 1);
+}
+
+void TestZtCamera::quickSaveOnlyFromLiveView()
+{
+    ZtCamera camera;
+    host.viewKind = CameraHost::ImageView;
+    host.imagePath = dir.filePath("never.png");
+    QImage image(8, 8, QImage::Format_RGB888);
+    image.fill(Qt::red);
+    QVERIFY(!camera.saveImage(image));
+    QVERIFY(!QFile::exists(host.imagePath));
+
+    host.viewKind = CameraHost::LiveView;
+    host.imagePath = dir.filePath("no-such-folder/x.png");
+    QSignalSpy failed(&camera, &ZtCamera::quickSaveFailed);
+    QVERIFY(!camera.saveImage(image));
+    QCOMPARE(failed.count(), 1);
+
+    host.imagePath = dir.filePath("saved.png");
+    QSignalSpy done(&camera, &ZtCamera::quickSaveDone);
+    QVERIFY(camera.saveImage(image));
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(QImage(host.imagePath).pixelColor(3, 3), QColor(Qt::red));
+}
+
+void TestZtCamera::quickSaveKeepsLiveShapes_data()
+{
+    QTest::addColumn<bool>("layer");
+    QTest::newRow("burned into the pixels") << false;
+    QTest::newRow("stored as annotation") << true;
+}
+
+void TestZtCamera::quickSaveKeepsLiveShapes()
+{
+    QFETCH(bool, layer);
+    ZtCamera camera;
+    std::unique_ptr<ZtShape> rect = createShape(ShapeRect);
+    rect->points = {QPointF(10, 10), QPointF(50, 40)};
+    rect->color = Qt::blue;
+    rect->penWidth = 3;
+    rect->selected = true;
+    host.liveShapes = {rect.get()};
+    host.layer = layer;
+    host.resolution = 1.0e6;
+    host.imagePath = dir.filePath(layer ? "layer.png" : "burned.png");
+    QImage image(80, 60, QImage::Format_RGB888);
+    image.fill(Qt::white);
+    QVERIFY(camera.saveImage(image));
+    // The live view's shape is neither burned away nor deselected by the save.
+    QVERIFY(rect->selected);
+    QCOMPARE(rect->points.size(), 2);
+    const QImage saved(host.imagePath);
+    const bool blueOnEdge = saved.pixelColor(30, 10).blue() > 200 && saved.pixelColor(30, 10).red() < 100;
+    QCOMPARE(blueOnEdge, !layer);
+    double resolution = 0.0;
+    QList<ZtShape*> read = ZtImageAnnotator::instance().readImageAnnotation(host.imagePath, resolution);
+    QCOMPARE(read.size(), layer ? 1 : 0);
+    if (layer)
+        QCOMPARE(resolution, 1.0e6);
+    qDeleteAll(read);
+    host.liveShapes.clear();
+}
+
+void TestZtCamera::stopProcessResetsInOrder()
+{
+    ZtCamera camera;
+    FrameOwner owner(camera, 8, 8);
+    QVERIFY(camera.captureDarkField(2));
+    QSignalSpy events(&camera, &ZtCamera::sendEvent);
+    camera.stopProcess();
+    QVERIFY(!camera.dfc);
+    QCOMPARE(events.count(), 3);
+    QCOMPARE(events.at(0).at(0).value<eEvent>(), EVENT_DFC_RESET);
+    QCOMPARE(events.at(1).at(0).value<eEvent>(), EVENT_FFC_RESET);
+    QCOMPARE(events.at(2).at(0).value<eEvent>(), EVENT_FPNC_RESET);
+    camera.stopProcess();
+    QCOMPARE(events.count(), 5); // without a corrector only the two resets
+}
+
+void TestZtCamera::darkFieldThroughCamera()
+{
+    ZtCamera camera;
+    const int w = 12, h = 10;
+    FrameOwner owner(camera, w, h);
+    QSignalSpy progress(&camera, &ZtCamera::dfcCaptureCallback);
+    QVERIFY(camera.captureDarkField(10));
+    for (int i = 0; i < 10; ++i)
+        QVERIFY(!camera.dfc->addFrame(camera.frameBuffer));
+    QCOMPARE(progress.count(), 10);
+    for (int i = 0; i < 9; ++i) {
+        QCOMPARE(progress.at(i).at(0).toInt(), i + 1);
+        QCOMPARE(progress.at(i).at(1).toInt(), 10);
+    }
+    QCOMPARE(progress.at(9).at(0).toInt(), 0);
+    QCOMPARE(progress.at(9).at(1).toInt(), 0);
+    QVERIFY(camera.dfc->hasDarkFrame());
+
+    // A stop before the first frame ends with (0, 0) and keeps the dark frame.
+    QVERIFY(camera.captureDarkField(5));
+    QVERIFY(!camera.captureDarkField(5));
+    QCOMPARE(progress.count(), 11);
+    QCOMPARE(progress.at(10).at(0).toInt(), 0);
+    QVERIFY(camera.dfc->hasDarkFrame());
+    QVERIFY(camera.dfc->addFrame(camera.frameBuffer));
+}
+
+void TestZtCamera::offThreadFramesKeepOnlyTheNewest()
+{
+    ZtCamera camera;
+    const int w = 8, h = 4;
+    std::vector<uint8_t> frame(size_t(frameStride(w)) * h, 5);
+    QThread* worker = QThread::create([&] {
+        for (int i = 0; i < 50; ++i)
+            camera.showFrame(frame.data(), w, h);
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    QCOMPARE(host.framesShown, 0); // nothing is shown from the capture thread itself
+    QCoreApplication::processEvents();
+    QCOMPARE(host.framesShown, 1); // one pending delivery with the newest frame
+}
+
+QTEST_MAIN(TestZtCamera)
+#include "tst_ztcamera.moc"

@@ -1,0 +1,379 @@
+// The image annotator on files: every storable shape kind through JPEG, PNG and TIFF
+// (checked also with the exiv2 tool), files without or with a foreign annotation, the
+// writer's failure when a format drops the tag, and shapes and text burned into pixels.
+#include "annotationtestsupport.h"
+
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QImage blank(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+// The smallest rectangle of pixels that differ from white.
+QRect inkRect(const QImage& image)
+{
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != qRgb(255, 255, 255))
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    return ink;
+}
+
+} // namespace
+
+class TestImageAnnotator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { setShapeImageSize(QSizeF(200, 150)); }
+
+    void theInstanceIsOne() { QCOMPARE(&ZtImageAnnotator::instance(), &ZtImageAnnotator::instance()); }
+
+    // Every storable kind through every format: points truncated, label offset, pen
+    // width, colour, text, scale-bar length and the resolution come back; the exiv2
+    // tool sees the tag with the size written.
+    void everyKindRoundTrips_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("type");
+        for (const char* suffix : {"jpg", "png", "tif"}) {
+            for (int type = 0; type < ShapeCalibration; ++type)
+                QTest::newRow(qPrintable(QString("%1 type %2").arg(suffix).arg(type)))
+                    << QString(suffix) << type;
+        }
+    }
+    void everyKindRoundTrips()
+    {
+        MeasureFixture fixture;
+        QFETCH(QString, suffix);
+        QFETCH(int, type);
+        ShapeList list;
+        ZtShape* shape = sampleShape(type);
+        if (!shape)
+            QSKIP("no kind of this type is built yet");
+        list.add(shape);
+        QTemporaryDir dir;
+        const QString path = writeImage(dir.path(), suffix);
+        QVERIFY(!path.isEmpty());
+        QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, 250000.0, list.shapes));
+
+        double resolution = 0.0;
+        ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, resolution));
+        QCOMPARE(resolution, 250000.0);
+        QCOMPARE(back.shapes.size(), 1);
+        const ZtShape* read = back.shapes.first();
+        QCOMPARE(read->type, type);
+        Points expected;
+        for (const QPointF& p : shape->points)
+            expected.append(truncated(p));
+        QCOMPARE(read->points, expected);
+        QCOMPARE(read->penWidth, 3);
+        QCOMPARE(read->color, QColor(10, 200, 30));
+        if (type == ShapeText) {
+            QCOMPARE(read->text(), shape->text());
+            QCOMPARE(read->labelOffset, expected.first());
+        } else {
+            QCOMPARE(read->labelOffset, QPointF(3, -5));
+        }
+        if (type == ShapeScaleBar)
+            QVERIFY(std::abs(read->length() - 50.7) < 1e-9);
+        QVERIFY(keepsPixels(path));
+
+        if (!haveExiv2Tool())
+            QSKIP("the exiv2 tool is not installed");
+        const ToolReport report = exiv2Report(path);
+        QCOMPARE(report.type, QString("Undefined"));
+        QCOMPARE(report.count,
+                 16 + ZtImageAnnotator::instance().buildAnnotationPayload(list.shapes, 250000.0).size());
+        QList<int> prefix;
+        for (char c : tagPrefix)
+            prefix.append(quint8(c));
+        QCOMPARE(report.bytes, prefix);
+    }
+
+    // Several kinds in one file come back in order.
+    void aMixedListKeepsItsOrder()
+    {
+        MeasureFixture fixture;
+        ShapeList list;
+        for (int type :
+             {int(ShapeText), int(ShapeRect), int(ShapePolygon), int(ShapeScaleBar), int(ShapePoint)})
+            list.add(sampleShape(type));
+        list.add(new StubShape(ShapeCrossVLine));
+        QTemporaryDir dir;
+        const QString path = writeImage(dir.path(), "png");
+        QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, 0.0, list.shapes));
+        double resolution = 7.0;
+        ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, resolution));
+        QCOMPARE(resolution, 0.0);
+        QList<int> types;
+        for (const ZtShape* s : back.shapes)
+            types.append(s->type);
+        QCOMPARE(types, QList<int>({ShapeText, ShapeRect, ShapePolygon, ShapeScaleBar, ShapePoint}));
+        // Uncalibrated scale bars keep their whole pixels.
+        QCOMPARE(back.shapes.at(3)->length(), 50.0);
+    }
+
+    void nothingToWriteLeavesTheFileAlone()
+    {
+        MeasureFixture fixture;
+        QTemporaryDir dir;
+        const QString path = writeImage(dir.path(), "jpg");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, 0.0, {}));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        double resolution = 5.0;
+        QVERIFY(ZtImageAnnotator::instance().readImageAnnotation(path, resolution).isEmpty());
+        QCOMPARE(resolution, 5.0);
+    }
+
+    // Writing the tag leaves every pixel of a lossless file as the image writer stored
+    // it, whatever the pixel format and however many strips a TIFF has.
+    void writingKeepsThePixels_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QSize>("size");
+        for (const char* suffix : {"png", "tif"}) {
+            QTest::newRow(qPrintable(QString("%1 colour").arg(suffix)))
+                << suffix << int(QImage::Format_RGB32) << QSize(1200, 900);
+            QTest::newRow(qPrintable(QString("%1 grey 8").arg(suffix)))
+                << suffix << int(QImage::Format_Grayscale8) << QSize(640, 480);
+            QTest::newRow(qPrintable(QString("%1 grey 16").arg(suffix)))
+                << suffix << int(QImage::Format_Grayscale16) << QSize(640, 480);
+            QTest::newRow(qPrintable(QString("%1 with alpha").arg(suffix)))
+                << suffix << int(QImage::Format_ARGB32) << QSize(300, 200);
+        }
+    }
+    void writingKeepsThePixels()
+    {
+        MeasureFixture fixture;
+        QFETCH(QString, suffix);
+        QFETCH(int, format);
+        QFETCH(QSize, size);
+        QImage image(size, QImage::Format_ARGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x)
+                image.setPixel(x, y, qRgba(x * 7, y * 3, x ^ y, (x + y) | 0x80));
+        }
+        image = image.convertToFormat(QImage::Format(format));
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/picture." + suffix;
+        QVERIFY(image.save(path));
+        const QImage written(path);
+        ShapeList list;
+        list.add(makeShape(ShapeRect, {{10, 20}, {60, 70}}));
+        QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, 1e6, list.shapes));
+        QCOMPARE(QImage(path), written);
+        double resolution = 0.0;
+        ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, resolution));
+        QCOMPARE(back.shapes.size(), 1);
+        QCOMPARE(resolution, 1e6);
+    }
+
+    void aResolutionAloneTravels()
+    {
+        MeasureFixture fixture;
+        QTemporaryDir dir;
+        const QString path = writeImage(dir.path(), "tif");
+        QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, 250000.0, {}));
+        double resolution = 0.0;
+        QVERIFY(ZtImageAnnotator::instance().readImageAnnotation(path, resolution).isEmpty());
+        QCOMPARE(resolution, 250000.0);
+    }
+
+    // A foreign maker note, one of only the prefix, and files without Exif or that are no
+    // image give no shapes and leave the resolution alone.
+    void foreignOrMissingNotesAreIgnored_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("only the prefix") << tagPrefix;
+        QTest::newRow("a camera maker's note") << QByteArray("Nikon\0\2\0\0\0II*\0\10\0\0\0", 18);
+        QTest::newRow("prefix with one byte changed")
+            << QByteArray(tagPrefix).replace(3, 1, "x") + QByteArray(400, '\0');
+    }
+    void foreignOrMissingNotesAreIgnored()
+    {
+        MeasureFixture fixture;
+        QFETCH(QByteArray, value);
+        QTemporaryDir dir;
+        const QString path = writeImage(dir.path(), "jpg");
+        QVERIFY(writeMakerNote(path, value));
+        double resolution = 0.0;
+        QVERIFY(ZtImageAnnotator::instance().readImageAnnotation(path, resolution).isEmpty());
+        QCOMPARE(resolution, 0.0);
+    }
+
+    void filesWithoutAnnotationGiveNothing()
+    {
+        MeasureFixture fixture;
+        QTemporaryDir dir;
+        double resolution = 3.0;
+        QVERIFY(ZtImageAnnotator::instance()
+                    .readImageAnnotation(writeImage(dir.path(), "png"), resolution)
+                    .isEmpty());
+        QVERIFY(ZtImageAnnotator::instance()
+                    .readImageAnnotation(dir.path() + "/missing.jpg", resolution)
+                    .isEmpty());
+        QFile text(dir.path() + "/notes.jpg");
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("not an image at all");
+        text.close();
+        QVERIFY(ZtImageAnnotator::instance().readImageAnnotation(text.fileName(), resolution).isEmpty());
+        QCOMPARE(resolution, 3.0);
+        ShapeList list;
+        list.add(makeShape(ShapeRect, {{1, 1}, {5, 5}}));
+        QVERIFY(!ZtImageAnnotator::instance().writeImageAnnotation(text.fileName(), 0.0, list.shapes));
+        QVERIFY(!ZtImageAnnotator::instance().writeImageAnnotation(dir.path() + "/missing.png", 0.0,
+                                                                   list.shapes));
+    }
+
+    // Exiv2 drops a maker note too large for a JPEG's Exif segment, and writes into a PNG
+    // one just below 64 kB that it cannot read back: the writer says so, the pixels stay
+    // and the file's metadata stays readable. A TIFF holds the same shapes.
+    void annotationsTooLargeForTheFormatFail_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("pointCount");
+        QTest::addColumn<bool>("stored");
+        // Tag value: 16 + 36 + 156 + 201 + 8n bytes.
+        QTest::newRow("jpg, 80 kB") << "jpg" << 10000 << false;
+        QTest::newRow("png, 80 kB") << "png" << 10000 << false;
+        QTest::newRow("png, 64993 bytes") << "png" << 8073 << false;
+        QTest::newRow("tif, 80 kB") << "tif" << 10000 << true;
+        QTest::newRow("tif, 64993 bytes") << "tif" << 8073 << true;
+        QTest::newRow("jpg, 40 kB") << "jpg" << 5000 << true;
+        QTest::newRow("png, 40 kB") << "png" << 5000 << true;
+    }
+    void annotationsTooLargeForTheFormatFail()
+    {
+        MeasureFixture fixture;
+        QFETCH(QString, suffix);
+        QFETCH(int, pointCount);
+        QFETCH(bool, stored);
+        ShapeList list;
+        Points points;
+        for (int i = 0; i < pointCount; ++i)
+            points.append(QPointF(i % 200, (i / 200) % 150));
+        list.add(makeShape(ShapePolygon, points));
+        QTemporaryDir dir;
+        const QString path = writeImage(dir.path(), suffix);
+        QCOMPARE(ZtImageAnnotator::instance().writeImageAnnotation(path, 0.0, list.shapes), stored);
+        QVERIFY(keepsPixels(path));
+        // A note the format spoiled is taken out again.
+        QVERIFY(exiv2ReadsMetadata(path));
+        double resolution = 0.0;
+        ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, resolution));
+        QCOMPARE(back.shapes.size(), stored ? 1 : 0);
+        if (stored)
+            QCOMPARE(back.shapes.first()->points, points);
+    }
+
+    // Shapes burned into pixels: hidden ones and the calibration line are not drawn, a
+    // selected one is drawn exactly as an unselected one (no handles, no label frame)
+    // and is deselected, a locked one is drawn.
+    void burnedShapesLeaveOutHiddenOnesAndHandles()
+    {
+        MeasureFixture fixture;
+        fixture.host.scale = 1.0;
+        setShapeDrawOffset(QPointF(-100, -75));
+        ShapeList list;
+        list.add(makeShape(ShapeRect, {{20, 20}, {120, 100}}));
+        list.shapes.first()->penWidth = 3;
+        QImage untouched = blank(200, 150);
+        ZtImageAnnotator::instance().burnShapes({}, untouched);
+        QCOMPARE(untouched, blank(200, 150));
+
+        list.shapes.first()->visible = false;
+        QImage hidden = blank(200, 150);
+        ZtImageAnnotator::instance().burnShapes(list.shapes, hidden);
+        QCOMPARE(hidden, blank(200, 150));
+
+        list.shapes.first()->visible = true;
+        list.shapes.first()->selected = false;
+        QImage plain = blank(200, 150);
+        ZtImageAnnotator::instance().burnShapes(list.shapes, plain);
+        QCOMPARE(shapeDrawOffset, QPointF(0, 0));
+        // The rectangle lands on its image pixels.
+        QVERIFY(plain != blank(200, 150));
+        QCOMPARE(plain.pixel(20, 60), list.shapes.first()->color.rgb());
+
+        list.shapes.first()->selected = true;
+        QImage selected = blank(200, 150);
+        ZtImageAnnotator::instance().burnShapes(list.shapes, selected);
+        QCOMPARE(selected, plain);
+        QVERIFY(!list.shapes.first()->selected);
+
+        list.shapes.first()->locked = true;
+        QImage locked = blank(200, 150);
+        ZtImageAnnotator::instance().burnShapes(list.shapes, locked);
+        QCOMPARE(locked, plain);
+
+        ShapeList calibration;
+        calibration.add(makeShape(ShapeCalibration, {{10, 10}, {150, 10}}));
+        QImage line = blank(200, 150);
+        ZtImageAnnotator::instance().burnShapes(calibration.shapes, line);
+        QCOMPARE(line, blank(200, 150));
+    }
+
+    // Grey, indexed and one-bit images get the drawing and keep their format (the last
+    // two through a 32-bit copy, as a painter cannot open them).
+    void burningIntoIndexedImagesKeepsTheirFormat()
+    {
+        MeasureFixture fixture;
+        ShapeList list;
+        list.add(makeShape(ShapeArbLine, {{10, 10}, {190, 140}}));
+        list.shapes.first()->color = QColor(Qt::black);
+        list.shapes.first()->penWidth = 3;
+        for (QImage::Format format :
+             {QImage::Format_Indexed8, QImage::Format_Grayscale8, QImage::Format_Mono}) {
+            QImage image = blank(200, 150).convertToFormat(format);
+            ZtImageAnnotator::instance().burnShapes(list.shapes, image);
+            QCOMPARE(image.format(), format);
+            QCOMPARE(qGray(image.pixel(100, 75)) < 128, true);
+            QCOMPARE(qGray(image.pixel(190, 10)) > 128, true);
+        }
+    }
+
+    void infoTextStandsAtTheBottomRight()
+    {
+        QImage empty = blank(100, 50);
+        ZtImageAnnotator::instance().drawInfoText(QString(), empty);
+        QCOMPARE(empty, blank(100, 50));
+        QImage null;
+        ZtImageAnnotator::instance().drawInfoText("Word", null);
+        QVERIFY(null.isNull());
+
+        QImage image = blank(100, 50);
+        ZtImageAnnotator::instance().drawInfoText("Word", image);
+        const QRect ink = inkRect(image);
+        QVERIFY(!ink.isEmpty());
+        // The text box ends at (80, 30); the glyphs end just inside it.
+        QVERIFY2(ink.right() <= 80 && ink.right() >= 74, qPrintable(QString::number(ink.right())));
+        QVERIFY2(ink.bottom() <= 30 && ink.bottom() >= 20, qPrintable(QString::number(ink.bottom())));
+        bool green = false;
+        for (int y = ink.top(); y <= ink.bottom(); ++y) {
+            for (int x = ink.left(); x <= ink.right(); ++x)
+                green = green || image.pixel(x, y) == QColor(Qt::darkGreen).rgb();
+        }
+        QVERIFY(green);
+    }
+};
+
+QTEST_MAIN(TestImageAnnotator)
+#include "tst_imageannotator.moc"

@@ -1,0 +1,51 @@
+// Actions for ModalAnswers that answer the program's message box: click the button of a
+// flag, noting the box's text and the flags of its buttons first.
+#pragma once
+
+#include "modalanswers.h"
+#include "ztmessagebox.h"
+
+#include <QLabel>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace TestSupport {
+
+struct SeenBox {
+    QString text;
+    QList<int> flags; // left to right
+};
+
+// Clicks the button of the flag; a box without it is rejected (answer 64).
+inline ModalAnswers::Action clickBoxButton(int flag, QList<SeenBox>* seen = nullptr)
+{
+    return [flag, seen](QWidget* modal) {
+        auto* box = qobject_cast<ZtMessageBox*>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        QList<ZtMessageButton*> buttons = box->findChildren<ZtMessageButton*>();
+        std::sort(buttons.begin(), buttons.end(), [](ZtMessageButton* a, ZtMessageButton* b) {
+            return a->geometry().x() < b->geometry().x();
+        });
+        if (seen) {
+            SeenBox entry;
+            for (QLabel* label : box->findChildren<QLabel*>())
+                entry.text += label->text();
+            for (ZtMessageButton* button : buttons)
+                entry.flags << button->flag;
+            seen->append(entry);
+        }
+        for (ZtMessageButton* button : buttons) {
+            if (button->flag == flag) {
+                button->click();
+                return;
+            }
+        }
+        box->reject();
+    };
+}
+
+} // namespace TestSupport

@@ -1,0 +1,100 @@
+// Frame to picture. Each row goes 16 pixels (48 bytes) at a time: three 16-byte loads,
+// realigned so each vector starts on a pixel, one byte shuffle per four pixels that puts
+// them in memory order B, G, R and an opaque alpha. The picture is far larger than the
+// caches, so the rows are written with streaming stores that bypass them; the picture is
+// read once more, by the next paint. The shuffles need SSSE3, checked once at run time;
+// without it, and for the pixels left at a row's end, one pixel at a time.
+#include "framepicture.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define MIRELVA_HAVE_SHUFFLE 1
+#endif
+
+namespace {
+
+inline void convertScalar(quint32* dst, const uchar* src, int from, int count)
+{
+    for (int i = from; i < count; ++i) {
+        const uchar* p = src + 3 * i;
+        dst[i] = 0xff000000u | (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | quint32(p[2]);
+    }
+}
+
+#ifdef MIRELVA_HAVE_SHUFFLE
+bool haveShuffle()
+{
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+
+__attribute__((target("ssse3"))) void convertRow(quint32* dst, const uchar* src, int count)
+{
+    // Streaming stores need 16-byte aligned destinations; align with single pixels.
+    int i = 0;
+    const int lead = int((16 - (reinterpret_cast<quintptr>(dst) & 15)) / 4) & 3;
+    if ((reinterpret_cast<quintptr>(dst) & 3) != 0) {
+        convertScalar(dst, src, 0, count);
+        return;
+    }
+    convertScalar(dst, src, 0, qMin(lead, count));
+    i = qMin(lead, count);
+    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
+    for (; count - i >= 16; i += 16) {
+        const uchar* s = src + 3 * i;
+        const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+        const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+        const __m128i p0 = _mm_shuffle_epi8(v0, order);
+        const __m128i p1 = _mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), order);
+        const __m128i p2 = _mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), order);
+        const __m128i p3 = _mm_shuffle_epi8(_mm_srli_si128(v2, 4), order);
+        __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+        _mm_stream_si128(d, _mm_or_si128(p0, alpha));
+        _mm_stream_si128(d + 1, _mm_or_si128(p1, alpha));
+        _mm_stream_si128(d + 2, _mm_or_si128(p2, alpha));
+        _mm_stream_si128(d + 3, _mm_or_si128(p3, alpha));
+    }
+    convertScalar(dst, src, i, count);
+}
+#endif
+
+} // namespace
+
+void copyFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture)
+{
+    if (!frame || picture.isNull() || picture.format() != QImage::Format_RGB32)
+        return;
+    const int width = picture.width();
+    const int height = picture.height();
+    uchar* bits = picture.bits();
+    const qint64 pictureStride = picture.bytesPerLine();
+#ifdef MIRELVA_HAVE_SHUFFLE
+    if (haveShuffle()) {
+        for (int y = 0; y < height; ++y)
+            convertRow(reinterpret_cast<quint32*>(bits + y * pictureStride), frame + y * frameStride, width);
+        _mm_sfence();
+        return;
+    }
+#endif
+    for (int y = 0; y < height; ++y)
+        convertScalar(reinterpret_cast<quint32*>(bits + y * pictureStride), frame + y * frameStride, 0,
+                      width);
+}
+
+QImage pictureOf(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_Invalid:
+        return QImage();
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return image;
+    default:
+        return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                                       : image.convertToFormat(QImage::Format_RGB32);
+    }
+}

@@ -1,0 +1,80 @@
+// Still-image view: forwards to its canvas, saves in place or through the dialog.
+#include "ztimageview.h"
+
+#include "imagefiles.h"
+#include "textdictionary.h"
+#include "viewhost.h"
+#include "ztmeasuremanager.h"
+#include "ztpresentwidget.h"
+
+#include <QUndoStack>
+
+ZtImageView::ZtImageView(bool unsaved, QWidget* parent) : ZtCanvasView(false, parent), unsaved(unsaved) {}
+
+void ZtImageView::setImage(const QImage& image)
+{
+    canvas->setImage(image);
+}
+
+QString ZtImageView::resolutionText()
+{
+    const double resolution = canvas->measureManager()->resolution();
+    const QString value = resolution > 0.0 ? QString::number(resolution, 'f', 2) : QStringLiteral("NA");
+    return lookupString("ids_res") + QStringLiteral(": ") + value + QStringLiteral(" ") +
+           lookupString("IDD_CALIBRATE.pm");
+}
+
+bool ZtImageView::isModified()
+{
+    return canvas->measureManager()->undoStack()->canUndo() || unsaved;
+}
+
+void ZtImageView::setFrame(const void*, int, int) {}
+
+QImage ZtImageView::image()
+{
+    return canvas->image();
+}
+
+bool ZtImageView::canMeasure()
+{
+    if (m_filePath.isEmpty())
+        return true;
+    const int dot = m_filePath.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? m_filePath : m_filePath.mid(dot + 1);
+    return suffix != QLatin1String("fits");
+}
+
+bool ZtImageView::closeView(bool save)
+{
+    if (!save)
+        return true;
+    return !this->save(false, viewHost()->measureWithLayer()).isEmpty();
+}
+
+QString ZtImageView::askSavePath()
+{
+    if (!m_filePath.isEmpty()) {
+        QString selected = viewHost()->defaultImgFmt();
+        if (imageFilterForFile(m_filePath, &selected)) {
+            viewHost()->setDefaultImgFmt(selected);
+            return m_filePath;
+        }
+    }
+    return ZtView::askSavePath();
+}
+
+bool ZtImageView::writeImage(const QString& path, const bool& withLayer)
+{
+    if (!canvas->saveImage(path, withLayer))
+        return false;
+    // Shapes the file could not take keep the view modified.
+    unsaved = canvas->annotationFailed();
+    m_filePath = path;
+    return true;
+}
+
+bool ZtImageView::lastWriteLostShapes()
+{
+    return canvas->annotationFailed();
+}

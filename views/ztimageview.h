@@ -1,0 +1,36 @@
+// ZtImageView: the tab of a still image, captured or opened from a file. It saves in
+// place when it has a JPEG, PNG or TIFF path and otherwise through the save dialog.
+#pragma once
+
+#include "ztcanvasview.h"
+
+class ZtImageView : public ZtCanvasView
+{
+    Q_OBJECT
+
+public:
+    // unsaved: the image has never been written to a file (a capture).
+    ZtImageView(bool unsaved, QWidget* parent);
+
+    void setImage(const QImage& image);
+    QString filePath() const { return m_filePath; }
+    // The file the image was opened from.
+    void setFilePath(const QString& path) { m_filePath = path; }
+
+    QString resolutionText() override;
+    bool isModified() override;
+    void setFrame(const void* data, int w, int h) override;
+    eViewType viewType() override { return VIEW_IMAGE; }
+    QImage image() override;
+    bool canMeasure() override;
+    bool closeView(bool save) override;
+    QString askSavePath() override;
+    bool writeImage(const QString& path, const bool& withLayer) override;
+
+protected:
+    bool lastWriteLostShapes() override;
+
+private:
+    bool unsaved = false;
+    QString m_filePath;
+};

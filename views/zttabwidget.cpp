@@ -1,0 +1,130 @@
+// Tab widget: close prompts, the tab context menu and the modified marker.
+#include "zttabwidget.h"
+
+#include "textdictionary.h"
+#include "ztmessagebox.h"
+#include "ztview.h"
+
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTabBar>
+
+ZtTabWidget::ZtTabWidget(QWidget* parent) : QTabWidget(parent)
+{
+    setStyleSheet(QStringLiteral("QStackedWidget{background-color:rgb(171,171,171);border:none;}"));
+    setTabsClosable(true);
+    connect(this, &QTabWidget::tabCloseRequested, this, &ZtTabWidget::closeWidgetAt);
+    setUsesScrollButtons(true);
+    tabBar()->installEventFilter(this);
+
+    tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    menu = new QMenu(this);
+    QAction* closeAct = menu->addAction(lookupString("nccls"));
+    QAction* closeOthersAct = menu->addAction(lookupString("nccla"));
+    connect(closeAct, &QAction::triggered, this, &ZtTabWidget::onCloseAct);
+    connect(closeOthersAct, &QAction::triggered, this, &ZtTabWidget::onCloseOtherAct);
+    connect(tabBar(), &QWidget::customContextMenuRequested, this, [this] { menu->exec(QCursor::pos()); });
+}
+
+bool ZtTabWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == tabBar() && event->type() == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            closeWidgetAt(tabBar()->tabAt(mouse->localPos().toPoint()));
+            return true;
+        }
+    }
+    return QTabWidget::eventFilter(watched, event);
+}
+
+bool ZtTabWidget::finishTab(int index, bool save)
+{
+    auto* view = qobject_cast<ZtView*>(widget(index));
+    if (!view->closeView(save))
+        return false;
+    removeTab(index);
+    delete view;
+    return true;
+}
+
+bool ZtTabWidget::closeWidgetAt(int index)
+{
+    auto* view = qobject_cast<ZtView*>(widget(index));
+    if (!view)
+        return false;
+    bool save = false;
+    if (view->isModified()) {
+        ZtMessageBox box(this, lookupString("IDD_PROMTSAVE.com"),
+                         ZtMessageBox::Yes | ZtMessageBox::No | ZtMessageBox::Cancel, ZtMessageBox::Yes);
+        const int answer = box.execute();
+        if (answer == ZtMessageBox::Cancel)
+            return false;
+        save = answer == ZtMessageBox::Yes;
+    }
+    return finishTab(index, save);
+}
+
+void ZtTabWidget::onCloseAct()
+{
+    closeWidgetAt(currentIndex());
+}
+
+void ZtTabWidget::onCloseOtherAct()
+{
+    closeAllExcept(currentIndex());
+}
+
+bool ZtTabWidget::closeAllExcept(int skip)
+{
+    int toAll = 0;
+    bool cancelled = false;
+    for (int i = count() - 1; i >= 0 && !cancelled; --i) {
+        if (i == skip)
+            continue;
+        auto* view = qobject_cast<ZtView*>(widget(i));
+        if (!view)
+            continue;
+        const bool modified = view->isModified();
+        bool save = false;
+        if (toAll == 0) {
+            if (modified) {
+                const int buttons = i != 0 ? ZtMessageBox::Yes | ZtMessageBox::No | ZtMessageBox::YesToAll |
+                                                 ZtMessageBox::NoToAll | ZtMessageBox::Cancel
+                                           : ZtMessageBox::Yes | ZtMessageBox::No | ZtMessageBox::Cancel;
+                ZtMessageBox box(this, lookupString("IDD_PROMTSAVE.com"), buttons, ZtMessageBox::Yes);
+                const int answer = box.execute();
+                if (answer == ZtMessageBox::Cancel) {
+                    cancelled = true;
+                    break;
+                }
+                if (answer == ZtMessageBox::YesToAll || answer == ZtMessageBox::NoToAll)
+                    toAll = answer;
+                save = answer == ZtMessageBox::Yes || answer == ZtMessageBox::YesToAll;
+            }
+        } else {
+            // "Yes to all" saves what has changes; an unchanged image is never re-encoded.
+            save = toAll == ZtMessageBox::YesToAll && modified;
+        }
+        // A save that did not complete counts as Cancel: this tab and those before it stay.
+        if (!finishTab(i, save))
+            cancelled = true;
+    }
+    return !cancelled;
+}
+
+void ZtTabWidget::markCurrentModified(const bool& modified)
+{
+    const int index = currentIndex();
+    QString text = tabText(index);
+    if (text.isEmpty())
+        return;
+    if (modified) {
+        if (!text.endsWith(QLatin1Char('*')))
+            text += QLatin1Char('*');
+    } else {
+        text.remove(QLatin1Char('*'));
+    }
+    setTabText(index, text);
+}

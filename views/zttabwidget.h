@@ -1,0 +1,37 @@
+// ZtTabWidget: the tabs of the main window's centre, one view each. Closing a tab asks
+// whether to save a modified view; a tab whose save does not complete stays open.
+#pragma once
+
+#include <QTabWidget>
+
+class QMenu;
+
+class ZtTabWidget : public QTabWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ZtTabWidget(QWidget* parent);
+
+    // Closes every tab but the one at skip, from the last to the first, asking about
+    // each modified view. False when the user cancelled or a save did not complete; the
+    // tabs not closed by then stay.
+    bool closeAllExcept(int skip);
+    // Adds or removes the "*" that marks the current tab's view as modified.
+    void markCurrentModified(const bool& modified);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QMenu* contextMenu() const { return menu; }
+
+public slots:
+    // Closes one tab, asking first when its view is modified. False when the tab stays.
+    bool closeWidgetAt(int index);
+    void onCloseAct();
+    void onCloseOtherAct();
+
+private:
+    // Ends the view of tab index (saving when asked) and removes the tab; false when the
+    // save did not complete and the tab stays.
+    bool finishTab(int index, bool save);
+
+    QMenu* menu = nullptr;
+};

@@ -1,0 +1,256 @@
+// Canvas base: image storage, mapping, manager messages and saving.
+#include "ztwidget.h"
+
+#include "fitswriter.h"
+#include "frameops.h"
+#include "framepicture.h"
+#include "livecanvasstate.h"
+#include "shapedrawstate.h"
+#include "viewhost.h"
+#include "ztimageannotator.h"
+#include "ztmeasuremanager.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QKeySequence>
+#include <QPixmap>
+#include <QUndoStack>
+
+#include <algorithm>
+
+namespace {
+
+const QRgb canvasGrey = qRgb(171, 171, 171);
+
+} // namespace
+
+ZtWidget::ZtWidget(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    setAutoFillBackground(false);
+    manager = new ZtMeasureManager;
+    manager->setCanvas(this);
+    connect(manager, &ZtMeasureManager::postMeasureMsg, this, &ZtWidget::onRecvMeasureMsg);
+    connect(manager, &ZtMeasureManager::postProfileMsg, this, &ZtWidget::onRecvProfileMsg);
+
+    undoAction = manager->undoStack()->createUndoAction(this, QString());
+    undoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    redoAction = manager->undoStack()->createRedoAction(this, QString());
+    redoAction->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    addAction(undoAction);
+    addAction(redoAction);
+}
+
+ZtWidget::~ZtWidget()
+{
+    delete undoAction;
+    delete redoAction;
+    manager->setCanvas(nullptr);
+    delete manager;
+}
+
+QPointF ZtWidget::centerPoint() const
+{
+    return QPointF(pan + centre);
+}
+
+double ZtWidget::visibleImageWidth() const
+{
+    if (m_scale <= 0.0)
+        return m_size.width();
+    return std::min(double(m_size.width()), width() / m_scale);
+}
+
+QPoint ZtWidget::mapToImage(const QPointF& widgetPoint) const
+{
+    const QPoint p = widgetPoint.toPoint();
+    const int hx = (width() - 1) / 2;
+    const int hy = (height() - 1) / 2;
+    const double s = m_scale > 0.0 ? m_scale : 1.0;
+    double x = (p.x() - hx) / s + pan.x() + centre.x();
+    double y = (p.y() - hy) / s + pan.y() + centre.y();
+    x = std::clamp(x, 0.0, std::max(0.0, shapeImageSize.width()));
+    y = std::clamp(y, 0.0, std::max(0.0, shapeImageSize.height()));
+    return QPoint(qRound(x), qRound(y));
+}
+
+void ZtWidget::setImageGeometry(const QSize& imageSize)
+{
+    m_size = imageSize;
+    centre = QPoint((imageSize.width() - 1) / 2, (imageSize.height() - 1) / 2);
+    pan = QPoint(0, 0);
+    setShapeImageSize(QSizeF(imageSize));
+    if (isLive())
+        setLiveImageSize(imageSize);
+}
+
+void ZtWidget::allocFrame(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB888);
+    QImage picture(w, h, QImage::Format_RGB32);
+    if (image.isNull() || picture.isNull()) {
+        // Not a size an image can have, or no memory for it: nothing to show.
+        m_image = QImage();
+        m_picture = QImage();
+        m_imageStale = m_pictureStale = false;
+        setImageGeometry(QSize(-1, -1));
+        return;
+    }
+    image.fill(canvasGrey);
+    picture.fill(canvasGrey);
+    m_image = image;
+    m_picture = picture;
+    m_imageStale = m_pictureStale = false;
+    setImageGeometry(QSize(w, h));
+}
+
+void ZtWidget::setFrame(const void* data, int w, int h)
+{
+    if (!data || w <= 0 || h <= 0 || QSize(w, h) != m_size)
+        return;
+    // The image and the picture were made for frames by allocFrame; only an image of
+    // another format given since with setImage needs new ones, once.
+    if (m_image.format() != QImage::Format_RGB888) {
+        m_image = QImage(w, h, QImage::Format_RGB888);
+        if (m_image.isNull())
+            return;
+    }
+    if (m_picture.format() != QImage::Format_RGB32 || m_picture.size() != m_size) {
+        m_picture = QImage(w, h, QImage::Format_RGB32);
+        if (m_picture.isNull()) {
+            m_pictureStale = true;
+            return;
+        }
+    }
+    copyFrameToPicture(static_cast<const uchar*>(data), frameStride(w), m_picture);
+    m_imageStale = true;
+    m_pictureStale = false;
+    update();
+}
+
+void ZtWidget::setImage(const QImage& image)
+{
+    if (image.size() != m_size)
+        setImageGeometry(image.size());
+    m_image = image.copy();
+    m_imageStale = false;
+    m_pictureStale = true;
+    update();
+}
+
+void ZtWidget::replaceImage(const QImage& image)
+{
+    m_image = image;
+    m_imageStale = false;
+    m_pictureStale = true;
+}
+
+void ZtWidget::setWatermark(const QString& text)
+{
+    m_watermark = text;
+    update();
+}
+
+const QImage& ZtWidget::shownImage() const
+{
+    if (m_imageStale) {
+        m_image = m_picture.convertToFormat(QImage::Format_RGB888);
+        m_imageStale = false;
+    }
+    return m_image;
+}
+
+QImage& ZtWidget::editImage()
+{
+    shownImage();
+    m_pictureStale = true;
+    return m_image;
+}
+
+const QImage& ZtWidget::picture() const
+{
+    if (m_pictureStale) {
+        m_picture = pictureOf(m_image);
+        m_pictureStale = false;
+    }
+    return m_picture;
+}
+
+void ZtWidget::onRecvMeasureMsg(eMMsg msg, int v1, int v2)
+{
+    switch (int(msg)) {
+    case 0:
+        return;
+    case MMSG_CURSOR:
+        if (v1 == 1) {
+            if (v2 == 4) {
+                const QPixmap pixmap(QStringLiteral(":/images/dragMoveCursor.png"));
+                setCursor(pixmap.isNull() ? QCursor(Qt::SizeAllCursor) : QCursor(pixmap, 12, 10));
+            } else if (v2 == 5) {
+                const QPixmap pixmap(QStringLiteral(":/images/labelMoveCursor.png"));
+                setCursor(pixmap.isNull() ? QCursor(Qt::SizeAllCursor) : QCursor(pixmap));
+            } else if (v2 == 3) {
+                setCursor(Qt::ArrowCursor);
+            }
+        } else if (v1 == 2 && v2 >= 0 && v2 <= Qt::LastCursor) {
+            setCursor(Qt::CursorShape(v2));
+        }
+        return;
+    case MMSG_UPDATE:
+    case MMSG_CURRENT_CHANGED:
+        update();
+        emit postCustomMsg(msg, v1);
+        return;
+    default:
+        emit postCustomMsg(msg, v1);
+        return;
+    }
+}
+
+void ZtWidget::onRecvProfileMsg(QPointF, QPointF) {}
+
+bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
+{
+    m_annotationFailed = false;
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = dot < 0 ? path : path.mid(dot + 1);
+    const QImage& current = shownImage();
+    if (current.isNull())
+        return false;
+
+    if (suffix == QLatin1String("fits")) {
+        const QImage rgb = current.format() == QImage::Format_RGB888
+                               ? current
+                               : current.convertToFormat(QImage::Format_RGB888);
+        if (rgb.isNull())
+            return false;
+        return writeFits(path.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8);
+    }
+
+    // Everything is drawn into a copy; the shown image, the shapes and the undo history
+    // change only once the file holds what was drawn.
+    ZtImageAnnotator& annotator = ZtImageAnnotator::instance();
+    QImage written = current.copy();
+    if (written.isNull())
+        return false;
+    annotator.drawInfoText(m_watermark, written);
+    const QList<ZtShape*> shapes = manager->shapes();
+    if (withLayer) {
+        if (!written.save(path, nullptr, 100))
+            return false;
+        replaceImage(written);
+        if (annotator.writeImageAnnotation(path, viewHost()->currentResolution(), shapes))
+            manager->undoStack()->clear();
+        else
+            m_annotationFailed = true;
+        update();
+        return true;
+    }
+    annotator.burnShapes(shapes, written);
+    if (!written.save(path, nullptr, 100))
+        return false;
+    replaceImage(written);
+    manager->clearShapes();
+    update();
+    return true;
+}

@@ -1,0 +1,112 @@
+// ZtWidget: the canvas base of every view. It holds the view's image with its zoom, pan
+// and centre, owns the view's measurement manager and its undo and redo actions, maps
+// widget points to image pixels, relays the manager's messages and saves the image with
+// its shapes as a layer or drawn in.
+//
+// The image keeps the format callers gave it (24-bit RGB for frames); painting draws a
+// 32-bit picture of it, which Qt scales several times faster. A live frame is written
+// straight into the picture, and the image is brought up to date from the picture only
+// when something reads it.
+#pragma once
+
+#include "measurecanvas.h"
+#include "measuremessages.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class ZtMeasureManager;
+
+class ZtWidget : public QWidget, public MeasureCanvas
+{
+    Q_OBJECT
+
+public:
+    explicit ZtWidget(QWidget* parent);
+    ~ZtWidget() override;
+
+    ZtMeasureManager* measureManager() const { return manager; }
+    double scale() const { return m_scale; }
+    // The view's zoom and pan; neither repaints.
+    void setScale(double scale) { m_scale = scale; }
+    QPoint panOffset() const { return pan; }
+    void setPanX(int x) { pan.setX(x); }
+    void setPanY(int y) { pan.setY(y); }
+    // The image point shown at the canvas centre.
+    QPointF centerPoint() const override;
+    double visibleImageWidth() const override;
+    // The image size as last allocated; (-1, -1) before the first image.
+    QSize imageSize() const { return m_size; }
+    // The image pixel under a widget point, clamped to the current image size (one past
+    // the last pixel included).
+    QPoint mapToImage(const QPointF& widgetPoint) const;
+
+    // A deep copy of the image; live frames are 24-bit RGB, an image given with setImage
+    // keeps its format.
+    void setImage(const QImage& image);
+    // Copies a 24-bit RGB frame of the allocated size (rows padded to 4 bytes) and
+    // repaints; a frame of any other size is ignored.
+    void setFrame(const void* data, int w, int h);
+    // A grey 24-bit RGB image of that size, centred, at pan 0; no repaint.
+    void allocFrame(int w, int h);
+    void setWatermark(const QString& text);
+    QString watermark() const { return m_watermark; }
+    // A copy of the image as shown.
+    QImage image() const { return shownImage(); }
+
+    // Writes the image. FITS (suffix "fits") gets the bare image. Any other suffix gets
+    // the watermark drawn in and, with layer, the shapes stored in the file's annotation,
+    // or, without, the shapes drawn into the pixels. What is written becomes the shown
+    // image only once the write succeeded; burnt shapes leave the list and the undo
+    // history only then. False when the image was not written.
+    bool saveImage(const QString& path, const bool& withLayer);
+    // True when the last layer save wrote the image but could not store its shapes: the
+    // shapes and their undo history are still there.
+    bool annotationFailed() const { return m_annotationFailed; }
+
+    virtual bool isLive() const { return false; }
+
+signals:
+    void postCustomMsg(eMMsg msg, int value);
+    void postProMsg(int* data, int row, bool gray);
+    void postProMsg(int* data, int row);
+
+public slots:
+    void onRecvMeasureMsg(eMMsg msg, int v1, int v2);
+    void onRecvProfileMsg(QPointF startPt, QPointF endPt);
+
+protected:
+    // The image, brought up to date; what derived canvases read.
+    const QImage& shownImage() const;
+    // The image for writing into; the picture follows at the next paint.
+    QImage& editImage();
+    // The 32-bit picture of the image, brought up to date; what painting draws.
+    const QImage& picture() const;
+    QPoint imageCentre() const { return centre; }
+    // Sets size, centre, a zero pan and the shared image sizes for an image of that size.
+    void setImageGeometry(const QSize& imageSize);
+    void setPan(const QPoint& offset) { pan = offset; }
+
+private:
+    void replaceImage(const QImage& image);
+
+    double m_scale = 1.0;
+    ZtMeasureManager* manager = nullptr;
+    // The image and its picture; one of them may be ahead of the other.
+    mutable QImage m_image;
+    mutable QImage m_picture;
+    mutable bool m_imageStale = false;
+    mutable bool m_pictureStale = false;
+    QSize m_size{-1, -1};
+    QPoint pan;
+    QPoint centre;
+    QString m_watermark;
+    bool m_annotationFailed = false;
+    QAction* undoAction = nullptr;
+    QAction* redoAction = nullptr;
+};
