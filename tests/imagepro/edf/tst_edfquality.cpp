@@ -37,6 +37,19 @@ private slots:
         if (method == 0)
             QVERIFY(halo <= 3);
     }
+
+    void haloMeasureSeesABand()
+    {
+        // The truth with its columns up to 5 px either side of every depth edge damaged by
+        // 12 levels: a halo 6 px wide (the two columns at the edge count as distance 0).
+        const EdfTest::Sweep sweep = EdfTest::standinSweep(320, 240, 2);
+        QCOMPARE(EdfTest::haloWidth(sweep.truth, sweep), 0);
+        cv::Mat damaged = sweep.truth.clone();
+        for (int e : sweep.edgeColumns)
+            for (int c = std::max(0, e - 6); c < std::min(damaged.cols, e + 6); ++c)
+                damaged.col(c) += cv::Scalar::all(12);
+        QCOMPARE(EdfTest::haloWidth(damaged, sweep), 6);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestEdfQuality)
