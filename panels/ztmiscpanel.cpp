@@ -47,7 +47,9 @@ void ZtMiscPanel::initWidgets()
     connect(lowNoise->checkBox(), &QCheckBox::stateChanged, this, &ZtMiscPanel::OnLowNoise);
     auto* lowNoiseLine = new QHBoxLayout;
     lowNoiseLine->addWidget(lowNoise, 0);
-    lowNoiseLine->addWidget(new QLabel(lookupString("ids_lntip")), 1);
+    auto* lowNoiseTip = new QLabel(lookupString("ids_lntip"));
+    lowNoiseTip->setWordWrap(true);
+    lowNoiseLine->addWidget(lowNoiseTip, 1);
     layout->addLayout(lowNoiseLine);
     antiShutter = new CheckRow(lookupString("ids_antise"));
     connect(antiShutter->checkBox(), &QCheckBox::stateChanged, this, &ZtMiscPanel::setAntiShutter);
