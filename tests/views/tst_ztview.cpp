@@ -245,6 +245,25 @@ private slots:
         QCOMPARE(undo.count(), 1);
     }
 
+    void processedViewEndsItsRunBeforeSaving()
+    {
+        ViewFixture fixture;
+        ZtProView view(nullptr);
+        view.setBusy(true);
+        QVERIFY(view.closeView(false));
+        QVERIFY(!view.isBusy());
+        // Asked to save, the base writes nothing: the failure is shown and the tab stays.
+        view.setBusy(true);
+        ModalAnswers answers;
+        QList<SeenBox> boxes;
+        answers.add(answerFileDialog(path(QStringLiteral("result.png"))));
+        answers.add(clickBoxButton(ZtMessageBox::Ok, &boxes));
+        QVERIFY(!view.closeView(true));
+        QVERIFY(!view.isBusy());
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first().text.startsWith(QLatin1String("The image could not be saved")));
+    }
+
     void canMeasure_data()
     {
         QTest::addColumn<QString>("file");
@@ -376,10 +395,7 @@ private slots:
         ViewFixture fixture;
         ZtImageView view(true, nullptr);
         view.setImage(greyImage(300, 200));
-        ZtShape* polygon = createShape(ShapePolygon).release();
-        for (int i = 0; i < 20000; ++i)
-            polygon->setPoint(i, QPointF(10 + i % 280, 10 + (i / 280) % 180));
-        view.measureManager()->setShapes({polygon});
+        view.measureManager()->setShapes({oversizedPolygon()});
         ModalAnswers answers;
         QList<SeenBox> boxes;
         answers.add(answerFileDialog(path(QStringLiteral("large.jpg"))));
