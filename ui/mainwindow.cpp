@@ -58,6 +58,7 @@ MainWindow::MainWindow(QWidget* parent)
         sdkTable->Cam_GigeEnable(&MainWindow::hotPlugCallback, this);
         hotPlugRegistered = true;
         sdkTable->Net_Init(&MainWindow::networkEventCallback, this);
+        networkStarted = true;
         sdkTable->Net_PriFlag(0, 1);
     }
     // Device changes of the system: cameras plugged in or out.
@@ -70,8 +71,8 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    if (hotPlugRegistered && sdkTable)
-        sdkTable->Cam_GigeEnable(nullptr, nullptr);
+    // No library callback may reach the window once it is gone.
+    stopLibraryCallbacks();
     if (mainWindow == this)
         setMainWindow(nullptr);
     if (cameraHost() == this)
@@ -204,6 +205,20 @@ void MainWindow::buildToolBars()
     connect(optionAction, &QAction::triggered, this, &MainWindow::onSetting);
     connect(aboutAction, &QAction::triggered, this, &MainWindow::onOpenAbout);
     // The measurement and processing tool bars join here once they are built.
+}
+
+void MainWindow::stopLibraryCallbacks()
+{
+    if (!sdkTable)
+        return;
+    if (hotPlugRegistered) {
+        sdkTable->Cam_GigeEnable(nullptr, nullptr);
+        hotPlugRegistered = false;
+    }
+    if (networkStarted) {
+        sdkTable->Net_Fini();
+        networkStarted = false;
+    }
 }
 
 void MainWindow::hotPlugCallback(void* ctx)

@@ -194,8 +194,11 @@ private:
     static void hotPlugCallback(void* ctx);
     static void networkEventCallback(int event, int param, void* ctx);
 
+    void stopLibraryCallbacks();
+
     DeviceChangeMonitor* devices = nullptr;
     bool hotPlugRegistered = false;
+    bool networkStarted = false;
 };
 
 extern MainWindow* mainWindow;

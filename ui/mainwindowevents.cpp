@@ -150,14 +150,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     event->accept();
     saveSettings();
-    if (sdkTable) {
-        // No hot-plug callback may reach the window once it is gone.
-        if (hotPlugRegistered) {
-            sdkTable->Cam_GigeEnable(nullptr, nullptr);
-            hotPlugRegistered = false;
-        }
-        sdkTable->Net_Fini();
-    }
+    // The hot-plug callback ends before the network library shuts down.
+    stopLibraryCallbacks();
     QMainWindow::closeEvent(event);
 }
 

@@ -12,6 +12,7 @@
 #include "ztimageview.h"
 #include "ztproview.h"
 #include "ztmeasuremanager.h"
+#include "ztshape.h"
 #include "ztmessagebox.h"
 #include "ztsavepanel.h"
 #include "ztstatusbaritem.h"
