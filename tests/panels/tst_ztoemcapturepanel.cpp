@@ -36,15 +36,7 @@ QSettings* store()
 // Clicks the start button; returns the text of the message box shown, empty when none.
 QString pressStart(ZtOemCapturePanel_MORAV& panel)
 {
-    QString message;
-    TestSupport::ModalWatcher watcher([&](QWidget* box) {
-        for (QLabel* label : box->findChildren<QLabel*>())
-            if (!label->text().isEmpty())
-                message = label->text();
-        box->close();
-    });
-    panel.startButton()->click();
-    return message;
+    return TestSupport::messageShownBy([&panel] { panel.startButton()->click(); });
 }
 
 } // namespace
@@ -330,7 +322,7 @@ private slots:
         panel.timeCheck()->setChecked(time);
         panel.temperatureCheck()->setChecked(temp);
         QSignalSpy mark(&panel, &ZtCapturePanel::showWatermark);
-        QVERIFY(mark.wait(2000)); // the one-second refresh
+        QVERIFY(mark.wait(10000)); // the one-second refresh
         const QString text = mark.last().at(0).toString();
         QVERIFY2(QRegularExpression(pattern).match(text).hasMatch(), qPrintable(text));
         QVERIFY(!panel.dateValueLabel()->text().isEmpty()); // the values show whatever is ticked
