@@ -4,6 +4,8 @@
 // behaves as with no view and no paths.
 #pragma once
 
+#include "iooptions.h"
+
 #include <QList>
 #include <QString>
 
@@ -41,6 +43,10 @@ public:
     virtual int captureCount() const = 0;
     virtual int captureTotalTime() const = 0;
     virtual int captureLightLead() const = 0;
+    // The input/output line settings a camera applies when it enters trigger mode.
+    virtual IoOptions ioOptions() const = 0;
+    // Shows or hides a region rectangle (an eAuxRectType) of the live view.
+    virtual void setLiveAuxRectVisible(int type, bool visible) = 0;
 };
 
 CameraHost* cameraHost();

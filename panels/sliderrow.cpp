@@ -18,8 +18,11 @@ SliderRow::SliderRow(const QString& captionText, const QString& valueText, int m
     grid->addWidget(caption, 0, 0, 1, 7, Qt::AlignLeft | Qt::AlignVCenter);
     if (kind == ValueButton) {
         button = new QPushButton(valueText, this);
-        button->setStyleSheet(QStringLiteral("QPushButton{text-align:right;background:transparent;}"
-                                             "QPushButton:hover{border:1px solid light gray;}"));
+        // Without a border rule this platform's style fills a transparent button black;
+        // "lightgray" is the colour's name ("light gray" is none).
+        button->setStyleSheet(
+            QStringLiteral("QPushButton{text-align:right;background:transparent;border:none;}"
+                           "QPushButton:hover{border:1px solid lightgray;}"));
         grid->addWidget(button, 0, 7, Qt::AlignRight | Qt::AlignVCenter);
     } else {
         label = new QLabel(valueText, this);

@@ -111,6 +111,7 @@ QWidget* ZtOemCapturePanel_MORAV::makeFocusGroup()
     labels->addStretch();
     labels->addWidget(focusMin);
     focus = new QSlider(Qt::Vertical);
+    focus->setMinimumHeight(dpiScaled(90)); // two button rows alone leave it too short to drag
 
     auto* layout = new QHBoxLayout(group);
     layout->addLayout(buttons);

@@ -60,6 +60,10 @@ public:
     int captureCount() const override { return count; }
     int captureTotalTime() const override { return total; }
     int captureLightLead() const override { return lead; }
+    IoOptions io;
+    IoOptions ioOptions() const override { return io; }
+    QList<QPair<int, bool>> auxVisibility;
+    void setLiveAuxRectVisible(int type, bool visible) override { auxVisibility.append({type, visible}); }
 };
 
 class HotCamera : public ZtCamera

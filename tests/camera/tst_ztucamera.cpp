@@ -1,0 +1,549 @@
+// The USB camera against the simulated camera library: the probe per model, stored values
+// over it, the push order, frames upright and in RGB order, stills, resolution changes,
+// trigger sequences, input/output lines and the region rectangles.
+#include "camerahost.h"
+#include "frameops.h"
+#include "raveradtestsupport.h"
+#include "sdkfunctiontable.h"
+#include "settingsaccess.h"
+#include "testsupport.h"
+#include "textdictionary.h"
+#include "ztdfc.h"
+#include "ztucamera.h"
+
+#include <QSettings>
+#include <QtTest>
+
+using RaveradTest::rvd;
+
+namespace {
+
+class FakeHost : public CameraHost
+{
+public:
+    int framesShown = 0;
+    QSize lastFrame;
+    QByteArray lastTopRow;
+    IoOptions io;
+    int currentViewKind() const override { return LiveView; }
+    void showFrame(const unsigned char* data, int width, int height) override
+    {
+        ++framesShown;
+        lastFrame = QSize(width, height);
+        lastTopRow = QByteArray(reinterpret_cast<const char*>(data), width * 3);
+    }
+    QString quickSavePath(bool) override { return QString(); }
+    bool measureWithLayer() const override { return true; }
+    double currentResolution() const override { return 0.0; }
+    QString liveWatermark() const override { return QString(); }
+    QList<ZtShape*> cloneLiveShapes() const override { return {}; }
+    bool writeFitsImage(const QString&, const QImage&) override { return false; }
+    double captureInterval() const override { return 0.0; }
+    int captureCount() const override { return 0; }
+    int captureTotalTime() const override { return -1; }
+    int captureLightLead() const override { return -1; }
+    IoOptions ioOptions() const override { return io; }
+    void setLiveAuxRectVisible(int, bool) override {}
+};
+
+QStringList callLog()
+{
+    QByteArray buffer(1 << 22, '\0');
+    rvd().CallLog(buffer.data(), buffer.size());
+    return QString::fromUtf8(buffer.constData()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Entry names of the log, in order ("Rvd_put_Option(#1, 17, 35) = 0" -> "Rvd_put_Option").
+QStringList callNames(const QStringList& log)
+{
+    QStringList names;
+    for (const QString& line : log)
+        names << line.left(line.indexOf('('));
+    return names;
+}
+
+struct Opened {
+    std::unique_ptr<ZtUCamera> camera;
+    int status = -1;
+};
+
+// Configures the simulator with one camera line, lists it and opens it.
+Opened openOnly(const QByteArray& cameraLine)
+{
+    Opened result;
+    if (!rvd().configure(cameraLine))
+        return result;
+    std::vector<SdkDeviceRecord> records = RaveradTest::listed();
+    if (records.empty())
+        return result;
+    result.camera = std::make_unique<ZtUCamera>(records.front());
+    rvd().ClearLog();
+    result.status = result.camera->openCamera();
+    return result;
+}
+
+// Makes frames in the simulator and hands their events to the camera.
+void step(ZtUCamera& camera, int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        rvd().Step(camera.handle, 1);
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+class TestZtUCamera : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void pixelCountValue_data();
+    void pixelCountValue();
+    void probePerModel_data();
+    void probePerModel();
+    void storedValuesOverProbe();
+    void pushOrder();
+    void storedPreviewResolutionStreamsCleanly();
+    void framesUprightAndRgb();
+    void failedPullChangesNothing();
+    void stillsSameAndSeparateResolution();
+    void refusedSnapshot();
+    void unpluggedCamera();
+    void resolutionChange();
+    void softwareTriggerSequence();
+    void refusedTriggerStopsTimer();
+    void ioOptionsSequence();
+    void auxRects();
+    void sharpnessAndCooling();
+    void closeStoresGroup();
+
+private:
+    SdkFunctionTable table;
+    TextDictionary dictionary;
+    FakeHost host;
+    std::unique_ptr<TestSupport::TemporarySettings> settings;
+};
+
+void TestZtUCamera::initTestCase()
+{
+    QVERIFY(loadSdkLibraries(&table, TestSupport::appDirectory()));
+    QString missing;
+    QVERIFY2(rvd().load(&missing), qPrintable(missing));
+    setCameraHost(&host);
+    loadLanguageFile(dictionary, TestSupport::sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
+    setTextDictionary(&dictionary);
+}
+
+void TestZtUCamera::init()
+{
+    settings = std::make_unique<TestSupport::TemporarySettings>();
+    host = FakeHost();
+}
+
+void TestZtUCamera::pixelCountValue_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("value");
+    QTest::newRow("20 Mpixel") << 5496 << 3672 << 15;
+    QTest::newRow("exactly 15.2 Mpixel") << 4000 << 3800 << 15;
+    QTest::newRow("12 Mpixel") << 4000 << 3000 << 25;
+    QTest::newRow("5 Mpixel") << 2592 << 1944 << 35;
+    QTest::newRow("just below 4,920,320") << 2560 << 1921 << 50;
+    QTest::newRow("exactly 4,920,320") << 2560 << 1922 << 35;
+    QTest::newRow("small") << 640 << 480 << 50;
+}
+
+void TestZtUCamera::pixelCountValue()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, value);
+    QCOMPARE(ZtUCamera::pixelCountValue(width, height), value);
+}
+
+void TestZtUCamera::probePerModel_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("option17");
+    QTest::addColumn<bool>("colour");
+    QTest::addColumn<bool>("pixelFormat");
+    QTest::addColumn<bool>("bitDepth");
+    QTest::addColumn<bool>("cooling");
+    QTest::addColumn<bool>("trigger");
+    QTest::addColumn<bool>("triggerCount");
+    QTest::addColumn<bool>("focus");
+    // Sizes chosen so the option-17 value is read off the pixel count.
+    QTest::newRow("colour") << QByteArray("camera color resolution=2592x1944,640x480") << 35 << true
+                            << false << true << false << false << true << false;
+    QTest::newRow("mono") << QByteArray("camera mono resolution=80x64") << 50 << false << true
+                          << false << false << false << true << false;
+    QTest::newRow("cooled") << QByteArray("camera cooled resolution=96x64") << 50 << true << false
+                            << false << true << false << true << false;
+    QTest::newRow("trigger with lines") << QByteArray("camera trigger resolution=64x48") << 50 << true
+                                        << false << true << false << true << true << false;
+    QTest::newRow("software trigger") << QByteArray("camera softtrigger resolution=64x48") << 50 << true
+                                      << false << false << false << true << false << false;
+    QTest::newRow("focus and light") << QByteArray("camera accessory resolution=64x48") << 50 << true
+                                     << false << true << false << false << true << true;
+}
+
+void TestZtUCamera::probePerModel()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, option17);
+    QFETCH(bool, colour);
+    QFETCH(bool, pixelFormat);
+    QFETCH(bool, bitDepth);
+    QFETCH(bool, cooling);
+    QFETCH(bool, trigger);
+    QFETCH(bool, triggerCount);
+    QFETCH(bool, focus);
+    Opened o = openOnly(line);
+    QVERIFY(o.camera);
+    QCOMPARE(o.status, 0);
+    const CameraParam& p = o.camera->currentParams;
+    QVERIFY(callLog().filter(QStringLiteral(", 17, %1)").arg(option17)).size() >= 1);
+    for (int e : {ParamWhiteBalanceTemp, ParamWhiteBalanceTint, ParamSaturation, ParamHue,
+                  ParamBrightness, ParamMonochrome})
+        QCOMPARE(p[e].supported, colour);
+    QCOMPARE(o.camera->isColor(), colour);
+    QCOMPARE(p[ParamPixelFormat].supported, pixelFormat);
+    QCOMPARE(p[ParamBitDepth].supported, bitDepth);
+    QCOMPARE(p[ParamTargetTemperature].supported, cooling);
+    QCOMPARE(p[ParamTecSwitch].supported, cooling);
+    QCOMPARE(p[ParamTriggerTime].supported, trigger);
+    QCOMPARE(p[ParamTriggerNumber].supported, triggerCount);
+    QCOMPARE(p[ParamFocusPosition].supported, focus);
+    // Resolution indexes run to count - 1.
+    QCOMPARE(p[ParamPreviewResolution].maximum, qint64(o.camera->resolutions.size() - 1));
+    QVERIFY(p[ParamExposureTime].supported);
+    QVERIFY(p[ParamExposureTime].maximum > p[ParamExposureTime].minimum);
+    o.camera->closeCamera();
+}
+
+void TestZtUCamera::storedValuesOverProbe()
+{
+    {
+        Opened first = openOnly("camera color name=Stored resolution=96x64,48x32");
+        QVERIFY(first.camera);
+        first.camera->closeCamera();
+    }
+    const SettingsGroup group = cameraSettingsGroup(QStringLiteral("Stored"));
+    writeCameraParam(group, cameraParamKey(ParamExposureTime), 999999999999LL);
+    writeCameraParam(group, cameraParamKey(ParamSharpness), 0x0A030000LL | 500);
+    writeCameraParam(group, cameraParamKey(ParamGamma), 5);
+    Opened o = openOnly("camera color name=Stored resolution=96x64,48x32");
+    QVERIFY(o.camera);
+    const CameraParam& p = o.camera->currentParams;
+    QCOMPARE(p[ParamExposureTime].value, p[ParamExposureTime].maximum);
+    QCOMPARE(p[ParamSharpness].value, 0x0A030000LL | 500);
+    QCOMPARE(p[ParamGamma].value, qint64(20));
+    // The probe's own values stay apart for the default buttons.
+    QCOMPARE(o.camera->defaultParams[ParamGamma].value, qint64(100));
+    o.camera->closeCamera();
+
+    writeCameraParam(group, cameraParamKey(ParamSharpness), 0x100);
+    Opened again = openOnly("camera color name=Stored resolution=96x64,48x32");
+    QCOMPARE(again.camera->currentParams[ParamSharpness].value, qint64(0x10000));
+    again.camera->closeCamera();
+}
+
+void TestZtUCamera::pushOrder()
+{
+    Opened o = openOnly("camera color resolution=96x64,48x32");
+    QVERIFY(o.camera);
+    const QStringList names = callNames(callLog());
+    const QStringList order = {"Rvd_put_eSize", "Rvd_put_AutoExpoEnable", "Rvd_put_AutoExpoTarget",
+                               "Rvd_put_ExpoTime", "Rvd_put_ExpoAGain", "Rvd_put_Hue",
+                               "Rvd_put_Saturation", "Rvd_put_Brightness", "Rvd_put_Contrast",
+                               "Rvd_put_Gamma", "Rvd_put_Speed", "Rvd_put_HFlip", "Rvd_put_VFlip",
+                               "Rvd_put_HZ", "Rvd_put_Mode", "Rvd_put_Chrome", "Rvd_put_TempTint"};
+    int from = names.indexOf("Rvd_StartPullModeWithCallback");
+    QVERIFY(from >= 0);
+    for (const QString& name : order) {
+        const int at = names.indexOf(name, from);
+        QVERIFY2(at > from, qPrintable(name));
+        from = at;
+    }
+    o.camera->closeCamera();
+}
+
+void TestZtUCamera::storedPreviewResolutionStreamsCleanly()
+{
+    for (qint64 stored : {qint64(2), qint64(0)}) {
+        {
+            Opened first = openOnly("camera color name=Sizes resolution=96x64,48x32,24x16");
+            QVERIFY(first.camera);
+            first.camera->closeCamera();
+        }
+        writeCameraParam(cameraSettingsGroup("Sizes"), cameraParamKey(ParamPreviewResolution), stored);
+        Opened o = openOnly("camera color name=Sizes resolution=96x64,48x32,24x16");
+        QVERIFY(o.camera);
+        step(*o.camera, 3);
+        const QSize expected = stored == 2 ? QSize(24, 16) : QSize(96, 64);
+        QCOMPARE(QSize(o.camera->frameHeader.biWidth, o.camera->frameHeader.biHeight), expected);
+        QCOMPARE(host.lastFrame, expected);
+        QVERIFY(host.framesShown >= 2);
+        o.camera->closeCamera();
+    }
+}
+
+void TestZtUCamera::framesUprightAndRgb()
+{
+    Opened o = openOnly("camera color resolution=96x64 light=1,0.2,0.2");
+    QVERIFY(o.camera);
+    step(*o.camera, 1);
+    QCOMPARE(host.framesShown, 1);
+    // The frame number the simulator stamps into the picture's top row arrives on top.
+    const auto* top = reinterpret_cast<const uint8_t*>(host.lastTopRow.constData());
+    const uint32_t stamp = top[0] | uint32_t(top[3]) << 8 | uint32_t(top[6]) << 16 | uint32_t(top[9]) << 24;
+    QVERIFY(stamp >= 1 && stamp < 100);
+    // A red lamp: red leads in RGB order.
+    double r = 0, b = 0;
+    const int w = 96, h = 64;
+    const int64_t stride = frameStride(w);
+    for (int y = 1; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            r += o.camera->frameBuffer[y * stride + 3 * x];
+            b += o.camera->frameBuffer[y * stride + 3 * x + 2];
+        }
+    QVERIFY2(r > 1.5 * b, qPrintable(QString("r %1 b %2").arg(r).arg(b)));
+    o.camera->closeCamera();
+}
+
+void TestZtUCamera::failedPullChangesNothing()
+{
+    Opened o = openOnly("camera color resolution=96x64");
+    step(*o.camera, 2);
+    const uint32_t since = o.camera->framesSinceStart;
+    const int shown = host.framesShown;
+    rvd().FailNext("_PullImage", SDK_E_FAIL, 1);
+    step(*o.camera, 1);
+    QCOMPARE(o.camera->framesSinceStart, since);
+    QCOMPARE(host.framesShown, shown);
+    step(*o.camera, 1);
+    QCOMPARE(o.camera->framesSinceStart, since + 1);
+    o.camera->closeCamera();
+}
+
+void TestZtUCamera::stillsSameAndSeparateResolution()
+{
+    Opened o = openOnly("camera color resolution=96x64,48x32");
+    QVERIFY(o.camera->stillSelectable);
+    QSignalSpy captured(o.camera.get(), &ZtCamera::imageCaptured);
+    rvd().ClearLog();
+    o.camera->onCaptureImageClicked(true);
+    QVERIFY(!callNames(callLog()).contains("Rvd_Snap"));
+    step(*o.camera, 1);
+    QCOMPARE(captured.count(), 1);
+    QCOMPARE(captured.at(0).at(0).value<QImage>().size(), QSize(96, 64));
+
+    o.camera->onCurSnapResIndexChanged(1);
+    o.camera->onCaptureImageClicked(true);
+    QVERIFY(callNames(callLog()).contains("Rvd_Snap"));
+    step(*o.camera, 1);
+    QTRY_COMPARE(captured.count(), 2);
+    QCOMPARE(captured.at(1).at(0).value<QImage>().size(), QSize(48, 32));
+    o.camera->closeCamera();
+}
+
+void TestZtUCamera::refusedSnapshot()
+{
+    Opened o = openOnly("camera color resolution=96x64,48x32");
+    QSignalSpy events(o.camera.get(), &ZtCamera::sendEvent);
+    o.camera->onCurSnapResIndexChanged(1);
+    rvd().FailNext("_Snap", SDK_E_FAIL, 1);
+    o.camera->onCaptureImageClicked(true);
+    QCOMPARE(events.count(), 1);
+    QCOMPARE(events.at(0).at(0).value<eEvent>(), EVENT_ERROR);
+    QCOMPARE(events.at(0).at(1).toInt(), int(ERROR_SNAPSHOT_FAILED));
+    QVERIFY(!o.camera->capturePending);
+    o.camera->closeCamera();
+}
+
+void TestZtUCamera::unpluggedCamera()
+{
+    Opened o = openOnly("camera color resolution=96x64");
+    QSignalSpy events(o.camera.get(), &ZtCamera::sendEvent);
+    rvd().SetPlugged(0, 0);
+    QTRY_VERIFY(!events.isEmpty());
+    QCOMPARE(events.last().at(0).value<eEvent>(), EVENT_ERROR);
+    QCOMPARE(events.last().at(1).toInt(), int(ERROR_DEVICE_REMOVED));
+    o.camera->closeCamera();
+}
+
+void TestZtUCamera::resolutionChange()
+{
+    Opened o = openOnly("camera color resolution=96x64,48x32");
+    step(*o.camera, 1);
+    QVERIFY(o.camera->captureDarkField(3));
+    QSignalSpy events(o.camera.get(), &ZtCamera::sendEvent);
+    o.camera->onCurPreviewResIndexChanged(-1);
+    QCOMPARE(events.count(), 0);
+
+    o.camera->onCurPreviewResIndexChanged(1);
+    QVERIFY(!o.camera->dfc);
+    QCOMPARE(events.count(), 2);
+    QCOMPARE(events.at(0).at(0).value<eEvent>(), EVENT_DFC_RESET);
+    QCOMPARE(events.at(1).at(0).value<eEvent>(), EVENT_RESOLUTION_CHANGED);
+    step(*o.camera, 1);
+    QCOMPARE(host.lastFrame, QSize(48, 32));
+
+    events.clear();
+    rvd().FailNext("_put_eSize", SDK_E_FAIL, 1);
+    o.camera->onCurPreviewResIndexChanged(0);
+    QCOMPARE(events.count(), 1);
+    QCOMPARE(events.at(0).at(0).value<eEvent>(), EVENT_ERROR);
+    QCOMPARE(events.at(0).at(1).toInt(), int(ERROR_RESTART_FAILED));
+    o.camera->closeCamera();
+}
+
+void TestZtUCamera::softwareTriggerSequence()
+{
+    Opened o = openOnly("camera softtrigger resolution=64x48 exposure=1000");
+    ZtUCamera& c = *o.camera;
+    QVERIFY(!c.currentParams[ParamTriggerNumber].supported); // the camera counts itself
+    c.onCaptureModeChanged(false);
+    QCOMPARE(c.triggerMode, 1);
+    c.onTriggerTimeChanged(1000);
+    c.onTriggerNumberChanged(3);
+    QSignalSpy triggered(&c, &ZtCamera::multiTriggerd);
+    QSignalSpy events(&c, &ZtCamera::sendEvent);
+    c.onEventTrigger(TRIGGER_SEQUENCE);
+    QVERIFY(c.softTriggerTimer != 0);
+    for (int i = 0; i < 3; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT((rvd().Step(c.handle, 1), QCoreApplication::processEvents(),
+                                  triggered.count() == i + 1),
+                                 5000);
+        if (i == 1)
+            QVERIFY(c.fpsInfo().contains(": 2 / 3, "));
+    }
+    QCOMPARE(c.softTriggerTimer, 0);
+    int done = 0;
+    for (const auto& e : events)
+        done += e.at(0).value<eEvent>() == EVENT_TRIGGER_DONE;
+    QCOMPARE(done, 1);
+    c.closeCamera();
+}
+
+void TestZtUCamera::refusedTriggerStopsTimer()
+{
+    Opened o = openOnly("camera softtrigger resolution=64x48 exposure=1000");
+    ZtUCamera& c = *o.camera;
+    c.onCaptureModeChanged(false);
+    c.onTriggerNumberChanged(5);
+    QSignalSpy events(&c, &ZtCamera::sendEvent);
+    rvd().FailNext("_Trigger", SDK_E_FAIL, 5);
+    c.onEventTrigger(TRIGGER_SEQUENCE);
+    QCOMPARE(c.softTriggerTimer, 0);
+    QCOMPARE(events.count(), 1);
+    QCOMPARE(events.at(0).at(0).value<eEvent>(), EVENT_TRIGGER_DONE);
+    rvd().FailNext("_Trigger", 0, 0);
+    c.closeCamera();
+}
+
+void TestZtUCamera::ioOptionsSequence()
+{
+    IoOptions io;
+    io.lineSelector = 2;
+    io.gpioMode = 1;
+    io.outputInverter = 1;
+    io.triggerActivation = 3;
+    io.debouncerIso = 11;
+    io.debouncerGpio0 = 22;
+    io.triggerDelay = 33;
+    io.outputMode = 4;
+    io.strobeDelayType = 1;
+    io.strobeDelay = 44;
+    io.strobeDuration = 55;
+    io.userValue = 66;
+    io.counterSource = 2;
+    io.counterValue = 77;
+    io.auxSource = 1;
+    Opened o = openOnly("camera trigger resolution=64x48");
+    rvd().ClearLog();
+    o.camera->applyIoOptions(io);
+    QStringList calls;
+    for (const QString& line : callLog())
+        if (line.startsWith("Rvd_IoControl"))
+            calls << line.mid(line.indexOf(',') + 2).section(')', 0, 0);
+    const QStringList expected = {"2, 4, 1", "2, 8, 1", "2, 10, 3", "0, 38, 55", "2, 12, 22",
+                                  "2, 20, 2", "0, 22, 77", "2, 32, 4", "0, 40, 66", "0, 34, 1",
+                                  "0, 36, 44", "0, 16, 33", "2, 30, 1"};
+    QCOMPARE(calls.size(), expected.size());
+    for (int i = 0; i < calls.size(); ++i)
+        QVERIFY2(calls[i].startsWith(expected[i]), qPrintable(calls[i] + " / " + expected[i]));
+    o.camera->closeCamera();
+
+    Opened plain = openOnly("camera color resolution=64x48");
+    rvd().ClearLog();
+    plain.camera->applyIoOptions(io);
+    QVERIFY(callLog().filter("Rvd_IoControl").isEmpty());
+    plain.camera->closeCamera();
+}
+
+void TestZtUCamera::auxRects()
+{
+    Opened o = openOnly("camera color name=Rects resolution=1280x960");
+    ZtUCamera& c = *o.camera;
+    const QRect centred(QPoint(480, 360), QPoint(799, 599));
+    QCOMPARE(c.bbRect, centred);
+    QCOMPARE(c.wbRect, centred);
+    QCOMPARE(c.expRect, centred);
+    c.syncAuxRects();
+    QCOMPARE(c.wbRect.left(), 480);
+    c.closeCamera();
+    const SettingsGroup rects = cameraSettingsGroup("Rects");
+    QCOMPARE(readCameraInt(rects, "WBRectLeftP", -1, -1, 5000), 480LL);
+    QCOMPARE(readCameraInt(rects, "WBRectRightP", -1, -1, 5000), 800LL);
+
+    Opened wide = openOnly("camera color name=Wide resolution=1000x800");
+    ZtUCamera& w = *wide.camera;
+    w.onHFlipClicked(true);
+    rvd().ClearLog();
+    w.onAuxRectChanged(QRect(QPoint(100, 50), QPoint(299, 149)), AUX_RECT_WB);
+    QVERIFY2(!callLog().filter("Rvd_put_AWBAuxRect").isEmpty(), "pushed");
+    QVERIFY(callLog().filter("Rvd_put_AWBAuxRect").first().contains("701, 50, 900, 149"));
+    QCOMPARE(w.wbRect, QRect(QPoint(100, 50), QPoint(299, 149)));
+    w.closeCamera();
+}
+
+void TestZtUCamera::sharpnessAndCooling()
+{
+    Opened o = openOnly("camera color resolution=96x64");
+    ZtUCamera& c = *o.camera;
+    // Radius 2, threshold 200 in the device word; the misc panel changes the strength only.
+    c.onSharpValueChanged(int(0xC8020000u | 10u));
+    c.onSharpnessValueChanged(300);
+    int word = 0;
+    table.Cam_get_Option(c.handle, 30, &word);
+    QCOMPARE(uint32_t(word), 0xC8020000u | 300u);
+    c.closeCamera();
+
+    Opened cooled = openOnly("camera cooled resolution=96x64");
+    ZtUCamera& k = *cooled.camera;
+    rvd().ClearLog();
+    k.onTecTempChanged(-10);
+    QCOMPARE(k.currentParams[ParamTargetTemperature].value, qint64(-100));
+    QVERIFY(!callLog().filter(QStringLiteral("Rvd_put_Temperature(#")).isEmpty());
+    // The device reads the 16-bit word as signed tenths of a degree.
+    QVERIFY(callLog().filter("Rvd_put_Temperature").first().contains("-100)"));
+    k.closeCamera();
+}
+
+void TestZtUCamera::closeStoresGroup()
+{
+    Opened o = openOnly("camera color name=Closing resolution=96x64");
+    o.camera->onGammaValueChanged(150);
+    o.camera->closeCamera();
+    QVERIFY(!o.camera->isOpen());
+    QVERIFY(!o.camera->frameBuffer);
+    QCOMPARE(readCameraInt(cameraSettingsGroup("Closing"), cameraParamKey(ParamGamma), -1, -1, 1000), 150LL);
+}
+
+QTEST_MAIN(TestZtUCamera)
+#include "tst_ztucamera.moc"
