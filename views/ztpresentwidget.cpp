@@ -12,6 +12,10 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QTransform>
+
+#include <cmath>
 
 ZtPresentWidget::ZtPresentWidget(bool live, ZtView* view) : ZtWidget(view), live(live)
 {
@@ -176,19 +180,34 @@ void ZtPresentWidget::paintEvent(QPaintEvent* event)
     // No smoothing: a zoomed image shows its pixels as blocks. The shapes choose their own
     // antialiasing.
     QPainter painter(this);
-    painter.fillRect(event->rect(), QColor(171, 171, 171));
-
-    painter.save();
     const double s = scale();
     const QPoint c = imageCentre();
     const QSize imageSize = this->imageSize();
-    painter.translate((width() - 1) / 2, (height() - 1) / 2);
-    painter.scale(s, s);
-    painter.translate(-panOffset());
+    QTransform toCanvas;
+    toCanvas.translate((width() - 1) / 2, (height() - 1) / 2);
+    toCanvas.scale(s, s);
+    toCanvas.translate(-panOffset().x(), -panOffset().y());
     const QImage& shown = picture();
+    const QRectF imageArea(-c.x(), -c.y(), shown.width(), shown.height());
+
+    // The grey goes where the image does not cover the canvas; under an opaque image it
+    // would only be painted over.
+    QRegion background(event->rect());
+    if (!shown.isNull() && !shown.hasAlphaChannel()) {
+        const QRectF covered = toCanvas.mapRect(imageArea);
+        const QRect inner(
+            QPoint(int(std::ceil(covered.left())), int(std::ceil(covered.top()))),
+            QPoint(int(std::floor(covered.right())) - 1, int(std::floor(covered.bottom())) - 1));
+        if (inner.isValid())
+            background -= inner;
+    }
+    for (const QRect& part : background)
+        painter.fillRect(part, QColor(171, 171, 171));
+
+    painter.save();
+    painter.setTransform(toCanvas);
     if (!shown.isNull())
-        painter.drawImage(QRectF(-c.x(), -c.y(), shown.width(), shown.height()), shown,
-                          QRectF(0, 0, shown.width(), shown.height()));
+        painter.drawImage(imageArea, shown, QRectF(0, 0, shown.width(), shown.height()));
     if (live) {
         bbRect->paint(&painter, c);
         wbRect->paint(&painter, c);

@@ -6,10 +6,12 @@
 #include "viewtestsupport.h"
 #include "ztimageview.h"
 #include "zttabwidget.h"
+#include "ztvideoview.h"
 #include "ztview.h"
 
 #include <QDialog>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QTabBar>
 #include <QtTest>
@@ -257,6 +259,63 @@ private slots:
         QCOMPARE(tabs.styleSheet(),
                  QStringLiteral("QStackedWidget{background-color:rgb(171,171,171);border:none;}"));
         QVERIFY(tabs.tabsClosable());
+    }
+
+    // The main window's centre as a user sees it: a live tab with a frame, three shapes, the
+    // white-balance rectangle and a watermark, next to a still image's tab. Written to the
+    // file MIRELVA_VIEW_SHOT names, when it is set.
+    void screenshot()
+    {
+        ViewFixture fixture;
+        ZtTabWidget tabs(nullptr);
+        tabs.resize(900, 640);
+        auto* live = new ZtVideoView(nullptr);
+        tabs.addTab(live, QStringLiteral("Camera 1"));
+        auto* still = new ZtImageView(true, nullptr);
+        tabs.addTab(still, QStringLiteral("Image 1*"));
+        tabs.setCurrentIndex(0);
+        tabs.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+
+        QImage frame(1280, 960, QImage::Format_RGB888);
+        {
+            QPainter painter(&frame);
+            QRadialGradient field(QPointF(640, 480), 800);
+            field.setColorAt(0, QColor(238, 226, 232));
+            field.setColorAt(1, QColor(150, 120, 140));
+            painter.fillRect(frame.rect(), field);
+            painter.setRenderHint(QPainter::Antialiasing);
+            for (int i = 0; i < 40; ++i) {
+                const QPointF at(80 + (i * 233) % 1120, 80 + (i * 157) % 800);
+                painter.setPen(QPen(QColor(120, 40, 110), 3));
+                painter.setBrush(QColor(190, 110, 170));
+                painter.drawEllipse(at, 30 + i % 4 * 8, 24 + i % 3 * 7);
+                painter.setBrush(QColor(70, 30, 120));
+                painter.drawEllipse(at, 8, 8);
+            }
+        }
+        live->allocFrame(frame.width(), frame.height());
+        live->setFrame(frame.constBits(), frame.width(), frame.height());
+        live->fitToWindow();
+        addShapes(live->measureManager(),
+                  {QRectF(200, 250, 380, 0), QRectF(700, 160, 260, 200), QRectF(820, 560, 250, 180)});
+        live->setAuxRect(AUX_RECT_WB, QRect(QPoint(150, 600), QPoint(560, 880)));
+        live->setAuxRectHidden(AUX_RECT_WB, false);
+        live->setWatermark(QStringLiteral("Sample 12 - 2026-12-17"));
+        QTest::qWait(50);
+        const QImage shot = tabs.grab().toImage();
+        const QString out = qEnvironmentVariable("MIRELVA_VIEW_SHOT");
+        if (!out.isEmpty())
+            QVERIFY(shot.save(out));
+        // The white-balance rectangle is drawn in red somewhere along its left side.
+        int red = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                red += qRed(p) > 240 && qGreen(p) < 30 && qBlue(p) < 30 ? 1 : 0;
+            }
+        QVERIFY(red > 100);
+        QCOMPARE(live->currentScaleIndex(), 5); // 50 %: 1280 x 960 in about 880 x 570
     }
 
     void modifiedMarker_data()

@@ -376,10 +376,7 @@ private slots:
         ViewFixture fixture;
         ZtImageView view(true, nullptr);
         view.setImage(greyImage(300, 200));
-        ZtShape* polygon = createShape(ShapePolygon).release();
-        for (int i = 0; i < 20000; ++i)
-            polygon->setPoint(i, QPointF(10 + i % 280, 10 + (i / 280) % 180));
-        view.measureManager()->setShapes({polygon});
+        view.measureManager()->setShapes({oversizedPolygon()});
         ModalAnswers answers;
         QList<SeenBox> boxes;
         answers.add(answerFileDialog(path(QStringLiteral("large.jpg"))));

@@ -518,13 +518,8 @@ private slots:
 
     void annotationRefusedKeepsShapesAndModifiedFlag()
     {
-        // JPEG keeps about 64 kB of annotation: a polygon of 20,000 points does not fit.
         SaveScene scene;
-        ZtShape* polygon = createShape(ShapePolygon).release();
-        for (int i = 0; i < 20000; ++i)
-            polygon->setPoint(i, QPointF(10 + i % 280, 10 + (i / 280) % 180));
-        QList<ZtShape*> shapes = {polygon};
-        scene.manager->setShapes(shapes);
+        scene.manager->setShapes({oversizedPolygon()});
         QVERIFY(!scene.manager->undoStack()->canUndo());
         const QString file = path(QStringLiteral("big.jpg"));
         QVERIFY(scene.view.writeImage(file, true)); // the image itself was written

@@ -92,6 +92,16 @@ inline void addShapes(ZtMeasureManager* manager, const QList<QRectF>& boxes)
 }
 
 // held: the buttons down during a move.
+// A polygon of 20,000 points inside a 300 x 200 image: more than the 64 kB of annotation a
+// JPEG file keeps.
+inline ZtShape* oversizedPolygon()
+{
+    ZtShape* polygon = createShape(ShapePolygon).release();
+    for (int i = 0; i < 20000; ++i)
+        polygon->setPoint(i, QPointF(10 + i % 280, 10 + (i / 280) % 180));
+    return polygon;
+}
+
 inline void sendMouse(QWidget* widget, QEvent::Type type, const QPointF& at,
                       Qt::MouseButton button = Qt::LeftButton, Qt::MouseButtons held = Qt::NoButton)
 {
