@@ -28,6 +28,8 @@ bool nearlySameCoordinate(double a, double b)
     return std::abs(a - b) <= 1e-12 * std::max(std::abs(a), std::abs(b));
 }
 
+// Equal to within a relative 1e-12 (exactcompare.h's identicalPoint compares bits): a
+// point placed again where it is, after a round trip through text, is no edit.
 bool nearlySamePoint(const QPointF& a, const QPointF& b)
 {
     return nearlySameCoordinate(a.x(), b.x()) && nearlySameCoordinate(a.y(), b.y());
@@ -66,7 +68,6 @@ ZtMeasureManager::~ZtMeasureManager()
     // The commands first: those holding shapes outside the list delete them.
     m_undoStack->clear();
     deleteListShapes();
-    delete m_calibrationLine;
 }
 
 void ZtMeasureManager::setCanvas(MeasureCanvas* canvas)
@@ -78,7 +79,7 @@ void ZtMeasureManager::deleteListShapes()
 {
     const QList<ZtShape*> shapes = m_shapes;
     m_shapes.clear();
-    m_current = m_current == m_calibrationLine ? m_current : nullptr;
+    m_current = m_current == m_calibrationLine.get() ? m_current : nullptr;
     m_creating = nullptr;
     qDeleteAll(shapes);
 }
@@ -270,8 +271,7 @@ void ZtMeasureManager::deleteAllShapes()
     // Commands holding removed shapes delete them; those still in the list go next.
     m_undoStack->clear();
     m_current = nullptr;
-    delete m_calibrationLine;
-    m_calibrationLine = nullptr;
+    m_calibrationLine.reset();
     deleteListShapes();
     m_createState = 0;
     m_createCount = 0;
@@ -581,27 +581,26 @@ void ZtMeasureManager::invalidateAll()
 void ZtMeasureManager::setCalibrating(bool on)
 {
     if (!on) {
-        if (m_current == m_calibrationLine)
+        if (m_current == m_calibrationLine.get())
             m_current = nullptr;
-        delete m_calibrationLine;
-        m_calibrationLine = nullptr;
+        m_calibrationLine.reset();
         makeCurrent(nullptr);
         post(MMSG_CURRENT_CHANGED);
         return;
     }
-    if (m_current == m_calibrationLine)
+    if (m_current == m_calibrationLine.get())
         m_current = nullptr;
-    delete m_calibrationLine;
+    m_calibrationLine.reset();
     static const MeasureCanvas wholeImage{};
     const MeasureCanvas& canvas = m_canvas ? *m_canvas : wholeImage;
     const double visible = canvas.visibleImageWidth();
     const int c = std::isfinite(visible) ? int(std::clamp(0.3 * visible, -1e9, 1e9)) : 0;
     const QPointF centre = canvas.centerPoint();
-    m_calibrationLine = new ZtCalibrationShape;
+    m_calibrationLine = std::make_unique<ZtCalibrationShape>();
     m_calibrationLine->setPoint(0, QPointF(centre.x() - c, centre.y()));
     m_calibrationLine->setPoint(1, QPointF(centre.x() + c, centre.y()));
-    if (m_current != m_calibrationLine)
-        makeCurrent(m_calibrationLine);
+    if (m_current != m_calibrationLine.get())
+        makeCurrent(m_calibrationLine.get());
     post(MMSG_CURRENT_CHANGED);
 }
 

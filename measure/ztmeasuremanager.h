@@ -37,7 +37,7 @@ public:
     // A copy of the list; the shapes stay the manager's.
     QList<ZtShape*> shapes() const { return m_shapes; }
     ZtShape* currentShape() const { return m_current; }
-    ZtShape* calibrationLine() const { return m_calibrationLine; }
+    ZtShape* calibrationLine() const { return m_calibrationLine.get(); }
     int tool() const { return m_tool; }
     int createState() const { return m_createState; }
     int createCount() const { return m_createCount; }
@@ -159,7 +159,8 @@ private:
     void completeShape();
     // Takes the shape under construction away by undoing the steps back to and including
     // its add: a step taken while it was drawn (an arrow-key move of it) goes with it.
-    void undoCreation();
+    // False when its add is not on the stack.
+    bool undoCreation();
     void dragHandle(const QPointF& point);
     void releaseSelect();
     // True while the shape under construction is still current and in the list; ends a
@@ -169,7 +170,7 @@ private:
     QUndoStack* m_undoStack = nullptr;
     QList<ZtShape*> m_shapes;
     ZtShape* m_current = nullptr;
-    ZtShape* m_calibrationLine = nullptr;
+    std::unique_ptr<ZtShape> m_calibrationLine;
     int m_tool = 1;
     int m_createState = 0;
     int m_createCount = 0;

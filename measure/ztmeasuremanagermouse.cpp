@@ -59,7 +59,7 @@ void ZtMeasureManager::setActType(int tool)
 ZtShape* ZtMeasureManager::shapeAt(const QPointF& point)
 {
     if (m_calibrationLine && m_calibrationLine->hitTest(point))
-        return m_calibrationLine;
+        return m_calibrationLine.get();
     for (ZtShape* shape : qAsConst(m_shapes)) {
         if (shapeHit(shape, point))
             return shape;
@@ -271,15 +271,16 @@ void ZtMeasureManager::completeShape()
     m_creating = nullptr;
 }
 
-void ZtMeasureManager::undoCreation()
+bool ZtMeasureManager::undoCreation()
 {
     for (int i = m_undoStack->index() - 1; i >= 0; --i) {
         const auto* add = dynamic_cast<const AddShapeCommand*>(m_undoStack->command(i));
         if (add && add->target() == m_creating) {
             m_undoStack->setIndex(i);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 bool ZtMeasureManager::rightPress()
@@ -303,16 +304,13 @@ bool ZtMeasureManager::rightPress()
         m_creating = nullptr;
         return false;
     }
-    if (m_tool != TOOL_POLYGON && creating) {
-        const auto* top =
-            dynamic_cast<const AddShapeCommand*>(m_undoStack->command(m_undoStack->index() - 1));
-        if (top && top->target() == m_creating) {
-            m_undoStack->undo();
-            m_createState = 0;
-            m_createCount = 0;
-            m_creating = nullptr;
-            return false;
-        }
+    // The shape being drawn goes, with the steps taken on it since its add (arrow-key
+    // moves); the tool stays.
+    if (m_tool != TOOL_POLYGON && creating && undoCreation()) {
+        m_createState = 0;
+        m_createCount = 0;
+        m_creating = nullptr;
+        return false;
     }
     m_createCount = 0;
     m_tool = TOOL_SELECT;
@@ -481,7 +479,7 @@ bool ZtMeasureManager::mouseDoubleClick(QMouseEvent* event, const QPointF& point
         return false;
     accept(event);
     ZtShape* r = shapeAt(point);
-    if (!r || r == m_calibrationLine)
+    if (!r || r == m_calibrationLine.get())
         return false;
     MeasureRecord record;
     fillMeasureRecord(*r, indexOf(r), record);

@@ -127,6 +127,48 @@ private slots:
         QCOMPARE(f.manager.shapes().size(), 1);
     }
 
+    // Arrow keys pressed while a shape is half drawn move it as undo steps of their own;
+    // the right press still takes the shape away, the moves with it, and keeps the tool.
+    void rightPressRemovesTheHalfDrawnShapeAfterArrowKeys_data()
+    {
+        QTest::addColumn<int>("tool");
+        QTest::addColumn<int>("keys");
+        QTest::newRow("line, one key") << int(TOOL_LINE) << 1;
+        QTest::newRow("line, three keys") << int(TOOL_LINE) << 3;
+        QTest::newRow("rectangle") << int(TOOL_RECT) << 2;
+        QTest::newRow("ellipse") << int(TOOL_ELLIPSE) << 1;
+        QTest::newRow("arrow") << int(TOOL_ARROW) << 2;
+        QTest::newRow("text") << int(TOOL_TEXT) << 1;
+    }
+    void rightPressRemovesTheHalfDrawnShapeAfterArrowKeys()
+    {
+        QFETCH(int, tool);
+        QFETCH(int, keys);
+        ManagerFixture f;
+        ZtShape* rect = f.draw(TOOL_RECT, {{500, 500}, {600, 600}});
+        f.manager.setActType(tool);
+        f.click(QPointF(100, 100));
+        f.move(QPointF(200, 150));
+        for (int k = 0; k < keys; ++k)
+            f.manager.moveSelectedShapes(2 + k % 3, 5);
+        QCOMPARE(f.manager.shapes().size(), 2);
+        QCOMPARE(f.undoIndex(), 2 + keys);
+        f.takeMessages();
+
+        f.rightClick(QPointF(200, 150));
+        QCOMPARE(f.manager.shapes(), QList<ZtShape*>{rect});
+        QCOMPARE(rect->points, (Points{{500, 500}, {600, 600}}));
+        QCOMPARE(f.undoIndex(), 1);
+        QCOMPARE(f.manager.createState(), 0);
+        QCOMPARE(f.manager.tool(), tool);
+        QVERIFY(!f.takeMessages().contains(PostedMsg{MMSG_TOOL_RESET, -1, -1}));
+        // The tool draws a new shape from the next click.
+        f.click(QPointF(300, 300));
+        QCOMPARE(f.manager.shapes().size(), 2);
+        QCOMPARE(f.manager.shapes().last()->points.first(), QPointF(300, 300));
+        QCOMPARE(f.manager.createState(), 1);
+    }
+
     void rightPressWithThePointToolResetsTheTool()
     {
         ManagerFixture f;

@@ -395,23 +395,50 @@ private slots:
         QCOMPARE(truncatedPixel(value), truncated);
     }
 
+    // Coordinates from bad data (far beyond any image, or NaN) are held to whole pixels
+    // within the coordinate limit: hit regions stay small and answer as for the shape
+    // drawn at the limit, and flips keep finite points finite and inside the limit.
     void hugeShapesStayUsable()
     {
         MeasureFixture fixture;
+        const int limit = pixelCoordinateLimit;
+        const QRect bounds(-limit - 8, -limit - 8, 2 * limit + 16, 2 * limit + 16);
+        const auto small = [&bounds](const ZtShape& shape) {
+            const QRegion& region = shape.hitRegionCache;
+            return region.isEmpty() || (bounds.contains(region.boundingRect()) && region.rectCount() <= 8 * limit);
+        };
+
         ZtRect rect;
         rect.points = {{-1e300, -1e300}, {1e300, 1e300}};
-        rect.hitTest({0, 0}); // must neither overflow nor crash
+        QVERIFY(!rect.hitTest({0, 0}));
+        QVERIFY(rect.hitTest({limit - 2.0, 0}));
+        QVERIFY(rect.hitTest({0, -limit + 2.0}));
+        QVERIFY(small(rect));
+
         ZtEllipse ellipse;
         ellipse.points = rect.points;
-        ellipse.hitTest({0, 0});
+        QVERIFY(!ellipse.hitTest({0, 0}));
+        QVERIFY(ellipse.hitTest({limit - 2.0, 0}));
+        QVERIFY(small(ellipse));
+
         ZtPolygon polygon;
         polygon.points = {{-1e300, 0}, {1e300, 1e300}, {0, 1e300}};
-        polygon.hitTest({0, 0});
+        QVERIFY(!polygon.hitTest({0, 100}));
+        QVERIFY(polygon.hitTest({-limit + 2.0, 0}));
+        QVERIFY(small(polygon));
+
+        // A NaN coordinate gives a region within the limit, far from nothing else.
         std::unique_ptr<ZtArbLine> line(makeLine({0, 0}, {std::numeric_limits<double>::quiet_NaN(), 5}));
-        line->hitTest({0, 0});
+        QVERIFY(!line->hitTest({400, 300}));
+        QVERIFY(small(*line));
+
         setShapeImageSize(QSizeF(1e300, std::numeric_limits<double>::quiet_NaN()));
         line->flipHorizontally();
         line->flipVertically();
+        const QPointF start = line->points.at(0);
+        QVERIFY(std::isfinite(start.x()) && std::isfinite(start.y()));
+        QVERIFY(std::abs(start.x()) <= limit && std::abs(start.y()) <= limit);
+        QCOMPARE(start, QPointF(2 * ((limit - 1) / 2), 0));
     }
 
     void flipsMirrorAboutTheCentre_data()
