@@ -542,6 +542,15 @@ private slots:
         QCOMPARE(scene.canvas->image().format(), QImage::Format_ARGB32);
         QCOMPARE(scene.manager->shapes().size(), 3);
         QVERIFY(scene.manager->undoStack()->canUndo());
+        // Saved again to the same name (the user agreed to replace it): the new image
+        // takes the file's place and nothing is left beside it.
+        QImage other(16, 8, QImage::Format_RGB888);
+        other.fill(Qt::red);
+        scene.canvas->setImage(other);
+        QVERIFY(scene.canvas->saveImage(file, false));
+        QVERIFY(QFileInfo(file).size() < 2880 * 3 + 1);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*still*")}, QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("still.fits")}));
         // Capitals go the raster way, and Qt writes no such format.
         QVERIFY(!scene.canvas->saveImage(path(QStringLiteral("still.FITS")), true));
         QVERIFY(!QFile::exists(path(QStringLiteral("still.FITS"))));
