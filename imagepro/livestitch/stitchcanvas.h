@@ -18,8 +18,8 @@ class CStitchCanvas
 public:
     typedef void (*Callback)(void* user, int code);
 
-    CStitchCanvas(int pixelType, int frameWidth, int frameHeight, int canvasWidth, int canvasHeight, int originX,
-                  int originY, int background, int pct, Callback callback, void* user);
+    CStitchCanvas(int pixelType, int frameWidth, int frameHeight, int canvasWidth, int canvasHeight,
+                  int originX, int originY, int background, int pct, Callback callback, void* user);
     ~CStitchCanvas();
     CStitchCanvas(const CStitchCanvas&) = delete;
     CStitchCanvas& operator=(const CStitchCanvas&) = delete;

@@ -63,7 +63,8 @@ void TestSeamBlending::gainStepIsSpread()
 {
     QFETCH(bool, textured);
     std::unique_ptr<CStitchCanvas> canvas(makeCanvas());
-    const cv::Mat region = textured ? stitchtest::specimen({-900, -300}, kW, kH) : cv::Mat(kH, kW, CV_8UC3, cv::Scalar::all(150));
+    const cv::Mat region = textured ? stitchtest::specimen({-900, -300}, kW, kH)
+                                    : cv::Mat(kH, kW, CV_8UC3, cv::Scalar::all(150));
     cv::Mat frame;
     region.convertTo(frame, -1, 1.1); // 10 % more light
     cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8UC1);
@@ -85,7 +86,8 @@ void TestSeamBlending::gainStepIsSpread()
     };
     const double hardStep = seamStep(hard), blendedStep = seamStep(blended);
     QVERIFY2(hardStep > 10, qPrintable(QString::number(hardStep)));
-    QVERIFY2(blendedStep <= 0.5 * hardStep, qPrintable(QString("%1 against %2").arg(blendedStep).arg(hardStep)));
+    QVERIFY2(blendedStep <= 0.5 * hardStep,
+             qPrintable(QString("%1 against %2").arg(blendedStep).arg(hardStep)));
     // Far from the seam each side keeps its own picture.
     QVERIFY(cv::norm(blended.colRange(0, 20), region.colRange(0, 20), cv::NORM_INF) <= 2);
     QVERIFY(cv::norm(blended.colRange(kW - 20, kW), frame.colRange(kW - 20, kW), cv::NORM_INF) <= 2);
@@ -96,7 +98,9 @@ void TestSeamBlending::blenderExtremes()
     const cv::Mat left = stitchtest::specimen({-900, -300}, kW, kH), right = stitchtest::noise(kW, kH, 60, 4);
     for (int levels : {0, 3}) {
         cv::Mat out;
-        CLaplacianBlender(levels, left, right, cv::Mat(kH, kW, CV_8UC1, cv::Scalar(255))).blend().convertTo(out, CV_8U);
+        CLaplacianBlender(levels, left, right, cv::Mat(kH, kW, CV_8UC1, cv::Scalar(255)))
+            .blend()
+            .convertTo(out, CV_8U);
         QCOMPARE(cv::norm(out, left, cv::NORM_INF), 0.0);
         CLaplacianBlender(levels, left, right, cv::Mat::zeros(kH, kW, CV_8UC1)).blend(CV_8U).copyTo(out);
         QCOMPARE(cv::norm(out, right, cv::NORM_INF), 0.0);
@@ -128,7 +132,8 @@ void TestSeamBlending::nearSeamIsTheWholeBlend()
     QFETCH(int, shape);
     QFETCH(int, levels);
     const int w = 900, h = 700;
-    const cv::Mat left = stitchtest::specimen({-900, -300}, w, h), right = stitchtest::specimen({-500, -100}, w, h);
+    const cv::Mat left = stitchtest::specimen({-900, -300}, w, h),
+                  right = stitchtest::specimen({-500, -100}, w, h);
     cv::Mat mask = cv::Mat::zeros(h, w, CV_8UC1);
     if (shape == 0)
         mask.colRange(0, 137).setTo(255);
@@ -147,7 +152,8 @@ void TestSeamBlending::nearSeamIsTheWholeBlend()
 void TestSeamBlending::unpaintedRegionTakesTheFrame()
 {
     std::unique_ptr<CStitchCanvas> canvas(makeCanvas());
-    const cv::Mat region(kH, kW, CV_8UC3, cv::Scalar::all(255)), frame = stitchtest::specimen({-900, -300}, kW, kH);
+    const cv::Mat region(kH, kW, CV_8UC3, cv::Scalar::all(255)),
+        frame = stitchtest::specimen({-900, -300}, kW, kH);
     cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8UC1);
     QCOMPARE(cv::norm(canvas->blendSeam(region, mask, frame), frame, cv::NORM_INF), 0.0);
 }
@@ -158,7 +164,8 @@ void TestSeamBlending::paintedRegionKeepsABorder()
     // a 16-pixel border and the frame replaces the inside.
     std::unique_ptr<CStitchCanvas> canvas(makeCanvas());
     QCOMPARE(canvas->levelCap(), 3);
-    const cv::Mat region = stitchtest::specimen({-900, -300}, kW, kH), frame = stitchtest::noise(kW, kH, 50, 2);
+    const cv::Mat region = stitchtest::specimen({-900, -300}, kW, kH),
+                  frame = stitchtest::noise(kW, kH, 50, 2);
     cv::Mat mask(kH, kW, CV_8UC1, cv::Scalar(255));
     int band = 0, levels = 0;
     QVERIFY(!canvas->seamBand(mask, 0, band, levels));
@@ -218,11 +225,12 @@ void TestSeamBlending::cornerOnlyPaintedHasNoBand()
 
 void TestSeamBlending::brightnessGap()
 {
-    const cv::Mat region(kH, kW, CV_8UC3, cv::Scalar(150, 40, 20)), frame(kH, kW, CV_8UC3, cv::Scalar(20, 165, 30));
+    const cv::Mat region(kH, kW, CV_8UC3, cv::Scalar(150, 40, 20)),
+        frame(kH, kW, CV_8UC3, cv::Scalar(20, 165, 30));
     cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8UC1);
     QCOMPARE(CStitchCanvas::brightnessGap(region, frame, mask), 0); // nothing painted to compare
     mask.colRange(0, 10).setTo(255);
-    QCOMPARE(CStitchCanvas::brightnessGap(region, frame, mask), 15);  // value = largest sample
+    QCOMPARE(CStitchCanvas::brightnessGap(region, frame, mask), 15); // value = largest sample
     QCOMPARE(CStitchCanvas::brightnessGap(frame, region, mask), -15);
 }
 
