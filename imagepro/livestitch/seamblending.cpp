@@ -13,6 +13,13 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+
+// Corners, and corners found again, that a flow correction needs.
+constexpr size_t kMinPoints = 11;
+
+} // namespace
+
 cv::Rect CStitchCanvas::pickFlowWindow(const cv::Mat& image, const cv::Mat& usable) const
 {
     const int w = image.cols, h = image.rows;
@@ -63,7 +70,6 @@ bool CStitchCanvas::refineByFlow(const cv::Mat& region, const cv::Mat& frame, co
 
     std::vector<cv::Point2f> corners, tracked;
     cv::goodFeaturesToTrack(a, corners, 30, 0.01, 10, core(window), 3, false, 0.04);
-    constexpr size_t kMinPoints = 11;
     if (corners.size() < kMinPoints)
         return false;
 
@@ -73,10 +79,18 @@ bool CStitchCanvas::refineByFlow(const cv::Mat& region, const cv::Mat& frame, co
                              cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01), 0,
                              1e-4);
 
+    return judgeFlow(corners, tracked, status, error, x, y, moved);
+}
+
+bool CStitchCanvas::judgeFlow(const std::vector<cv::Point2f>& corners,
+                              const std::vector<cv::Point2f>& tracked, const std::vector<uchar>& status,
+                              const std::vector<float>& error, int& x, int& y, bool& moved)
+{
     // Only points the tracker found count: a lost point's error and position are meaningless.
     size_t found = 0;
     double errorSum = 0, mx = 0, my = 0;
-    for (size_t i = 0; i < corners.size(); ++i) {
+    for (size_t i = 0; i < corners.size() && i < tracked.size() && i < status.size() && i < error.size();
+         ++i) {
         if (status[i] != 1)
             continue;
         ++found;

@@ -50,6 +50,7 @@ private slots:
     void flowCorrectsThePosition();
     void flowRefusesUnrelatedContent();
     void flowNeedsCorners();
+    void flowCountsFoundPointsOnly();
 };
 
 void TestSeamBlending::gainStepIsSpread_data()
@@ -285,6 +286,37 @@ void TestSeamBlending::flowNeedsCorners()
     QVERIFY(!canvas->refineByFlow(region, frame, mask, x, y, moved));
     QVERIFY(moved);
     QCOMPARE(cv::Point(x, y), cv::Point(500, 400));
+}
+
+void TestSeamBlending::flowCountsFoundPointsOnly()
+{
+    // Twelve corners moved by (2, -1) with small errors, and four the tracker lost, reported
+    // with wild positions and errors: only the found ones count.
+    std::vector<cv::Point2f> corners, tracked;
+    std::vector<uchar> status;
+    std::vector<float> error;
+    for (int i = 0; i < 16; ++i) {
+        corners.emplace_back(float(10 * i), float(5 * i));
+        const bool lost = i % 4 == 3;
+        tracked.push_back(corners.back() + (lost ? cv::Point2f(90, 70) : cv::Point2f(2, -1)));
+        status.push_back(lost ? 0 : 1);
+        error.push_back(lost ? 500.0f : 3.0f);
+    }
+    int x = 100, y = 100;
+    bool moved = true;
+    QVERIFY(CStitchCanvas::judgeFlow(corners, tracked, status, error, x, y, moved));
+    QVERIFY(moved);
+    QCOMPARE(cv::Point(x, y), cv::Point(98, 101));
+    // With two more lost, ten found are too few: the position stands.
+    status[0] = status[1] = 0;
+    x = y = 100;
+    QVERIFY(!CStitchCanvas::judgeFlow(corners, tracked, status, error, x, y, moved));
+    QCOMPARE(cv::Point(x, y), cv::Point(100, 100));
+    // Found points tracked badly refuse the frame.
+    std::fill(status.begin(), status.end(), uchar(1));
+    std::fill(error.begin(), error.end(), 36.0f);
+    QVERIFY(CStitchCanvas::judgeFlow(corners, tracked, status, error, x, y, moved));
+    QVERIFY(!moved);
 }
 
 QTEST_APPLESS_MAIN(TestSeamBlending)
