@@ -153,7 +153,10 @@ private slots:
         sharp->setSharpValue(int(0xC806012Cu), 0, 0);
         add(sharp);
 
-        const int column = 300;
+        // One column width that no panel is squeezed below (the headers set the minimum).
+        int column = 300;
+        for (auto& w : panels)
+            column = std::max(column, w->minimumSizeHint().width());
         std::vector<QImage> shots;
         for (auto& w : panels) {
             w->setFixedWidth(column);
