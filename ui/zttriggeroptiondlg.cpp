@@ -99,8 +99,8 @@ QWidget* ZtTriggerOptionDlg::buildIoPage()
     gpioModeCombo = makeCombo({"ids_ioctrlip", "ids_ioctrlop"});
     activationCombo = makeCombo({"ids_ioctrlpo", "ids_ioctrlne", "ids_ioctrlhl", "ids_ioctrlll"});
     inverterCombo = makeCombo({"ids_no", "ids_yes"});
-    outputModeCombo =
-        makeCombo({"ids_ioctrlft", "ids_ioctrlea", "ids_ioctrlsb", "ids_ioctrluo", "ids_ioctrlct", "ids_ioctrlto"});
+    outputModeCombo = makeCombo(
+        {"ids_ioctrlft", "ids_ioctrlea", "ids_ioctrlsb", "ids_ioctrluo", "ids_ioctrlct", "ids_ioctrlto"});
     strobeTypeCombo = makeCombo({"ids_ioctrlpd", "ids_ioctrldl"});
     counterSourceCombo = makeCombo({"ids_ioctrlii", "ids_ioctrlg0", "ids_ioctrlg1"});
     auxSourceCombo = makeCombo({"ids_ioctrlii", "ids_ioctrlg0", "ids_ioctrlg1"});
@@ -175,8 +175,9 @@ QWidget* ZtTriggerOptionDlg::buildIoPage()
     grid->addWidget(resetButton, 8, 10, 1, 4);
 
     gpioModeCombo->setEnabled(false);
-    enable({inverterCombo, outputModeCombo, strobeTypeCombo, strobeDelaySpin, strobeDurationSpin, userValueSpin},
-           false);
+    enable(
+        {inverterCombo, outputModeCombo, strobeTypeCombo, strobeDelaySpin, strobeDurationSpin, userValueSpin},
+        false);
     connect(lineCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ZtTriggerOptionDlg::onLsComboIndexChanged);
     connect(gpioModeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -242,13 +243,17 @@ void ZtTriggerOptionDlg::onLsComboIndexChanged(int index)
     } else if (index == 2) {
         gpioModeCombo->setEnabled(true);
         enable({debouncerSpin, activationCombo, triggerDelaySpin}, true);
-        enable({inverterCombo, outputModeCombo, strobeTypeCombo, strobeDelaySpin, strobeDurationSpin, userValueSpin},
+        enable({inverterCombo, outputModeCombo, strobeTypeCombo, strobeDelaySpin, strobeDurationSpin,
+                userValueSpin},
                false);
         formatLabel->setText(QStringLiteral("TTL"));
         inverterCombo->setCurrentIndex(1);
         debouncerSpin->setValue(debouncerFor(index));
+    } else if (index == 3) {
+        // GPIO1 has no layout of its own, so the page stays as it is; its debouncer time
+        // is the one every line but GPIO0 shares, shown here rather than the last line's.
+        debouncerSpin->setValue(debouncerFor(index));
     }
-    // GPIO1 has no layout or debouncer field of its own: the page stays as it is.
 }
 
 void ZtTriggerOptionDlg::onGmComboIndexChanged(int index)
@@ -290,11 +295,11 @@ void ZtTriggerOptionDlg::onAccept()
     options.gpioMode = gpioModeCombo->currentIndex();
     options.outputInverter = inverterCombo->currentIndex();
     options.triggerActivation = activationCombo->currentIndex();
-    // Only the isolated input and GPIO0 have a debouncer field; the box shown for the
-    // isolated output (0) or GPIO1 must not overwrite the isolated input's time.
+    // The isolated output has no debouncer: the 0 its box shows must not overwrite the
+    // time the other lines share.
     if (options.lineSelector == 2)
         options.debouncerGpio0 = debouncerSpin->value();
-    else if (options.lineSelector == 0)
+    else if (options.lineSelector != 1)
         options.debouncerIso = debouncerSpin->value();
     options.triggerDelay = triggerDelaySpin->value();
     options.outputMode = outputModeCombo->currentIndex();
