@@ -238,3 +238,20 @@ void swapRedBlue(uchar* frame, int width, int height)
         swapPixels(row, row + rowBytes);
     }
 }
+
+void flipVerticalSwapRedBlue(uchar* frame, int width, int height)
+{
+    if (!frame || width <= 0 || height <= 0)
+        return;
+    const qint64 stride = frameStride(width);
+    const qint64 rowBytes = 3 * qint64(width);
+    uchar* top = frame;
+    uchar* bottom = frame + (height - 1) * stride;
+    for (int i = 0; i < height / 2; ++i, top += stride, bottom -= stride) {
+        swapRows(top, bottom, rowBytes);
+        swapRedBlue(top, width, 1);
+        swapRedBlue(bottom, width, 1);
+    }
+    if (height % 2)
+        swapRedBlue(top, width, 1);
+}

@@ -14,3 +14,6 @@ void flipVertical(uchar* frame, int width, int height);
 void mirrorRows(uchar* frame, int width, int height);
 // In every pixel exchanges the first and the third byte (BGR to RGB and back).
 void swapRedBlue(uchar* frame, int width, int height);
+// flipVertical then swapRedBlue, done two rows at a time while they are in the cache:
+// a bottom-up BGR frame becomes top-down RGB in one pass over memory.
+void flipVerticalSwapRedBlue(uchar* frame, int width, int height);

@@ -54,6 +54,19 @@ void BM_FlipAndSwap(benchmark::State& state)
 }
 BENCHMARK(BM_FlipAndSwap)->Apply(setSizes);
 
+void BM_FlipSwapOnePass(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    std::vector<uchar> frame = makeFrame(w, h);
+    for (auto _ : state) {
+        flipVerticalSwapRedBlue(frame.data(), w, h);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size()));
+}
+BENCHMARK(BM_FlipSwapOnePass)->Apply(setSizes);
+
 void BM_Flip(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
@@ -105,11 +118,15 @@ public:
         for (const char* size : {"1920/1080", "3840/2160"}) {
             const auto copy = times.find(std::string("BM_Memcpy/") + size + "/real_time");
             const auto conv = times.find(std::string("BM_FlipAndSwap/") + size + "/real_time");
+            const auto fused = times.find(std::string("BM_FlipSwapOnePass/") + size + "/real_time");
             if (copy == times.end() || conv == times.end() || copy->second <= 0)
                 continue;
             std::printf("flipVertical + swapRedBlue at %s: %.1f us, memcpy %.1f us, ratio %.2f "
                         "(goal <= 2.00)\n",
                         size, conv->second, copy->second, conv->second / copy->second);
+            if (fused != times.end())
+                std::printf("flipVerticalSwapRedBlue at %s: %.1f us, ratio %.2f\n", size, fused->second,
+                            fused->second / copy->second);
         }
     }
 

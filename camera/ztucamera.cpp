@@ -179,7 +179,15 @@ void ZtUCamera::freeFrameBuffer()
 void ZtUCamera::cameraEventCallback(uint32_t event, void* context)
 {
     // SDK thread: the queued connection made at opening carries it to the GUI thread.
-    emit static_cast<ZtUCamera*>(context)->eventOccurred(event, 0);
+    auto* camera = static_cast<ZtUCamera*>(context);
+    if (event == 4) {
+        ++camera->imageEvents;
+        if (camera->imageEventPending.exchange(true)) {
+            ++camera->imageEventsMerged;
+            return;
+        }
+    }
+    emit camera->eventOccurred(event, 0);
 }
 
 int ZtUCamera::openCamera()
@@ -201,6 +209,7 @@ int ZtUCamera::openCamera()
         return 1;
     }
     sdkTable->Cam_put_Option(handle, 17, pixelCountValue(width, height));
+    imageEventPending = false;
     const int status = sdkTable->Cam_StartPullModeWithCallback(handle, &ZtUCamera::cameraEventCallback, this);
 
     pCameraParam record = loadParamsCfg();
@@ -267,6 +276,8 @@ int ZtUCamera::optionValue(uint32_t option, int preset) const
 
 void ZtUCamera::onEventCome(uint flag, uint)
 {
+    if (flag == 4) // cleared before the pull, so an image that comes meanwhile is announced again
+        imageEventPending = false;
     if (!handle)
         return;
     switch (flag) {
@@ -327,11 +338,14 @@ void ZtUCamera::handleFrame()
     if (!frameBuffer)
         return;
     int w = 0, h = 0;
-    if (sdkTable->Cam_PullImage(handle, frameBuffer, frameHeader.biBitCount, &w, &h) != 0)
+    if (sdkTable->Cam_PullImage(handle, frameBuffer, frameHeader.biBitCount, &w, &h) != 0) {
+        ++framesDropped;
         return;
+    }
     if (w != frameHeader.biWidth || h != frameHeader.biHeight) {
         // The device streams another size than the buffer describes: drop the frame and
         // take the device's size for the next ones.
+        ++framesDropped;
         followDeviceSize();
         return;
     }
@@ -349,8 +363,7 @@ void ZtUCamera::handleFrame()
         dfc->apply(frameBuffer, w, h);
     if (isRecording())
         writeVideoFrame(frameBuffer, w, h);
-    flipVertical(frameBuffer, w, h);
-    swapRedBlue(frameBuffer, w, h);
+    flipVerticalSwapRedBlue(frameBuffer, w, h);
     showFrame(frameBuffer, w, h);
     if (timeLapseRunning && !timeLapseTimer)
         timeLapseCapture();
@@ -394,8 +407,7 @@ void ZtUCamera::handleStill()
     }
     if (sdkTable->Cam_PullStillImage(handle, buffer.get(), 24, nullptr, nullptr) != 0)
         return;
-    flipVertical(buffer.get(), w, h);
-    swapRedBlue(buffer.get(), w, h);
+    flipVerticalSwapRedBlue(buffer.get(), w, h);
     if (currentParams[ParamSnapResolution].value != currentParams[ParamPreviewResolution].value) {
         quickSaveFrame(buffer.get(), w, h);
         captureStill(buffer.get(), w, h);

@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 class ZtUCamera : public ZtCamera
@@ -64,6 +65,14 @@ public:
     int softTriggerTimer = 0;
     std::array<uint16_t, 3> blackBalance{{0, 0, 0}};
     QVector<int> pixelFormats;
+
+    // Image events: at most one waits for the GUI thread; the SDK keeps only its newest
+    // frame, so events that arrive while one waits are merged into it (counted).
+    std::atomic<bool> imageEventPending{false};
+    std::atomic<quint64> imageEvents{0};
+    std::atomic<quint64> imageEventsMerged{0};
+    // Image events handled whose pull found no new frame or another size.
+    quint64 framesDropped = 0;
 
 public slots:
     pCameraParam loadParamsCfg() override;

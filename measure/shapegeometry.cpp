@@ -96,6 +96,16 @@ QPointF clampedMoveDelta(const QRectF& bounds, const QPointF& delta, const QSize
     return QPointF(dx, dy);
 }
 
+bool inAxisBand(const QPointF& point, const QPointF& p0, const QPointF& p1, bool horizontal, double halfWidth)
+{
+    const auto between = [](double value, double a, double b) {
+        return std::min(a, b) <= value && value <= std::max(a, b);
+    };
+    if (horizontal)
+        return between(point.x(), p0.x(), p1.x()) && between(point.y(), p0.y() - halfWidth, p1.y() + halfWidth);
+    return between(point.x(), p0.x() - halfWidth, p1.x() + halfWidth) && between(point.y(), p0.y(), p1.y());
+}
+
 double pointDistance(const QPointF& a, const QPointF& b)
 {
     return std::hypot(a.x() - b.x(), a.y() - b.y());

@@ -43,6 +43,10 @@ QRegion segmentRegion(const QPointF& p1, const QPointF& p2, int tolerance);
 // stops there, and where both apply the second wins.
 QPointF clampedMoveDelta(const QRectF& bounds, const QPointF& delta, const QSizeF& image);
 
+// Whether the point lies in the band from p0 to p1 (either way round) reaching halfWidth
+// above and below a horizontal line, or left and right of a vertical one; edges included.
+bool inAxisBand(const QPointF& point, const QPointF& p0, const QPointF& p1, bool horizontal, double halfWidth);
+
 // The distance between two points.
 double pointDistance(const QPointF& a, const QPointF& b);
 

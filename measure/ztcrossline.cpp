@@ -5,16 +5,6 @@
 
 #include <QPainter>
 
-#include <algorithm>
-
-namespace {
-
-bool between(double value, double a, double b)
-{
-    return std::min(a, b) <= value && value <= std::max(a, b);
-}
-
-} // namespace
 
 ZtCrossLine::ZtCrossLine(int type, bool horizontal) : ZtShape(type), m_horizontal(horizontal) {}
 
@@ -26,10 +16,8 @@ bool ZtCrossLine::hitTest(const QPointF& point)
     const QPointF p1 = points.at(1);
     // The band from one end to the other, 4 pixels to either side; none for a line of no
     // length.
-    if (m_horizontal)
-        return p0.x() != p1.x() && between(point.x(), p0.x(), p1.x()) &&
-               between(point.y(), p0.y() - 4, p1.y() + 4);
-    return p0.y() != p1.y() && between(point.x(), p0.x() - 4, p1.x() + 4) && between(point.y(), p0.y(), p1.y());
+    const bool noLength = m_horizontal ? p0.x() == p1.x() : p0.y() == p1.y();
+    return !noLength && inAxisBand(point, p0, p1, m_horizontal, 4);
 }
 
 bool ZtCrossLine::hitHandle(const QPointF&) const

@@ -18,10 +18,7 @@ ZtEllipse::ZtEllipse() : ZtFrameShape(Type)
 
 QRegion ZtEllipse::hitRegion(int tolerance) const
 {
-    QRect outer;
-    QRect inner;
-    hitBandRects(tolerance, outer, inner);
-    return ellipseRegion(outer).subtracted(ellipseRegion(inner));
+    return ellipseBandRegion(boundingRect(), tolerance);
 }
 
 double ZtEllipse::axisA() const
@@ -65,11 +62,9 @@ void ZtEllipse::paint(QPainter& painter) const
         const double midX = (p0.x() + p1.x()) / 2;
         const double midY = (p0.y() + p1.y()) / 2;
         painter.save();
-        QPen dashed = painter.pen();
-        dashed.setStyle(Qt::DashLine);
-        painter.setPen(dashed);
-        painter.drawLine(drawPoint(QPointF(midX, p0.y())), drawPoint(QPointF(midX, p1.y())));
-        painter.drawLine(drawPoint(QPointF(p0.x(), midY)), drawPoint(QPointF(p1.x(), midY)));
+        useDashedPen(painter);
+        drawSegment(painter, QPointF(midX, p0.y()), QPointF(midX, p1.y()));
+        drawSegment(painter, QPointF(p0.x(), midY), QPointF(p1.x(), midY));
         painter.restore();
     }
     drawLabelLines(painter, shownLabelLines());

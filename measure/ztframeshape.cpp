@@ -26,6 +26,5 @@ QPointF ZtFrameShape::labelAnchor() const
 
 void ZtFrameShape::hitBandRects(int tolerance, QRect& outer, QRect& inner) const
 {
-    outer = enclosingRect(boundingRect().adjusted(-tolerance, -tolerance, tolerance, tolerance));
-    inner = outer.adjusted(2 * tolerance, 2 * tolerance, -2 * tolerance, -2 * tolerance);
+    bandRects(boundingRect(), tolerance, outer, inner);
 }

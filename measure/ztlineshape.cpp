@@ -8,15 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-bool between(double value, double a, double b)
-{
-    return std::min(a, b) <= value && value <= std::max(a, b);
-}
-
-} // namespace
-
 ZtLineShape::ZtLineShape(int type) : ZtShape(type)
 {
     labelsAvailable = LabelLength;
@@ -81,9 +72,7 @@ bool ZtHLine::hitTest(const QPointF& point)
 {
     if (!visible || locked || points.size() < 2)
         return false;
-    const QPointF p0 = points.at(0);
-    const QPointF p1 = points.at(1);
-    return between(point.x(), p0.x(), p1.x()) && between(point.y(), p0.y() - 4, p1.y() + 4);
+    return inAxisBand(point, points.at(0), points.at(1), true, 4);
 }
 
 void ZtHLine::setPoint(int i, const QPointF& p)
@@ -103,9 +92,7 @@ bool ZtVLine::hitTest(const QPointF& point)
 {
     if (!visible || locked || points.size() < 2)
         return false;
-    const QPointF p0 = points.at(0);
-    const QPointF p1 = points.at(1);
-    return between(point.x(), p0.x() - 4, p1.x() + 4) && between(point.y(), p0.y(), p1.y());
+    return inAxisBand(point, points.at(0), points.at(1), false, 4);
 }
 
 void ZtVLine::setPoint(int i, const QPointF& p)

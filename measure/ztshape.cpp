@@ -94,20 +94,9 @@ bool ZtShape::hitHandle(const QPointF& point) const
 
 void ZtShape::moveBy(const QPointF& delta)
 {
-    const QRectF bounds = pointsBoundingRect(points);
-    const QSizeF image = shapeImageSize;
-    double dx = delta.x();
-    if (bounds.x() + delta.x() < 0)
-        dx = -bounds.x();
-    if (image.width() < bounds.x() + bounds.width() + delta.x())
-        dx = image.width() - (bounds.x() + bounds.width());
-    double dy = delta.y();
-    if (bounds.y() + delta.y() < 0)
-        dy = -bounds.y();
-    if (image.height() < bounds.y() + bounds.height() + delta.y())
-        dy = image.height() - (bounds.y() + bounds.height());
+    const QPointF moved = clampedMoveDelta(pointsBoundingRect(points), delta, shapeImageSize);
     for (QPointF& p : points)
-        p += QPointF(dx, dy);
+        p += moved;
     regionStale = true;
     updateDecoration();
     updateConstruction();

@@ -12,15 +12,44 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QPixmap>
+#include <QTemporaryFile>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
 const QRgb canvasGrey = qRgb(171, 171, 171);
+
+// The FITS writer never replaces a file. A file the user chose to replace is written
+// beside it under a free name first and then renamed over it, so that the old file stays
+// whole until the new one is complete.
+bool writeFitsReplacing(const QString& path, const QImage& rgb)
+{
+    if (!QFileInfo::exists(path))
+        return writeFits(path.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8);
+    const QFileInfo target(path);
+    QString temporary;
+    {
+        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                               QStringLiteral(".XXXXXX"));
+        if (!reserve.open())
+            return false;
+        temporary = reserve.fileName();
+    } // removed again: the writer wants a name that does not exist
+    if (!writeFits(temporary.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8))
+        return false;
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -224,7 +253,7 @@ bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
                                : current.convertToFormat(QImage::Format_RGB888);
         if (rgb.isNull())
             return false;
-        return writeFits(path.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8);
+        return writeFitsReplacing(path, rgb);
     }
 
     // Everything is drawn into a copy; the shown image, the shapes and the undo history

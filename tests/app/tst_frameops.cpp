@@ -39,7 +39,10 @@ std::vector<uchar> reference(const std::vector<uchar>& in, int width, int height
                     sy = height - 1 - y;
                 else if (op == "mirror")
                     sx = width - 1 - x;
-                else
+                else if (op == "upright") {
+                    sy = height - 1 - y;
+                    sc = 2 - c;
+                } else
                     sc = 2 - c;
                 out[size_t(y * stride + 3 * x + c)] = in[size_t(sy * stride + 3 * sx + sc)];
             }
@@ -54,6 +57,8 @@ Op operation(const QString& op)
         return flipVertical;
     if (op == "mirror")
         return mirrorRows;
+    if (op == "upright")
+        return flipVerticalSwapRedBlue;
     return swapRedBlue;
 }
 
@@ -88,7 +93,7 @@ private slots:
         // Widths around the 4-byte padding and the 16- and 32-pixel blocks (with 48-byte
         // tails), and rows longer than the mirror's 1024-pixel stretches.
         const QList<int> widths{1, 2, 3, 4, 5, 6, 7, 10, 11, 16, 17, 33, 48, 50, 1000, 1501, 2051, 4099};
-        for (const char* op : {"flip", "mirror", "swap"}) {
+        for (const char* op : {"flip", "mirror", "swap", "upright"}) {
             for (int w : widths) {
                 for (int h : {1, 2, 3, 6}) {
                     QTest::addRow("%s %dx%d", op, w, h) << QString(op) << w << h;

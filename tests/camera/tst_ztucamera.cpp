@@ -109,6 +109,7 @@ private slots:
     void storedPreviewResolutionStreamsCleanly();
     void framesUprightAndRgb();
     void failedPullChangesNothing();
+    void oneImageEventPending();
     void stillsSameAndSeparateResolution();
     void refusedSnapshot();
     void unpluggedCamera();
@@ -328,6 +329,25 @@ void TestZtUCamera::failedPullChangesNothing()
     step(*o.camera, 1);
     QCOMPARE(o.camera->framesSinceStart, since + 1);
     o.camera->closeCamera();
+}
+
+void TestZtUCamera::oneImageEventPending()
+{
+    Opened o = openOnly("camera color resolution=96x64");
+    ZtUCamera& c = *o.camera;
+    const int shown = host.framesShown;
+    // Five frames while the GUI thread is busy: one event waits, four are merged into it.
+    for (int i = 0; i < 5; ++i)
+        rvd().Step(c.handle, 1);
+    QCOMPARE(quint64(c.imageEvents), quint64(5));
+    QCOMPARE(quint64(c.imageEventsMerged), quint64(4));
+    QCoreApplication::processEvents();
+    QCOMPARE(host.framesShown, shown + 1);
+    QVERIFY(!c.imageEventPending);
+    // Every produced frame is shown or counted as not shown.
+    step(c, 2);
+    QCOMPARE(quint64(host.framesShown - shown) + c.imageEventsMerged + c.framesDropped, quint64(c.imageEvents));
+    c.closeCamera();
 }
 
 void TestZtUCamera::stillsSameAndSeparateResolution()

@@ -3,7 +3,7 @@
 // of the four-point angle's lines, hit bands, labels, flips, the tools that draw them and
 // their painting.
 #include "managertestsupport.h"
-#include "painttestsupport.h"
+#include "shapetestsupport.h"
 
 #include "shapefactory.h"
 #include "ztangle.h"
@@ -16,15 +16,6 @@
 typedef QList<QPointF> Points;
 
 namespace {
-
-template <typename Kind> std::unique_ptr<Kind> make(const Points& points)
-{
-    auto shape = std::make_unique<Kind>();
-    for (int i = 0; i < points.size(); ++i)
-        shape->setPoint(i, points.at(i));
-    shape->selected = false;
-    return shape;
-}
 
 bool near(double a, double b, double tolerance = 1e-4)
 {
@@ -56,7 +47,7 @@ private slots:
         QFETCH(Points, points);
         QFETCH(double, angle);
         MeasureFixture fixture;
-        auto shape = make<ZtAngle>(points);
+        auto shape = makeShape<ZtAngle>(points);
         // pi is 3.1415926 in the formulas: 90 reads 90.0000031.
         QVERIFY2(near(shape->angle(), angle), qPrintable(QString::number(shape->angle(), 'g', 12)));
     }
@@ -70,14 +61,14 @@ private slots:
         for (int a = 1; a < 40; ++a) {
             for (int k = 1; k < 40; k += 3) {
                 const QPointF direction(a / 10.0, a * k / 100.0);
-                auto straight = make<ZtAngle>({-direction, {0, 0}, 2 * direction});
+                auto straight = makeShape<ZtAngle>({-direction, {0, 0}, 2 * direction});
                 QVERIFY2(near(straight->angle(), 180.0), qPrintable(QString::number(straight->angle())));
-                auto together = make<ZtAngle>({direction, {0, 0}, 2 * direction});
+                auto together = makeShape<ZtAngle>({direction, {0, 0}, 2 * direction});
                 QVERIFY(near(together->angle(), 0.0, 1e-3));
                 // The same lines as a four-point angle: parallel and antiparallel.
-                auto parallel = make<Zt4PtAngle>({{0, 0}, direction, {1, 1}, QPointF(1, 1) + 3 * direction});
+                auto parallel = makeShape<Zt4PtAngle>({{0, 0}, direction, {1, 1}, QPointF(1, 1) + 3 * direction});
                 QVERIFY(near(parallel->angle(), 0.0, 1e-3));
-                auto antiparallel = make<Zt4PtAngle>({{0, 0}, direction, {1, 1}, QPointF(1, 1) - 3 * direction});
+                auto antiparallel = makeShape<Zt4PtAngle>({{0, 0}, direction, {1, 1}, QPointF(1, 1) - 3 * direction});
                 QVERIFY2(near(antiparallel->angle(), 180.0), qPrintable(QString::number(antiparallel->angle())));
                 ++checked;
             }
@@ -88,7 +79,7 @@ private slots:
     void labelOfARightAngle()
     {
         MeasureFixture fixture;
-        auto shape = make<ZtAngle>({{110, 100}, {100, 100}, {100, 90}});
+        auto shape = makeShape<ZtAngle>({{110, 100}, {100, 100}, {100, 90}});
         QCOMPARE(shape->labelLineText(QuantityAngle, 0), QString::fromUtf8("Angle:90.00\xc2\xb0 "));
         QCOMPARE(shape->labelAnchor(), QPointF(100, 100));
         QVERIFY(!shape->labelRect().isEmpty());
@@ -97,7 +88,7 @@ private slots:
         fixture.host.resolution = 1e6;
         fixture.host.unit = 2;
         QCOMPARE(shape->labelLineText(QuantityAngle, 0), QString::fromUtf8("Angle:90.00\xc2\xb0 "));
-        auto incomplete = make<ZtAngle>({{110, 100}, {100, 100}});
+        auto incomplete = makeShape<ZtAngle>({{110, 100}, {100, 100}});
         QVERIFY(incomplete->labelRect().isEmpty());
         QCOMPARE(incomplete->labelAnchor(), QPointF(0, 0));
     }
@@ -106,10 +97,10 @@ private slots:
     void armOfNoLength()
     {
         MeasureFixture fixture;
-        auto shape = make<ZtAngle>({{10, 10}, {10, 10}, {30, 10}});
+        auto shape = makeShape<ZtAngle>({{10, 10}, {10, 10}, {30, 10}});
         QVERIFY(std::isnan(shape->angle()));
         PaintCheck::paint(*shape);
-        auto lines = make<Zt4PtAngle>({{10, 10}, {10, 10}, {0, 0}, {30, 10}});
+        auto lines = makeShape<Zt4PtAngle>({{10, 10}, {10, 10}, {0, 0}, {30, 10}});
         QVERIFY(std::isnan(lines->angle()));
         PaintCheck::paint(*lines);
     }
@@ -131,7 +122,7 @@ private slots:
         QFETCH(Points, points);
         QFETCH(double, angle);
         MeasureFixture fixture;
-        auto shape = make<Zt4PtAngle>(points);
+        auto shape = makeShape<Zt4PtAngle>(points);
         QVERIFY2(near(shape->angle(), angle), qPrintable(QString::number(shape->angle(), 'g', 12)));
         QCOMPARE(shape->labelAnchor(), points.size() == 4 ? points.first() : QPointF(0, 0));
     }
@@ -156,7 +147,7 @@ private slots:
         QFETCH(bool, exists);
         QFETCH(QPointF, x);
         MeasureFixture fixture;
-        auto shape = make<Zt4PtAngle>(points);
+        auto shape = makeShape<Zt4PtAngle>(points);
         const std::optional<QPointF> found = shape->intersection();
         QCOMPARE(bool(found), exists);
         if (exists)
@@ -220,9 +211,7 @@ private slots:
         QFETCH(QPointF, point);
         QFETCH(bool, hit);
         MeasureFixture fixture;
-        std::unique_ptr<ZtShape> shape = createShape(type);
-        for (int i = 0; i < points.size(); ++i)
-            shape->setPoint(i, points.at(i));
+        std::unique_ptr<ZtShape> shape = makeShapeOfType(type, points);
         QCOMPARE(shape->hitTest(point), hit);
         shape->locked = true;
         QVERIFY(!shape->hitTest(point));
@@ -232,7 +221,7 @@ private slots:
     void flipsAndMoves()
     {
         MeasureFixture fixture;
-        auto angle = make<ZtAngle>({{300, 200}, {200, 200}, {250, 120}});
+        auto angle = makeShape<ZtAngle>({{300, 200}, {200, 200}, {250, 120}});
         const double before = angle->angle();
         angle->flipHorizontally();
         QCOMPARE(angle->points, (Points{{698, 200}, {798, 200}, {748, 120}}));
@@ -241,7 +230,7 @@ private slots:
         QVERIFY(!angle->hitTest({250, 204}));
         angle->flipVertically();
         QCOMPARE(angle->pointAt(2), QPointF(748, 678));
-        auto lines = make<Zt4PtAngle>({{0, 0}, {10, 0}, {0, 0}, {10, 10}});
+        auto lines = makeShape<Zt4PtAngle>({{0, 0}, {10, 0}, {0, 0}, {10, 10}});
         lines->flipVertically();
         QVERIFY(near(lines->angle(), 45.0));
         lines->moveBy({100, 50});
@@ -291,7 +280,7 @@ private slots:
     {
         MeasureFixture fixture;
         using namespace PaintCheck;
-        auto up = make<ZtAngle>({{200, 150}, {100, 150}, {100, 50}});
+        auto up = makeShape<ZtAngle>({{200, 150}, {100, 150}, {100, 50}});
         up->color = QColor("black");
         up->labelsShown = 0;
         QImage image = paint(*up);
@@ -301,7 +290,7 @@ private slots:
         QCOMPARE(count(image, around({100 - d, 150 - d}), isInked), 0);
         QVERIFY(count(image, around({150, 150}, 1), isInked) > 0); // an arm
 
-        auto down = make<ZtAngle>({{200, 150}, {100, 150}, {100, 250}});
+        auto down = makeShape<ZtAngle>({{200, 150}, {100, 150}, {100, 250}});
         down->color = QColor("black");
         down->labelsShown = 0;
         image = paint(*down);
@@ -314,7 +303,7 @@ private slots:
 
         const double c = std::cos(10 * shapePi / 180) * 100;
         const double s = std::sin(10 * shapePi / 180) * 100;
-        auto narrow = make<ZtAngle>({{100 + c, 150 - s}, {100, 150}, {100 + c, 150 + s}});
+        auto narrow = makeShape<ZtAngle>({{100 + c, 150 - s}, {100, 150}, {100 + c, 150 + s}});
         narrow->color = QColor("black");
         narrow->labelsShown = 0;
         image = paint(*narrow);
@@ -329,7 +318,7 @@ private slots:
     {
         MeasureFixture fixture;
         using namespace PaintCheck;
-        auto apart = make<Zt4PtAngle>({{100, 100}, {200, 100}, {150, 150}, {250, 250}});
+        auto apart = makeShape<Zt4PtAngle>({{100, 100}, {200, 100}, {150, 150}, {250, 250}});
         apart->color = QColor("black");
         apart->labelsShown = 0;
         QImage image = paint(*apart);
@@ -339,7 +328,7 @@ private slots:
         QVERIFY(count(image, QRect(238, 238, 14, 14), isInked) > 15);    // the head at (250, 250)
         QCOMPARE(count(image, QRect(20, 90, 70, 20), isInked), 0);       // no continuation
 
-        auto pointing = make<Zt4PtAngle>({{100, 200}, {150, 200}, {300, 100}, {300, 150}});
+        auto pointing = makeShape<Zt4PtAngle>({{100, 200}, {150, 200}, {300, 100}, {300, 150}});
         pointing->color = QColor("black");
         pointing->labelsShown = 0;
         image = paint(*pointing);
@@ -347,7 +336,7 @@ private slots:
         QVERIFY(count(image, QRect(330, 199, 40, 3), isInked) > 10); // continuation past X to the right
         QCOMPARE(count(image, QRect(385, 190, 10, 20), isInked), 0); // 80 pixels long
 
-        auto parallel = make<Zt4PtAngle>({{100, 100}, {200, 100}, {100, 150}, {200, 150}});
+        auto parallel = makeShape<Zt4PtAngle>({{100, 100}, {200, 100}, {100, 150}, {200, 150}});
         parallel->color = QColor("black");
         parallel->labelsShown = 0;
         image = paint(*parallel);

@@ -3,7 +3,7 @@
 // the second), the curve's open polyline, the cross lines' bands and moves, the tools
 // that draw them and their painting.
 #include "managertestsupport.h"
-#include "painttestsupport.h"
+#include "shapetestsupport.h"
 
 #include "shapefactory.h"
 #include "shapegeometry.h"
@@ -19,15 +19,6 @@
 typedef QList<QPointF> Points;
 
 namespace {
-
-template <typename Kind> std::unique_ptr<Kind> make(const Points& points)
-{
-    auto shape = std::make_unique<Kind>();
-    for (int i = 0; i < points.size(); ++i)
-        shape->setPoint(i, points.at(i));
-    shape->selected = false;
-    return shape;
-}
 
 bool near(double a, double b, double tolerance = 1e-4)
 {
@@ -84,7 +75,7 @@ private slots:
         QFETCH(double, length);
         QFETCH(QRectF, bounds);
         MeasureFixture fixture;
-        auto arc = make<ZtArc>(points);
+        auto arc = makeShape<ZtArc>(points);
         const std::optional<ZtArc::Geometry> g = arc->geometry();
         QVERIFY(g);
         // The same arc may come out a turn further round.
@@ -105,7 +96,7 @@ private slots:
     void arcLabel()
     {
         MeasureFixture fixture;
-        auto arc = make<ZtArc>({{110, 100}, {100, 90}, {90, 100}});
+        auto arc = makeShape<ZtArc>({{110, 100}, {100, 90}, {90, 100}});
         QCOMPARE(arc->labelsAvailable, 0xA8);
         QCOMPARE(arc->labelsShown, 0x80);
         QCOMPARE(arc->labelLineText(QuantityDiameter, 0), QStringLiteral("Diameter:20.00px "));
@@ -143,7 +134,7 @@ private slots:
         QFETCH(QPointF, onSegments);
         QFETCH(QPointF, off);
         MeasureFixture fixture;
-        auto arc = make<ZtArc>(points);
+        auto arc = makeShape<ZtArc>(points);
         QVERIFY(!arc->geometry());
         QCOMPARE(arc->length(), -1.0);
         QCOMPARE(arc->angle(), -1.0);
@@ -171,7 +162,7 @@ private slots:
     void shallowArcHitsAlongItself()
     {
         MeasureFixture fixture;
-        auto arc = make<ZtArc>({{100, 300}, {500, 300.001}, {900, 300}});
+        auto arc = makeShape<ZtArc>({{100, 300}, {500, 300.001}, {900, 300}});
         QVERIFY(arc->geometry());
         QVERIFY(arc->diameter() > 1e8);
         // The chord's length, as near as the degrees of so flat an arc can tell.
@@ -187,13 +178,13 @@ private slots:
     void arcHitsAlongTheCircle()
     {
         MeasureFixture fixture;
-        auto arc = make<ZtArc>({{300, 200}, {200, 100}, {100, 200}});
+        auto arc = makeShape<ZtArc>({{300, 200}, {200, 100}, {100, 200}});
         QVERIFY(arc->hitTest({200, 103}));
         QVERIFY(arc->hitTest({200 + 100 / std::sqrt(2.0), 200 - 100 / std::sqrt(2.0)}));
         QVERIFY(arc->hitTest({298, 200}));
         QVERIFY(!arc->hitTest({200, 297})); // the other half of the circle
         QVERIFY(!arc->hitTest({200, 150})); // inside
-        auto drawing = make<ZtArc>({{300, 200}, {200, 100}});
+        auto drawing = makeShape<ZtArc>({{300, 200}, {200, 100}});
         QVERIFY(!drawing->hitTest({250, 150})); // not before the third point
         QVERIFY(drawing->hitRegion(5).contains(QPoint(250, 150)));
         QCOMPARE(drawing->boundingRect(), QRectF(200, 100, 100, 100));
@@ -203,7 +194,7 @@ private slots:
     void arcFlips()
     {
         MeasureFixture fixture;
-        auto arc = make<ZtArc>({{300, 200}, {200, 100}, {100, 200}});
+        auto arc = makeShape<ZtArc>({{300, 200}, {200, 100}, {100, 200}});
         arc->flipVertically();
         QCOMPARE(arc->points, (Points{{300, 598}, {200, 698}, {100, 598}}));
         QVERIFY(near(arc->geometry()->start, 180) && near(arc->geometry()->end, 360));
@@ -242,7 +233,7 @@ private slots:
     {
         MeasureFixture fixture;
         using namespace PaintCheck;
-        auto arc = make<ZtArc>({{300.5, 200.5}, {200.5, 100.5}, {100.5, 200.5}});
+        auto arc = makeShape<ZtArc>({{300.5, 200.5}, {200.5, 100.5}, {100.5, 200.5}});
         arc->color = QColor("black");
         QImage image = paint(*arc);
         QVERIFY(count(image, around({200.5, 100.5}), isInked) > 0);
@@ -250,7 +241,7 @@ private slots:
         QCOMPARE(count(image, QRect(95, 205, 210, 95), isInked), 0); // nothing of the lower half
         QVERIFY(count(image, QRect(240, 160, 120, 40), isLabelRed) > 30); // above p0
 
-        auto two = make<ZtArc>({{100.5, 200.5}, {300.5, 200.5}});
+        auto two = makeShape<ZtArc>({{100.5, 200.5}, {300.5, 200.5}});
         two->color = QColor("black");
         image = paint(*two);
         QVERIFY(count(image, QRect(100, 200, 200, 1), isInked) > 195);
@@ -271,7 +262,7 @@ private slots:
         QFETCH(Points, points);
         QFETCH(double, length);
         MeasureFixture fixture;
-        auto curve = make<ZtCurve>(points);
+        auto curve = makeShape<ZtCurve>(points);
         QCOMPARE(curve->length(), length);
         QCOMPARE(curve->labelAnchor(), points.size() >= 2 ? points.first() : QPointF(0, 0));
         QCOMPARE(curve->labelRect().isEmpty(), points.size() < 2);
@@ -283,18 +274,18 @@ private slots:
     void curveHits()
     {
         MeasureFixture fixture;
-        auto curve = make<ZtCurve>({{100, 100}, {130, 140}, {130, 200}});
+        auto curve = makeShape<ZtCurve>({{100, 100}, {130, 140}, {130, 200}});
         QVERIFY(curve->hitTest({130, 170}));
         QVERIFY(curve->hitTest({116, 119}));
         QVERIFY(!curve->hitTest({115, 150})); // by the chord from the end back to the start
-        auto dot = make<ZtCurve>({{100, 100}});
+        auto dot = makeShape<ZtCurve>({{100, 100}});
         QVERIFY(!dot->hitTest({100, 100}));
 
         // A long drag: one point per pointer move.
         Points many;
         for (int i = 0; i < 5000; ++i)
             many << QPointF(100 + i * 0.15, 400 + 50 * std::sin(i / 200.0));
-        auto wave = make<ZtCurve>(many);
+        auto wave = makeShape<ZtCurve>(many);
         QVERIFY(wave->hitTest(many.at(2500)));
         QVERIFY(!wave->hitTest(many.at(2500) + QPointF(0, 20)));
     }
@@ -326,7 +317,7 @@ private slots:
     {
         MeasureFixture fixture;
         using namespace PaintCheck;
-        auto curve = make<ZtCurve>({{100.5, 100.5}, {200.5, 100.5}, {200.5, 200.5}});
+        auto curve = makeShape<ZtCurve>({{100.5, 100.5}, {200.5, 100.5}, {200.5, 200.5}});
         curve->color = QColor("black");
         const QImage image = paint(*curve);
         QVERIFY(count(image, QRect(100, 100, 100, 1), isInked) > 95);

@@ -3,7 +3,7 @@
 // that grips a circle where it is now, handles, hit bands, flips, the tools that draw
 // them and their painting.
 #include "managertestsupport.h"
-#include "painttestsupport.h"
+#include "shapetestsupport.h"
 
 #include "shapefactory.h"
 #include "ztannulus.h"
@@ -18,24 +18,6 @@
 typedef QList<QPointF> Points;
 
 namespace {
-
-template <typename Kind> std::unique_ptr<Kind> make(const Points& points)
-{
-    auto shape = std::make_unique<Kind>();
-    for (int i = 0; i < points.size(); ++i)
-        shape->setPoint(i, points.at(i));
-    shape->selected = false;
-    return shape;
-}
-
-std::unique_ptr<ZtShape> makeType(int type, const Points& points)
-{
-    std::unique_ptr<ZtShape> shape = createShape(type);
-    for (int i = 0; i < points.size(); ++i)
-        shape->setPoint(i, points.at(i));
-    shape->selected = false;
-    return shape;
-}
 
 bool near(double a, double b, double tolerance = 1e-6)
 {
@@ -80,7 +62,7 @@ private slots:
         QFETCH(double, diameter);
         QFETCH(QPointF, anchor);
         MeasureFixture fixture;
-        std::unique_ptr<ZtShape> shape = makeType(type, points);
+        std::unique_ptr<ZtShape> shape = makeShapeOfType(type, points);
         auto* circle = dynamic_cast<ZtCircleShape*>(shape.get());
         QVERIFY(circle);
         QVERIFY(nearPoint(circle->circleCentre(), centre));
@@ -108,7 +90,7 @@ private slots:
     void circleQuantitiesByHand()
     {
         MeasureFixture fixture;
-        auto circle = make<ZtCircle>({{0, 0}, {3, 4}});
+        auto circle = makeShape<ZtCircle>({{0, 0}, {3, 4}});
         QVERIFY(near(circle->perimeter(), 31.415926));
         QVERIFY(near(circle->area(), 78.539815));
         QCOMPARE(circle->boundingRect(), QRectF(-5, -5, 10, 10));
@@ -124,15 +106,15 @@ private slots:
     {
         MeasureFixture fixture;
         fixture.host.scale = 1.0;
-        auto centred = make<ZtCircle>({{100, 100}, {130, 140}});
+        auto centred = makeShape<ZtCircle>({{100, 100}, {130, 140}});
         QCOMPARE(centred->handleRects(), (QList<QRectF>{{96, 96, 8, 8}, {126, 136, 8, 8}}));
-        auto twoPoint = make<Zt2PtCircle>({{100, 100}, {140, 100}});
+        auto twoPoint = makeShape<Zt2PtCircle>({{100, 100}, {140, 100}});
         QCOMPARE(twoPoint->handleRects().size(), 3);
         QCOMPARE(twoPoint->handles.at(2), QRectF(116, 96, 8, 8));
-        auto threePoint = make<Zt3PtCircle>({{100, 100}, {140, 100}, {100, 140}});
+        auto threePoint = makeShape<Zt3PtCircle>({{100, 100}, {140, 100}, {100, 140}});
         QCOMPARE(threePoint->handleRects().size(), 4);
         QCOMPARE(threePoint->handles.at(3), QRectF(116, 116, 8, 8));
-        auto line = make<Zt3PtCircle>({{100, 100}, {120, 100}, {140, 100}});
+        auto line = makeShape<Zt3PtCircle>({{100, 100}, {120, 100}, {140, 100}});
         QCOMPARE(line->handleRects().size(), 4);
         QCOMPARE(line->handles.at(3), QRectF(96, 96, 8, 8));
         threePoint->removeLastPoint();
@@ -145,7 +127,7 @@ private slots:
     {
         MeasureFixture fixture;
         fixture.host.scale = 1.0;
-        auto circle = make<ZtCircle>({{200, 200}, {250, 200}});
+        auto circle = makeShape<ZtCircle>({{200, 200}, {250, 200}});
         circle->selected = true;
         PaintCheck::paint(*circle, QSize(1000, 800)); // lays out the squares at (200, 200)
         circle->selected = false;
@@ -158,7 +140,7 @@ private slots:
         PaintCheck::paint(*circle, QSize(1000, 800));
         QVERIFY(circle->hitHandle({550, 300}));  // the rim square moves the rim point
         QVERIFY(!circle->hitHandle({500, 300})); // the centre square is no handle
-        auto threePoint = make<Zt3PtCircle>({{100, 100}, {140, 100}, {100, 140}});
+        auto threePoint = makeShape<Zt3PtCircle>({{100, 100}, {140, 100}, {100, 140}});
         threePoint->handleRects();
         QVERIFY(threePoint->hitHandle({140, 100}));
         QVERIFY(!threePoint->hitHandle({120, 120}));
@@ -224,7 +206,7 @@ private slots:
     void circleFlips()
     {
         MeasureFixture fixture;
-        auto circle = make<Zt3PtCircle>({{100, 100}, {140, 100}, {100, 140}});
+        auto circle = makeShape<Zt3PtCircle>({{100, 100}, {140, 100}, {100, 140}});
         circle->flipHorizontally();
         QVERIFY(nearPoint(circle->circleCentre(), {878, 120}));
         QVERIFY(circle->hitTest({878, 120}) || circle->hitTest({878 + 20 * std::sqrt(2.0), 120}));
@@ -235,7 +217,7 @@ private slots:
     void annulus()
     {
         MeasureFixture fixture;
-        auto ring = make<ZtAnnulus>({{0, 0}, {3, 4}, {6, 8}});
+        auto ring = makeShape<ZtAnnulus>({{0, 0}, {3, 4}, {6, 8}});
         QCOMPARE(ring->diameter(), 10.0);
         QCOMPARE(ring->diameter2(), 20.0);
         QCOMPARE(ring->distance(), 5.0);
@@ -257,7 +239,7 @@ private slots:
     void twoCircles()
     {
         MeasureFixture fixture;
-        auto pair = make<ZtTwoCircles>({{0, 0}, {0, 2}, {10, 0}, {10, 3}});
+        auto pair = makeShape<ZtTwoCircles>({{0, 0}, {0, 2}, {10, 0}, {10, 3}});
         QCOMPARE(pair->distance(), 10.0);
         QCOMPARE(pair->diameter(), 2.0);
         QCOMPARE(pair->diameter2(), 3.0);
@@ -277,7 +259,7 @@ private slots:
     {
         MeasureFixture fixture;
         fixture.host.scale = 1.0;
-        auto pair = make<Zt3PtTwoCircles>({{0, 0}, {10, 0}, {0, 10}, {20, 0}, {30, 0}, {20, 10}});
+        auto pair = makeShape<Zt3PtTwoCircles>({{0, 0}, {10, 0}, {0, 10}, {20, 0}, {30, 0}, {20, 10}});
         QCOMPARE(pair->constructionPoints, (Points{{5, 5}, {25, 5}}));
         QCOMPARE(pair->distance(), 20.0);
         QVERIFY(near(pair->diameter(), 7.071068, 1e-6));
@@ -289,7 +271,7 @@ private slots:
         QCOMPARE(squares.at(6), QRectF(1, 1, 8, 8));
         QCOMPARE(squares.at(7), QRectF(21, 1, 8, 8));
 
-        auto partial = make<Zt3PtTwoCircles>({{0, 0}, {10, 0}, {0, 10}, {20, 0}});
+        auto partial = makeShape<Zt3PtTwoCircles>({{0, 0}, {10, 0}, {0, 10}, {20, 0}});
         QCOMPARE(partial->constructionPoints, (Points{{5, 5}}));
         QCOMPARE(partial->distance(), -1.0);
         QCOMPARE(partial->handleRects().size(), 5);
@@ -311,7 +293,7 @@ private slots:
         QFETCH(double, dx);
         MeasureFixture fixture;
         setShapeImageSize(image);
-        auto pair = make<Zt3PtTwoCircles>({{0, 0}, {10, 0}, {0, 10}, {20, 0}, {30, 0}, {20, 10}});
+        auto pair = makeShape<Zt3PtTwoCircles>({{0, 0}, {10, 0}, {0, 10}, {20, 0}, {30, 0}, {20, 10}});
         pair->setPoint(7, {100, 5});
         QCOMPARE(pair->points.mid(0, 3), (Points{{0, 0}, {10, 0}, {0, 10}}));
         QCOMPARE(pair->points.mid(3), (Points{{20 + dx, 0}, {30 + dx, 0}, {20 + dx, 10}}));
@@ -325,7 +307,7 @@ private slots:
     {
         MeasureFixture fixture;
         using namespace PaintCheck;
-        auto pair = make<Zt3PtTwoCircles>({{100.5, 100.5}, {140.5, 100.5}, {100.5, 140.5},
+        auto pair = makeShape<Zt3PtTwoCircles>({{100.5, 100.5}, {140.5, 100.5}, {100.5, 140.5},
                                            {200.5, 120.5}, {250.5, 120.5}, {300.5, 120.5}});
         QCOMPARE(pair->diameter2(), 0.0);
         pair->color = QColor("black");
@@ -371,7 +353,7 @@ private slots:
         QFETCH(QPointF, point);
         QFETCH(bool, hit);
         MeasureFixture fixture;
-        std::unique_ptr<ZtShape> shape = makeType(type, points);
+        std::unique_ptr<ZtShape> shape = makeShapeOfType(type, points);
         QCOMPARE(shape->hitTest(point), hit);
         shape->locked = true;
         QVERIFY(!shape->hitTest(point));
@@ -407,7 +389,7 @@ private slots:
     {
         MeasureFixture fixture;
         using namespace PaintCheck;
-        auto circle = make<Zt2PtCircle>({{100.5, 150.5}, {200.5, 150.5}});
+        auto circle = makeShape<Zt2PtCircle>({{100.5, 150.5}, {200.5, 150.5}});
         circle->color = QColor("black");
         QImage image = paint(*circle);
         QVERIFY(count(image, around({150.5, 100.5}), isInked) > 0); // top of the circle
@@ -416,13 +398,13 @@ private slots:
         QVERIFY2(diameter > 30 && diameter < 85, qPrintable(QString::number(diameter))); // dashed
         QVERIFY(count(image, QRect(90, 105, 120, 44), isLabelRed) > 30); // above the centre
 
-        auto chord = make<Zt3PtCircle>({{100.5, 150.5}, {200.5, 150.5}});
+        auto chord = makeShape<Zt3PtCircle>({{100.5, 150.5}, {200.5, 150.5}});
         chord->color = QColor("black");
         image = paint(*chord);
         QVERIFY(count(image, QRect(100, 150, 100, 1), isInked) > 95);
         QCOMPARE(count(image, QRect(0, 0, 400, 140), isInked), 0);
 
-        auto ring = make<ZtAnnulus>({{200.5, 150.5}, {230.5, 150.5}, {260.5, 150.5}});
+        auto ring = makeShape<ZtAnnulus>({{200.5, 150.5}, {230.5, 150.5}, {260.5, 150.5}});
         ring->color = QColor("black");
         ring->labelsShown = 0;
         image = paint(*ring);
@@ -431,7 +413,7 @@ private slots:
         QCOMPARE(count(image, around({200.5, 105.5}), isInked), 0);
         QCOMPARE(count(image, around({200.5, 150.5}, 10), isInked), 0);
 
-        auto pair = make<ZtTwoCircles>({{100.5, 150.5}, {130.5, 150.5}, {300.5, 150.5}, {320.5, 150.5}});
+        auto pair = makeShape<ZtTwoCircles>({{100.5, 150.5}, {130.5, 150.5}, {300.5, 150.5}, {320.5, 150.5}});
         pair->color = QColor("black");
         pair->labelsShown = 0;
         image = paint(*pair);

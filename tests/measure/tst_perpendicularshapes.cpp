@@ -3,7 +3,7 @@
 // drawing and once complete, construction after moves and flips, the centre lines of two
 // pairs, hit bands, the tools that draw them and their painting.
 #include "managertestsupport.h"
-#include "painttestsupport.h"
+#include "shapetestsupport.h"
 
 #include "measurecsv.h"
 #include "shapefactory.h"
@@ -18,15 +18,6 @@
 typedef QList<QPointF> Points;
 
 namespace {
-
-template <typename Kind> std::unique_ptr<Kind> make(const Points& points)
-{
-    auto shape = std::make_unique<Kind>();
-    for (int i = 0; i < points.size(); ++i)
-        shape->setPoint(i, points.at(i));
-    shape->selected = false;
-    return shape;
-}
 
 bool near(double a, double b)
 {
@@ -88,7 +79,7 @@ private slots:
         QFETCH(QPointF, foot);
         QFETCH(double, distance);
         MeasureFixture fixture;
-        auto shape = make<ZtVertical>(points);
+        auto shape = makeShape<ZtVertical>(points);
         QVERIFY2(nearPoint(shape->foot(), foot), qPrintable(text(shape->foot())));
         QVERIFY(near(shape->distance(), distance));
         QVERIFY(nearPoints(shape->constructionPoints, Points{foot, points.at(2)}));
@@ -103,7 +94,7 @@ private slots:
     void distanceLabel()
     {
         MeasureFixture fixture;
-        auto shape = make<ZtVertical>({{0, 100}, {10, 100}, {5, 107}});
+        auto shape = makeShape<ZtVertical>({{0, 100}, {10, 100}, {5, 107}});
         QCOMPARE(shape->labelLineText(QuantityDistance, 0), QStringLiteral("Distance:7.00px "));
         QCOMPARE(shape->labelAnchor(), QPointF(5, 103.5));
         fixture.host.resolution = 1e3; // a millimetre per pixel
@@ -137,7 +128,7 @@ private slots:
         QFETCH(double, length);
         QFETCH(double, length2);
         MeasureFixture fixture;
-        auto shape = make<Zt4PtVertical>(clicks);
+        auto shape = makeShape<Zt4PtVertical>(clicks);
         QVERIFY2(nearPoint(shape->pointAt(3), points.at(3)), qPrintable(text(shape->pointAt(3))));
         QVERIFY(nearPoints(shape->points, points));
         QVERIFY(near(shape->length(), length));
@@ -149,7 +140,7 @@ private slots:
     void fourPointPerpendicularSlides()
     {
         MeasureFixture fixture;
-        auto shape = make<Zt4PtVertical>({{0, 0}, {10, 10}, {5, 5}, {0, 10}});
+        auto shape = makeShape<Zt4PtVertical>({{0, 0}, {10, 10}, {5, 5}, {0, 10}});
         shape->setPoint(0, {3, -7}); // onto the reference line y = x
         QVERIFY2(nearPoint(shape->pointAt(0), {-2, -2}), qPrintable(text(shape->pointAt(0))));
         shape->setPoint(2, {10, 5}); // along the perpendicular x + y = 10
@@ -162,7 +153,7 @@ private slots:
         QCOMPARE(shape->points.size(), 4);
 
         // Both lengths travel in the result row, quoted as a pair.
-        auto straight = make<Zt4PtVertical>({{0, 0}, {12, 0}, {5, 0}, {5, 7.5}});
+        auto straight = makeShape<Zt4PtVertical>({{0, 0}, {12, 0}, {5, 0}, {5, 7.5}});
         MeasureRecord record;
         fillMeasureRecord(*straight, 0, record);
         QCOMPARE(record.lengthText, QStringLiteral("\"12.000000,7.500000\""));
@@ -190,7 +181,7 @@ private slots:
         QFETCH(Points, construction);
         QFETCH(double, distance);
         MeasureFixture fixture;
-        auto shape = make<ZtParallel>(clicks);
+        auto shape = makeShape<ZtParallel>(clicks);
         QVERIFY2(nearPoint(shape->pointAt(3), p3), qPrintable(text(shape->pointAt(3))));
         QVERIFY(nearPoints(shape->constructionPoints, construction));
         QVERIFY(near(shape->distance(), distance));
@@ -230,11 +221,11 @@ private slots:
         QFETCH(Points, centres);
         QFETCH(double, distance);
         MeasureFixture fixture;
-        auto shape = make<ZtTwoParallels>(clicks);
+        auto shape = makeShape<ZtTwoParallels>(clicks);
         QVERIFY(nearPoints(shape->decorationPoints, centres));
         QVERIFY(near(shape->distance(), distance));
         QCOMPARE(shape->constructionPoints.size(), 2);
-        auto incomplete = make<ZtTwoParallels>(clicks.mid(0, 7));
+        auto incomplete = makeShape<ZtTwoParallels>(clicks.mid(0, 7));
         QCOMPARE(incomplete->distance(), -1.0);
         QCOMPARE(incomplete->decorationPoints.size(), 2);
         QVERIFY(incomplete->constructionPoints.isEmpty());
@@ -245,7 +236,7 @@ private slots:
     void twoParallelsFollowDrags()
     {
         MeasureFixture fixture;
-        auto shape = make<ZtTwoParallels>(
+        auto shape = makeShape<ZtTwoParallels>(
             {{0, 0}, {10, 10}, {0, 4}, {10, 14}, {0, 20}, {10, 30}, {0, 30}, {10, 40}});
         QVERIFY(near(shape->distance(), 23 / std::sqrt(2.0)));
         shape->setPoint(3, {30, 10}); // slides along y = x + 4 to (18, 22)
@@ -258,7 +249,7 @@ private slots:
     void constructionFollowsMovesAndFlips()
     {
         MeasureFixture fixture;
-        auto vertical = make<ZtVertical>({{100, 100}, {200, 100}, {150, 170}});
+        auto vertical = makeShape<ZtVertical>({{100, 100}, {200, 100}, {150, 170}});
         vertical->moveBy({10, 20});
         QCOMPARE(vertical->constructionPoints, (Points{{160, 120}, {160, 190}}));
         vertical->flipHorizontally();
@@ -266,7 +257,7 @@ private slots:
         QVERIFY(vertical->hitTest({838, 150}));
         QVERIFY(!vertical->hitTest({160, 150}));
 
-        auto parallel = make<ZtParallel>({{100, 100}, {200, 100}, {100, 150}, {200, 150}});
+        auto parallel = makeShape<ZtParallel>({{100, 100}, {200, 100}, {100, 150}, {200, 150}});
         parallel->flipVertically();
         QCOMPARE(parallel->constructionPoints, (Points{{150, 698}, {150, 648}}));
         QCOMPARE(parallel->distance(), 50.0);
@@ -322,9 +313,7 @@ private slots:
         QFETCH(QPointF, point);
         QFETCH(bool, hit);
         MeasureFixture fixture;
-        std::unique_ptr<ZtShape> shape = createShape(type);
-        for (int i = 0; i < points.size(); ++i)
-            shape->setPoint(i, points.at(i));
+        std::unique_ptr<ZtShape> shape = makeShapeOfType(type, points);
         QCOMPARE(shape->hitTest(point), hit);
         shape->visible = false;
         QVERIFY(!shape->hitTest(point));
@@ -376,7 +365,7 @@ private slots:
         MeasureFixture fixture;
         using namespace PaintCheck;
         // The foot lies beyond the reference line: the dashed extension reaches it.
-        auto vertical = make<ZtVertical>({{100.5, 200.5}, {200.5, 200.5}, {300.5, 100.5}});
+        auto vertical = makeShape<ZtVertical>({{100.5, 200.5}, {200.5, 200.5}, {300.5, 100.5}});
         vertical->color = QColor("black");
         QImage image = paint(*vertical);
         QVERIFY(count(image, QRect(100, 200, 100, 1), isInked) > 95);        // reference line
@@ -385,7 +374,7 @@ private slots:
         QVERIFY2(dashed > 30 && dashed < 85, qPrintable(QString::number(dashed)));
         QVERIFY(count(image, QRect(240, 110, 120, 40), isLabelRed) > 30);   // label by the perpendicular
 
-        auto pairs = make<ZtTwoParallels>({{100.5, 100.5}, {300.5, 100.5}, {300.5, 120.5}, {100.5, 120.5},
+        auto pairs = makeShape<ZtTwoParallels>({{100.5, 100.5}, {300.5, 100.5}, {300.5, 120.5}, {100.5, 120.5},
                                            {100.5, 200.5}, {300.5, 200.5}, {100.5, 240.5}, {300.5, 240.5}});
         pairs->color = QColor("black");
         pairs->labelsShown = 0;

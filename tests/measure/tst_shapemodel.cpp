@@ -4,6 +4,7 @@
 #include "measuretestsupport.h"
 
 #include "measurerecord.h"
+#include "measuretools.h"
 #include "measureunits.h"
 #include "shapefactory.h"
 #include "shapegeometry.h"
@@ -441,6 +442,54 @@ private slots:
         QCOMPARE(start, QPointF(2 * ((limit - 1) / 2), 0));
     }
 
+    // Every kind with points far outside any image, not numbers or infinite: hit tests,
+    // handles, labels, quantities, rows, moves and flips neither crash nor build regions
+    // beyond the whole-pixel limit (construction points of such shapes saturate, NaN to 0).
+    void everyKindSurvivesAbsurdPoints_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("value");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double infinity = std::numeric_limits<double>::infinity();
+        for (int type = 0; type < ShapeTypeCount; ++type) {
+            for (double value : {1e300, -2147483648.0, nan, infinity}) {
+                QTest::newRow(qPrintable(QString("type %1, %2").arg(type).arg(value))) << type << value;
+            }
+        }
+    }
+    void everyKindSurvivesAbsurdPoints()
+    {
+        QFETCH(int, type);
+        QFETCH(double, value);
+        MeasureFixture fixture;
+        fixture.host.scale = 1.0;
+        std::unique_ptr<ZtShape> shape = createShape(type);
+        QVERIFY(shape);
+        const int count = type == ShapePolygon || type == ShapeCurve ? 5 : pointsToComplete(type);
+        // One ordinary point among absurd ones, so that lines, feet and centres are made
+        // from both.
+        for (int i = 0; i < count; ++i)
+            shape->setPoint(i, i == 1 ? QPointF(10 * i, 20) : QPointF(value, i % 2 ? -value : value));
+        const int limit = 1 << 17;
+        const QRect allowed(-limit, -limit, 2 * limit, 2 * limit);
+        const auto bounded = [&](const QRegion& region) {
+            return region.isEmpty() || allowed.contains(region.boundingRect());
+        };
+        QVERIFY(bounded(shape->hitRegion(5)));
+        shape->hitTest({0, 0});
+        shape->handleRects();
+        shape->hitHandle({0, 0});
+        shape->labelHit({0, 0});
+        shape->boundingRect();
+        MeasureRecord record;
+        fillMeasureRecord(*shape, 0, record);
+        shape->moveBy({5, 5});
+        shape->flipHorizontally();
+        shape->flipVertically();
+        QVERIFY(bounded(shape->hitRegion(5)));
+        shape->hitTest({1, 1});
+    }
+
     void flipsMirrorAboutTheCentre_data()
     {
         QTest::addColumn<QSizeF>("image");
@@ -691,10 +740,10 @@ private slots:
         QCOMPARE(arrow.decorationPoint(0), QPointF(86, 20 - 15.84));
     }
 
-    void factoryMakesTheBuiltKinds()
+    void factoryMakesEveryKind()
     {
         MeasureFixture fixture;
-        for (int type = ShapeRect; type <= ShapePoint; ++type) {
+        for (int type = 0; type < ShapeTypeCount; ++type) {
             const std::unique_ptr<ZtShape> shape = createShape(type);
             QVERIFY(shape);
             QCOMPARE(shape->type, type);

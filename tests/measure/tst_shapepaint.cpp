@@ -2,6 +2,7 @@
 // outline, its label's place, a selected shape's handles), with the draw offset, the
 // zoom, hidden and locked shapes.
 #include "measuretestsupport.h"
+#include "shapetestsupport.h"
 
 #include "ztarrow.h"
 #include "ztellipse.h"
@@ -18,70 +19,13 @@
 
 namespace {
 
-// Shapes at half-pixel coordinates, so that one-pixel outlines cover whole pixels.
-template <typename Kind> std::unique_ptr<Kind> shape(const QList<QPointF>& points, bool selected = false)
-{
-    auto s = std::make_unique<Kind>();
-    for (int i = 0; i < points.size(); ++i)
-        s->setPoint(i, points.at(i));
-    s->selected = selected;
-    return s;
-}
-
-QImage paint(ZtShape& s, double zoom = 1.0)
-{
-    QImage image(int(400 * zoom), int(300 * zoom), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    painter.scale(zoom, zoom);
-    s.drawShape(painter);
-    return image;
-}
-
-// Pixels of the rectangle that pass the test.
-template <typename Test> int count(const QImage& image, const QRect& area, Test test)
-{
-    int n = 0;
-    for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), image.height() - 1); ++y) {
-        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), image.width() - 1); ++x)
-            n += test(QColor(image.pixel(x, y))) ? 1 : 0;
-    }
-    return n;
-}
-
-bool isWhite(const QColor& c)
-{
-    return c == QColor(Qt::white);
-}
-
-bool isLabelRed(const QColor& c)
-{
-    return c.red() > 200 && c.green() < 90 && c.blue() < 90;
-}
-
-bool isHandleBlue(const QColor& c)
-{
-    return c == QColor(Qt::blue);
-}
-
-// A colour on the way from white to the target (an antialiased or dashed stroke).
-auto tintOf(const QColor& target)
-{
-    return [target](const QColor& c) {
-        if (isWhite(c))
-            return false;
-        const double a = (255.0 - c.red() + 255.0 - c.green() + 255.0 - c.blue()) /
-                         (255.0 * 3 - target.red() - target.green() - target.blue());
-        return std::abs(c.red() - (255 - a * (255 - target.red()))) < 16 &&
-               std::abs(c.green() - (255 - a * (255 - target.green()))) < 16 &&
-               std::abs(c.blue() - (255 - a * (255 - target.blue()))) < 16;
-    };
-}
+using namespace PaintCheck;
 
 const QRect everything(0, 0, 1000, 1000);
 
 } // namespace
 
+// Shapes lie at half-pixel coordinates, so that one-pixel outlines cover whole pixels.
 class TestShapePaint : public QObject
 {
     Q_OBJECT
@@ -90,7 +34,7 @@ private slots:
     void rectangleOutlineAndLabel()
     {
         MeasureFixture fixture;
-        auto rect = shape<ZtRect>({{40.5, 150.5}, {240.5, 250.5}});
+        auto rect = makeShape<ZtRect>({{40.5, 150.5}, {240.5, 250.5}});
         const QImage image = paint(*rect);
         const QColor blue("blue");
         QCOMPARE(QColor(image.pixel(40, 200)), blue);  // left edge
@@ -120,7 +64,7 @@ private slots:
         QFETCH(bool, locked);
         QFETCH(bool, decorated);
         MeasureFixture fixture;
-        auto rect = shape<ZtRect>({{100.5, 150.5}, {300.5, 250.5}}, selected);
+        auto rect = makeShape<ZtRect>({{100.5, 150.5}, {300.5, 250.5}}, selected);
         rect->color = QColor("green");
         rect->locked = locked;
         const QImage image = paint(*rect);
@@ -139,10 +83,10 @@ private slots:
     void hiddenShapesDrawNothing()
     {
         MeasureFixture fixture;
-        auto rect = shape<ZtRect>({{100.5, 150.5}, {300.5, 250.5}}, true);
+        auto rect = makeShape<ZtRect>({{100.5, 150.5}, {300.5, 250.5}}, true);
         rect->visible = false;
         QCOMPARE(count(paint(*rect), everything, [](QColor c) { return !isWhite(c); }), 0);
-        auto incomplete = shape<ZtRect>({{100.5, 150.5}});
+        auto incomplete = makeShape<ZtRect>({{100.5, 150.5}});
         incomplete->selected = false;
         QCOMPARE(count(paint(*incomplete), everything, [](QColor c) { return !isWhite(c); }), 0);
     }
@@ -162,11 +106,11 @@ private slots:
         MeasureFixture fixture;
         std::unique_ptr<ZtShape> line;
         if (type == ShapeHLine)
-            line = shape<ZtHLine>({{100.5, 200.5}, {300.5, 200.5}});
+            line = makeShape<ZtHLine>({{100.5, 200.5}, {300.5, 200.5}});
         else if (type == ShapeArbLine)
-            line = shape<ZtArbLine>({{100.5, 200.5}, {300.5, 200.5}});
+            line = makeShape<ZtArbLine>({{100.5, 200.5}, {300.5, 200.5}});
         else
-            line = shape<ZtArrow>({{100.5, 200.5}, {300.5, 200.5}});
+            line = makeShape<ZtArrow>({{100.5, 200.5}, {300.5, 200.5}});
         const QImage image = paint(*line);
         for (int x : {101, 150, 200, 299})
             QCOMPARE(QColor(image.pixel(x, 200)), QColor(colour));
@@ -185,7 +129,7 @@ private slots:
     void ellipseWithDashedAxes()
     {
         MeasureFixture fixture;
-        auto ellipse = shape<ZtEllipse>({{100.5, 100.5}, {300.5, 200.5}});
+        auto ellipse = makeShape<ZtEllipse>({{100.5, 100.5}, {300.5, 200.5}});
         const QImage image = paint(*ellipse);
         const auto darkred = tintOf(QColor("darkred"));
         QVERIFY(darkred(image.pixel(200, 100)));                    // top of the outline
@@ -207,7 +151,7 @@ private slots:
     void polygonIsClosed()
     {
         MeasureFixture fixture;
-        auto polygon = shape<ZtPolygon>({{100.5, 250.5}, {300.5, 250.5}, {300.5, 150.5}});
+        auto polygon = makeShape<ZtPolygon>({{100.5, 250.5}, {300.5, 250.5}, {300.5, 150.5}});
         const QImage image = paint(*polygon);
         const auto green = tintOf(QColor("darkgreen"));
         QVERIFY(green(image.pixel(200, 250)));                           // first edge
@@ -220,7 +164,7 @@ private slots:
     void pointIsAPlusSign()
     {
         MeasureFixture fixture;
-        auto point = shape<ZtPoint>({{200.5, 200.5}});
+        auto point = makeShape<ZtPoint>({{200.5, 200.5}});
         const QImage image = paint(*point);
         const QColor green("green");
         for (const QPoint& p : {QPoint(195, 200), QPoint(205, 200), QPoint(200, 195), QPoint(200, 205)})
@@ -233,7 +177,7 @@ private slots:
     void drawOffsetShiftsEverything()
     {
         MeasureFixture fixture;
-        auto line = shape<ZtArbLine>({{100.5, 200.5}, {300.5, 200.5}}, true);
+        auto line = makeShape<ZtArbLine>({{100.5, 200.5}, {300.5, 200.5}}, true);
         setShapeDrawOffset(QPointF(50, -40));
         const QImage image = paint(*line);
         QCOMPARE(QColor(image.pixel(250, 160)), QColor("red"));
@@ -246,9 +190,9 @@ private slots:
     {
         MeasureFixture fixture;
         fixture.host.scale = 2.0;
-        auto rect = shape<ZtRect>({{50.25, 100.25}, {150.25, 130.25}}, true);
+        auto rect = makeShape<ZtRect>({{50.25, 100.25}, {150.25, 130.25}}, true);
         rect->color = QColor("green");
-        const QImage image = paint(*rect, 2.0);
+        const QImage image = paint(*rect, QSize(400, 300), 2.0);
         // The outline is one screen pixel wide at screen x 100.5.
         QCOMPARE(QColor(image.pixel(100, 230)), QColor("green"));
         QVERIFY(isWhite(image.pixel(102, 230)));

@@ -3,6 +3,8 @@
 // rectangle is painted.
 #include "livecanvasstate.h"
 #include "ztauxrect.h"
+#include "ztpresentwidget.h"
+#include "ztvideoview.h"
 
 #include <QPainter>
 #include <QSignalSpy>
@@ -207,6 +209,38 @@ private slots:
             // Handles of half-size 5 around the corner, drawn black off a live canvas.
             QCOMPARE(image.pixel(15, 25), qRgb(0, 0, 0));
         }
+    }
+
+    void liveHandlesContrastWithTheImage_data()
+    {
+        QTest::addColumn<QRgb>("imageColour");
+        QTest::addColumn<QRgb>("handleColour");
+        QTest::newRow("white image, black handles") << qRgb(255, 255, 255) << qRgb(0, 0, 0);
+        QTest::newRow("black image, white handles") << qRgb(0, 0, 0) << qRgb(255, 255, 255);
+        QTest::newRow("mid grey") << qRgb(100, 100, 100) << qRgb(155, 155, 155);
+    }
+
+    void liveHandlesContrastWithTheImage()
+    {
+        QFETCH(QRgb, imageColour);
+        QFETCH(QRgb, handleColour);
+        ZtVideoView view(nullptr);
+        ZtPresentWidget* canvas = view.presentWidget();
+        QImage image(120, 120, QImage::Format_RGB888);
+        image.fill(imageColour);
+        canvas->setImage(image);
+        ZtAuxRect* aux = canvas->auxRect(AUX_RECT_WB);
+        aux->rect = inclusive(20, 30, 80, 90);
+        aux->hidden = false;
+        QImage out(120, 120, QImage::Format_RGB32);
+        out.fill(Qt::blue);
+        {
+            QPainter painter(&out);
+            aux->paint(&painter, QPoint(0, 0));
+        }
+        QCOMPARE(out.pixel(15, 25), handleColour);    // top-left handle's corner
+        QCOMPARE(out.pixel(77, 85), handleColour);    // top side of the bottom-right handle
+        QCOMPARE(out.pixel(20, 60), qRgb(255, 0, 0)); // the outline between the handles
     }
 };
 

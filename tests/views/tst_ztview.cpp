@@ -245,6 +245,25 @@ private slots:
         QCOMPARE(undo.count(), 1);
     }
 
+    void processedViewEndsItsRunBeforeSaving()
+    {
+        ViewFixture fixture;
+        ZtProView view(nullptr);
+        view.setBusy(true);
+        QVERIFY(view.closeView(false));
+        QVERIFY(!view.isBusy());
+        // Asked to save, the base writes nothing: the failure is shown and the tab stays.
+        view.setBusy(true);
+        ModalAnswers answers;
+        QList<SeenBox> boxes;
+        answers.add(answerFileDialog(path(QStringLiteral("result.png"))));
+        answers.add(clickBoxButton(ZtMessageBox::Ok, &boxes));
+        QVERIFY(!view.closeView(true));
+        QVERIFY(!view.isBusy());
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes.first().text.startsWith(QLatin1String("The image could not be saved")));
+    }
+
     void canMeasure_data()
     {
         QTest::addColumn<QString>("file");

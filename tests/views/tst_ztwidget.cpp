@@ -435,6 +435,50 @@ private slots:
         QVERIFY(greenPixels(out, lowerRight) > 5);
     }
 
+    void everyPixelIsPainted_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<QPoint>("pan");
+        QTest::addColumn<int>("format");
+        QTest::newRow("33 %, image larger than the canvas") << 0.33 << QPoint() << int(QImage::Format_RGB888);
+        QTest::newRow("67 %, panned to an edge") << 0.67 << QPoint(300, -200) << int(QImage::Format_RGB888);
+        QTest::newRow("15 %, image inside the canvas") << 0.15 << QPoint() << int(QImage::Format_RGB888);
+        QTest::newRow("150 %") << 1.5 << QPoint(11, 7) << int(QImage::Format_RGB888);
+        QTest::newRow("image with alpha") << 0.33 << QPoint() << int(QImage::Format_ARGB32);
+    }
+
+    void everyPixelIsPainted()
+    {
+        // The surface starts magenta; the canvas paints all of it, grey or image.
+        QFETCH(double, zoom);
+        QFETCH(QPoint, pan);
+        QFETCH(int, format);
+        ViewFixture fixture;
+        ZtImageView view(false, nullptr);
+        ZtPresentWidget* c = view.presentWidget();
+        c->setFixedSize(397, 301);
+        QImage image(1000, 700, QImage::Format(format));
+        image.fill(format == int(QImage::Format_ARGB32) ? qRgba(20, 200, 20, 100) : qRgb(20, 200, 20));
+        view.setImage(image);
+        view.setScale(zoom);
+        view.setPanX(pan.x());
+        view.setPanY(pan.y());
+        QImage out(c->size(), QImage::Format_RGB32);
+        out.fill(qRgb(255, 0, 255));
+        c->render(&out);
+        int magenta = 0;
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                magenta += out.pixel(x, y) == qRgb(255, 0, 255) ? 1 : 0;
+        QCOMPARE(magenta, 0);
+        if (format == int(QImage::Format_ARGB32)) {
+            // Half-transparent green over the canvas grey, not over what was there.
+            const QRgb centre = out.pixel(198, 150);
+            QVERIFY2(qAbs(qRed(centre) - qBlue(centre)) < 3 && qRed(centre) < 171 && qGreen(centre) > 171,
+                     qPrintable(QString::number(centre, 16)));
+        }
+    }
+
     void zoomedImageShowsBlocks()
     {
         ViewFixture fixture;
@@ -542,6 +586,15 @@ private slots:
         QCOMPARE(scene.canvas->image().format(), QImage::Format_ARGB32);
         QCOMPARE(scene.manager->shapes().size(), 3);
         QVERIFY(scene.manager->undoStack()->canUndo());
+        // Saved again to the same name (the user agreed to replace it): the new image
+        // takes the file's place and nothing is left beside it.
+        QImage other(16, 8, QImage::Format_RGB888);
+        other.fill(Qt::red);
+        scene.canvas->setImage(other);
+        QVERIFY(scene.canvas->saveImage(file, false));
+        QVERIFY(QFileInfo(file).size() < 2880 * 3 + 1);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*still*")}, QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("still.fits")}));
         // Capitals go the raster way, and Qt writes no such format.
         QVERIFY(!scene.canvas->saveImage(path(QStringLiteral("still.FITS")), true));
         QVERIFY(!QFile::exists(path(QStringLiteral("still.FITS"))));

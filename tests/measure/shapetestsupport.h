@@ -1,8 +1,10 @@
-// Pixel checks of painted shapes: a shape drawn alone on a white image, and counts of the
+// Shapes for the measurement tests, made from their points as the tools place them, and
+// pixel checks of painted shapes: a shape drawn alone on a white image, and counts of the
 // pixels of a rectangle that are not white, label red, handle blue or a tint of a colour
 // (antialiased and dashed strokes).
 #pragma once
 
+#include "shapefactory.h"
 #include "ztshape.h"
 
 #include <QColor>
@@ -11,14 +13,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+
+// A shape of the kind with the points set one after the other.
+template <typename Kind> std::unique_ptr<Kind> makeShape(const QList<QPointF>& points, bool selected = false)
+{
+    auto shape = std::make_unique<Kind>();
+    for (int i = 0; i < points.size(); ++i)
+        shape->setPoint(i, points.at(i));
+    shape->selected = selected;
+    return shape;
+}
+
+// The same by type number, as the factory makes it.
+inline std::unique_ptr<ZtShape> makeShapeOfType(int type, const QList<QPointF>& points, bool selected = false)
+{
+    std::unique_ptr<ZtShape> shape = createShape(type);
+    for (int i = 0; i < points.size(); ++i)
+        shape->setPoint(i, points.at(i));
+    shape->selected = selected;
+    return shape;
+}
 
 namespace PaintCheck {
 
-inline QImage paint(ZtShape& shape, const QSize& size = QSize(400, 300))
+// The shape drawn on a white image of the size, at the zoom (the image grows with it).
+inline QImage paint(ZtShape& shape, const QSize& size = QSize(400, 300), double zoom = 1.0)
 {
-    QImage image(size, QImage::Format_RGB32);
+    QImage image(int(size.width() * zoom), int(size.height() * zoom), QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
+    painter.scale(zoom, zoom);
     shape.drawShape(painter);
     return image;
 }

@@ -1,0 +1,217 @@
+// The USB camera's per-frame steps at 3840 x 2160 (dark-field correction when on, turning
+// the frame upright into RGB order, handing it to the live canvas) next to a memcpy of the
+// same frame; dark-field subtraction and repair of a 20 Mpixel frame next to its memcpy;
+// and the recorder's writeVideoFrame at 1920 x 1080, which must return within 1 ms while
+// the writer encodes on its own thread. Ratios are printed at the end.
+#include "camerahost.h"
+#include "frameops.h"
+#include "sdkfunctiontable.h"
+#include "ztcamera.h"
+#include "ztdfc.h"
+#include "ztwidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> makeFrame(int width, int height, uint8_t base)
+{
+    std::vector<uint8_t> frame(size_t(frameStride(width)) * size_t(height));
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = uint8_t(base + (i * 131 + 7) % 64);
+    return frame;
+}
+
+// A dark-field corrector holding a dark frame with a few hundred hot pixels.
+std::unique_ptr<ZtDfc> darkCorrector(int width, int height)
+{
+    auto dfc = std::make_unique<ZtDfc>();
+    std::vector<uint8_t> dark = makeFrame(width, height, 0);
+    for (size_t i = 0; i < dark.size(); ++i)
+        dark[i] = uint8_t(dark[i] / 8);
+    for (int k = 0; k < 400; ++k) {
+        const int x = 1 + (k * 7919) % (width - 2), y = 1 + (k * 104729) % (height - 2);
+        uint8_t* p = dark.data() + size_t(y) * size_t(frameStride(width)) + size_t(x) * 3;
+        p[0] = p[1] = p[2] = 250;
+    }
+    dfc->beginCapture(width, height, 1, nullptr, nullptr);
+    dfc->addFrame(dark.data());
+    dfc->enabled = true;
+    return dfc;
+}
+
+ZtWidget& liveCanvas(int width, int height)
+{
+    static ZtWidget* canvas = nullptr;
+    if (!canvas) {
+        canvas = new ZtWidget(nullptr);
+        canvas->resize(1600, 1000);
+    }
+    if (canvas->imageSize() != QSize(width, height))
+        canvas->allocFrame(width, height);
+    return *canvas;
+}
+
+void BM_Memcpy(benchmark::State& state)
+{
+    const int w = int(state.range(0)), h = int(state.range(1));
+    std::vector<uint8_t> src = makeFrame(w, h, 10), dst(src.size());
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Memcpy)->Args({3840, 2160})->Args({5472, 3648})->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The steps of one live frame after the pull, as the USB camera runs them.
+void BM_UsbFrameSteps(benchmark::State& state)
+{
+    const int w = 3840, h = 2160;
+    const bool darkField = state.range(0) != 0;
+    std::vector<uint8_t> frame = makeFrame(w, h, 10);
+    std::unique_ptr<ZtDfc> dfc = darkField ? darkCorrector(w, h) : nullptr;
+    ZtWidget& canvas = liveCanvas(w, h);
+    for (auto _ : state) {
+        if (dfc && dfc->addFrame(frame.data(), w, h))
+            dfc->apply(frame.data(), w, h);
+        flipVerticalSwapRedBlue(frame.data(), w, h);
+        canvas.setFrame(frame.data(), w, h);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_UsbFrameSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_DarkFieldApply(benchmark::State& state)
+{
+    const int w = 5472, h = 3648; // 20 Mpixel
+    std::vector<uint8_t> frame = makeFrame(w, h, 40);
+    std::unique_ptr<ZtDfc> dfc = darkCorrector(w, h);
+    for (auto _ : state) {
+        dfc->apply(frame.data(), w, h);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_DarkFieldApply)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+class NoHost : public CameraHost
+{
+public:
+    QString path;
+    int currentViewKind() const override { return LiveView; }
+    void showFrame(const unsigned char*, int, int) override {}
+    QString quickSavePath(bool) override { return path; }
+    bool measureWithLayer() const override { return true; }
+    double currentResolution() const override { return 0; }
+    QString liveWatermark() const override { return {}; }
+    QList<ZtShape*> cloneLiveShapes() const override { return {}; }
+    bool writeFitsImage(const QString&, const QImage&) override { return false; }
+    double captureInterval() const override { return 0; }
+    int captureCount() const override { return 0; }
+    int captureTotalTime() const override { return -1; }
+    int captureLightLead() const override { return -1; }
+    IoOptions ioOptions() const override { return {}; }
+    void setLiveAuxRectVisible(int, bool) override {}
+};
+
+void BM_WriteVideoFrame(benchmark::State& state)
+{
+    static SdkFunctionTable table;
+    static const bool loaded = loadSdkLibraries(&table, QStringLiteral(MIRELVA_APP_DIR));
+    if (!loaded) {
+        state.SkipWithError("camera libraries not found");
+        return;
+    }
+    NoHost host;
+    host.path = QDir::temp().filePath(QStringLiteral("cameraroad_bench.mp4"));
+    setCameraHost(&host);
+    const int w = 1920, h = 1080;
+    std::vector<uint8_t> frame = makeFrame(w, h, 30);
+    {
+        ZtCamera camera;
+        camera.recordFrameRate = 30.0f;
+        camera.frameClock.start();
+        camera.startRecording(w, h);
+        for (auto _ : state) {
+            camera.writeVideoFrame(frame.data(), w, h);
+            // 30 frames a second, as a 1080p camera delivers them.
+            state.PauseTiming();
+            QThread::usleep(33000);
+            state.ResumeTiming();
+        }
+        camera.stopRecording();
+    }
+    setCameraHost(nullptr);
+    QFile::remove(host.path);
+}
+BENCHMARK(BM_WriteVideoFrame)->Iterations(120)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    double at(const std::string& name) const
+    {
+        const auto it = times.find(name);
+        return it == times.end() ? -1 : it->second;
+    }
+
+    void printRatios() const
+    {
+        const double copy4k = at("BM_Memcpy/3840/2160/real_time");
+        const double copy20m = at("BM_Memcpy/5472/3648/real_time");
+        const double off = at("BM_UsbFrameSteps/0/real_time");
+        const double on = at("BM_UsbFrameSteps/1/real_time");
+        const double dfc = at("BM_DarkFieldApply/real_time");
+        const double write = at("BM_WriteVideoFrame/iterations:120/real_time");
+        if (copy4k > 0 && off > 0)
+            std::printf("USB frame steps 3840x2160, dark field off: %.0f us, memcpy %.0f us, ratio %.2f (goal <= 4.00)\n",
+                        off, copy4k, off / copy4k);
+        if (copy4k > 0 && on > 0)
+            std::printf("USB frame steps 3840x2160, dark field on: %.0f us, memcpy %.0f us, ratio %.2f\n", on,
+                        copy4k, on / copy4k);
+        if (copy20m > 0 && dfc > 0)
+            std::printf("dark-field subtract and repair 20 Mpixel: %.0f us, memcpy %.0f us, ratio %.2f (goal <= 3.00)\n",
+                        dfc, copy20m, dfc / copy20m);
+        if (write > 0)
+            std::printf("writeVideoFrame 1920x1080: %.0f us (goal <= 1000)\n", write);
+    }
+
+private:
+    std::map<std::string, double> times;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
