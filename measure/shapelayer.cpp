@@ -346,13 +346,7 @@ void ShapeLayer::paint(QPainter& painter, const QList<ZtShape*>& shapes)
     }
     if (!drawn) {
         // Drawn directly until the target changes.
-        m_image = QImage();
-        m_scratch = QImage();
-        m_entries.clear();
-        m_changedShapes.clear();
-        m_drawnList.clear();
-        m_usedTiles.clear();
-        m_usedParts.clear();
+        dropPicture();
         m_unusable = true;
         drawShapes(painter, shapes);
         return;
@@ -613,9 +607,8 @@ void ShapeLayer::draw(QPainter& painter, const QList<ZtShape*>& shapes) const
         painter.setFont(last->labelFont);
 }
 
-void ShapeLayer::release()
+void ShapeLayer::dropPicture()
 {
-    m_target.reset();
     m_image = QImage();
     m_scratch = QImage();
     m_entries.clear();
@@ -623,6 +616,12 @@ void ShapeLayer::release()
     m_drawnList.clear();
     m_usedTiles.clear();
     m_usedParts.clear();
+}
+
+void ShapeLayer::release()
+{
+    m_target.reset();
+    dropPicture();
     m_allChanged = true;
     m_anyChanged = true;
     m_unusable = false;

@@ -87,6 +87,9 @@ private:
     // Finds which tiles of the area hold anything (every tile when none are known).
     void findUsedTiles(const QRegion& area);
     void draw(QPainter& painter, const QList<ZtShape*>& shapes) const;
+    // Frees the picture and what is known of its shapes.
+    void dropPicture();
+    // Frees everything: the next paint starts afresh.
     void release();
 
     QImage m_image;
