@@ -3,11 +3,13 @@
 // camera libraries' callbacks and the network library's start.
 #include "mainwindow.h"
 
+#include "appidentity.h"
 #include "devicechangemonitor.h"
 #include "sdkfunctiontable.h"
 #include "startup.h"
 #include "textdictionary.h"
 #include "ztdockbar.h"
+#include "ztadvbar.h"
 #include "ztautocapturedlg.h"
 #include "ztdocktitle.h"
 #include "ztsavepanel.h"
@@ -213,7 +215,12 @@ void MainWindow::buildToolBars()
     connect(zoomCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(onCurZoomScaleIndexChanged(int)));
     connect(optionAction, &QAction::triggered, this, &MainWindow::onSetting);
     connect(aboutAction, &QAction::triggered, this, &MainWindow::onOpenAbout);
-    // The measurement and processing tool bars join here once they are built.
+    // The measurement tool bar joins here once it is built.
+    if (featureEnabled()) {
+        advBar = new ZtAdvBar(this);
+        addToolBar(Qt::TopToolBarArea, advBar);
+        connect(advBar, &ZtAdvBar::process, this, &MainWindow::onAdvProcess);
+    }
 }
 
 void MainWindow::stopLibraryCallbacks()

@@ -34,6 +34,7 @@ class ZtSavePanel;
 class ZtStatusBarItem;
 class ZtTabWidget;
 class ZtVideoView;
+class ZtAdvBar;
 class ZtTriggerOptionDlg;
 class ZtAutoCaptureDlg;
 class ZtCamera;
@@ -56,7 +57,7 @@ public:
     bool activateTabByTitle(const QString& title);
     ZtView* findVideoView() const;
     ZtView* findBusyProcessView() const;
-    void finishProcessView();
+    void finishProcessView() override;
     void updateStatusBar();
 
     // Captures.
@@ -80,7 +81,8 @@ public:
     DeviceChangeMonitor* deviceMonitor() const { return devices; }
     // The open camera, once the control panel tells; null without one.
     ZtCamera* openCamera() const { return camera; }
-    void setOpenCamera(ZtCamera* open) { camera = open; }
+    // Also resets the advanced tool bar: its actions are enabled while a camera is open.
+    void setOpenCamera(ZtCamera* open);
     // Whether the camera last chosen has input/output lines.
     void setIoControlSupported(bool supported) { ioSupported = supported; }
 
@@ -96,6 +98,18 @@ public:
     int captureLightLead() const override { return captureLightComp(); }
     IoOptions ioOptions() const override { return io; }
     void setLiveAuxRectVisible(int type, bool visible) override;
+    bool addProcessView(int mode, int width, int height) override;
+    int busyProcessMode() const override;
+    bool currentIsBusyProcessView(int mode) const override;
+    void setStitchProcessor(std::shared_ptr<CZtProcessor> processor) override;
+    void showStitchProgress(void* outData, int outW, int outH, int curW, int curH, int posX, int posY, int quality,
+                            float sharpness, int bupdate, int bsize) override;
+    void setStitchGrowing(bool growing) override;
+    void showEdfResult(const uint8_t* data, int width, int height) override;
+    // Also ViewHost's: the advanced tool bar's mode off, its actions on or off.
+    void resetAdvancedBar(bool enabled) override;
+    int stitchingPrecision() const override { return stitchPrecision; }
+    int stitchingThreshold() const override { return stitchThreshold; }
 
     // ViewHost.
     QWidget* window() const override { return const_cast<MainWindow*>(this); }
@@ -109,6 +123,8 @@ public:
     ZtTabWidget* tabWidget = nullptr;
     QTabWidget* measureTabs = nullptr;
     ZtTriggerOptionDlg* triggerOptionDlg = nullptr;
+    // The stitching and depth-of-field toggles; null when the build leaves them out.
+    ZtAdvBar* advBar = nullptr;
     ZtAutoCaptureDlg* autoCaptureDlg = nullptr;
     // The control panel (camera list and camera panels) lives in the camera dock; until it
     // is built the dock shows `cameraDockContent`.
@@ -189,6 +205,8 @@ public slots:
     void onResLabelDoubleClicked();
     void onNotifyProfile();
     void onQuickSaveDone(QString path);
+    // The advanced tool bar's toggle: the open camera starts or stops that mode.
+    void onAdvProcess(int mode);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
