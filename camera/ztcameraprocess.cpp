@@ -46,9 +46,9 @@ void ZtCamera::toggleProcess(int mode)
             return;
         std::shared_ptr<CZtProcessor> processor;
         try {
-            processor = std::make_shared<CZtProcessor>(w, h, 4 * w, 4 * h, 0, &ZtCamera::stitchImageCallback,
-                                                       &ZtCamera::stitchEventCallback, this, 0,
-                                                       host->stitchingPrecision(), host->stitchingThreshold());
+            processor = std::make_shared<CZtProcessor>(
+                w, h, 4 * w, 4 * h, 0, &ZtCamera::stitchImageCallback, &ZtCamera::stitchEventCallback, this,
+                0, host->stitchingPrecision(), host->stitchingThreshold());
             host->setStitchProcessor(processor);
             processor->start();
         } catch (const std::exception&) {
@@ -90,7 +90,8 @@ void ZtCamera::feedProcessor(const uint8_t* frame, int width, int height, int bi
             // the mode ends (on the GUI thread, once).
             if (!stopPosted) {
                 stopPosted = true;
-                QMetaObject::invokeMethod(this, [this] { stopProcess(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { stopProcess(); }, Qt::QueuedConnection);
             }
             return;
         }
@@ -142,9 +143,9 @@ void ZtCamera::stitchImageCallback(void* user, const uint8_t* canvasPixels, int,
                                    int canvasHeight, int frameWidth, int frameHeight, int, int x, int y,
                                    int status, float sharpness, bool contentChanged, bool sizeChanged)
 {
-    emit static_cast<ZtCamera*>(user)->showStitchImage(const_cast<uint8_t*>(canvasPixels), canvasWidth,
-                                                       canvasHeight, frameWidth, frameHeight, x, y, status,
-                                                       sharpness, contentChanged ? 1 : 0, sizeChanged ? 1 : 0);
+    emit static_cast<ZtCamera*>(user)->showStitchImage(
+        const_cast<uint8_t*>(canvasPixels), canvasWidth, canvasHeight, frameWidth, frameHeight, x, y, status,
+        sharpness, contentChanged ? 1 : 0, sizeChanged ? 1 : 0);
 }
 
 void ZtCamera::stitchEventCallback(void* user, int code)
@@ -152,7 +153,8 @@ void ZtCamera::stitchEventCallback(void* user, int code)
     emit static_cast<ZtCamera*>(user)->doStitchEvent(code);
 }
 
-void ZtCamera::edfImageCallback(void* camera, int result, void* data, int stride, int width, int height, int type)
+void ZtCamera::edfImageCallback(void* camera, int result, void* data, int stride, int width, int height,
+                                int type)
 {
     emit static_cast<ZtCamera*>(camera)->showEdfImage(result, data, stride, width, height, type);
 }

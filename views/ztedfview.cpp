@@ -17,7 +17,8 @@ ZtEdfView::ZtEdfView(QWidget* parent, ePOS position) : ZtProView(parent)
     canvasRow->insertWidget(0, canvas);
     connect(canvas, &ZtWidget::postCustomMsg, this, &ZtView::customMeasureMsg);
     connect(canvas, qOverload<int*, int, bool>(&ZtWidget::postProMsg), this, &ZtView::profileMsg);
-    connect(canvas->measureManager()->undoStack(), &QUndoStack::canUndoChanged, this, &ZtView::canUndoChanged);
+    connect(canvas->measureManager()->undoStack(), &QUndoStack::canUndoChanged, this,
+            &ZtView::canUndoChanged);
 }
 
 ZtEdfView::~ZtEdfView()

@@ -23,7 +23,8 @@ ZtStitchView::ZtStitchView(QWidget* parent) : ZtProView(parent)
     connect(canvas, &ZtStitchWidget::changeHorScrollValue, horizontalBar, &QScrollBar::setValue);
     connect(canvas, &ZtWidget::postCustomMsg, this, &ZtView::customMeasureMsg);
     connect(canvas, qOverload<int*, int, bool>(&ZtWidget::postProMsg), this, &ZtView::profileMsg);
-    connect(canvas->measureManager()->undoStack(), &QUndoStack::canUndoChanged, this, &ZtView::canUndoChanged);
+    connect(canvas->measureManager()->undoStack(), &QUndoStack::canUndoChanged, this,
+            &ZtView::canUndoChanged);
     canvas->setTrackMode(true);
 }
 

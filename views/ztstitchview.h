@@ -22,8 +22,8 @@ public:
     // The run's processor; the canvas keeps it until it has taken the mosaic.
     void setProcessor(std::shared_ptr<CZtProcessor> processor);
     // One report of the processor (see ZtStitchWidget::onStitchProgress).
-    void setStitchImage(void* outData, int outW, int outH, int curW, int curH, int posX, int posY, int quality,
-                        float sharpness, int bupdate, int bsize);
+    void setStitchImage(void* outData, int outW, int outH, int curW, int curH, int posX, int posY,
+                        int quality, float sharpness, int bupdate, int bsize);
     void setGrowing(bool on);
 
     void allocFrame(int w, int h) override;

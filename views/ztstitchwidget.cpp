@@ -31,7 +31,8 @@ void ZtStitchWidget::setCanvasSize(int w, int h)
 {
     setImageGeometry(QSize(w, h));
     if (running)
-        setPan(QPoint(frameSize.width() / 2 + framePos.x() - w / 2, frameSize.height() / 2 + framePos.y() - h / 2));
+        setPan(QPoint(frameSize.width() / 2 + framePos.x() - w / 2,
+                      frameSize.height() / 2 + framePos.y() - h / 2));
 }
 
 void ZtStitchWidget::setTrackMode(const bool& on)
@@ -138,7 +139,8 @@ void ZtStitchWidget::renderRegion()
 }
 
 void ZtStitchWidget::onStitchProgress(const void* mosaic, int mosaicW, int mosaicH, int frameW, int frameH,
-                                      int frameX, int frameY, int status, float newScore, bool force, bool resize)
+                                      int frameX, int frameY, int status, float newScore, bool force,
+                                      bool resize)
 {
     if (!processor || !mosaic || mosaicW <= 0 || mosaicH <= 0)
         return;
@@ -186,7 +188,8 @@ bool ZtStitchWidget::finishStitch()
     }
     const bool rendered = !mosaic.isNull() && taken->canvas().render(mosaic.bits(), w, h, x, y, w, h);
     if (!rendered) {
-        ZtMessageBox box(viewHost()->window(), lookupString("ids_stitchfail"), ZtMessageBox::Ok, ZtMessageBox::Ok);
+        ZtMessageBox box(viewHost()->window(), lookupString("ids_stitchfail"), ZtMessageBox::Ok,
+                         ZtMessageBox::Ok);
         box.execute();
         return false;
     }
@@ -241,7 +244,8 @@ void ZtStitchWidget::paintEvent(QPaintEvent* event)
     const double s = scale();
     if (running) {
         if (!regionImage.isNull())
-            painter.drawImage(canvasCentre - QPoint((regionImage.width() - 1) / 2, (regionImage.height() - 1) / 2),
+            painter.drawImage(canvasCentre -
+                                  QPoint((regionImage.width() - 1) / 2, (regionImage.height() - 1) / 2),
                               regionImage);
         if (!liveFrame.isNull() && region.isValid() && s > 0.0) {
             const int fw = frameSize.width(), fh = frameSize.height();
@@ -266,7 +270,8 @@ void ZtStitchWidget::paintEvent(QPaintEvent* event)
                 const QRect filled(l - 2, t - 35, int(bw * score), 24);
                 painter.fillRect(filled, grey);
                 painter.setPen(QPen(QColor(10, 10, 10), 4));
-                painter.drawText(filled, Qt::AlignLeft | Qt::AlignVCenter, QString::number(score * 100.0, 'f', 1));
+                painter.drawText(filled, Qt::AlignLeft | Qt::AlignVCenter,
+                                 QString::number(score * 100.0, 'f', 1));
             }
             if (growing) {
                 painter.setPen(QColor(QStringLiteral("red")));
@@ -296,6 +301,7 @@ void ZtStitchWidget::paintEvent(QPaintEvent* event)
     const QPoint c = imageCentre();
     setShapeDrawOffset(QPointF(-c.x(), -c.y()));
     const QSize size = imageSize();
-    painter.setClipRect(QRect(QPoint(-c.x(), -c.y()), QPoint(size.width() - 1 - c.x(), size.height() - 1 - c.y())));
+    painter.setClipRect(
+        QRect(QPoint(-c.x(), -c.y()), QPoint(size.width() - 1 - c.x(), size.height() - 1 - c.y())));
     measureManager()->paint(&painter);
 }

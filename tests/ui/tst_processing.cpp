@@ -158,7 +158,8 @@ void TestProcessing::depthOfFieldSweep()
     const EdfResultShape shape = camera->edfProcessor->resultShape();
     QCOMPARE(QSize(shape.width, shape.height), QSize(kWidth, kHeight));
     QImage expected(kWidth, kHeight, QImage::Format_RGB888);
-    camera->edfProcessor->copyResult(expected.bits(), expected.bytesPerLine(), size_t(expected.sizeInBytes()));
+    camera->edfProcessor->copyResult(expected.bits(), expected.bytesPerLine(),
+                                     size_t(expected.sizeInBytes()));
 
     window->advBar->edfAction()->trigger();
     QVERIFY(!camera->isProcessing());
