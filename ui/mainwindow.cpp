@@ -2,6 +2,8 @@
 // dock, the central tab area with the measurement dock, the tool bars, and last the two
 // camera libraries' callbacks and the network library's start.
 #include "mainwindow.h"
+#include "ztmeasurebar.h"
+#include "ztmeasureinfo.h"
 
 #include "devicechangemonitor.h"
 #include "sdkfunctiontable.h"
@@ -42,6 +44,7 @@ MainWindow::MainWindow(QWidget* parent)
     setMainWindow(this);
     setCameraHost(this);
     setViewHost(this);
+    setMeasureHost(&measureHostImpl);
     if (textDictionary)
         loadLanguage(*textDictionary, settingLang);
 
@@ -87,6 +90,8 @@ MainWindow::~MainWindow()
     if (cameraHost() == this)
         setCameraHost(nullptr);
     setViewHost(nullptr);
+    if (measureHost() == &measureHostImpl)
+        setMeasureHost(nullptr);
 }
 
 void MainWindow::buildStatusBar()
@@ -158,7 +163,10 @@ void MainWindow::buildCentralArea()
     // The result table takes the measurement tab once it is built.
     measureTabs = new QTabWidget;
     measureTabs->setTabPosition(QTabWidget::South);
-    measureTabs->addTab(new QWidget, lookupString("ids_measurement"));
+    measureInfo = new ZtMeasureInfo;
+    measureInfo->setColumnsVisible(measureStates);
+    connect(measureInfo, &ZtMeasureInfo::postTableMsg, this, &MainWindow::onRecvTableMsg);
+    measureTabs->addTab(measureInfo, lookupString("ids_measurement"));
     connect(measureTabs, &QTabWidget::currentChanged, this, &MainWindow::onCurMeasureTabChanged);
 
     measureDock = new QDockWidget(this);
@@ -213,7 +221,8 @@ void MainWindow::buildToolBars()
     connect(zoomCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(onCurZoomScaleIndexChanged(int)));
     connect(optionAction, &QAction::triggered, this, &MainWindow::onSetting);
     connect(aboutAction, &QAction::triggered, this, &MainWindow::onOpenAbout);
-    // The measurement and processing tool bars join here once they are built.
+    buildMeasureBar();
+    // The processing tool bar joins here once it is built.
 }
 
 void MainWindow::stopLibraryCallbacks()

@@ -175,9 +175,7 @@ void MainWindow::reLayoutActions()
 }
 
 void MainWindow::onUpdateList(QString) {}
-void MainWindow::onRecvCustomMsg(eMMsg, int) {}
 void MainWindow::onRecvProMsg(int*, int, bool) {}
-void MainWindow::onNotifyProfile() {}
 void MainWindow::onResLabelDoubleClicked() {}
 
 void MainWindow::onInfoBtnClicked()
