@@ -85,6 +85,10 @@ MainWindow::~MainWindow()
 {
     // No library callback may reach the window once it is gone.
     stopLibraryCallbacks();
+    // Views torn down with the window (their undo stacks cleared) must not call back
+    // into a window that is half gone.
+    for (int i = 0; tabWidget && i < tabWidget->count(); ++i)
+        disconnect(tabWidget->widget(i), nullptr, this, nullptr);
     if (mainWindow == this)
         setMainWindow(nullptr);
     if (cameraHost() == this)

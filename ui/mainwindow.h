@@ -82,6 +82,8 @@ public:
     void updateShapeRecords(bool all);
     // The measurement manager of the current tab's view; null without one.
     ZtMeasureManager* currentMeasureManager() const;
+    // Writes the visible rows of the result table as CSV; a failure is reported.
+    bool exportMeasurements(const QString& path);
 
     void loadSettings();
     void saveSettings();

@@ -287,15 +287,19 @@ void MainWindow::onExportClicked()
 {
     if (!measureInfo)
         return;
-    const QList<MeasureRecord> records = measureInfo->records();
     const QString path = QFileDialog::getSaveFileName(this, QString(), workDir, QStringLiteral("*.csv"), nullptr,
                                                       QFileDialog::HideNameFilterDetails);
-    if (path.isEmpty())
-        return;
-    if (!writeMeasureCsv(path, records)) {
+    if (!path.isEmpty())
+        exportMeasurements(path);
+}
+
+bool MainWindow::exportMeasurements(const QString& path)
+{
+    if (!writeMeasureCsv(path, measureInfo->records())) {
         ZtMessageBox(this, formatText(lookupString("ids_exportcsvfail"), QDir::toNativeSeparators(path)), 128, 128)
             .execute();
-        return;
+        return false;
     }
     workDir = QFileInfo(path).absolutePath();
+    return true;
 }

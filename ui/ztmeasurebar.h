@@ -8,7 +8,10 @@
 #include "measuretools.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QToolBar>
+
+Q_DECLARE_METATYPE(eActType)
 
 class QActionGroup;
 class QComboBox;
