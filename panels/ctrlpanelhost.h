@@ -7,6 +7,7 @@
 #include <QString>
 
 class QImage;
+class ZtCamera;
 class ZtImageView;
 class ZtVideoView;
 class ZtView;
@@ -30,13 +31,16 @@ public:
     virtual void setTimeLapseEnabled(bool enabled) = 0;
     // A series of the capture panel starts or ends; the window may refuse a start by
     // clearing started.
-    virtual void setCaptureStarted(bool& started) = 0;
+    virtual void startCaptureSeries(bool& started) = 0;
     virtual QString nextAutoCapturePath() = 0;
     virtual void updateStatusBar() = 0;
     // The dock bar gets one action per offered panel.
     virtual void reLayoutActions() = 0;
     // A message in the status bar that stays until the next one.
     virtual void showStatusMessage(const QString& text) = 0;
+    // The camera in use (null when none) and whether it has input/output lines.
+    virtual void setOpenCamera(ZtCamera* camera) = 0;
+    virtual void setIoControlSupported(bool supported) = 0;
     // A modal count-down of the given seconds while the camera waits.
     virtual void showWaitDialog(int seconds) = 0;
     // Writes an RGB888 image as FITS; false when nothing was written.

@@ -278,6 +278,9 @@ void ZtCtrlPanel::openCamera()
     }
     host->addView(live, camera->videoTitle(), int(camera->frameHeader.biWidth), int(camera->frameHeader.biHeight),
                   host->calibrationResolution(), true);
+    host->setOpenCamera(camera);
+    if (auto* usb = qobject_cast<ZtUCamera*>(camera))
+        host->setIoControlSupported(usb->hasIoLines());
     host->resetAdvancedBar(true);
     host->setTimeLapseEnabled(true);
     setupPanels();
@@ -303,6 +306,8 @@ void ZtCtrlPanel::closeCamera()
         infoTimer = nullptr;
     }
     if (camera) {
+        if (CtrlPanelHost* host = ctrlPanelHost())
+            host->setOpenCamera(nullptr);
         ZtCamera* closing = camera;
         camera = nullptr;
         closing->setHistogramCallback(nullptr, nullptr);

@@ -497,7 +497,7 @@ void ZtCtrlPanel::onStartCapture(bool bStart)
     if (bStart)
         expPanel->setAEChecked(false);
     bool start = bStart;
-    host->setCaptureStarted(start);
+    host->startCaptureSeries(start);
     camera->switchLight(!(start && capturePanel->captureLightComp() > 0));
     camera->setAutoCapture(start);
 }
