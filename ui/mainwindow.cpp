@@ -5,6 +5,8 @@
 #include "ztmeasurebar.h"
 #include "ztmeasureinfo.h"
 
+#include "ztctrlpanel.h"
+
 #include "devicechangemonitor.h"
 #include "sdkfunctiontable.h"
 #include "startup.h"
@@ -45,6 +47,7 @@ MainWindow::MainWindow(QWidget* parent)
     setCameraHost(this);
     setViewHost(this);
     setMeasureHost(&measureHostImpl);
+    setCtrlPanelHost(this);
     if (textDictionary)
         loadLanguage(*textDictionary, settingLang);
 
@@ -76,6 +79,11 @@ MainWindow::MainWindow(QWidget* parent)
     // Device changes of the system: cameras plugged in or out.
     devices = new DeviceChangeMonitor(this);
     connect(devices, &DeviceChangeMonitor::devicesChanged, this, [this] { emit eventHotPlug(QString()); });
+    // Device changes and library events reach the control panel on the GUI thread.
+    connect(this, &MainWindow::eventHotPlug, ctrlPanel, &ZtCtrlPanel::onEventHotPlug);
+    connect(this, &MainWindow::kestnamEvent, ctrlPanel,
+            [this](uint event, uint param) { ctrlPanel->relayNetworkEvent(event, param); });
+    connect(quickSaveAction, &QAction::triggered, ctrlPanel, &ZtCtrlPanel::onQuickSaveImage);
 
     setFocusPolicy(Qt::ClickFocus);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
@@ -89,6 +97,10 @@ MainWindow::~MainWindow()
     // into a window that is half gone.
     for (int i = 0; tabWidget && i < tabWidget->count(); ++i)
         disconnect(tabWidget->widget(i), nullptr, this, nullptr);
+    // The control panel closes its camera while the window is still whole.
+    delete ctrlPanel;
+    ctrlPanel = nullptr;
+    cameraDockContent = nullptr;
     if (mainWindow == this)
         setMainWindow(nullptr);
     if (cameraHost() == this)
@@ -96,6 +108,8 @@ MainWindow::~MainWindow()
     setViewHost(nullptr);
     if (measureHost() == &measureHostImpl)
         setMeasureHost(nullptr);
+    if (ctrlPanelHost() == this)
+        setCtrlPanelHost(nullptr);
 }
 
 void MainWindow::buildStatusBar()
@@ -132,15 +146,23 @@ void MainWindow::buildCameraDock()
     addDockWidget(Qt::LeftDockWidgetArea, cameraDock);
     connect(title, &ZtDockTitle::hideDock, this, &MainWindow::onHideSideDocks);
 
-    // The control panel takes this place once it is built.
-    cameraDockContent = new QWidget(cameraDock);
-    auto* layout = new QVBoxLayout(cameraDockContent);
-    auto* none = new QLabel(lookupString("ids_nodevice"), cameraDockContent);
-    none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    layout->addWidget(none);
-    layout->addStretch(1);
-    cameraDock->setWidget(cameraDockContent);
+    ctrlPanel = new ZtCtrlPanel(this);
+    cameraDockContent = ctrlPanel;
+    connect(ctrlPanel, &ZtCtrlPanel::notifyFpsInfo, this, [this](QString text) { fpsItem->setItemText(text); });
+    connect(ctrlPanel, &ZtCtrlPanel::notifyRecordInfo, this, [this](QString text) { recordItem->setItemText(text); });
+    connect(ctrlPanel, &ZtCtrlPanel::notifyAutoCapInfo, this,
+            [this](QString text) { autoCaptureItem->setItemText(text); });
+    connect(ctrlPanel, &ZtCtrlPanel::notifyTempInfo, this,
+            [this](QString text) { temperatureItem->setItemText(text); });
+    connect(ctrlPanel, &ZtCtrlPanel::notifyProfileInfo, this, &MainWindow::onNotifyProfile);
+    connect(ctrlPanel, &ZtCtrlPanel::errorOccured, this, &MainWindow::handleError);
+    connect(ctrlPanel, &ZtCtrlPanel::warnOccured, this, &MainWindow::handleWarning);
+    connect(ctrlPanel, &ZtCtrlPanel::openTriggerOptionDlg, this, &MainWindow::onOpenTriggerOptionDlg);
+    connect(ctrlPanel, &ZtCtrlPanel::autoCaptureFinished, this, &MainWindow::onAutoCap);
+    connect(ctrlPanel, &ZtCtrlPanel::quickSaveDone, this, &MainWindow::onQuickSaveDone);
+    cameraDock->setWidget(ctrlPanel);
     cameraDock->raise();
+    reLayoutActions();
     resizeDocks({cameraDock}, {panelWidth}, Qt::Horizontal);
 }
 
