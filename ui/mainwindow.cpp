@@ -2,6 +2,10 @@
 // dock, the central tab area with the measurement dock, the tool bars, and last the two
 // camera libraries' callbacks and the network library's start.
 #include "mainwindow.h"
+#include "ztmeasurebar.h"
+#include "ztmeasureinfo.h"
+
+#include "ztctrlpanel.h"
 
 #include "appidentity.h"
 #include "devicechangemonitor.h"
@@ -44,6 +48,8 @@ MainWindow::MainWindow(QWidget* parent)
     setMainWindow(this);
     setCameraHost(this);
     setViewHost(this);
+    setMeasureHost(&measureHostImpl);
+    setCtrlPanelHost(this);
     if (textDictionary)
         loadLanguage(*textDictionary, settingLang);
 
@@ -75,6 +81,11 @@ MainWindow::MainWindow(QWidget* parent)
     // Device changes of the system: cameras plugged in or out.
     devices = new DeviceChangeMonitor(this);
     connect(devices, &DeviceChangeMonitor::devicesChanged, this, [this] { emit eventHotPlug(QString()); });
+    // Device changes and library events reach the control panel on the GUI thread.
+    connect(this, &MainWindow::eventHotPlug, ctrlPanel, &ZtCtrlPanel::onEventHotPlug);
+    connect(this, &MainWindow::kestnamEvent, ctrlPanel,
+            [this](uint event, uint param) { ctrlPanel->relayNetworkEvent(event, param); });
+    connect(quickSaveAction, &QAction::triggered, ctrlPanel, &ZtCtrlPanel::onQuickSaveImage);
 
     setFocusPolicy(Qt::ClickFocus);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
@@ -84,11 +95,23 @@ MainWindow::~MainWindow()
 {
     // No library callback may reach the window once it is gone.
     stopLibraryCallbacks();
+    // Views torn down with the window (their undo stacks cleared) must not call back
+    // into a window that is half gone.
+    for (int i = 0; tabWidget && i < tabWidget->count(); ++i)
+        disconnect(tabWidget->widget(i), nullptr, this, nullptr);
+    // The control panel closes its camera while the window is still whole.
+    delete ctrlPanel;
+    ctrlPanel = nullptr;
+    cameraDockContent = nullptr;
     if (mainWindow == this)
         setMainWindow(nullptr);
     if (cameraHost() == this)
         setCameraHost(nullptr);
     setViewHost(nullptr);
+    if (measureHost() == &measureHostImpl)
+        setMeasureHost(nullptr);
+    if (ctrlPanelHost() == this)
+        setCtrlPanelHost(nullptr);
 }
 
 void MainWindow::buildStatusBar()
@@ -125,15 +148,23 @@ void MainWindow::buildCameraDock()
     addDockWidget(Qt::LeftDockWidgetArea, cameraDock);
     connect(title, &ZtDockTitle::hideDock, this, &MainWindow::onHideSideDocks);
 
-    // The control panel takes this place once it is built.
-    cameraDockContent = new QWidget(cameraDock);
-    auto* layout = new QVBoxLayout(cameraDockContent);
-    auto* none = new QLabel(lookupString("ids_nodevice"), cameraDockContent);
-    none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    layout->addWidget(none);
-    layout->addStretch(1);
-    cameraDock->setWidget(cameraDockContent);
+    ctrlPanel = new ZtCtrlPanel(this);
+    cameraDockContent = ctrlPanel;
+    connect(ctrlPanel, &ZtCtrlPanel::notifyFpsInfo, this, [this](QString text) { fpsItem->setItemText(text); });
+    connect(ctrlPanel, &ZtCtrlPanel::notifyRecordInfo, this, [this](QString text) { recordItem->setItemText(text); });
+    connect(ctrlPanel, &ZtCtrlPanel::notifyAutoCapInfo, this,
+            [this](QString text) { autoCaptureItem->setItemText(text); });
+    connect(ctrlPanel, &ZtCtrlPanel::notifyTempInfo, this,
+            [this](QString text) { temperatureItem->setItemText(text); });
+    connect(ctrlPanel, &ZtCtrlPanel::notifyProfileInfo, this, &MainWindow::onNotifyProfile);
+    connect(ctrlPanel, &ZtCtrlPanel::errorOccured, this, &MainWindow::handleError);
+    connect(ctrlPanel, &ZtCtrlPanel::warnOccured, this, &MainWindow::handleWarning);
+    connect(ctrlPanel, &ZtCtrlPanel::openTriggerOptionDlg, this, &MainWindow::onOpenTriggerOptionDlg);
+    connect(ctrlPanel, &ZtCtrlPanel::autoCaptureFinished, this, &MainWindow::onAutoCap);
+    connect(ctrlPanel, &ZtCtrlPanel::quickSaveDone, this, &MainWindow::onQuickSaveDone);
+    cameraDock->setWidget(ctrlPanel);
     cameraDock->raise();
+    reLayoutActions();
     resizeDocks({cameraDock}, {panelWidth}, Qt::Horizontal);
 }
 
@@ -160,7 +191,10 @@ void MainWindow::buildCentralArea()
     // The result table takes the measurement tab once it is built.
     measureTabs = new QTabWidget;
     measureTabs->setTabPosition(QTabWidget::South);
-    measureTabs->addTab(new QWidget, lookupString("ids_measurement"));
+    measureInfo = new ZtMeasureInfo;
+    measureInfo->setColumnsVisible(measureStates);
+    connect(measureInfo, &ZtMeasureInfo::postTableMsg, this, &MainWindow::onRecvTableMsg);
+    measureTabs->addTab(measureInfo, lookupString("ids_measurement"));
     connect(measureTabs, &QTabWidget::currentChanged, this, &MainWindow::onCurMeasureTabChanged);
 
     measureDock = new QDockWidget(this);
@@ -215,7 +249,7 @@ void MainWindow::buildToolBars()
     connect(zoomCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(onCurZoomScaleIndexChanged(int)));
     connect(optionAction, &QAction::triggered, this, &MainWindow::onSetting);
     connect(aboutAction, &QAction::triggered, this, &MainWindow::onOpenAbout);
-    // The measurement tool bar joins here once it is built.
+    buildMeasureBar();
     if (featureEnabled()) {
         advBar = new ZtAdvBar(this);
         addToolBar(Qt::TopToolBarArea, advBar);

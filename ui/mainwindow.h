@@ -9,8 +9,11 @@
 #include "calibration.h"
 #include "cameraevents.h"
 #include "camerahost.h"
+#include "ctrlpanelhost.h"
 #include "iooptions.h"
+#include "measurehost.h"
 #include "measuremessages.h"
+#include "measuretools.h"
 #include "savesettings.h"
 #include "shapeproperty.h"
 #include "viewhost.h"
@@ -35,11 +38,15 @@ class ZtStatusBarItem;
 class ZtTabWidget;
 class ZtVideoView;
 class ZtAdvBar;
+class ZtCtrlPanel;
 class ZtTriggerOptionDlg;
 class ZtAutoCaptureDlg;
 class ZtCamera;
+class ZtMeasureBar;
+class ZtMeasureInfo;
+class ZtMeasureManager;
 
-class MainWindow : public QMainWindow, public CameraHost, public ViewHost
+class MainWindow : public QMainWindow, public CameraHost, public ViewHost, public CtrlPanelHost
 {
     Q_OBJECT
 
@@ -51,28 +58,35 @@ public:
     QSize sizeHint() const override { return QSize(1000, 800); }
 
     // Views.
-    ZtVideoView* createVideoView();
-    ZtImageView* createImageView(bool unsaved);
-    void addView(ZtView* view, QString title, int width, int height, double resolution, bool makeCurrent);
+    ZtVideoView* createVideoView() override;
+    ZtImageView* createImageView(bool unsaved) override;
+    void addView(ZtView* view, QString title, int width, int height, double resolution, bool makeCurrent) override;
     bool activateTabByTitle(const QString& title);
-    ZtView* findVideoView() const;
+    ZtView* findVideoView() const override;
     ZtView* findBusyProcessView() const;
     void finishProcessView() override;
-    void updateStatusBar();
+    void updateStatusBar() override;
 
     // Captures.
     QString makeQuickSavePath(bool video);
-    QString nextAutoCapturePath();
+    QString nextAutoCapturePath() override;
     int captureCount() const override;
     double captureInterval() const override;
     int captureTotalTime() const override;
     int captureLightComp() const;
-    void setTimeLapseEnabled(bool enabled);
+    void setTimeLapseEnabled(bool enabled) override;
     void setCaptureStarted(bool started);
 
-    // Measurement glue this window keeps until the measurement tool bar holds it.
+    // Measurement glue: the calibration, resolution and unit in force, and the table.
     int currentUnitIndex() const;
     Calibration currentCalibration() const;
+    void refreshMeasureInfo();
+    void addShapeRecord(int index);
+    void updateShapeRecords(bool all);
+    // The measurement manager of the current tab's view; null without one.
+    ZtMeasureManager* currentMeasureManager() const;
+    // Writes the visible rows of the result table as CSV; a failure is reported.
+    bool exportMeasurements(const QString& path);
 
     void loadSettings();
     void saveSettings();
@@ -81,10 +95,19 @@ public:
     DeviceChangeMonitor* deviceMonitor() const { return devices; }
     // The open camera, once the control panel tells; null without one.
     ZtCamera* openCamera() const { return camera; }
-    // Also resets the advanced tool bar: its actions are enabled while a camera is open.
-    void setOpenCamera(ZtCamera* open);
+    void setOpenCamera(ZtCamera* open) override { camera = open; }
     // Whether the camera last chosen has input/output lines.
-    void setIoControlSupported(bool supported) { ioSupported = supported; }
+    void setIoControlSupported(bool supported) override { ioSupported = supported; }
+
+    // CtrlPanelHost.
+    ZtView* activeView() const override { return currentView; }
+    double calibrationResolution() const override { return currentResolution(); }
+    // Also the camera's and the views': the advanced tool bar's mode off, its actions on
+    // (a camera is open) or off.
+    void resetAdvancedBar(bool cameraOpen) override;
+    void startCaptureSeries(bool& started) override { setCaptureStarted(started); }
+    void showStatusMessage(const QString& text) override;
+    void showWaitDialog(int seconds) override;
 
     // CameraHost.
     int currentViewKind() const override;
@@ -106,8 +129,6 @@ public:
                             float sharpness, int bupdate, int bsize) override;
     void setStitchGrowing(bool growing) override;
     void showEdfResult(const uint8_t* data, int width, int height) override;
-    // Also ViewHost's: the advanced tool bar's mode off, its actions on or off.
-    void resetAdvancedBar(bool enabled) override;
     int stitchingPrecision() const override { return stitchPrecision; }
     int stitchingThreshold() const override { return stitchThreshold; }
 
@@ -129,6 +150,7 @@ public:
     // The control panel (camera list and camera panels) lives in the camera dock; until it
     // is built the dock shows `cameraDockContent`.
     QWidget* cameraDockContent = nullptr;
+    ZtCtrlPanel* ctrlPanel = nullptr;
     QComboBox* zoomCombo = nullptr;
     QAction* openAction = nullptr;
     QAction* saveAction = nullptr;
@@ -170,6 +192,8 @@ public:
     QList<Calibration> calibrations;
     int calibrationIndex = 1;
     QToolButton* infoButton = nullptr;
+    ZtMeasureBar* measureBar = nullptr;
+    ZtMeasureInfo* measureInfo = nullptr;
     bool layerMode = true;
     bool captureStarted = false;
 
@@ -197,7 +221,7 @@ public slots:
     void onUpdateList(QString browseName);
     void handleError(eErrors error);
     void handleWarning(eWarnings warnings);
-    void reLayoutActions();
+    void reLayoutActions() override;
     void onRecvCustomMsg(eMMsg msg, int value);
     void onRecvProMsg(int* pdata, int row, bool gray);
     void onHistImageChanged(QImage& img);
@@ -207,6 +231,13 @@ public slots:
     void onQuickSaveDone(QString path);
     // The advanced tool bar's toggle: the open camera starts or stops that mode.
     void onAdvProcess(int mode);
+    void onRecvTableMsg(eMMsg msg, int index);
+    void onShapeClicked(eActType act);
+    void onDeleteAllClicked();
+    void onExportClicked();
+    void onMagnifyIndexChanged(int position);
+    void onUnitIndexChanged(int index);
+    void onSaveWithLayer(bool withLayer);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -224,6 +255,22 @@ private:
     static void networkEventCallback(int event, int param, void* ctx);
 
     void stopLibraryCallbacks();
+    void buildMeasureBar();
+
+    // What shapes and measurement managers ask of this window.
+    class Host : public MeasureHost
+    {
+    public:
+        explicit Host(MainWindow* window) : window(window) {}
+        std::optional<double> currentViewScale() const override;
+        double currentResolution() const override;
+        int currentUnitIndex() const override;
+        ShapeProperty shapeProperty(int type) const override;
+        bool editShapeText(QString& text) override;
+        bool editShapeRecord(MeasureRecord& record) override;
+        MainWindow* window;
+    };
+    Host measureHostImpl{this};
 
     DeviceChangeMonitor* devices = nullptr;
     QPointer<ZtCamera> camera;

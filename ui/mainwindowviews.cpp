@@ -13,6 +13,7 @@
 #include "ztimageview.h"
 #include "zttriggeroptiondlg.h"
 #include "ztadvbar.h"
+#include "ztctrlpanel.h"
 #include "ztedfview.h"
 #include "ztproview.h"
 #include "ztstitchview.h"
@@ -22,6 +23,7 @@
 #include "ztsavepanel.h"
 #include "ztstatusbaritem.h"
 #include "zttabwidget.h"
+#include "ztctrlpanel.h"
 #include "ztvideoview.h"
 
 #include <QAction>
@@ -76,6 +78,8 @@ void MainWindow::addView(ZtView* view, QString title, int width, int height, dou
     connect(view, &ZtView::scaleIndexChanged, zoomCombo, &QComboBox::setCurrentIndex);
     connect(view, &ZtView::canvChanged, this, &MainWindow::updateStatusBar);
     connect(view, &ZtView::canUndoChanged, this, &MainWindow::onCanUndoChanged);
+    if (ctrlPanel)
+        connect(view, &ZtView::close, ctrlPanel, &ZtCtrlPanel::onLiveViewClosed);
     if (title.isEmpty()) {
         title = QString::number(++imageTabCount);
     } else if (title == lookupString("ids_edf")) {
@@ -158,24 +162,10 @@ void MainWindow::showEdfResult(const uint8_t* data, int width, int height)
         view->setEdfImage(data, width, height);
 }
 
-void MainWindow::resetAdvancedBar(bool enabled)
-{
-    if (!advBar)
-        return;
-    advBar->stopProcess();
-    advBar->setActionsEnabled(enabled);
-}
-
-void MainWindow::setOpenCamera(ZtCamera* open)
-{
-    camera = open;
-    resetAdvancedBar(open != nullptr);
-}
-
 void MainWindow::onAdvProcess(int mode)
 {
-    if (camera)
-        camera->toggleProcess(mode);
+    if (ctrlPanel)
+        ctrlPanel->onProcess(mode);
     // A mode that could not start (no frame yet, no view) leaves the bar idle again, so
     // its next click starts rather than stops.
     if (advBar && (!camera || !camera->isProcessing()) && (advBar->isStitching() || advBar->isEdfOn())) {
@@ -238,6 +228,7 @@ void MainWindow::onCurTabChanged(int index)
         quickSaveAction->setEnabled(false);
     }
     updateStatusBar();
+    refreshMeasureInfo();
 }
 
 void MainWindow::onCurZoomScaleIndexChanged(int index)
@@ -270,6 +261,8 @@ void MainWindow::updateStatusBar()
             recordItem->setItemText(QString());
             temperatureItem->setItemText(QString());
             fpsItem->setItemText(QString());
+        } else {
+            fpsItem->setItemText(camera ? camera->fpsInfo() : QString());
         }
     } else {
         for (ZtStatusBarItem* item : {recordItem, temperatureItem, fpsItem, sizeItem, resolutionItem})
@@ -371,7 +364,8 @@ void MainWindow::setTimeLapseEnabled(bool enabled)
 
 void MainWindow::setCaptureStarted(bool started)
 {
-    if (started == captureStarted)
+    // A time-lapse series of the camera holds the action until it ends.
+    if ((camera && camera->timeLapseRunning) || started == captureStarted)
         return;
     captureStarted = started;
     timeLapseAction->setEnabled(!started);
@@ -519,26 +513,6 @@ void MainWindow::showFrame(const unsigned char* data, int width, int height)
         updateStatusBar();
     }
     currentView->setFrame(data, width, height);
-}
-
-double MainWindow::currentResolution() const
-{
-    const Calibration c = currentCalibration();
-    return c.Magnification.isEmpty() ? 0.0 : c.Resolution;
-}
-
-Calibration MainWindow::currentCalibration() const
-{
-    if (calibrationIndex >= 1 && calibrationIndex <= calibrations.size())
-        return calibrations.at(calibrationIndex - 1);
-    Calibration none;
-    none.Resolution = 0.0;
-    return none;
-}
-
-int MainWindow::currentUnitIndex() const
-{
-    return currentCalibration().Magnification.isEmpty() ? 0 : currentCalibration().Unit;
 }
 
 QString MainWindow::liveWatermark() const

@@ -15,6 +15,7 @@
 #include "ztprocessor.h"
 #include "ztstitchview.h"
 #include "ztstitchwidget.h"
+#include "ztctrlpanel.h"
 #include "zttabwidget.h"
 #include "ztucamera.h"
 
@@ -69,7 +70,8 @@ private:
     TextDictionary dictionary;
     std::unique_ptr<TemporarySettings> settings;
     std::unique_ptr<MainWindow> window;
-    std::unique_ptr<ZtUCamera> camera;
+    // Opened by the control panel, which owns it.
+    ZtCamera* camera = nullptr;
 };
 
 void TestProcessing::initTestCase()
@@ -90,11 +92,14 @@ void TestProcessing::init()
     window = std::make_unique<MainWindow>();
     window->resize(900, 700);
     window->show();
-    std::vector<SdkDeviceRecord> records = RaveradTest::listed();
-    QVERIFY(!records.empty());
-    camera = std::make_unique<ZtUCamera>(records.front());
-    QCOMPARE(camera->openCamera(), 0);
-    window->setOpenCamera(camera.get());
+    window->ctrlPanel->enumerateCameras(true);
+    ZTCamList entry;
+    entry.kind = 1;
+    entry.index = 0;
+    window->ctrlPanel->onCamClicked(entry);
+    camera = window->ctrlPanel->currentCamera();
+    QVERIFY(camera);
+    QCOMPARE(window->openCamera(), camera);
     frameAt(0, 0, rvd().Depth(0, 0));
     QVERIFY(camera->frameBuffer);
     QVERIFY(window->advBar->stitchAction()->isEnabled());
@@ -103,11 +108,11 @@ void TestProcessing::init()
 
 void TestProcessing::cleanup()
 {
-    if (camera)
-        camera->closeCamera();
     if (window)
-        window->setOpenCamera(nullptr);
-    camera.reset();
+        window->ctrlPanel->closeCamera();
+    camera = nullptr;
+    // The panel lets the camera go from the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Finished tabs ask to be saved; the test drops them unsaved.
     if (window) {
         while (window->tabWidget->count() > 0) {
@@ -123,7 +128,7 @@ void TestProcessing::cleanup()
 void TestProcessing::frameAt(double x, double y, double focus)
 {
     rvd().MoveStage(x, y, focus);
-    rvd().Step(camera->handle, 1);
+    rvd().Step(static_cast<ZtUCamera*>(camera)->handle, 1);
     QCoreApplication::processEvents();
 }
 
@@ -135,7 +140,7 @@ ZtView* TestProcessing::currentView() const
 void TestProcessing::depthOfFieldSweep()
 {
     int reports = 0;
-    connect(camera.get(), &ZtCamera::showEdfImage, this, [&reports] { ++reports; });
+    connect(camera, &ZtCamera::showEdfImage, this, [&reports] { ++reports; });
     window->advBar->edfAction()->trigger();
     QVERIFY(camera->isProcessing());
     QVERIFY(camera->edfProcessor);
@@ -190,7 +195,7 @@ void TestProcessing::stitchSerpentine()
     QCOMPARE(view->canvasSize(), QSize(kWidth, kHeight));
 
     double left = 0, top = 0, pixel = 1;
-    rvd().FieldOfView(camera->handle, &left, &top, &pixel);
+    rvd().FieldOfView(static_cast<ZtUCamera*>(camera)->handle, &left, &top, &pixel);
     // Two rows of a serpentine scan, a quarter of a frame per step along the rows and an
     // eighth between them, in specimen pixels.
     const double stepX = kWidth * pixel / 4, stepY = kHeight * pixel / 4;
@@ -200,7 +205,7 @@ void TestProcessing::stitchSerpentine()
     std::shared_ptr<CZtProcessor> processor = camera->stitchProcessor;
     // One frame at a time: each is registered (and reported) before the next comes.
     int reports = 0;
-    connect(camera.get(), &ZtCamera::showStitchImage, this, [&reports] { ++reports; });
+    connect(camera, &ZtCamera::showStitchImage, this, [&reports] { ++reports; });
     int expected = 0;
     auto settle = [&] {
         ++expected;
@@ -246,6 +251,7 @@ void TestProcessing::stitchSerpentine()
 
 void TestProcessing::repeatedStartStop()
 {
+    const int tabs = window->tabWidget->count();
     for (int i = 0; i < 20; ++i) {
         QAction* action = i % 2 ? window->advBar->stitchAction() : window->advBar->edfAction();
         action->trigger();
@@ -256,7 +262,7 @@ void TestProcessing::repeatedStartStop()
         QVERIFY(!camera->isProcessing());
         QVERIFY(!window->findBusyProcessView());
     }
-    QCOMPARE(window->tabWidget->count(), 20);
+    QCOMPARE(window->tabWidget->count(), tabs + 20);
     QVERIFY(window->advBar->stitchAction()->isEnabled() && window->advBar->edfAction()->isEnabled());
 }
 
@@ -275,13 +281,14 @@ void TestProcessing::cameraClosedMidRun()
         frameAt(10 * i, 0, i);
     ZtView* view = window->findBusyProcessView();
     QVERIFY(view);
-    // The control panel closes the camera and tells the window; reports still queued
-    // reach a camera that no longer processes.
+    // The camera closes by itself (as a vanished device does): the run ends, its tab
+    // keeps the result; then the panel lets the camera go. Reports still queued reach a
+    // camera that no longer processes, or none.
     camera->closeCamera();
     QVERIFY(!camera->isProcessing());
     QVERIFY(!view->isBusy());
-    window->setOpenCamera(nullptr);
-    camera.reset();
+    window->ctrlPanel->closeCamera();
+    camera = nullptr;
     QTest::qWait(50);
     QVERIFY(!window->advBar->stitchAction()->isEnabled());
     QVERIFY(!window->advBar->edfAction()->isEnabled());
@@ -290,11 +297,13 @@ void TestProcessing::cameraClosedMidRun()
 void TestProcessing::modeThatCannotStartLeavesBarIdle()
 {
     // No camera: the click changes nothing for good.
-    window->setOpenCamera(nullptr);
+    window->ctrlPanel->closeCamera();
+    camera = nullptr;
+    const int tabs = window->tabWidget->count();
     window->advBar->setActionsEnabled(true);
     window->advBar->edfAction()->trigger();
     QVERIFY(!window->advBar->isEdfOn());
-    QCOMPARE(window->tabWidget->count(), 0);
+    QCOMPARE(window->tabWidget->count(), tabs);
 }
 
 QTEST_MAIN(TestProcessing)
