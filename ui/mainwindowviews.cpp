@@ -13,7 +13,6 @@
 #include "ztimageview.h"
 #include "zttriggeroptiondlg.h"
 #include "ztadvbar.h"
-#include "ztctrlpanel.h"
 #include "ztedfview.h"
 #include "ztproview.h"
 #include "ztstitchview.h"

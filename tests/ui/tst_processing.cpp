@@ -11,11 +11,11 @@
 #include "testsupport.h"
 #include "textdictionary.h"
 #include "ztadvbar.h"
+#include "ztctrlpanel.h"
 #include "ztedfview.h"
 #include "ztprocessor.h"
 #include "ztstitchview.h"
 #include "ztstitchwidget.h"
-#include "ztctrlpanel.h"
 #include "zttabwidget.h"
 #include "ztucamera.h"
 
@@ -201,15 +201,17 @@ void TestProcessing::stitchSerpentine()
     const double stepX = kWidth * pixel / 4, stepY = kHeight * pixel / 4;
     const int columns = 9;
     // The tissue lies at the slide's centre; focused there once.
-    const double x0 = -4 * stepX, y0 = -1.5 * stepY, focus = rvd().Depth(0, 0);
+    const double x0 = -5 * stepX, y0 = -2 * stepY, focus = rvd().Depth(0, 0);
     std::shared_ptr<CZtProcessor> processor = camera->stitchProcessor;
-    // One frame at a time: each is registered (and reported) before the next comes.
+    // One frame at a time: each is registered (and reported)
     int reports = 0;
     connect(camera, &ZtCamera::showStitchImage, this, [&reports] { ++reports; });
     int expected = 0;
     auto settle = [&] {
         ++expected;
         QTRY_VERIFY_WITH_TIMEOUT(reports >= expected, 20000);
+        // and blended, as on an unloaded machine, before the stage moves on.
+        processor->canvas().drain();
     };
     for (int c = 0; c < columns; ++c) {
         frameAt(x0 + c * stepX, y0, focus);
