@@ -1,6 +1,7 @@
 // The simulated capture port: listing and removal, property tables, the register and
 // command protocols as a device would answer them, extension-unit registers, frames,
 // faults on demand and the request log.
+#include "capturereceiver.h"
 #include "simulatedcaptureport.h"
 
 #include <QtTest>
@@ -13,36 +14,6 @@ using namespace capture;
 namespace {
 
 const QByteArray guid = QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10");
-
-std::atomic<int> decodes{0};
-void* decoderOpen(uint32_t, int, int)
-{
-    static int handle;
-    return &handle;
-}
-int decoderDecode(void*, const void*, int, void* frame)
-{
-    ++decodes;
-    static_cast<unsigned char*>(frame)[0] = 0x5A;
-    return 0;
-}
-void decoderClose(void*) {}
-
-MjpegDecoderEntries fakeDecoder()
-{
-    MjpegDecoderEntries d;
-    d.open = decoderOpen;
-    d.decode = decoderDecode;
-    d.close = decoderClose;
-    return d;
-}
-
-QByteArray jpegHeader(int width, int height)
-{
-    const unsigned char h[] = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, uchar(height >> 8), uchar(height),
-                               uchar(width >> 8), uchar(width), 0x03, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1, 0xFF, 0xD9};
-    return QByteArray(reinterpret_cast<const char*>(h), sizeof h);
-}
 
 SimulatedDeviceSpec standardDevice(const QString& node = "sim0")
 {
@@ -65,37 +36,6 @@ SimulatedDeviceSpec standardDevice(const QString& node = "sim0")
     s.extensionUnits[guid][2] = QByteArray(4, 0);
     return s;
 }
-
-struct Received
-{
-    std::mutex mutex;
-    QVector<QByteArray> frames;
-    QVector<QSize> sizes;
-    std::atomic<int> removed{0};
-
-    FrameCallback onFrame()
-    {
-        return [this](const unsigned char* bgr, int w, int h) {
-            std::lock_guard<std::mutex> lock(mutex);
-            frames.append(QByteArray(reinterpret_cast<const char*>(bgr), bgrStride(w) * h));
-            sizes.append(QSize(w, h));
-        };
-    }
-    RemovedCallback onRemoved()
-    {
-        return [this] { ++removed; };
-    }
-    int count()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return frames.size();
-    }
-    QSize lastSize()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return sizes.isEmpty() ? QSize() : sizes.back();
-    }
-};
 
 } // namespace
 
@@ -247,7 +187,7 @@ private slots:
         auto device = port.openDevice("sim0");
         QVERIFY(!device->setFormat({FormatRgb24, 640, 480})); // not offered
         QVERIFY(device->setFormat({FormatRgb24, 32, 16}));
-        Received r;
+        CaptureReceiver r;
         QVERIFY(device->start(r.onFrame(), r.onRemoved()));
         QVERIFY(!device->setFormat({FormatRgb24, 16, 8})); // not while streaming
         QTRY_VERIFY(r.count() >= 2);
@@ -268,19 +208,19 @@ private slots:
 
     void mjpegFramesCheckedAndDecoded()
     {
-        SimulatedCapturePort port(fakeDecoder());
+        SimulatedCapturePort port(MarkingDecoder::entries());
         SimulatedDeviceSpec spec = standardDevice();
         spec.jpeg = jpegHeader(64, 64); // not the stream's size
         port.addDevice(spec);
         auto device = port.openDevice("sim0");
         QVERIFY(device->setFormat({FormatMjpeg, 32, 16}));
-        decodes = 0;
-        Received r;
+        MarkingDecoder::decodes() = 0;
+        CaptureReceiver r;
         QVERIFY(device->start(r.onFrame(), r.onRemoved()));
         QTest::qWait(30);
         device->stop();
         QCOMPARE(r.count(), 0);
-        QCOMPARE(decodes.load(), 0);
+        QCOMPARE(MarkingDecoder::decodes().load(), 0);
 
         spec.jpeg = jpegHeader(32, 16);
         port.addDevice(spec);
@@ -303,7 +243,7 @@ private slots:
         SimulatedCapturePort port;
         port.addDevice(standardDevice());
         auto device = port.openDevice("sim0");
-        Received r;
+        CaptureReceiver r;
         port.failNext("frame", 3);
         QVERIFY(device->start(r.onFrame(), r.onRemoved()));
         QTRY_VERIFY(r.count() >= 1);
