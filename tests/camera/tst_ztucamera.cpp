@@ -93,6 +93,8 @@ private slots:
     void pixelCountValue();
     void probePerModel_data();
     void probePerModel();
+    void exposureRangeUnread_data();
+    void exposureRangeUnread();
     void storedValuesOverProbe();
     void pushOrder();
     void storedPreviewResolutionStreamsCleanly();
@@ -102,6 +104,7 @@ private slots:
     void stillsSameAndSeparateResolution();
     void refusedSnapshot();
     void unpluggedCamera();
+    void whiteBalanceOnceLateAnswerDropped();
     void resolutionChange();
     void softwareTriggerSequence();
     void refusedTriggerStopsTimer();
@@ -213,6 +216,32 @@ void TestZtUCamera::probePerModel()
     QVERIFY(p[ParamExposureTime].supported);
     QVERIFY(p[ParamExposureTime].maximum > p[ParamExposureTime].minimum);
     o.camera->closeCamera();
+}
+
+void TestZtUCamera::exposureRangeUnread_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("supported");
+    QTest::newRow("failed") << int(SDK_E_FAIL) << false;
+    QTest::newRow("not implemented") << int(SDK_E_NOTIMPL) << true; // the record's own entry
+}
+
+void TestZtUCamera::exposureRangeUnread()
+{
+    QFETCH(int, status);
+    QFETCH(bool, supported);
+    QVERIFY(rvd().configure("camera color resolution=96x64"));
+    std::vector<SdkDeviceRecord> records = RaveradTest::listed();
+    QVERIFY(!records.empty());
+    rvd().FailNext("_get_ExpTimeRange", status, 1);
+    ZtUCamera camera(records.front());
+    QCOMPARE(camera.openCamera(), 0);
+    const CameraParam& p = camera.currentParams;
+    QCOMPARE(p[ParamExposureTime].supported, supported);
+    QCOMPARE(p[ParamExposureTime].minimum, qint64(0));
+    QCOMPARE(p[ParamExposureTime].maximum, qint64(0));
+    rvd().FailNext("_get_ExpTimeRange", 0, 0);
+    camera.closeCamera();
 }
 
 void TestZtUCamera::storedValuesOverProbe()
@@ -383,6 +412,31 @@ void TestZtUCamera::unpluggedCamera()
     QCOMPARE(events.last().at(0).value<eEvent>(), EVENT_ERROR);
     QCOMPARE(events.last().at(1).toInt(), int(ERROR_DEVICE_REMOVED));
     o.camera->closeCamera();
+}
+
+void TestZtUCamera::whiteBalanceOnceLateAnswerDropped()
+{
+    auto whiteBalanceEvents = [](const QSignalSpy& spy) {
+        int count = 0;
+        for (const QList<QVariant>& event : spy) {
+            const eEvent kind = event.at(0).value<eEvent>();
+            count += kind == EVENT_WB_TEMP || kind == EVENT_WB_TINT;
+        }
+        return count;
+    };
+    Opened o = openOnly("camera color resolution=96x64");
+    QSignalSpy events(o.camera.get(), &ZtCamera::sendEvent);
+    o.camera->onWBClicked(true);
+    step(*o.camera, 2);
+    QTRY_VERIFY(whiteBalanceEvents(events) >= 2);
+
+    // The answer is on its way to the GUI thread when the camera closes: it is dropped.
+    events.clear();
+    o.camera->onWBClicked(true);
+    rvd().Step(o.camera->handle, 1);
+    o.camera->closeCamera();
+    QCoreApplication::processEvents();
+    QCOMPARE(whiteBalanceEvents(events), 0);
 }
 
 void TestZtUCamera::resolutionChange()
