@@ -267,8 +267,11 @@ void ZtCtrlPanel::openCamera()
     infoTimer->setInterval(1000);
     connect(infoTimer, &QTimer::timeout, this, &ZtCtrlPanel::onShowVideoInfo);
     ZtVideoView* live = host ? host->createVideoView() : nullptr;
-    connect(camera, SIGNAL(getBitdepth(int,int,bool)), this, SLOT(UpdateBlackBalanceRange(int,int,bool)));
-    connect(camera, SIGNAL(getBitdepth(int,int,bool)), this, SLOT(UpdateBlackLevelRange(int,int,bool)));
+    // Only USB cameras report their bit depth.
+    if (camera->metaObject()->indexOfSignal("getBitdepth(int,int,bool)") >= 0) {
+        connect(camera, SIGNAL(getBitdepth(int,int,bool)), this, SLOT(UpdateBlackBalanceRange(int,int,bool)));
+        connect(camera, SIGNAL(getBitdepth(int,int,bool)), this, SLOT(UpdateBlackLevelRange(int,int,bool)));
+    }
     if (!live || camera->openCamera() != 0) {
         // The view was never added as a tab; nothing else uses it.
         if (live)
