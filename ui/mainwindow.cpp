@@ -71,6 +71,11 @@ MainWindow::MainWindow(QWidget* parent)
     buildToolBars();
     setStyleSheet(QStringLiteral(";"));
 
+    // Device changes and library events reach the control panel on the GUI thread. Both
+    // are connected before the libraries start, so their first events are not lost.
+    connect(this, &MainWindow::eventHotPlug, ctrlPanel, &ZtCtrlPanel::onEventHotPlug);
+    connect(this, &MainWindow::kestnamEvent, ctrlPanel,
+            [this](uint event, uint param) { ctrlPanel->relayNetworkEvent(event, param); });
     if (sdkTable) {
         sdkTable->Cam_GigeEnable(&MainWindow::hotPlugCallback, this);
         hotPlugRegistered = true;
@@ -81,10 +86,6 @@ MainWindow::MainWindow(QWidget* parent)
     // Device changes of the system: cameras plugged in or out.
     devices = new DeviceChangeMonitor(this);
     connect(devices, &DeviceChangeMonitor::devicesChanged, this, [this] { emit eventHotPlug(QString()); });
-    // Device changes and library events reach the control panel on the GUI thread.
-    connect(this, &MainWindow::eventHotPlug, ctrlPanel, &ZtCtrlPanel::onEventHotPlug);
-    connect(this, &MainWindow::kestnamEvent, ctrlPanel,
-            [this](uint event, uint param) { ctrlPanel->relayNetworkEvent(event, param); });
     connect(quickSaveAction, &QAction::triggered, ctrlPanel, &ZtCtrlPanel::onQuickSaveImage);
 
     setFocusPolicy(Qt::ClickFocus);
@@ -93,15 +94,16 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // No library callback may reach the window once it is gone.
-    stopLibraryCallbacks();
     // Views torn down with the window (their undo stacks cleared) must not call back
     // into a window that is half gone.
     for (int i = 0; tabWidget && i < tabWidget->count(); ++i)
         disconnect(tabWidget->widget(i), nullptr, this, nullptr);
-    // The control panel closes its camera while the window is still whole.
+    // The control panel closes its camera while the window and the libraries are still
+    // whole; a network camera is closed before its library shuts down.
     delete ctrlPanel;
     ctrlPanel = nullptr;
+    // No library callback may reach the window once it is gone.
+    stopLibraryCallbacks();
     cameraDockContent = nullptr;
     if (mainWindow == this)
         setMainWindow(nullptr);
