@@ -37,6 +37,7 @@
 #include "zttecpanel.h"
 #include "zttriggerpanel.h"
 #include "zttwbpanel.h"
+#include "ztncamera.h"
 #include "ztucamera.h"
 #include "ztvideoview.h"
 
@@ -244,11 +245,11 @@ void ZtCtrlPanel::onCamClicked(ZTCamList entry)
         camera = new ZtUCamera(selectedUsbDevice);
         break;
     case 2:
-        // Network cameras are opened once their camera class is part of the program.
         if (entry.index < 0 || entry.index >= int(netDevices.size()))
             return;
         openNetDevice = netDevices[size_t(entry.index)];
-        return;
+        camera = new ZtNCamera(openNetDevice);
+        break;
     case 3:
         // Likewise standard video-capture cameras.
         if (entry.index < 0 || entry.index >= uvcDevices.size())
