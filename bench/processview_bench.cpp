@@ -29,7 +29,7 @@ void BM_StitchRepaint(benchmark::State& state)
     const double zoom = double(state.range(0)) / 100.0;
     ZtStitchView view(nullptr);
     ZtStitchWidget* canvas = view.stitchWidget();
-    canvas->resize(1600, 1000);
+    canvas->setFixedSize(1600, 1000);
     view.allocFrame(4 * kFrameW, 4 * kFrameH);
     view.setBusy(true);
     view.setScale(zoom);
