@@ -21,9 +21,9 @@
 #include "startup.h"
 #include "textdictionary.h"
 #include "ztadvbar.h"
-#include "zthistpanel.h"
 #include "ztcamlistpanel.h"
 #include "ztctrlpanel.h"
+#include "zthistpanel.h"
 #include "ztucamera.h"
 
 #include <QAction>
@@ -98,6 +98,21 @@ double libraryFirstFrameMs(SdkFunctionTable& table, const SdkDeviceRecord& recor
     return ms;
 }
 
+// Runs the event loop for `seconds`; the wall time and the GUI thread's processor time.
+struct TimedRun {
+    double wall = 0;
+    double cpu = 0;
+};
+TimedRun runEventLoop(QApplication& app, int seconds)
+{
+    const double cpu0 = threadCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+    app.exec();
+    return {double(clock.nsecsElapsed()) / 1e9, threadCpuSeconds() - cpu0};
+}
+
 // A processing mode on the opened camera for `seconds`; prints its one line.
 int runProcessing(QApplication& app, CountingWindow& window, ZtUCamera* camera, bool stitch, int seconds)
 {
@@ -118,19 +133,13 @@ int runProcessing(QApplication& app, CountingWindow& window, ZtUCamera* camera, 
     while (results == 0 && warm.elapsed() < 30000)
         app.processEvents(QEventLoop::WaitForMoreEvents, 5);
     const quint64 results0 = results, shown0 = window.shown;
-    const double cpu0 = threadCpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
-    app.exec();
-    const double wall = double(clock.nsecsElapsed()) / 1e9;
-    const double cpu = threadCpuSeconds() - cpu0;
+    const auto [wall, cpu] = runEventLoop(app, seconds);
     const double rate = double(results - results0) / wall;
     const double fps = double(window.shown - shown0) / wall;
     action->trigger();
     app.processEvents();
-    std::printf("mode %s, results per s %.1f, live fps %.1f, gui cpu %.1f%%\n", stitch ? "stitch" : "edf", rate, fps,
-                100.0 * cpu / wall);
+    std::printf("mode %s, results per s %.1f, live fps %.1f, gui cpu %.1f%%\n", stitch ? "stitch" : "edf",
+                rate, fps, 100.0 * cpu / wall);
     return 0;
 }
 
@@ -159,10 +168,11 @@ int main(int argc, char** argv)
     }
     auto configure = reinterpret_cast<RvdSimConfigureFn*>(table.cameraLibrary->resolve("RvdSim_Configure"));
     auto clearLog = reinterpret_cast<RvdSimClearLogFn*>(table.cameraLibrary->resolve("RvdSim_ClearLog"));
-    const char* config = mode == 0   ? "camera color resolution=1920x1080 fps=30\n"
-                                       "motion serpentine speed=3000 width=4000 step=700\n"
-                         : mode == 1 ? "camera color resolution=1920x1080 fps=30\nmotion focus amplitude=15 period=4\n"
-                                     : "camera color resolution=3840x2160 fps=30\n";
+    const char* config =
+        mode == 0   ? "camera color resolution=1920x1080 fps=30\n"
+                      "motion serpentine speed=3000 width=4000 step=700\n"
+        : mode == 1 ? "camera color resolution=1920x1080 fps=30\nmotion focus amplitude=15 period=4\n"
+                    : "camera color resolution=3840x2160 fps=30\n";
     if (!configure || !clearLog || configure(config) != 0) {
         std::fprintf(stderr, "liveview_bench: the simulated camera could not be configured\n");
         return 1;
@@ -224,13 +234,7 @@ int main(int argc, char** argv)
     sampler.start(1);
     const quint64 events0 = camera->imageEvents, merged0 = camera->imageEventsMerged;
     const quint64 dropped0 = camera->framesDropped, shown0 = window.shown;
-    const double cpu0 = threadCpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
-    app.exec();
-    const double wall = double(clock.nsecsElapsed()) / 1e9;
-    const double cpu = threadCpuSeconds() - cpu0;
+    const auto [wall, cpu] = runEventLoop(app, seconds);
     sampler.stop();
     const quint64 produced = camera->imageEvents - events0;
     const quint64 shown = window.shown - shown0;
