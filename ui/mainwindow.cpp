@@ -2,6 +2,8 @@
 // dock, the central tab area with the measurement dock, the tool bars, and last the two
 // camera libraries' callbacks and the network library's start.
 #include "mainwindow.h"
+#include "ztmeasurebar.h"
+#include "ztmeasureinfo.h"
 
 #include "ztctrlpanel.h"
 
@@ -44,6 +46,7 @@ MainWindow::MainWindow(QWidget* parent)
     setMainWindow(this);
     setCameraHost(this);
     setViewHost(this);
+    setMeasureHost(&measureHostImpl);
     setCtrlPanelHost(this);
     if (textDictionary)
         loadLanguage(*textDictionary, settingLang);
@@ -66,6 +69,11 @@ MainWindow::MainWindow(QWidget* parent)
     buildToolBars();
     setStyleSheet(QStringLiteral(";"));
 
+    // Device changes and library events reach the control panel on the GUI thread. Both
+    // are connected before the libraries start, so their first events are not lost.
+    connect(this, &MainWindow::eventHotPlug, ctrlPanel, &ZtCtrlPanel::onEventHotPlug);
+    connect(this, &MainWindow::kestnamEvent, ctrlPanel,
+            [this](uint event, uint param) { ctrlPanel->relayNetworkEvent(event, param); });
     if (sdkTable) {
         sdkTable->Cam_GigeEnable(&MainWindow::hotPlugCallback, this);
         hotPlugRegistered = true;
@@ -76,10 +84,6 @@ MainWindow::MainWindow(QWidget* parent)
     // Device changes of the system: cameras plugged in or out.
     devices = new DeviceChangeMonitor(this);
     connect(devices, &DeviceChangeMonitor::devicesChanged, this, [this] { emit eventHotPlug(QString()); });
-    // Device changes and library events reach the control panel on the GUI thread.
-    connect(this, &MainWindow::eventHotPlug, ctrlPanel, &ZtCtrlPanel::onEventHotPlug);
-    connect(this, &MainWindow::kestnamEvent, ctrlPanel,
-            [this](uint event, uint param) { ctrlPanel->relayNetworkEvent(event, param); });
     connect(quickSaveAction, &QAction::triggered, ctrlPanel, &ZtCtrlPanel::onQuickSaveImage);
 
     setFocusPolicy(Qt::ClickFocus);
@@ -90,6 +94,10 @@ MainWindow::~MainWindow()
 {
     // No library callback may reach the window once it is gone.
     stopLibraryCallbacks();
+    // Views torn down with the window (their undo stacks cleared) must not call back
+    // into a window that is half gone.
+    for (int i = 0; tabWidget && i < tabWidget->count(); ++i)
+        disconnect(tabWidget->widget(i), nullptr, this, nullptr);
     // The control panel closes its camera while the window is still whole.
     delete ctrlPanel;
     ctrlPanel = nullptr;
@@ -99,6 +107,8 @@ MainWindow::~MainWindow()
     if (cameraHost() == this)
         setCameraHost(nullptr);
     setViewHost(nullptr);
+    if (measureHost() == &measureHostImpl)
+        setMeasureHost(nullptr);
     if (ctrlPanelHost() == this)
         setCtrlPanelHost(nullptr);
 }
@@ -180,7 +190,10 @@ void MainWindow::buildCentralArea()
     // The result table takes the measurement tab once it is built.
     measureTabs = new QTabWidget;
     measureTabs->setTabPosition(QTabWidget::South);
-    measureTabs->addTab(new QWidget, lookupString("ids_measurement"));
+    measureInfo = new ZtMeasureInfo;
+    measureInfo->setColumnsVisible(measureStates);
+    connect(measureInfo, &ZtMeasureInfo::postTableMsg, this, &MainWindow::onRecvTableMsg);
+    measureTabs->addTab(measureInfo, lookupString("ids_measurement"));
     connect(measureTabs, &QTabWidget::currentChanged, this, &MainWindow::onCurMeasureTabChanged);
 
     measureDock = new QDockWidget(this);
@@ -235,7 +248,8 @@ void MainWindow::buildToolBars()
     connect(zoomCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(onCurZoomScaleIndexChanged(int)));
     connect(optionAction, &QAction::triggered, this, &MainWindow::onSetting);
     connect(aboutAction, &QAction::triggered, this, &MainWindow::onOpenAbout);
-    // The measurement and processing tool bars join here once they are built.
+    buildMeasureBar();
+    // The processing tool bar joins here once it is built.
 }
 
 void MainWindow::stopLibraryCallbacks()
