@@ -43,6 +43,41 @@ bool ZtSCMOS::set(PropertySet s, int id, int v, int flags)
     return port && port->setProperty(s, id, v, flags);
 }
 
+// The picture settings that kinds 3 and 5 reach as standard properties, kind 4 as a
+// register with a fixed range and kind 6 as a command.
+struct ZtSCMOS::Channel
+{
+    int property;
+    int address;
+    int minimum;
+    int maximum;
+    int def;
+    int command;
+};
+
+const ZtSCMOS::Channel ZtSCMOS::saturationChannel{Saturation, 66, 0, 15, 8, 23};
+const ZtSCMOS::Channel ZtSCMOS::contrastChannel{Contrast, 67, 0, 15, 8, 25};
+const ZtSCMOS::Channel ZtSCMOS::gammaChannel{Gamma, 72, 0, 63, 32, 24};
+const ZtSCMOS::Channel ZtSCMOS::sharpnessChannel{Sharpness, 65, 0, 7, 3, 22};
+
+bool ZtSCMOS::channelRange(const Channel& c, int& minimum, int& maximum, int& def)
+{
+    if (deviceKind == 4)
+        return fixed(minimum, maximum, def, c.minimum, c.maximum, c.def);
+    if (deviceKind == 6)
+        return commandRange(c.command, minimum, maximum, def);
+    return range(VPA, c.property, minimum, maximum, def);
+}
+
+bool ZtSCMOS::setChannel(const Channel& c, int v)
+{
+    if (deviceKind == 4)
+        return writeRegister(c.address, v);
+    if (deviceKind == 6)
+        return writeCommand(c.command, v);
+    return set(VPA, c.property, v, FlagManual);
+}
+
 bool ZtSCMOS::fixed(int& minimum, int& maximum, int& def, int lo, int hi, int d)
 {
     minimum = lo;
@@ -475,20 +510,12 @@ bool ZtSCMOS::setHue(int v)
 
 bool ZtSCMOS::saturationRange(int& minimum, int& maximum, int& def)
 {
-    if (deviceKind == 4)
-        return fixed(minimum, maximum, def, 0, 15, 8);
-    if (deviceKind == 6)
-        return commandRange(23, minimum, maximum, def);
-    return range(VPA, Saturation, minimum, maximum, def);
+    return channelRange(saturationChannel, minimum, maximum, def);
 }
 
 bool ZtSCMOS::setSaturation(int v)
 {
-    if (deviceKind == 4)
-        return writeRegister(66, v);
-    if (deviceKind == 6)
-        return writeCommand(23, v);
-    return set(VPA, Saturation, v, FlagManual);
+    return setChannel(saturationChannel, v);
 }
 
 bool ZtSCMOS::brightnessRange(int& minimum, int& maximum, int& def)
@@ -507,38 +534,22 @@ bool ZtSCMOS::setBrightness(int v)
 
 bool ZtSCMOS::contrastRange(int& minimum, int& maximum, int& def)
 {
-    if (deviceKind == 4)
-        return fixed(minimum, maximum, def, 0, 15, 8);
-    if (deviceKind == 6)
-        return commandRange(25, minimum, maximum, def);
-    return range(VPA, Contrast, minimum, maximum, def);
+    return channelRange(contrastChannel, minimum, maximum, def);
 }
 
 bool ZtSCMOS::setContrast(int v)
 {
-    if (deviceKind == 4)
-        return writeRegister(67, v);
-    if (deviceKind == 6)
-        return writeCommand(25, v);
-    return set(VPA, Contrast, v, FlagManual);
+    return setChannel(contrastChannel, v);
 }
 
 bool ZtSCMOS::gammaRange(int& minimum, int& maximum, int& def)
 {
-    if (deviceKind == 4)
-        return fixed(minimum, maximum, def, 0, 63, 32);
-    if (deviceKind == 6)
-        return commandRange(24, minimum, maximum, def);
-    return range(VPA, Gamma, minimum, maximum, def);
+    return channelRange(gammaChannel, minimum, maximum, def);
 }
 
 bool ZtSCMOS::setGamma(int v)
 {
-    if (deviceKind == 4)
-        return writeRegister(72, v);
-    if (deviceKind == 6)
-        return writeCommand(24, v);
-    return set(VPA, Gamma, v, FlagManual);
+    return setChannel(gammaChannel, v);
 }
 
 int ZtSCMOS::powerFrequency()
@@ -590,20 +601,12 @@ bool ZtSCMOS::setFlip(int axis, bool on)
 
 bool ZtSCMOS::sharpnessRange(int& minimum, int& maximum, int& def)
 {
-    if (deviceKind == 4)
-        return fixed(minimum, maximum, def, 0, 7, 3);
-    if (deviceKind == 6)
-        return commandRange(22, minimum, maximum, def);
-    return range(VPA, Sharpness, minimum, maximum, def);
+    return channelRange(sharpnessChannel, minimum, maximum, def);
 }
 
 bool ZtSCMOS::setSharpness(int v)
 {
-    if (deviceKind == 4)
-        return writeRegister(65, v);
-    if (deviceKind == 6)
-        return writeCommand(22, v);
-    return set(VPA, Sharpness, v, FlagManual);
+    return setChannel(sharpnessChannel, v);
 }
 
 bool ZtSCMOS::denoiseRange(int& minimum, int& maximum, int& def)

@@ -96,6 +96,13 @@ private:
     bool commandKind() const { return deviceKind == 5 || deviceKind == 6; }
     bool modeTwoFollowUp(int value, bool written);
     static bool fixed(int& minimum, int& maximum, int& def, int lo, int hi, int d);
+    struct Channel;
+    static const Channel saturationChannel;
+    static const Channel contrastChannel;
+    static const Channel gammaChannel;
+    static const Channel sharpnessChannel;
+    bool channelRange(const Channel& channel, int& minimum, int& maximum, int& def);
+    bool setChannel(const Channel& channel, int value);
 
     std::unique_ptr<capture::CaptureDevice> port;
     const int deviceKind;
