@@ -4,6 +4,7 @@
 // waiting image event or pulled as no new frame), the most image events ever waiting for
 // the GUI thread, and the GUI thread's own processor time. Last line:
 //   produced P, shown S, dropped D, max pending M, gui cpu C%
+// after a line giving the part of C spent inside the library's pull.
 #include "camerahost.h"
 #include "raveradhooks.h"
 #include "sdkfunctiontable.h"
@@ -28,6 +29,19 @@ double threadCpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The library's pull runs on the GUI thread; its share is measured apart, since a
+// simulated camera renders its picture there while a real one only copies.
+double pullCpuSeconds = 0.0;
+SdkCam_PullImageFn* libraryPull = nullptr;
+
+int timedPull(SdkHandle h, void* frame, int bitsPerPixel, int* width, int* height)
+{
+    const double start = threadCpuSeconds();
+    const int status = libraryPull(h, frame, bitsPerPixel, width, height);
+    pullCpuSeconds += threadCpuSeconds() - start;
+    return status;
 }
 
 class LiveHost : public CameraHost
@@ -68,6 +82,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usblive_bench: the simulated camera could not be configured\n");
         return 1;
     }
+    libraryPull = table.Cam_PullImage.get();
+    table.Cam_PullImage.set(&timedPull);
     SdkDeviceRecord records[SDK_MAX_USB_DEVICES];
     if (sdkEnumUsbCameras(records) < 1) {
         std::fprintf(stderr, "usblive_bench: no simulated camera listed\n");
@@ -102,12 +118,14 @@ int main(int argc, char** argv)
     const quint64 dropped0 = camera.framesDropped, shown0 = host.shown;
 
     const double cpu0 = threadCpuSeconds();
+    const double pull0 = pullCpuSeconds;
     QElapsedTimer clock;
     clock.start();
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     app.exec();
     const double wall = double(clock.nsecsElapsed()) / 1e9;
     const double cpu = threadCpuSeconds() - cpu0;
+    const double pull = pullCpuSeconds - pull0;
     camera.closeCamera();
     // Events still on their way when the clock stopped are neither shown nor dropped.
     app.processEvents();
@@ -115,6 +133,8 @@ int main(int argc, char** argv)
     const quint64 produced = camera.imageEvents - events0;
     const quint64 shown = host.shown - shown0;
     const quint64 dropped = (camera.imageEventsMerged - merged0) + (camera.framesDropped - dropped0);
+    std::printf("of which in the library's pull: %.1f%%; the program's own: %.1f%%\n", 100.0 * pull / wall,
+                100.0 * (cpu - pull) / wall);
     std::printf("produced %llu, shown %llu, dropped %llu, max pending %d, gui cpu %.1f%%\n",
                 static_cast<unsigned long long>(produced), static_cast<unsigned long long>(shown),
                 static_cast<unsigned long long>(dropped), maxPending, 100.0 * cpu / wall);
