@@ -1,0 +1,192 @@
+// The per-frame step of the registration worker: registers the chosen frame against the
+// reference, decides whether the match is trusted (good, ambiguous, bad, lost), tracks loss
+// and recovery, lets the canvas decide about painting and growth, reports the frame and
+// moves the reference on once the frame has moved far enough.
+#include "ztprocessor.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <cmath>
+
+namespace {
+
+cv::Mat greyFloat(const cv::Mat& image)
+{
+    cv::Mat grey, out;
+    if (image.channels() > 1)
+        cv::cvtColor(image, grey, cv::COLOR_RGB2GRAY);
+    else
+        grey = image;
+    grey.convertTo(out, CV_32F);
+    return out;
+}
+
+// Stitch positions reach the canvas as whole pixels, halves away from zero.
+int toCanvas(double v)
+{
+    return int(std::round(v + 0.05));
+}
+
+} // namespace
+
+void CZtProcessor::becomeReference(const cv::Mat& frame, const cv::Mat& full, const cv::Mat& reduced)
+{
+    m_refColor = frame.clone();
+    m_refFull = full;
+    m_refReduced = reduced;
+}
+
+void CZtProcessor::processFrame(const cv::Mat& frame, const cv::Mat& reduced)
+{
+    if (frame.empty() || reduced.empty())
+        return;
+    const cv::Mat full = greyFloat(frame), small = greyFloat(reduced);
+    const int W = m_width, H = m_height, t = m_c.t;
+
+    if (m_refColor.empty()) {
+        becomeReference(frame, full, small);
+        const cv::Rect centre((W - t) / 2, (H - t) / 2, std::min(t, W), std::min(t, H));
+        m_refSharp = sharpness(frame(centre & cv::Rect(0, 0, W, H)));
+        m_lastRegistered = m_refPos;
+        updateCanvas(frame, m_refPos.x, m_refPos.y, StatusPainted, m_refSharp);
+        return;
+    }
+
+    const int stateAtEntry = m_state;
+    double dx = 0, dy = 0;
+    int status = classifyMatch(full, small, m_refFull, m_refReduced, dx, dy);
+
+    if (m_jumpTooFar) {
+        updateCanvas(frame, m_curPos.x, m_curPos.y, StatusLost, m_curSharp);
+        status = StatusLost;
+    } else {
+        updateCanvas(frame, m_curPos.x, m_curPos.y, status, m_curSharp);
+        if (status == StatusPainted && (std::abs(dx) > 0.3 * W || std::abs(dy) > 0.3 * H)) {
+            const int ow = int(W - std::abs(dx)), oh = int(H - std::abs(dy));
+            if (ow > 0 && oh > 0) {
+                const cv::Rect refPart(std::max(0, int(dx)), std::max(0, int(dy)), ow, oh);
+                const cv::Rect curPart(dx > 0 ? 0 : int(std::abs(dx)), dy > 0 ? 0 : int(std::abs(dy)), ow, oh);
+                const cv::Rect all(0, 0, W, H);
+                if ((refPart & all) == refPart && (curPart & all) == curPart) {
+                    const cv::Size size(ow * m_c.pct / 100, oh * m_c.pct / 100);
+                    double K = 0, L = 0;
+                    if (size.width > 0 && size.height > 0) {
+                        cv::Mat a, b;
+                        cv::resize(m_refColor(refPart), a, size, 0, 0, cv::INTER_LINEAR);
+                        cv::resize(frame(curPart), b, size, 0, 0, cv::INTER_LINEAR);
+                        K = sharpness(a);
+                        L = sharpness(b);
+                    }
+                    if (m_curSharp > 0.1 && L > 0.75 * K) {
+                        becomeReference(frame, full, small);
+                        m_refSharp = m_curSharp;
+                        m_refPos = m_curPos;
+                    }
+                }
+            }
+        }
+    }
+
+    if (stateAtEntry == 2 && m_state == 2 && status == StatusPainted) {
+        m_state = 1;
+        raise(EventTrackingRegained);
+    }
+}
+
+int CZtProcessor::classifyMatch(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refFull,
+                                const cv::Mat& refReduced, double& dx, double& dy)
+{
+    double meanScore = 0;
+    const double score = registerFrame(curFull, curReduced, refFull, refReduced, dx, dy, meanScore);
+    m_lastRegistered = m_refPos + cv::Point2d(dx, dy);
+
+    const bool good = m_lastGood ? (score - meanScore > 0.65 || score > m_c.minScore) && m_curSharp > 0.07
+                                 : score - meanScore > 0.5 && score > m_c.minScore;
+    m_lastGood = good;
+
+    if (good) {
+        m_curPos = m_refPos + cv::Point2d(dx, dy);
+        ++m_goodCount;
+        if ((m_unambiguous || m_goodCount > 10) && m_curSharp > m_c.minSharp) {
+            m_goodCount = 0;
+            m_failCount = 0;
+            return StatusPainted;
+        }
+        return StatusGoodNotPainted;
+    }
+
+    const bool lost = ((std::abs(dx) > 0.6 * m_width || std::abs(dy) > 0.6 * m_height) && score > 0.35) ||
+                      m_failCount > 8;
+    if (lost) {
+        if (m_state == 1) {
+            m_state = 2;
+            raise(EventTrackingLost);
+        }
+        return StatusLost;
+    }
+    if (score < 0.3)
+        ++m_failCount;
+    return StatusBad;
+}
+
+void CZtProcessor::updateCanvas(const cv::Mat& frame, double sx, double sy, int status, double sharp)
+{
+    if (frame.empty())
+        return;
+    int x = toCanvas(sx), y = toCanvas(sy);
+    bool mustGrow = false;
+    const bool paint = m_canvas.trackPosition(x, y, m_jumpTooFar, mustGrow);
+
+    bool overwrite = true;
+    if (paint && status == StatusPainted) {
+        int ux = x, uy = y;
+        m_canvas.fromCanvas(ux, uy);
+        const int ex = int(ux - m_refPos.x), ey = int(uy - m_refPos.y);
+        const int ww = std::min(m_c.t, m_width - std::abs(ex)), wh = std::min(m_c.t, m_height - std::abs(ey));
+        if (ww > 0 && wh > 0 && !m_refColor.empty()) {
+            const cv::Rect refPart(std::max(ex, 0), std::max(ey, 0), ww, wh);
+            const cv::Rect curPart(ex > 0 ? 0 : -ex, ey > 0 ? 0 : -ey, ww, wh);
+            const double R = sharpness(m_refColor(refPart)), C = sharpness(frame(curPart));
+            overwrite = C > 0.95 * R || ((std::abs(ex) > 0.8 * m_width || std::abs(ey) > 0.8 * m_height) && C > 0.9 * R);
+        }
+        m_canvas.setOverwriteAllowed(overwrite);
+    }
+
+    if (!m_canvasStarted) {
+        m_canvasStarted = true;
+        m_canvas.queueFrame(frame, x, y);
+        m_goodCount = 0;
+        m_refColor = frame.clone();
+        m_refSharp = m_curSharp;
+        m_refPos = m_curPos;
+    } else if (!m_jumpTooFar) {
+        if (mustGrow) {
+            raise(EventGrowing);
+            m_sizeChanged = true;
+            try {
+                m_canvas.grow(x, y);
+                raise(EventGrown);
+            } catch (const cv::Exception& e) {
+                raise(e.code == cv::Error::StsNoMem ? EventOutOfMemory : EventGrowthFailed);
+            } catch (const std::bad_alloc&) {
+                raise(EventOutOfMemory);
+            } catch (const std::exception&) {
+                raise(EventGrowthFailed);
+            }
+        }
+        if (overwrite && paint && status == StatusPainted)
+            m_canvas.queueFrame(frame, x, y);
+    }
+
+    if (m_showImage) {
+        const uint8_t* pixels = nullptr;
+        int stride = 0;
+        m_canvas.pixelInfo(pixels, stride);
+        const bool content = m_contentChanged.exchange(false);
+        m_showImage(m_user, pixels, stride, m_canvas.width(), m_canvas.height(), m_width, m_height, frame.type(), x,
+                    y, status, float(sharp), content, m_sizeChanged);
+    } else {
+        m_contentChanged = false;
+    }
+    m_sizeChanged = false;
+}

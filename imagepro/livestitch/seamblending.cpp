@@ -1,0 +1,209 @@
+// Seam blending of the stitch canvas: the paste position is corrected by Lucas-Kanade flow
+// between the mosaic and the frame in the most textured window, then the frame is merged
+// with the painted area by a Laplacian pyramid whose depth follows the distance between the
+// seam and the frame corners and the brightness gap across it.
+#include "energybox.h"
+#include "laplacianblender.h"
+#include "stitchcanvas.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+
+cv::Rect CStitchCanvas::pickFlowWindow(const cv::Mat& image, const cv::Mat& usable) const
+{
+    const int w = image.cols, h = image.rows;
+    const int rw = w * m_pct / 100, rh = h * m_pct / 100;
+    const int g = int(std::round(std::sqrt(std::sqrt(double(w) * h)) * 0.5) * 100 / m_pct);
+    const int b = g * m_pct / 100;
+    cv::Point best(0, 0);
+    if (rw > 0 && rh > 0) {
+        cv::Mat reduced, lap, integral;
+        cv::resize(image, reduced, cv::Size(rw, rh), 0, 0, cv::INTER_LINEAR);
+        cv::Laplacian(reduced, lap, CV_32F, 1, 1, 0, cv::BORDER_DEFAULT);
+        cv::multiply(lap, lap, lap);
+        if (!usable.empty()) {
+            cv::Mat usableSmall;
+            cv::resize(usable, usableSmall, cv::Size(rw, rh), 0, 0, cv::INTER_NEAREST);
+            lap.setTo(0, usableSmall == 0);
+        }
+        cv::integral(lap, integral, CV_64F);
+        best = richestBox(integral, 1, rw - b - 2, 1, rh - b - 2, b);
+    }
+    int x = std::max(10, best.x * 100 / m_pct), y = std::max(10, best.y * 100 / m_pct);
+    x = std::min(x, rw * 100 / m_pct - g - 6);
+    y = std::min(y, rh * 100 / m_pct - g - 6);
+    return {x, y, g, g};
+}
+
+bool CStitchCanvas::refineByFlow(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart, int& x,
+                                 int& y, bool& moved) const
+{
+    cv::Mat grey, masked = cv::Mat::zeros(region.size(), CV_8UC1);
+    cv::cvtColor(region, grey, cv::COLOR_RGB2GRAY);
+    grey.copyTo(masked, maskPart);
+
+    // Only the painted area well inside its edge has mosaic content to follow: the edge
+    // between painted and unpainted pixels is the strongest structure of the masked image,
+    // and corners on it would track the mask instead of the picture.
+    cv::Mat core;
+    cv::erode(maskPart, core, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(25, 25)), cv::Point(-1, -1), 1,
+              cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    const cv::Rect window = pickFlowWindow(masked, core);
+    if (window.x < 0 || window.y < 0 || window.width <= 0 || window.x + window.width > frame.cols ||
+        window.y + window.height > frame.rows)
+        return false;
+
+    const cv::Mat a = masked(window);
+    cv::Mat b;
+    cv::cvtColor(frame(window), b, cv::COLOR_RGB2GRAY);
+
+    std::vector<cv::Point2f> corners, tracked;
+    cv::goodFeaturesToTrack(a, corners, 30, 0.01, 10, core(window), 3, false, 0.04);
+    constexpr size_t kMinPoints = 11;
+    if (corners.size() < kMinPoints)
+        return false;
+
+    std::vector<uchar> status;
+    std::vector<float> error;
+    cv::calcOpticalFlowPyrLK(a, b, corners, tracked, status, error, cv::Size(21, 21), 0,
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01), 0, 1e-4);
+
+    // Only points the tracker found count: a lost point's error and position are meaningless.
+    size_t found = 0;
+    double errorSum = 0, mx = 0, my = 0;
+    for (size_t i = 0; i < corners.size(); ++i) {
+        if (status[i] != 1)
+            continue;
+        ++found;
+        errorSum += error[i];
+        mx += tracked[i].x - corners[i].x;
+        my += tracked[i].y - corners[i].y;
+    }
+    if (found < kMinPoints)
+        return false;
+    if (float(errorSum / double(found)) > 35.0f) {
+        moved = false;
+        return true;
+    }
+    const long rx = std::lround(mx / double(found)), ry = std::lround(my / double(found));
+    x -= int(rx);
+    y -= int(ry);
+    return rx != 0 || ry != 0;
+}
+
+int CStitchCanvas::brightnessGap(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart)
+{
+    // The HSV value of an 8-bit pixel is the largest of its three samples.
+    double sumRegion = 0, sumFrame = 0;
+    int64_t count = 0;
+    for (int r = 0; r < maskPart.rows; ++r) {
+        const uint8_t* m = maskPart.ptr<uint8_t>(r);
+        const uint8_t* p = region.ptr<uint8_t>(r);
+        const uint8_t* f = frame.ptr<uint8_t>(r);
+        int64_t rowRegion = 0, rowFrame = 0, rowCount = 0;
+        for (int c = 0; c < maskPart.cols; ++c) {
+            if (!m[c])
+                continue;
+            rowRegion += std::max({p[3 * c], p[3 * c + 1], p[3 * c + 2]});
+            rowFrame += std::max({f[3 * c], f[3 * c + 1], f[3 * c + 2]});
+            ++rowCount;
+        }
+        sumRegion += double(rowRegion);
+        sumFrame += double(rowFrame);
+        count += rowCount;
+    }
+    if (count == 0)
+        return 0;
+    return int(sumFrame / double(count) - sumRegion / double(count));
+}
+
+bool CStitchCanvas::seamBand(const cv::Mat& maskPart, int gap, int& bandWidth, int& levels) const
+{
+    const int W = maskPart.cols, H = maskPart.rows;
+    cv::Mat eroded, boundary;
+    cv::erode(maskPart, eroded, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)), cv::Point(-1, -1), 1,
+              cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    cv::subtract(maskPart, eroded, boundary);
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(boundary, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+
+    int bx = W, by = H, left = W, right = 0, top = H, bottom = 0;
+    bool crosses = false;
+    for (const auto& contour : contours) {
+        for (const cv::Point& p : contour) {
+            bx = std::min(bx, p.x);
+            if (W - p.x - 1 < bx)
+                bx = W - p.x;
+            by = std::min(by, p.y);
+            if (H - p.y - 1 < by)
+                by = H - p.y;
+            if ((p.y == 0 || p.y == H - 1) && p.x > 0 && p.x < W - 1) {
+                crosses = true;
+                if (p.x < left && maskPart.at<uint8_t>(p.y, p.x - 1) == 255)
+                    left = p.x;
+                if (p.x > right && maskPart.at<uint8_t>(p.y, p.x + 1) == 255)
+                    right = p.x;
+            }
+            if ((p.x == 0 || p.x == W - 1) && p.y > 0 && p.y < H - 1) {
+                crosses = true;
+                if (p.y < top && maskPart.at<uint8_t>(p.y - 1, p.x) == 255)
+                    top = p.y;
+                if (p.y > bottom && maskPart.at<uint8_t>(p.y + 1, p.x) == 255)
+                    bottom = p.y;
+            }
+        }
+    }
+
+    // A band or distance of 0 has no logarithm: it gets the fewest levels its case allows.
+    if (crosses) {
+        const int band = std::min({top, H - bottom + 1, left, W - right + 1});
+        levels = band > 0 ? int(std::trunc(std::log2(double(band)) - 2)) : 1;
+        if (gap < -1)
+            --levels;
+        const int cap = std::abs(gap) <= 1 ? m_levelCap - 1 : m_levelCap;
+        levels = std::max(std::min(levels, cap), 1);
+        bandWidth = int(std::trunc(std::pow(2.0, levels + 2)));
+    } else {
+        const int distance = std::min(bx, by);
+        if (distance > 0) {
+            levels = std::min(int(std::trunc(std::log2(double(distance)) - 2)), m_levelCap);
+            bandWidth = int(std::trunc(std::pow(2.0, levels + 2)));
+        } else {
+            levels = 0;
+            bandWidth = 0;
+        }
+    }
+    return crosses;
+}
+
+cv::Mat CStitchCanvas::blendSeam(const cv::Mat& region, cv::Mat& maskPart, const cv::Mat& frame) const
+{
+    const int W = maskPart.cols, H = maskPart.rows;
+    const int gap = brightnessGap(region, frame, maskPart);
+    int band = 0, levels = 0;
+    const bool crosses = seamBand(maskPart, gap, band, levels);
+
+    cv::Mat left;
+    if (crosses) {
+        left = cv::Mat::zeros(region.size(), region.type());
+        region.copyTo(left, maskPart);
+        if (band > 0)
+            cv::erode(maskPart, maskPart, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(band, band)),
+                      cv::Point(-1, -1), 1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    } else {
+        if (maskPart.at<uint8_t>(0, 0) == 0 && maskPart.at<uint8_t>(0, W - 1) == 0 &&
+            maskPart.at<uint8_t>(H - 1, 0) == 0 && maskPart.at<uint8_t>(H - 1, W - 1) == 0)
+            return frame.clone();
+        left = region;
+        const cv::Rect inside = cv::Rect(band / 2, band / 2, W - band, H - band) & cv::Rect(0, 0, W, H);
+        if (!inside.empty())
+            maskPart(inside).setTo(0);
+    }
+    CLaplacianBlender blender(levels, left, frame, maskPart);
+    return blender.blend(CV_8U);
+}

@@ -1,0 +1,128 @@
+// CStitchCanvas: the mosaic of a live-stitching run. It maps stitch coordinates to canvas
+// pixels, decides when a frame is worth painting, grows when frames leave it, and blends
+// queued frames in on a compositing worker (flow-corrected position, Laplacian seam blend),
+// keeping a coverage mask of what has been painted.
+#pragma once
+
+#include <opencv2/core.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class CStitchCanvas
+{
+public:
+    typedef void (*Callback)(void* user, int code);
+
+    CStitchCanvas(int pixelType, int frameWidth, int frameHeight, int canvasWidth, int canvasHeight, int originX,
+                  int originY, int background, int pct, Callback callback, void* user);
+    ~CStitchCanvas();
+    CStitchCanvas(const CStitchCanvas&) = delete;
+    CStitchCanvas& operator=(const CStitchCanvas&) = delete;
+
+    // Stops and joins the compositing worker; frames still queued stay unblended.
+    void shutdown();
+    // Waits until the paste queue is empty and no frame is being blended.
+    void drain();
+
+    // Registration worker: turns stitch (x, y) into canvas pixels and answers whether to paint.
+    bool trackPosition(int& x, int& y, bool& jumpTooFar, bool& mustGrow);
+    void fromCanvas(int& x, int& y) const;
+    // False exactly when a whole frame at canvas (x, y) lies on the canvas.
+    bool isOutside(int x, int y) const;
+    bool queueFrame(const cv::Mat& frame, int x, int y);
+    // Enlarges the canvas by one step towards (x, y) and moves (x, y) with the content. On a
+    // failure it throws and the canvas keeps its size, content and geometry.
+    void grow(int& x, int& y);
+    void setOverwriteAllowed(bool allowed) { m_overwriteAllowed = allowed; }
+
+    // GUI thread: scales the canvas rectangle (x, y, w, h), or all of it when w is 0, into a
+    // buffer of outWidth x outHeight pixels (rows padded to 4 bytes). False while growing or
+    // when there is nothing to render.
+    bool render(void* buffer, int outWidth, int outHeight, int x, int y, int w, int h);
+    // The canvas rectangle covered by blended frames; one frame at the origin before any.
+    void stitchedRect(int& x, int& y, int& width, int& height) const;
+
+    int width() const;
+    int height() const;
+    // Pixel pointer and row stride for the show-image report (not to be read from).
+    void pixelInfo(const uint8_t*& data, int& stride) const;
+    cv::Point growthOffset() const;
+    int generation() const;
+    cv::Point origin() const { return {m_ox, m_oy}; }
+    int levelCap() const { return m_levelCap; }
+    size_t queueLength() const;
+    bool forceQueue() const { return m_forceQueue.load(); }
+    bool isGrowing() const { return m_growing.load(); }
+    // Copies of the canvas image and mask, for tests and tools.
+    void snapshot(cv::Mat& image, cv::Mat& mask) const;
+    // Growth beyond this many bytes of image and mask fails as out of memory (tests).
+    void setByteLimit(int64_t bytes) { m_byteLimit = bytes; }
+    // Holds the compositing worker before it takes the next entry (tests).
+    void pauseCompositor(bool paused);
+
+    void fillBackground(cv::Mat& image) const;
+
+    // --- compositing steps, public for tests ---
+    bool blendFrame(const cv::Mat& frame, int x, int y);
+    bool refineByFlow(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart, int& x, int& y,
+                      bool& moved) const;
+    // The most textured square window of a grey image, counting only texture where `usable`
+    // is not 0 (all of it when `usable` is empty).
+    cv::Rect pickFlowWindow(const cv::Mat& grey, const cv::Mat& usable = cv::Mat()) const;
+    cv::Mat blendSeam(const cv::Mat& region, cv::Mat& maskPart, const cv::Mat& frame) const;
+    bool seamBand(const cv::Mat& maskPart, int gap, int& bandWidth, int& levels) const;
+    static int brightnessGap(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart);
+
+private:
+    struct Entry {
+        cv::Mat frame;
+        int x, y;
+    };
+    void compositorLoop();
+    // (x, y) are canvas pixels at growth offset `offset`; both are brought up to date.
+    bool readRegion(cv::Mat& region, cv::Mat& maskPart, int& x, int& y, cv::Point& offset) const;
+    bool writeRegion(const cv::Mat& region, const cv::Mat& maskPart, int x, int y, cv::Point offset);
+    bool fitsLocked(int x, int y) const;
+    // Whether a third or more of a frame at canvas (x, y) would land where nothing is painted
+    // or about to be: such a frame is painted whatever the motion sums say, so turns of a scan
+    // leave no holes.
+    bool addsUnpainted(int x, int y) const;
+
+    const int m_pixelType, m_w, m_h, m_ox, m_oy, m_background, m_pct, m_levelCap;
+    Callback m_callback;
+    void* m_user;
+
+    // Registration worker only.
+    int m_ax = 0, m_ay = 0;
+    int m_lastX, m_lastY;
+    int m_lastStepX = -1, m_lastStepY = -1;
+
+    // Guarded by m_mutex; the registration worker, the only writer of the geometry, also
+    // reads it without the lock.
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake; // work queued, pause lifted, or stop
+    std::condition_variable m_idle; // queue empty and nothing being blended
+    int m_gx = 0, m_gy = 0;
+    int m_width, m_height;
+    int m_generation = 0; // counts growths
+    cv::Mat m_image, m_mask;
+    std::deque<Entry> m_queue;
+    int m_lastQueuedX = -1, m_lastQueuedY = -1;
+    bool m_blending = false;
+    cv::Rect m_inFlight; // canvas rectangle of the frame being blended
+    bool m_paused = false;
+    bool m_anyBlended = false;
+    int m_minX, m_maxX, m_minY, m_maxY; // blended frames, without growth offset
+
+    std::atomic<bool> m_running{true};
+    std::atomic<bool> m_growing{false};
+    std::atomic<bool> m_forceQueue{false};
+    std::atomic<bool> m_overwriteAllowed{true};
+    std::atomic<int64_t> m_byteLimit{INT64_MAX};
+    std::thread m_worker;
+};

@@ -1,0 +1,239 @@
+// The live-stitching processor: constants, the frame queue fed by the camera thread, the
+// registration worker that picks the sharpest of the oldest frames and runs the per-frame
+// step, and the sharpness score (RMS of the squared-and-rescaled Sobel magnitude).
+#include "ztprocessor.h"
+
+#include "frameconversion.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+constexpr int kMaxQueued = 21;
+constexpr int kChoiceWindow = 6;
+
+} // namespace
+
+StitchConstants stitchConstants(int width, int height, int precisionIndex, int thresholdIndex)
+{
+    static const int kPct[5] = {10, 15, 20, 30, 40};
+    static const float kSharp[5] = {0.06f, 0.07f, 0.08f, 0.09f, 0.10f};
+    static const float kScore[5] = {0.80f, 0.85f, 0.90f, 0.92f, 0.95f};
+    StitchConstants c;
+    // Indices from settings outside the tables fall back to the defaults.
+    c.precisionIndex = precisionIndex >= 0 && precisionIndex <= 4 ? precisionIndex : 0;
+    c.thresholdIndex = thresholdIndex >= 0 && thresholdIndex <= 4 ? thresholdIndex : 2;
+    c.pct = kPct[c.precisionIndex];
+    c.minSharp = kSharp[c.thresholdIndex];
+    c.minScore = kScore[c.thresholdIndex];
+    const double w = width, h = height > 0 ? height : 1;
+    c.k = 0.25 * w / h + w * h / 1e8 + 0.02 * c.pct;
+    c.o = int(std::round(std::sqrt(std::sqrt(w * h)) * 0.5) * 10);
+    c.t = c.o < 120 ? 200 : (c.o >= 300 ? 400 : 300);
+    c.searchSide = 3 * c.o;
+    return c;
+}
+
+const float CZtProcessor::kFailure = 4294967296.0f;
+
+bool CZtProcessor::isFailureMarker(const cv::Point2f& p)
+{
+    return p.x == kFailure && p.y == kFailure;
+}
+
+CZtProcessor::CZtProcessor(int width, int height, int canvasWidth, int canvasHeight, int background,
+                           ShowImageCallback showImage, EventCallback event, void* user, int pixelType,
+                           int precisionIndex, int thresholdIndex)
+    : m_c(stitchConstants(width, height, precisionIndex, thresholdIndex)), m_width(width), m_height(height),
+      m_pixelType(pixelType), m_showImage(showImage), m_event(event), m_user(user), m_squareLut(makeSquareLut()),
+      m_orb(cv::ORB::create(5000, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 20)),
+      m_matcher(cv::DescriptorMatcher::create("BruteForce-Hamming")),
+      m_rng(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count())),
+      m_canvas(pixelType, width, height, canvasWidth, canvasHeight, canvasWidth / 2, canvasHeight / 2, background,
+               m_c.pct, &CZtProcessor::canvasEvent, this)
+{
+}
+
+CZtProcessor::~CZtProcessor()
+{
+    m_running = false;
+    if (m_worker.joinable())
+        m_worker.join();
+    // The compositing worker calls back into this object: it ends before any member goes.
+    m_canvas.shutdown();
+}
+
+void CZtProcessor::pushFrame(const void* data, int width, int height, int /*bitsPerChannel*/, int stride)
+{
+    if (!m_running.load() || !data || width != m_width || height != m_height)
+        return;
+    const cv::Mat wrapped = frameToMat(m_pixelType, data, width, height, stride);
+    if (wrapped.empty())
+        return;
+    cv::Mat copy = wrapped.clone();
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (m_frames.size() >= size_t(kMaxQueued)) {
+        m_frames.pop_front();
+        if (!m_scaled.empty())
+            m_scaled.pop_front();
+    }
+    m_frames.push_back(std::move(copy));
+}
+
+size_t CZtProcessor::queuedFrames() const
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return m_frames.size();
+}
+
+void CZtProcessor::start()
+{
+    // A worker that ended by itself (after a failure) is joined before a new one starts.
+    if (m_worker.joinable()) {
+        if (m_running.load())
+            return;
+        m_worker.join();
+    }
+    m_running = true;
+    m_state = 1;
+    m_worker = std::thread(&CZtProcessor::workerLoop, this);
+}
+
+void CZtProcessor::stop()
+{
+    m_running = false;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void CZtProcessor::stitchedRect(int& x, int& y, int& width, int& height) const
+{
+    m_canvas.stitchedRect(x, y, width, height);
+}
+
+std::vector<uint8_t> CZtProcessor::makeSquareLut()
+{
+    std::vector<uint8_t> lut(256);
+    for (int i = 0; i < 256; ++i)
+        lut[size_t(i)] = uint8_t(std::lround(i * i / 255.0));
+    return lut;
+}
+
+double CZtProcessor::sharpness(const cv::Mat& image) const
+{
+    if (image.empty())
+        return 0;
+    cv::Mat grey;
+    if (image.channels() > 1)
+        cv::cvtColor(image, grey, cv::COLOR_RGB2GRAY);
+    else
+        grey = image;
+    cv::Mat gx, gy, ax, ay;
+    cv::Sobel(grey, gx, CV_16S, 1, 0, 3, 1, 0, cv::BORDER_DEFAULT);
+    cv::Sobel(grey, gy, CV_16S, 0, 1, 3, 1, 0, cv::BORDER_DEFAULT);
+    cv::convertScaleAbs(gx, ax);
+    cv::convertScaleAbs(gy, ay);
+    cv::max(ax, ay, ax);
+    cv::LUT(ax, cv::Mat(1, 256, CV_8U, const_cast<uint8_t*>(m_squareLut.data())), ay);
+    double sum = 0;
+    for (int r = 0; r < ay.rows; ++r) {
+        const uint8_t* p = ay.ptr<uint8_t>(r);
+        uint64_t row = 0;
+        for (int c = 0; c < ay.cols; ++c)
+            row += uint32_t(p[c]) * p[c];
+        sum += double(row);
+    }
+    const double mean = sum / double(ay.total());
+    return std::sqrt(mean) * m_c.k / 255.0;
+}
+
+bool CZtProcessor::chooseFrame(cv::Mat& frame, cv::Mat& reduced)
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (m_frames.empty())
+        return false;
+    auto scoreOf = [this](size_t i) {
+        if (m_scaled.size() <= i) {
+            const cv::Mat& f = m_frames[i];
+            cv::Mat small;
+            cv::resize(f, small, cv::Size(f.cols * m_c.pct / 100, f.rows * m_c.pct / 100), 0, 0, cv::INTER_LINEAR);
+            const double s = sharpness(small);
+            m_scaled.emplace_back(small, s);
+        }
+        return m_scaled[i].second;
+    };
+    size_t best = 0;
+    double bestScore = scoreOf(0);
+    const size_t n = std::min(m_frames.size(), size_t(kChoiceWindow));
+    for (size_t i = 1; i < n; ++i) {
+        const double s = scoreOf(i);
+        if (s > bestScore) {
+            bestScore = s;
+            best = i;
+        }
+    }
+    m_curSharp = bestScore;
+    frame = m_frames[best];
+    reduced = m_scaled[best].first;
+    m_frames.erase(m_frames.begin(), m_frames.begin() + long(best) + 1);
+    m_scaled.erase(m_scaled.begin(), m_scaled.begin() + long(best) + 1);
+    return true;
+}
+
+void CZtProcessor::workerLoop()
+{
+    while (m_running.load()) {
+        cv::Mat frame, reduced;
+        bool chosen = false;
+        try {
+            chosen = chooseFrame(frame, reduced);
+        } catch (const cv::Exception& e) {
+            m_running = false;
+            raise(e.code == cv::Error::StsNoMem ? EventOutOfMemory : EventFailure);
+            break;
+        } catch (const std::bad_alloc&) {
+            m_running = false;
+            raise(EventOutOfMemory);
+            break;
+        }
+        if (!chosen) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        try {
+            processFrame(frame, reduced);
+        } catch (const cv::Exception& e) {
+            m_running = false;
+            raise(e.code == cv::Error::StsNoMem ? EventOutOfMemory : EventFailure);
+            break;
+        } catch (const std::bad_alloc&) {
+            m_running = false;
+            raise(EventOutOfMemory);
+            break;
+        } catch (const std::exception&) {
+            m_running = false;
+            raise(EventFailure);
+            break;
+        }
+    }
+}
+
+void CZtProcessor::raise(int code)
+{
+    if (m_event)
+        m_event(m_user, code);
+}
+
+void CZtProcessor::canvasEvent(void* user, int code)
+{
+    static_cast<CZtProcessor*>(user)->onCanvasEvent(code);
+}
+
+void CZtProcessor::onCanvasEvent(int code)
+{
+    if (code == 0)
+        m_contentChanged = true;
+}

@@ -1,0 +1,310 @@
+// The live-stitching processor: constants from the frame size and the two settings (indices
+// out of range take the defaults), the sharpness score, the bounded frame queue, the choice of
+// the sharpest of the oldest frames, the first frame, and failures of the per-frame step
+// (one event, the worker ends, stop, restart and destruction stay safe).
+#include "stitchtestsupport.h"
+
+#include <QtTest>
+
+#include <stdexcept>
+
+class TestZtProcessor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void constants_data();
+    void constants();
+    void thresholds_data();
+    void thresholds();
+    void sharpnessOfAnEdge();
+    void squareTable();
+    void queueIsBoundedAndIgnoredWhenStopped();
+    void sharpestOfTheOldestIsChosen();
+    void firstFrameIsTheReference();
+    void framesOfAnotherSizeAreIgnored();
+    void failureEndsTheWorker_data();
+    void failureEndsTheWorker();
+    void destroyedWhileBusy();
+};
+
+void TestZtProcessor::constants_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<int>("pct");
+    QTest::addColumn<int>("o");
+    QTest::addColumn<int>("t");
+    for (int precision = -1; precision <= 5; ++precision) {
+        static const int pcts[5] = {10, 15, 20, 30, 40};
+        const int pct = precision >= 0 && precision <= 4 ? pcts[precision] : 10;
+        // sqrt(sqrt(640 * 480)) / 2 = 11.8 rounds to 12: o = 120, which takes t = 300.
+        QTest::addRow("640x480 precision %d", precision) << 640 << 480 << precision << pct << 120 << 300;
+        QTest::addRow("1920x1080 precision %d", precision) << 1920 << 1080 << precision << pct << 190 << 300;
+    }
+    QTest::newRow("320x240") << 320 << 240 << 0 << 10 << 80 << 200;
+    QTest::newRow("4096x3072") << 4096 << 3072 << 0 << 10 << 300 << 400;
+}
+
+void TestZtProcessor::constants()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, precision);
+    QFETCH(int, pct);
+    QFETCH(int, o);
+    QFETCH(int, t);
+    const StitchConstants c = stitchConstants(width, height, precision, 2);
+    QCOMPARE(c.pct, pct);
+    QCOMPARE(c.o, o);
+    QCOMPARE(c.t, t);
+    QCOMPARE(c.searchSide, 3 * o);
+    QCOMPARE(c.matchMargin, 20);
+    QCOMPARE(c.k, 0.25 * width / height + double(width) * height / 1e8 + 0.02 * pct);
+    if (width == 1920 && pct == 10)
+        QVERIFY(std::abs(c.k - 0.665180) < 1e-5);
+    QCOMPARE(c.fastMin, 3);
+    QCOMPARE(c.fastMax, 30);
+    QCOMPARE(c.longChain, 30);
+    QCOMPARE(c.shortChain, 20);
+    QCOMPARE(c.trials, 80);
+    QCOMPARE(c.filterLimit, 250);
+    QCOMPARE(c.minGoodMatches, 20);
+}
+
+void TestZtProcessor::thresholds_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<float>("minSharp");
+    QTest::addColumn<float>("minScore");
+    QTest::newRow("0") << 0 << 0.06f << 0.80f;
+    QTest::newRow("1") << 1 << 0.07f << 0.85f;
+    QTest::newRow("2") << 2 << 0.08f << 0.90f;
+    QTest::newRow("3") << 3 << 0.09f << 0.92f;
+    QTest::newRow("4") << 4 << 0.10f << 0.95f;
+    QTest::newRow("-1 takes the default") << -1 << 0.08f << 0.90f;
+    QTest::newRow("5 takes the default") << 5 << 0.08f << 0.90f;
+    QTest::newRow("huge takes the default") << 1 << 0.07f << 0.85f;
+}
+
+void TestZtProcessor::thresholds()
+{
+    QFETCH(int, index);
+    QFETCH(float, minSharp);
+    QFETCH(float, minScore);
+    for (const auto& size : {cv::Size(640, 480), cv::Size(1920, 1080)}) {
+        const StitchConstants c = stitchConstants(size.width, size.height, 0, index);
+        QCOMPARE(c.minSharp, minSharp);
+        QCOMPARE(c.minScore, minScore);
+    }
+    const StitchConstants huge = stitchConstants(640, 480, 1 << 30, 1 << 30);
+    QCOMPARE(huge.pct, 10);
+    QCOMPARE(huge.minScore, 0.90f);
+}
+
+void TestZtProcessor::sharpnessOfAnEdge()
+{
+    CZtProcessor p(64, 48, 256, 192, 0, nullptr, nullptr, nullptr, 0, 0, 2);
+    QCOMPARE(p.sharpness(cv::Mat()), 0.0);
+    QCOMPARE(p.sharpness(cv::Mat(8, 8, CV_8UC1, cv::Scalar(90))), 0.0);
+    // A vertical step: the x gradient saturates to 255 on the two columns beside it, the y
+    // gradient is 0; mean of squares 255^2 / 4, so the score is 0.5 k.
+    cv::Mat edge(8, 8, CV_8UC1, cv::Scalar(0));
+    edge.colRange(4, 8).setTo(255);
+    QVERIFY(std::abs(p.sharpness(edge) - 0.5 * p.constants().k) < 1e-12);
+    // The same in colour, and rotated: the larger of the two gradients counts.
+    cv::Mat colour, rotated;
+    cv::cvtColor(edge, colour, cv::COLOR_GRAY2RGB);
+    cv::transpose(edge, rotated);
+    QCOMPARE(p.sharpness(colour), p.sharpness(edge));
+    QCOMPARE(p.sharpness(rotated), p.sharpness(edge));
+    // More contrast is sharper.
+    QVERIFY(p.sharpness(stitchtest::noise(64, 48, 60, 1)) > p.sharpness(stitchtest::noise(64, 48, 20, 1)));
+}
+
+void TestZtProcessor::squareTable()
+{
+    const std::vector<uint8_t> lut = CZtProcessor::makeSquareLut();
+    QCOMPARE(lut.size(), size_t(256));
+    QCOMPARE(int(lut[0]), 0);
+    QCOMPARE(int(lut[8]), 0);   // 64 / 255 = 0.25
+    QCOMPARE(int(lut[12]), 1);  // 144 / 255 = 0.56
+    QCOMPARE(int(lut[128]), 64); // 16384 / 255 = 64.25
+    QCOMPARE(int(lut[255]), 255);
+}
+
+void TestZtProcessor::queueIsBoundedAndIgnoredWhenStopped()
+{
+    StitchRecorder rec;
+    CZtProcessor p(160, 120, 640, 480, 0, &StitchRecorder::show, &StitchRecorder::event, &rec, 0, 0, 2);
+    rec.processor = &p;
+    const cv::Mat frame = stitchtest::noise(160, 120, 40, 3);
+    p.pushFrame(frame.data, 160, 120, 8, int(frame.step));
+    QCOMPARE(p.queuedFrames(), size_t(0)); // not started
+
+    rec.hold = true;
+    p.start();
+    p.pushFrame(frame.data, 160, 120, 8, int(frame.step));
+    QVERIFY(rec.waitReports(1)); // the worker waits inside the first report
+    for (int i = 0; i < 25; ++i)
+        p.pushFrame(frame.data, 160, 120, 8, int(frame.step));
+    QCOMPARE(p.queuedFrames(), size_t(21));
+    rec.release();
+    p.stop();
+    const size_t left = p.queuedFrames();
+    p.pushFrame(frame.data, 160, 120, 8, int(frame.step));
+    QCOMPARE(p.queuedFrames(), left); // stopped
+}
+
+void TestZtProcessor::sharpestOfTheOldestIsChosen()
+{
+    StitchRecorder rec;
+    const int W = 320, H = 240;
+    CZtProcessor p(W, H, 4 * W, 4 * H, 0, &StitchRecorder::show, &StitchRecorder::event, &rec, 0, 0, 2);
+    rec.processor = &p;
+    rec.hold = true;
+    p.start();
+    const cv::Mat first = stitchtest::noise(W, H, 30, 1);
+    p.pushFrame(first.data, W, H, 8, int(first.step));
+    QVERIFY(rec.waitReports(1));
+
+    // Scores rise, tie and fall (oldest first): the first of the two sharpest wins, it and
+    // every older frame leave, the two after it stay.
+    const cv::Mat frames[4] = {stitchtest::noise(W, H, 15, 2), stitchtest::noise(W, H, 50, 3),
+                               stitchtest::noise(W, H, 50, 3), stitchtest::noise(W, H, 5, 4)};
+    for (const cv::Mat& f : frames)
+        p.pushFrame(f.data, W, H, 8, int(f.step));
+    QCOMPARE(p.queuedFrames(), size_t(4));
+    rec.release();
+    QVERIFY(rec.waitReports(2));
+    p.stop();
+    const int pct = p.constants().pct;
+    const double expected = p.sharpness(stitchtest::reduced(frames[1], pct));
+    QVERIFY(expected > p.sharpness(stitchtest::reduced(frames[0], pct)));
+    QCOMPARE(rec.reports[1].sharpness, float(expected));
+    QCOMPARE(rec.reports[1].queued, size_t(2));
+}
+
+void TestZtProcessor::firstFrameIsTheReference()
+{
+    StitchRecorder rec;
+    const int W = 640, H = 480;
+    CZtProcessor p(W, H, 4 * W, 4 * H, 0, &StitchRecorder::show, &StitchRecorder::event, &rec, 0, 0, 2);
+    rec.processor = &p;
+    p.start();
+    const cv::Mat frame = stitchtest::specimen({-900, -300}, W, H, 1);
+    p.pushFrame(frame.data, W, H, 8, int(frame.step));
+    QVERIFY(rec.waitReports(1));
+    p.stop();
+    p.canvas().drain();
+    const StitchRecorder::Report r = rec.reports[0];
+    QCOMPARE(r.status, 1);
+    QCOMPARE(r.x, 1280);
+    QCOMPARE(r.y, 960);
+    QVERIFY(r.size); // the first report announces the canvas size
+    QCOMPARE(r.canvasWidth, 2560);
+    QVERIFY(rec.events.empty());
+    int x, y, w, h;
+    p.stitchedRect(x, y, w, h);
+    QCOMPARE(cv::Rect(x, y, w, h), cv::Rect(1280, 960, W, H));
+    // Pasted as it came: nothing painted before it, so no blend.
+    cv::Mat image, mask;
+    p.canvas().snapshot(image, mask);
+    QCOMPARE(cv::norm(image(cv::Rect(1280, 960, W, H)), frame, cv::NORM_INF), 0.0);
+    QCOMPARE(cv::countNonZero(mask), W * H);
+}
+
+void TestZtProcessor::framesOfAnotherSizeAreIgnored()
+{
+    StitchRecorder rec;
+    CZtProcessor p(160, 120, 640, 480, 0, &StitchRecorder::show, &StitchRecorder::event, &rec, 0, 0, 2);
+    rec.processor = &p;
+    rec.hold = true;
+    p.start();
+    const cv::Mat frame = stitchtest::noise(160, 120, 40, 3), other = stitchtest::noise(200, 120, 40, 3);
+    p.pushFrame(frame.data, 160, 120, 8, int(frame.step));
+    QVERIFY(rec.waitReports(1));
+    p.pushFrame(other.data, 200, 120, 8, int(other.step));
+    p.pushFrame(nullptr, 160, 120, 8, 0);
+    QCOMPARE(p.queuedFrames(), size_t(0));
+    rec.release();
+    p.stop();
+}
+
+void TestZtProcessor::failureEndsTheWorker_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("event");
+    QTest::newRow("OpenCV out of memory") << 0 << 2;
+    QTest::newRow("other OpenCV error") << 1 << 1;
+    QTest::newRow("standard exception") << 2 << 1;
+    QTest::newRow("allocation failure") << 3 << 2;
+}
+
+void TestZtProcessor::failureEndsTheWorker()
+{
+    QFETCH(int, kind);
+    QFETCH(int, event);
+    StitchRecorder rec;
+    const int W = 160, H = 120;
+    auto p = std::make_unique<CZtProcessor>(W, H, 4 * W, 4 * H, 0, &StitchRecorder::show, &StitchRecorder::event,
+                                            &rec, 0, 0, 2);
+    rec.processor = p.get();
+    rec.onReport = [kind](int index) {
+        if (index != 1)
+            return;
+        if (kind == 0)
+            throw cv::Exception(cv::Error::StsNoMem, "no memory", "test", __FILE__, __LINE__);
+        if (kind == 1)
+            throw cv::Exception(cv::Error::StsAssert, "assertion", "test", __FILE__, __LINE__);
+        if (kind == 2)
+            throw std::runtime_error("broken");
+        throw std::bad_alloc();
+    };
+    p->start();
+    const cv::Mat frame = stitchtest::noise(W, H, 40, 5);
+    p->pushFrame(frame.data, W, H, 8, int(frame.step));
+    QVERIFY(rec.waitReports(1));
+    p->pushFrame(frame.data, W, H, 8, int(frame.step));
+    QVERIFY(rec.waitEvents(1));
+    QTRY_VERIFY(!p->isRunning());
+    for (int i = 0; i < 3; ++i)
+        p->pushFrame(frame.data, W, H, 8, int(frame.step));
+    QTest::qWait(100);
+    {
+        std::lock_guard<std::mutex> lock(rec.mutex);
+        QCOMPARE(rec.events, std::vector<int>{event});
+        QCOMPARE(rec.reports.size(), size_t(2));
+    }
+    // The ended worker is still joined by stop, and a new run can start.
+    p->stop();
+    rec.onReport = nullptr;
+    p->start();
+    p->pushFrame(frame.data, W, H, 8, int(frame.step));
+    QVERIFY(rec.waitReports(3));
+    // And destruction right after another failure, without stop, is safe.
+    rec.onReport = [](int) { throw std::runtime_error("again"); };
+    p->pushFrame(frame.data, W, H, 8, int(frame.step));
+    QVERIFY(rec.waitEvents(2));
+    p.reset();
+}
+
+void TestZtProcessor::destroyedWhileBusy()
+{
+    StitchRecorder rec;
+    const int W = 640, H = 480;
+    auto p = std::make_unique<CZtProcessor>(W, H, 4 * W, 4 * H, 0, &StitchRecorder::show, &StitchRecorder::event,
+                                            &rec, 0, 0, 2);
+    rec.processor = p.get();
+    p->start();
+    for (int i = 0; i < 8; ++i) {
+        const cv::Mat f = stitchtest::specimen({-900.0 + 90 * i, -300}, W, H, uint64_t(i + 1));
+        p->pushFrame(f.data, W, H, 8, int(f.step));
+    }
+    QVERIFY(rec.waitReports(2));
+    p.reset(); // registration and compositing workers end, queued frames are dropped
+}
+
+QTEST_APPLESS_MAIN(TestZtProcessor)
+#include "tst_ztprocessor.moc"
