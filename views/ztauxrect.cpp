@@ -24,6 +24,27 @@ double zoomDivisor()
 
 } // namespace
 
+// The outline one screen pixel wide, as the cosmetic pen draws it, but as four filled
+// strips in screen pixels: Qt draws a long vertical line of an unsmoothed thin pen one
+// pixel at a time, which for a rectangle across a 4K frame costs a third of a paint.
+void ZtAuxRect::drawOutline(QPainter* painter, const QRect& local) const
+{
+    const QRectF onScreen =
+        painter->transform().mapRect(QRectF(local.left(), local.top(), local.width(), local.height()));
+    const int x1 = qRound(onScreen.left());
+    const int y1 = qRound(onScreen.top());
+    const int x2 = qRound(onScreen.right());
+    const int y2 = qRound(onScreen.bottom());
+    const QBrush colour = pen.brush();
+    painter->save();
+    painter->resetTransform();
+    painter->fillRect(QRect(x1, y1, x2 - x1 + 1, 1), colour);
+    painter->fillRect(QRect(x1, y2, x2 - x1 + 1, 1), colour);
+    painter->fillRect(QRect(x1, y1, 1, y2 - y1 + 1), colour);
+    painter->fillRect(QRect(x2, y1, 1, y2 - y1 + 1), colour);
+    painter->restore();
+}
+
 ZtAuxRect::ZtAuxRect(const QString& label, const QColor& colour, eAuxRectType type, ZtPresentWidget* canvas)
     : type(type), label(label), canvas(canvas)
 {
@@ -140,9 +161,7 @@ void ZtAuxRect::paint(QPainter* painter, const QPoint& centre) const
     const double zoom = zoomDivisor();
     painter->save();
     const QRect local = rect.translated(-centre);
-    painter->setPen(pen);
-    painter->setBrush(Qt::NoBrush);
-    painter->drawRect(local);
+    drawOutline(painter, local);
 
     QFont font = painter->font();
     font.setPointSizeF(15.0 / zoom);

@@ -52,4 +52,5 @@ signals:
 private:
     int handleAt(const QPointF& position) const;
     bool acceptable(const QRect& candidate) const;
+    void drawOutline(QPainter* painter, const QRect& local) const;
 };
