@@ -162,6 +162,7 @@ void ZtAuxRect::paint(QPainter* painter, const QPoint& centre) const
     painter->save();
     const QRect local = rect.translated(-centre);
     drawOutline(painter, local);
+    painter->setPen(pen);
 
     QFont font = painter->font();
     font.setPointSizeF(15.0 / zoom);

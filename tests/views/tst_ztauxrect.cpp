@@ -242,6 +242,31 @@ private slots:
         QCOMPARE(out.pixel(77, 85), handleColour);    // top side of the bottom-right handle
         QCOMPARE(out.pixel(20, 60), qRgb(255, 0, 0)); // the outline between the handles
     }
+
+    void labelIsDrawnInTheRectangleColour()
+    {
+        ZtAuxRect aux(QStringLiteral("WB"), Qt::red, AUX_RECT_WB, nullptr);
+        aux.rect = inclusive(20, 60, 100, 110);
+        aux.hidden = false;
+        QImage out(120, 120, QImage::Format_RGB32);
+        out.fill(Qt::white);
+        {
+            QPainter painter(&out);
+            aux.paint(&painter, QPoint(0, 0));
+        }
+        // Above the rectangle, where the label's base line starts 10 pixels higher.
+        int red = 0, other = 0;
+        for (int y = 25; y < 50; ++y)
+            for (int x = 25; x < 100; ++x) {
+                const QRgb p = out.pixel(x, y);
+                if (p == qRgb(255, 255, 255))
+                    continue;
+                // Red on white keeps full red at every edge pixel; any other colour does not.
+                (qRed(p) == 255 ? red : other) += 1;
+            }
+        QVERIFY(red > 20);
+        QCOMPARE(other, 0);
+    }
 };
 
 QTEST_MAIN(TestZtAuxRect)
