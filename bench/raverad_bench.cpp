@@ -2,8 +2,10 @@
 // frame with the whole sensor model on (noise, fixed pattern, shading, hot pixels), the
 // specimen's tiles drawn beforehand, as in a running camera; the goals are 3 ms at
 // 1920x1080 and 10 ms at 3840x2160 of one core. CameraFrame: one frame of a camera in
-// stepped mode through the library (render, measurements, callback, pull). DrawTile: one
-// tile of the specimen, what a first frame pays per tile it needs.
+// stepped mode through the library (render, measurements, callback, pull); the stage
+// stands still, so the camera draws the sensor over the scene it kept. RenderStillField:
+// that render alone. DrawTile: one tile of the specimen, what a first frame pays per tile
+// it needs.
 #include "raveradhooks.h"
 #include "sdkapi.h"
 #include "specimen.h"
@@ -61,6 +63,25 @@ void RenderFrame(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * stride * r.height);
 }
 BENCHMARK(RenderFrame)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+// The same with the scene kept from the frame before, as a camera on a still stage draws.
+void RenderStillField(benchmark::State& state)
+{
+    standin::FrameRequest r = cameraLike(int(state.range(0)), int(state.range(1)));
+    const int64_t stride = sdkFrameStride(r.width);
+    std::vector<uint8_t> frame(size_t(stride * r.height));
+    standin::SceneCache scene;
+    r.noiseSeed = 1;
+    standin::renderFrame(r, frame.data(), stride, &scene); // draws the tiles, keeps the scene
+    for (auto _ : state) {
+        ++r.noiseSeed;
+        standin::renderFrame(r, frame.data(), stride, &scene);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * stride * r.height);
+}
+BENCHMARK(RenderStillField)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 
 void onEvent(uint32_t, void*) {}
 

@@ -4,6 +4,7 @@
 #include "sensorkernel.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -239,6 +240,140 @@ STANDIN_AVX2 void blendRunsAvx2(const BlendRun* runs, int count, uint8_t* row)
     }
 }
 
+// ---- AVX-512: 32 lanes per vector, two blocks are 3 vectors ----
+
+#define STANDIN_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+template <bool Noise, bool Pattern, bool Shade>
+STANDIN_AVX512 inline __m512i lanesAvx512(__m512i v, __m512i gain, __m512i offset, __m512i base,
+                                          __m512i slope, __m512i noise, __m512i pattern, __m512i patternAmp,
+                                          __m512i shade)
+{
+    __m512i s = _mm512_min_epi16(_mm512_mulhi_epu16(_mm512_slli_epi16(v, 8), gain), _mm512_set1_epi16(511));
+    if constexpr (Shade)
+        s = _mm512_mulhi_epu16(_mm512_slli_epi16(s, 6), shade);
+    __m512i out = _mm512_adds_epi16(s, offset);
+    if constexpr (Noise) {
+        const __m512i capped = _mm512_min_epi16(s, _mm512_set1_epi16(255));
+        const __m512i amp = _mm512_add_epi16(base, _mm512_srli_epi16(_mm512_mullo_epi16(slope, capped), 8));
+        out = _mm512_adds_epi16(out, _mm512_srai_epi16(_mm512_mullo_epi16(noise, amp), 7));
+    }
+    if constexpr (Pattern)
+        out = _mm512_adds_epi16(out, _mm512_srai_epi16(_mm512_mullo_epi16(pattern, patternAmp), 7));
+    return out;
+}
+
+STANDIN_AVX512 inline void store32(uint8_t* out, __m256i v, bool stream)
+{
+    if (stream) { // rows are 16-byte aligned when streamed
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(v));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16), _mm256_extracti128_si256(v, 1));
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), v);
+    }
+}
+
+template <bool Noise, bool Pattern, bool Shade>
+STANDIN_AVX512 void sensorAvx512(const uint8_t* in, uint8_t* out, int blocks, const SensorPattern& p,
+                                 const int8_t* noise, const int8_t* pattern, const uint16_t* shade,
+                                 bool stream)
+{
+    // Lane j of vector k is byte 32 k + j of a pair of blocks, so its settings are those of
+    // byte (32 k + j) % 48 of a block.
+    alignas(64) uint16_t gain2[2 * kBlockBytes];
+    alignas(64) int16_t offset2[2 * kBlockBytes], base2[2 * kBlockBytes], slope2[2 * kBlockBytes];
+    for (int j = 0; j < 2 * kBlockBytes; ++j) {
+        gain2[j] = p.gain[j % kBlockBytes];
+        offset2[j] = p.offset[j % kBlockBytes];
+        base2[j] = p.noiseBase[j % kBlockBytes];
+        slope2[j] = p.noiseSlope[j % kBlockBytes];
+    }
+    __m512i gain[3], offset[3], base[3], slope[3];
+    for (int v = 0; v < 3; ++v) {
+        gain[v] = _mm512_load_si512(gain2 + 32 * v);
+        offset[v] = _mm512_load_si512(offset2 + 32 * v);
+        base[v] = _mm512_load_si512(base2 + 32 * v);
+        slope[v] = _mm512_load_si512(slope2 + 32 * v);
+    }
+    const __m512i zero = _mm512_setzero_si512(), patternAmp = _mm512_set1_epi16(p.patternAmp);
+    int b = 0;
+    for (; b + 2 <= blocks; b += 2) {
+        __m512i shades[3] = {zero, zero, zero};
+        if constexpr (Shade) {
+            const __m512i first = _mm512_set1_epi16(short(shade[b])),
+                          second = _mm512_set1_epi16(short(shade[b + 1]));
+            shades[0] = first;
+            shades[1] = _mm512_mask_blend_epi16(__mmask32(0xFFFF0000u), first,
+                                                second); // bytes 48.. are the second block's
+            shades[2] = second;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int at = b * kBlockBytes + 32 * k;
+            const __m512i v =
+                _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + at)));
+            __m512i nz = zero, pt = zero;
+            if constexpr (Noise)
+                nz = _mm512_cvtepi8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(noise + at)));
+            if constexpr (Pattern)
+                pt = _mm512_cvtepi8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pattern + at)));
+            const __m512i r = lanesAvx512<Noise, Pattern, Shade>(v, gain[k], offset[k], base[k], slope[k], nz,
+                                                                 pt, patternAmp, shades[k]);
+            store32(out + at, _mm512_maskz_cvtusepi16_epi8(__mmask32(~0u), _mm512_max_epi16(r, zero)),
+                    stream);
+        }
+    }
+    if (b < blocks) { // an odd block at the end
+        const int at = b * kBlockBytes;
+        sensorAvx2<Noise, Pattern, Shade>(in + at, out + at, blocks - b, p, noise ? noise + at : nullptr,
+                                          pattern ? pattern + at : nullptr, shade ? shade + b : nullptr,
+                                          stream);
+    }
+}
+
+STANDIN_AVX512 void blendRunsAvx512(const BlendRun* runs, int count, uint8_t* row)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    for (int i = 0; i < count; ++i) {
+        const BlendRun& r = runs[i];
+        const uint8_t* b0 = r.weight ? r.b0 : r.a0;
+        const uint8_t* b1 = r.weight ? r.b1 : r.a1;
+        uint8_t* out = row + r.start;
+        int j = 0;
+        if (r.weight == 0) { // one level: only the mean of its two rows
+            for (; j + 64 <= r.bytes; j += 64)
+                _mm512_storeu_si512(
+                    out + j, _mm512_avg_epu8(_mm512_loadu_si512(r.a0 + j), _mm512_loadu_si512(r.a1 + j)));
+        } else {
+            const __m512i w = _mm512_set1_epi16(short(r.weight));
+            for (; j + 64 <= r.bytes; j += 64) {
+                const __m512i va =
+                    _mm512_avg_epu8(_mm512_loadu_si512(r.a0 + j), _mm512_loadu_si512(r.a1 + j));
+                const __m512i vb = _mm512_avg_epu8(_mm512_loadu_si512(b0 + j), _mm512_loadu_si512(b1 + j));
+                const __m512i al = _mm512_unpacklo_epi8(va, zero), ah = _mm512_unpackhi_epi8(va, zero);
+                const __m512i bl = _mm512_unpacklo_epi8(vb, zero), bh = _mm512_unpackhi_epi8(vb, zero);
+                const __m512i rl = _mm512_add_epi16(
+                    al, _mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(bl, al), w), 7));
+                const __m512i rh = _mm512_add_epi16(
+                    ah, _mm512_srai_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(bh, ah), w), 7));
+                _mm512_storeu_si512(out + j, _mm512_packus_epi16(rl, rh));
+            }
+        }
+        for (; j + 16 <= r.bytes; j += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                             blend16(r.a0 + j, r.a1 + j, b0 + j, b1 + j, _mm_set1_epi16(short(r.weight))));
+        blendPortable(r.a0 + j, r.a1 + j, b0 + j, b1 + j, r.weight, out + j, r.bytes - j);
+    }
+}
+
+bool haveAvx512()
+{
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+    }();
+    return have;
+}
+
 bool haveAvx2()
 {
     static const bool have = [] {
@@ -270,6 +405,9 @@ template <bool N, bool P, bool S> struct PickSse2 {
 template <bool N, bool P, bool S> struct PickAvx2 {
     static constexpr SensorFn fn = sensorAvx2<N, P, S>;
 };
+template <bool N, bool P, bool S> struct PickAvx512 {
+    static constexpr SensorFn fn = sensorAvx512<N, P, S>;
+};
 #endif
 
 } // namespace
@@ -280,8 +418,9 @@ void sensorBlocks(const uint8_t* in, uint8_t* out, int blocks, const SensorPatte
     if (blocks <= 0)
         return;
 #if defined(STANDIN_X86)
-    const SensorFn fn =
-        haveAvx2() ? choose<PickAvx2>(noise, pattern, shade) : choose<PickSse2>(noise, pattern, shade);
+    const SensorFn fn = haveAvx512() ? choose<PickAvx512>(noise, pattern, shade)
+                        : haveAvx2() ? choose<PickAvx2>(noise, pattern, shade)
+                                     : choose<PickSse2>(noise, pattern, shade);
     fn(in, out, blocks, p, noise, pattern, shade, stream);
 #else
     sensorPortable(in, out, blocks, p, noise, pattern, shade, stream);
@@ -298,7 +437,9 @@ void sensorBytes(const uint8_t* in, uint8_t* out, int bytes, const SensorPattern
 void blendRuns(const BlendRun* runs, int count, uint8_t* row)
 {
 #if defined(STANDIN_X86)
-    if (haveAvx2())
+    if (haveAvx512())
+        blendRunsAvx512(runs, count, row);
+    else if (haveAvx2())
         blendRunsAvx2(runs, count, row);
     else
         blendRunsSse2(runs, count, row);
@@ -309,6 +450,34 @@ void blendRuns(const BlendRun* runs, int count, uint8_t* row)
                       r.bytes);
     }
 #endif
+}
+
+void copyFrame(void* destination, const void* source, size_t bytes)
+{
+    auto* out = static_cast<uint8_t*>(destination);
+    const auto* in = static_cast<const uint8_t*>(source);
+#if defined(STANDIN_X86)
+    constexpr size_t kStreamFrom = size_t(4) << 20;
+    if (bytes >= kStreamFrom) {
+        const size_t head = (16 - reinterpret_cast<uintptr_t>(out) % 16) % 16;
+        std::memcpy(out, in, head);
+        size_t i = head;
+        for (; i + 64 <= bytes; i += 64) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 16));
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 32));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 48));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), a);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + i + 16), b);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + i + 32), c);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(out + i + 48), d);
+        }
+        std::memcpy(out + i, in + i, bytes - i);
+        _mm_sfence();
+        return;
+    }
+#endif
+    std::memcpy(out, in, bytes);
 }
 
 void finishStreaming()

@@ -1,8 +1,10 @@
 // The inner loops of frame rendering: the sensor applied to the scene one row at a time
 // (gain, shading, offset, temporal noise, fixed pattern) and the blend of two blur levels.
-// Each has a portable form and SIMD forms chosen at run time (SSE2, AVX2 where present).
+// Each has a portable form and SIMD forms chosen at run time (SSE2, AVX2 or AVX-512 where
+// present).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace standin {
@@ -45,5 +47,10 @@ void blendRuns(const BlendRun* runs, int count, uint8_t* row);
 
 // Makes streamed writes visible before the frame is handed on.
 void finishStreaming();
+
+// Copies a frame out of the library into the caller's buffer. Frames larger than the
+// second-level cache are written around the caches, so the destination is not read
+// before it is written.
+void copyFrame(void* destination, const void* source, size_t bytes);
 
 } // namespace standin

@@ -16,6 +16,39 @@
 #include <vector>
 
 namespace standin {
+
+// What a frame needs of a scene cache: whether it holds this frame's field, its rows, and
+// filling it anew.
+class SceneAccess
+{
+public:
+    static bool sameField(const FrameRequest& a, const FrameRequest& b)
+    {
+        return a.width == b.width && a.height == b.height && a.centreX == b.centreX &&
+               a.centreY == b.centreY && a.scale == b.scale && a.focus == b.focus && a.mono == b.mono &&
+               a.skipping == b.skipping;
+    }
+    static bool holds(const SceneCache& cache, const FrameRequest& r)
+    {
+        return cache.m_valid && sameField(cache.m_key, r);
+    }
+    static const uint8_t* rows(const SceneCache& cache) { return cache.m_rows.data(); }
+    // The rows to fill, or null when the frame is too large to keep.
+    static uint8_t* start(SceneCache& cache, const FrameRequest& r)
+    {
+        cache.m_valid = false;
+        const int64_t bytes = int64_t(r.width) * r.height * 3;
+        if (bytes > SceneCache::kMostBytes) {
+            std::vector<uint8_t>().swap(cache.m_rows);
+            return nullptr;
+        }
+        cache.m_rows.resize(size_t(bytes));
+        cache.m_key = r;
+        return cache.m_rows.data();
+    }
+    static void finish(SceneCache& cache) { cache.m_valid = true; }
+};
+
 namespace {
 
 constexpr int kMaxSide = 16384;
@@ -113,7 +146,7 @@ struct HotPixel {
 class FrameJob
 {
 public:
-    FrameJob(const FrameRequest& r, uint8_t* frame, int64_t stride);
+    FrameJob(const FrameRequest& r, uint8_t* frame, int64_t stride, SceneCache* cache);
     void run();
 
 private:
@@ -125,7 +158,7 @@ private:
     void renderBand(int y0, int y1, int64_t tileRow);
     void sampleRowFast(int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0, uint8_t* row);
     void sampleRowSlow(int64_t srcY, const std::vector<TileRef>& tiles, uint8_t* row);
-    void finishRow(int y, uint8_t* scene);
+    void finishRow(int y, const uint8_t* scene);
     int64_t sourceRow(int y) const;
 
     const FrameRequest& r;
@@ -160,10 +193,12 @@ private:
     int64_t frameRow0 = 0;
     std::vector<uint8_t> scene, sensed;
     std::vector<BlendRun> runs;
+    SceneCache* cache;
+    uint8_t* keep = nullptr; // the cache's rows while this frame fills them
 };
 
-FrameJob::FrameJob(const FrameRequest& request, uint8_t* f, int64_t s)
-    : r(request), frame(f), stride(s), width(request.width), height(request.height)
+FrameJob::FrameJob(const FrameRequest& request, uint8_t* f, int64_t s, SceneCache* c)
+    : r(request), frame(f), stride(s), width(request.width), height(request.height), cache(c)
 {}
 
 void FrameJob::prepareGeometry()
@@ -320,7 +355,13 @@ void FrameJob::run()
     if (r.covered) {
         for (int y = 0; y < height; ++y)
             finishRow(y, scene.data());
+    } else if (cache && SceneAccess::holds(*cache, r)) {
+        const uint8_t* rows = SceneAccess::rows(*cache);
+        for (int y = 0; y < height; ++y)
+            finishRow(y, rows + size_t(y) * rowBytes);
     } else {
+        if (cache)
+            keep = SceneAccess::start(*cache, r);
         // Every tile of the frame at once: drawn in parallel when missing, and kept for the
         // frames that follow.
         int64_t tx0, tx1;
@@ -337,6 +378,8 @@ void FrameJob::run()
             renderBand(y, end, tileRow);
             y = end;
         }
+        if (keep)
+            SceneAccess::finish(*cache);
     }
     if (stream)
         finishStreaming();
@@ -375,6 +418,8 @@ void FrameJob::renderBand(int y0, int y1, int64_t tileRow)
                 p[0] = p[1] = p[2] = grey;
             }
         }
+        if (keep)
+            std::memcpy(keep + size_t(y) * size_t(width) * 3, scene.data(), size_t(width) * 3);
         finishRow(y, scene.data());
     }
 }
@@ -455,14 +500,22 @@ void FrameJob::sampleRowSlow(int64_t srcY, const std::vector<TileRef>& tiles, ui
     }
 }
 
-void FrameJob::finishRow(int y, uint8_t* sceneRow)
+void FrameJob::finishRow(int y, const uint8_t* sceneRow)
 {
-    // Hot pixels glow whatever the light.
+    // Hot pixels glow whatever the light. They go into the scratch row, so a kept scene
+    // stays as the specimen gave it.
     while (hotNext < hot.size() && hot[hotNext].y < y)
         ++hotNext;
-    for (size_t h = hotNext; h < hot.size() && hot[h].y == y; ++h)
-        for (int c = 0; c < 3; ++c)
-            sceneRow[3 * hot[h].x + c] = std::max(sceneRow[3 * hot[h].x + c], hotValue[c]);
+    const bool hotRow = hotNext < hot.size() && hot[hotNext].y == y;
+    if (hotRow) {
+        if (sceneRow != scene.data())
+            std::memcpy(scene.data(), sceneRow, size_t(width) * 3);
+        uint8_t* row = scene.data();
+        for (size_t h = hotNext; h < hot.size() && hot[h].y == y; ++h)
+            for (int c = 0; c < 3; ++c)
+                row[3 * hot[h].x + c] = std::max(row[3 * hot[h].x + c], hotValue[c]);
+        sceneRow = row;
+    }
 
     const int memoryRow = r.vflip ? y : height - 1 - y;
     uint8_t* dest = frame + int64_t(memoryRow) * stride;
@@ -495,9 +548,9 @@ void FrameJob::finishRow(int y, uint8_t* sceneRow)
         sensorBytes(sceneRow + at, target + at, bytes - at, pattern, noiseRow ? noiseRow + at : nullptr,
                     patternRow ? patternRow + at : nullptr, shade ? shadeRow[whole] : 1024);
     }
-    if (r.covered) // the dark scene row is reused: take this row's hot pixels out again
+    if (r.covered && hotRow) // the dark scene row is reused: take this row's hot pixels out again
         for (size_t h = hotNext; h < hot.size() && hot[h].y == y; ++h)
-            std::memset(sceneRow + 3 * hot[h].x, 0, 3);
+            std::memset(scene.data() + 3 * hot[h].x, 0, 3);
     if (r.hflip) {
         const uint8_t* s = sensed.data() + bytes - 3;
         for (int x = 0; x < width; ++x, s -= 3) {
@@ -510,12 +563,12 @@ void FrameJob::finishRow(int y, uint8_t* sceneRow)
 
 } // namespace
 
-void renderFrame(const FrameRequest& request, uint8_t* frame, int64_t stride)
+void renderFrame(const FrameRequest& request, uint8_t* frame, int64_t stride, SceneCache* scene)
 {
     if (!frame || request.width <= 0 || request.height <= 0 || request.width > kMaxSide ||
         request.height > kMaxSide || stride < int64_t(request.width) * 3)
         return;
-    FrameJob job(request, frame, stride);
+    FrameJob job(request, frame, stride, scene);
     job.run();
 }
 

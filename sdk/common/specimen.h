@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace standin {
 
@@ -50,11 +51,32 @@ struct FrameRequest {
     double depthStep = 0;
 };
 
+// The specimen as the last frame rendered with it saw it, before the sensor: a camera whose
+// field, focus and size stay the same from frame to frame draws only the sensor's part of
+// the next one (its gains, shading, fresh noise, fixed pattern and hot pixels) over the
+// kept scene, which gives the same bytes as drawing it all again. One per camera; used by
+// one renderer at a time. Filled and read by renderFrame alone.
+class SceneCache
+{
+public:
+    // The memory a kept scene may take; larger frames are always drawn whole.
+    static constexpr int64_t kMostBytes = int64_t(96) << 20;
+
+    void clear() { m_valid = false; }
+
+private:
+    friend class SceneAccess;
+    FrameRequest m_key;
+    bool m_valid = false;
+    std::vector<uint8_t> m_rows; // 3 * width bytes per row, top row first
+};
+
 // Renders the field of view into frame (stride bytes per row, bottom row first). Writes
 // exactly 3 * width bytes of each of the height rows; the row padding is left alone.
 // Requests without a frame, with a stride below 3 * width or with a size above
-// 16384 x 16384 render nothing.
-void renderFrame(const FrameRequest& request, uint8_t* frame, int64_t stride);
+// 16384 x 16384 render nothing. With a scene cache, a frame of the same field as the
+// cache's last reuses its scene, and any other frame leaves its own there.
+void renderFrame(const FrameRequest& request, uint8_t* frame, int64_t stride, SceneCache* scene = nullptr);
 
 // Depth of the specimen's surface at a specimen position, in the units of
 // FrameRequest::focus (micrometres). A region is sharp when focus equals its depth.

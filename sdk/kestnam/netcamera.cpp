@@ -191,7 +191,7 @@ void NetCamera::produceFrame()
     request.vflip = m_device->value(VFlip) != 0;
     request.hflip = m_device->value(HFlip) != 0;
     request.noiseSeed = m_sequence + 1;
-    standin::renderFrame(request, m_work.data(), m_stride);
+    standin::renderFrame(request, m_work.data(), m_stride, &m_scene);
 
     standin::ImageControls controls;
     controls.brightness = m_device->value(Brightness);        // -64..64

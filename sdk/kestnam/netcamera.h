@@ -5,6 +5,7 @@
 
 #include "eventdispatcher.h"
 #include "netdevice.h"
+#include "specimen.h"
 #include "videowriter.h"
 
 #include <atomic>
@@ -74,6 +75,7 @@ private:
 
     std::mutex m_renderMutex; // the frame being made and the automatic controls
     std::vector<uint8_t> m_work;
+    standin::SceneCache m_scene; // a still field skips the specimen
     uint64_t m_sequence = 0;
     int m_awbCountdown = 0;
 

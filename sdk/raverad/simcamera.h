@@ -20,7 +20,8 @@
 
 namespace standin {
 struct FrameRequest;
-}
+class SceneCache;
+} // namespace standin
 
 namespace raverad {
 
@@ -158,14 +159,15 @@ private:
     void run(uint64_t generation);
     bool aliveLocked(uint64_t generation) const;
     bool frameAllowedLocked(bool consume);
-    void produceFrame(std::unique_lock<std::mutex>& lock, uint64_t generation, Frame& back);
+    void produceFrame(std::unique_lock<std::mutex>& lock, uint64_t generation, Frame& back,
+                      standin::SceneCache& scene);
     void produceStill(std::unique_lock<std::mutex>& lock, uint64_t generation);
-    void render(const Setup& setup, Frame& frame, Stats* stats);
+    void render(const Setup& setup, Frame& frame, Stats* stats, standin::SceneCache* scene);
     Outcome absorbLocked(const Setup& setup, const Stats& stats);
     void deliver(std::unique_lock<std::mutex>& lock, uint64_t generation, const Outcome& outcome);
     bool callOut(std::unique_lock<std::mutex>& lock, uint64_t generation, uint32_t event);
-    void serveStep(std::unique_lock<std::mutex>& lock, uint64_t generation, StepRequest& request,
-                   Frame& back);
+    void serveStep(std::unique_lock<std::mutex>& lock, uint64_t generation, StepRequest& request, Frame& back,
+                   standin::SceneCache& scene);
     void finishRequestsLocked(int result);
     void endWorker(std::unique_lock<std::mutex>& lock);
     bool adjustExposureLocked(double luma);

@@ -9,6 +9,7 @@
 #include "hashmix.h"
 #include "imagecontrols.h"
 #include "simimage.h"
+#include "sensorkernel.h"
 #include "simulator.h"
 #include "specimen.h"
 
@@ -234,8 +235,9 @@ void SimCamera::run(uint64_t generation)
 {
     Simulator::markLibraryThread();
     // This worker's own frame to draw into: a worker of an ended stream may still be drawing
-    // when the next stream's starts.
+    // when the next stream's starts. Its scene lets a still field skip the specimen.
     Frame back;
+    standin::SceneCache scene;
     std::unique_lock<std::mutex> lock(m_mutex);
     while (aliveLocked(generation)) {
         if (!m_raised.empty()) {
@@ -251,7 +253,7 @@ void SimCamera::run(uint64_t generation)
         if (!m_requests.empty()) {
             const std::shared_ptr<StepRequest> request = m_requests.front();
             m_requests.pop_front();
-            serveStep(lock, generation, *request, back);
+            serveStep(lock, generation, *request, back, scene);
             request->done = true;
             m_done.notify_all();
             continue;
@@ -275,7 +277,7 @@ void SimCamera::run(uint64_t generation)
         const bool scheduled = nextDueLocked(due);
         if (scheduled && due <= now) {
             if (frameAllowedLocked(true))
-                produceFrame(lock, generation, back);
+                produceFrame(lock, generation, back, scene);
             continue;
         }
         Clock::time_point wake = scheduled ? due : Clock::time_point::max();
@@ -291,7 +293,7 @@ void SimCamera::run(uint64_t generation)
 }
 
 void SimCamera::serveStep(std::unique_lock<std::mutex>& lock, uint64_t generation, StepRequest& request,
-                          Frame& back)
+                          Frame& back, standin::SceneCache& scene)
 {
     int made = 0;
     for (int i = 0; i < request.frames; ++i) {
@@ -301,7 +303,7 @@ void SimCamera::serveStep(std::unique_lock<std::mutex>& lock, uint64_t generatio
             produceStill(lock, generation);
         if (!aliveLocked(generation) || m_gone || !frameAllowedLocked(true))
             break;
-        produceFrame(lock, generation, back);
+        produceFrame(lock, generation, back, scene);
         ++made;
     }
     request.result = made;
@@ -431,7 +433,7 @@ SimCamera::Setup SimCamera::setupLocked(bool still, int stillIndex) const
     return s;
 }
 
-void SimCamera::render(const Setup& setup, Frame& frame, Stats* stats)
+void SimCamera::render(const Setup& setup, Frame& frame, Stats* stats, standin::SceneCache* scene)
 {
     const standin::FrameRequest& q = setup.request;
     frame.width = q.width;
@@ -440,7 +442,7 @@ void SimCamera::render(const Setup& setup, Frame& frame, Stats* stats)
     frame.pixels.resize(size_t(frame.stride) * size_t(q.height));
     frame.sequence = setup.sequence;
     uint8_t* pixels = frame.pixels.data();
-    standin::renderFrame(q, pixels, frame.stride);
+    standin::renderFrame(q, pixels, frame.stride, scene);
     if (stats) { // as the sensor saw it, before the image controls
         histogram(pixels, q.width, q.height, frame.stride, stats->histogram);
         const int* ae = setup.rects[int(Rect::AutoExposure)];
@@ -448,18 +450,21 @@ void SimCamera::render(const Setup& setup, Frame& frame, Stats* stats)
             stats->exposure =
                 standin::channelMeans(pixels, q.width, q.height, frame.stride, ae, setup.hflip, setup.vflip);
         if (setup.measureWhite)
-            stats->white = standin::channelMeans(pixels, q.width, q.height, frame.stride,
-                                                 setup.rects[int(Rect::WhiteBalance)], setup.hflip, setup.vflip);
+            stats->white =
+                standin::channelMeans(pixels, q.width, q.height, frame.stride,
+                                      setup.rects[int(Rect::WhiteBalance)], setup.hflip, setup.vflip);
         if (setup.measureBlack)
-            stats->black = standin::channelMeans(pixels, q.width, q.height, frame.stride,
-                                                 setup.rects[int(Rect::BlackBalance)], setup.hflip, setup.vflip);
+            stats->black =
+                standin::channelMeans(pixels, q.width, q.height, frame.stride,
+                                      setup.rects[int(Rect::BlackBalance)], setup.hflip, setup.vflip);
     }
     standin::applyControls(pixels, q.width, q.height, frame.stride, setup.controls);
     if (setup.stamp)
         stampSequence(pixels, q.width, q.height, frame.stride, setup.sequence);
 }
 
-void SimCamera::produceFrame(std::unique_lock<std::mutex>& lock, uint64_t generation, Frame& back)
+void SimCamera::produceFrame(std::unique_lock<std::mutex>& lock, uint64_t generation, Frame& back,
+                             standin::SceneCache& scene)
 {
     coolTo(simSeconds());
     const auto started = Clock::now(); // the period runs from the start of the exposure
@@ -467,7 +472,7 @@ void SimCamera::produceFrame(std::unique_lock<std::mutex>& lock, uint64_t genera
     setup.sequence = ++m_sequence;
     lock.unlock();
     Stats stats;
-    render(setup, back, &stats);
+    render(setup, back, &stats, &scene);
     lock.lock();
     if (!aliveLocked(generation) || m_gone)
         return; // stopped meanwhile: the frame is dropped
@@ -502,7 +507,7 @@ void SimCamera::produceStill(std::unique_lock<std::mutex>& lock, uint64_t genera
     setup.sequence = m_sequence;
     lock.unlock();
     Frame still;
-    render(setup, still, nullptr);
+    render(setup, still, nullptr, nullptr);
     lock.lock();
     if (!aliveLocked(generation) || m_gone)
         return;
@@ -523,7 +528,8 @@ bool SimCamera::adjustExposureLocked(double luma)
         return false;
     const double ratio = std::pow(std::clamp(target / std::max(luma, 0.5), 0.25, 4.0), 0.7);
     const double product = double(m_exposure) * m_gain * ratio;
-    const double longest = std::min<double>(m_profile.exposureMax, std::max<double>(m_profile.exposureMin, 350000));
+    const double longest =
+        std::min<double>(m_profile.exposureMax, std::max<double>(m_profile.exposureMin, 350000));
     const double exposure = std::clamp(product / m_profile.gainMin, double(m_profile.exposureMin), longest);
     const double gain = std::clamp(product / exposure, double(m_profile.gainMin), double(m_profile.gainMax));
     const auto newExposure = uint32_t(std::lround(exposure));
@@ -670,7 +676,7 @@ int SimCamera::pullImage(void* frame, int bits, int* width, int* height)
     if (frame) {
         if (!m_front.fresh)
             return kNoFrame;
-        std::memcpy(frame, m_front.pixels.data(), size_t(m_front.stride) * size_t(m_front.height));
+        standin::copyFrame(frame, m_front.pixels.data(), size_t(m_front.stride) * size_t(m_front.height));
         m_front.fresh = false;
     }
     if (width)
@@ -693,7 +699,7 @@ int SimCamera::pullStill(void* frame, int bits, int* width, int* height)
         const bool sized = width || height;
         if (!sized && (m_still.width != m_stillQueried.width || m_still.height != m_stillQueried.height))
             return kNoFrame;
-        std::memcpy(frame, m_still.pixels.data(), size_t(m_still.stride) * size_t(m_still.height));
+        standin::copyFrame(frame, m_still.pixels.data(), size_t(m_still.stride) * size_t(m_still.height));
         m_still.fresh = false;
     } else {
         m_stillQueried = {m_still.width, m_still.height};

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -255,6 +256,50 @@ private slots:
                 hot += whole.at(x, y, 1) > 150;
         QVERIFY(hot > 0 && hot <= 30);
         QVERIFY(std::abs(whole.mean(0) - 20) < 3);
+    }
+
+    // A scene kept from frame to frame gives exactly the bytes of drawing every frame whole:
+    // fresh noise on the same field, hot pixels that follow the exposure and never stay in
+    // the kept scene, and a new field, focus, colour mode or size drawn anew.
+    void keptSceneGivesTheWholeFrames()
+    {
+        FrameRequest r = request(200, 90);
+        r.noiseSeed = 5;
+        r.sensorSeed = 9;
+        r.fixedPattern = 2;
+        r.hotPixels = 40;
+        r.hotLevel = 250;
+        r.vignetting = 0.3;
+        standin::SceneCache scene;
+        const auto changes = std::vector<std::function<void(FrameRequest&)>>{
+            [](FrameRequest&) {},
+            [](FrameRequest& q) { ++q.noiseSeed; },
+            [](FrameRequest& q) { q.hotLevel = 10; }, // dimmer hot pixels on the kept scene
+            [](FrameRequest& q) {
+                q.brightness = 0.5;
+                q.red = 1.3;
+            },
+            [](FrameRequest& q) {
+                q.hflip = true;
+                q.vflip = true;
+            },
+            [](FrameRequest& q) { q.centreX += 37; },
+            [](FrameRequest& q) { q.focus = 6; },
+            [](FrameRequest& q) { q.mono = true; },
+            [](FrameRequest& q) {
+                q.mono = false;
+                ++q.noiseSeed;
+            },
+            [](FrameRequest& q) { q.width = 120; },
+            [](FrameRequest& q) { q.covered = true; },
+            [](FrameRequest& q) { q.covered = false; },
+        };
+        for (size_t i = 0; i < changes.size(); ++i) {
+            changes[i](r);
+            Frame kept(r.width, r.height);
+            standin::renderFrame(r, kept.bytes.data(), kept.stride, &scene);
+            QVERIFY2(kept.bytes == render(r).bytes, qPrintable(QStringLiteral("frame %1").arg(i)));
+        }
     }
 
     void shadingDarkensTheCorners()
