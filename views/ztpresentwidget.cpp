@@ -23,6 +23,7 @@ ZtPresentWidget::ZtPresentWidget(bool live, ZtView* view) : ZtWidget(view), live
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (!live)
         return;
+    qRegisterMetaType<eAuxRectType>("eAuxRectType");
     // The rectangles read the zoom of the live canvas; a zoom left by an earlier live
     // view must not stand for this one's.
     setLiveZoomScale(scale());

@@ -115,21 +115,20 @@ void ZtWidget::setImageGeometry(const QSize& imageSize)
 
 void ZtWidget::allocFrame(int w, int h)
 {
-    QImage image(w, h, QImage::Format_RGB888);
+    // Frames go into the picture only; the 24-bit image is made from it when read.
     QImage picture(w, h, QImage::Format_RGB32);
-    if (image.isNull() || picture.isNull()) {
+    m_image = QImage();
+    m_pictureStale = false;
+    if (picture.isNull()) {
         // Not a size an image can have, or no memory for it: nothing to show.
-        m_image = QImage();
         m_picture = QImage();
-        m_imageStale = m_pictureStale = false;
+        m_imageStale = false;
         setImageGeometry(QSize(-1, -1));
         return;
     }
-    image.fill(canvasGrey);
     picture.fill(canvasGrey);
-    m_image = image;
     m_picture = picture;
-    m_imageStale = m_pictureStale = false;
+    m_imageStale = true;
     setImageGeometry(QSize(w, h));
 }
 
@@ -137,14 +136,9 @@ void ZtWidget::setFrame(const void* data, int w, int h)
 {
     if (!data || w <= 0 || h <= 0 || QSize(w, h) != m_size)
         return;
-    // The image and the picture were made for frames by allocFrame; only an image of
-    // another format given since with setImage needs new ones, once.
-    if (m_image.format() != QImage::Format_RGB888) {
-        m_image = QImage(w, h, QImage::Format_RGB888);
-        if (m_image.isNull())
-            return;
-    }
-    if (m_picture.format() != QImage::Format_RGB32 || m_picture.size() != m_size) {
+    // allocFrame made the picture; only an image given since with setImage (another
+    // format, or a picture sharing its pixels) needs a new one, once.
+    if (m_picture.format() != QImage::Format_RGB32 || m_picture.size() != m_size || !m_picture.isDetached()) {
         m_picture = QImage(w, h, QImage::Format_RGB32);
         if (m_picture.isNull()) {
             m_pictureStale = true;
@@ -152,6 +146,7 @@ void ZtWidget::setFrame(const void* data, int w, int h)
         }
     }
     copyFrameToPicture(static_cast<const uchar*>(data), frameStride(w), m_picture);
+    m_image = QImage();
     m_imageStale = true;
     m_pictureStale = false;
     update();

@@ -5,8 +5,8 @@
 //
 // The image keeps the format callers gave it (24-bit RGB for frames); painting draws a
 // 32-bit picture of it, which Qt scales several times faster. A live frame is written
-// straight into the picture, and the image is brought up to date from the picture only
-// when something reads it.
+// straight into the picture, and the 24-bit image is made from the picture only when
+// something reads it (a live canvas holds no 24-bit copy meanwhile).
 #pragma once
 
 #include "measurecanvas.h"

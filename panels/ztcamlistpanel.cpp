@@ -1,0 +1,84 @@
+// The camera list panel.
+#include "ztcamlistpanel.h"
+
+#include "panelheader.h"
+#include "ztlabel.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLayoutItem>
+#include <QVBoxLayout>
+
+namespace {
+
+// Takes every item out of a layout at once; widgets are hidden and deleted later.
+void emptyLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            if (auto* label = qobject_cast<ZtLabel*>(w))
+                label->retire();
+            else
+                w->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            emptyLayout(inner);
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+ZtCamListPanel::ZtCamListPanel(QWidget* parent) : ZtPanel(nullptr), parentWidget(parent)
+{
+    init();
+}
+
+void ZtCamListPanel::initTitle()
+{
+    makePanelHeader(this, ":/images/camera.png", "ids_cameralist", parentWidget);
+}
+
+void ZtCamListPanel::initWidgets()
+{
+    layout = new QVBoxLayout;
+    body = new QGroupBox;
+    body->setLayout(layout);
+    addSeparator();
+}
+
+void ZtCamListPanel::addSeparator()
+{
+    auto* line = new QFrame;
+    line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    layout->addWidget(line);
+}
+
+void ZtCamListPanel::addCamera(QString name, int kind, int index)
+{
+    for (const ZTCamList& e : entries)
+        if (e.kind == kind && e.name == name)
+            return;
+    entries.append(ZTCamList{kind, name, index});
+    auto* label = new ZtLabel(name, kind, entries.size() - 1);
+    layout->addWidget(label);
+    addSeparator();
+    connect(label, &ZtLabel::onCamClicked, this, &ZtCamListPanel::onCamClicked);
+}
+
+void ZtCamListPanel::clearCameras()
+{
+    emptyLayout(layout);
+    addSeparator();
+    entries.clear();
+}
+
+void ZtCamListPanel::onCamClicked(int row)
+{
+    // A label retired by a clear inside an earlier click may still report.
+    if (row < 0 || row >= entries.size())
+        return;
+    const ZTCamList entry = entries.at(row);
+    emit camClicked(entry);
+}
