@@ -479,6 +479,41 @@ private slots:
         }
     }
 
+    void watermarkLooksTheSameAtEveryZoom()
+    {
+        // An image ten times larger at 10 % shows the watermark as the small one at 100 %:
+        // the same place near the bottom-right corner and about the same size.
+        auto markBox = [](int imageWidth, int imageHeight, double zoom) {
+            ViewFixture fixture;
+            ZtImageView view(false, nullptr);
+            ZtPresentWidget* c = view.presentWidget();
+            c->setFixedSize(401, 301);
+            QImage image(imageWidth, imageHeight, QImage::Format_RGB888);
+            image.fill(Qt::black);
+            view.setImage(image);
+            view.setScale(zoom);
+            view.setWatermark(QStringLiteral("Mark 12"));
+            const QImage out = rendered(c);
+            QRect box;
+            for (int y = 0; y < out.height(); ++y)
+                for (int x = 0; x < out.width(); ++x)
+                    if (qGreen(out.pixel(x, y)) > 128 && qRed(out.pixel(x, y)) < 64)
+                        box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        const QRect full = markBox(400, 300, 1.0);
+        const QRect tenth = markBox(4000, 3000, 0.1);
+        QVERIFY(!full.isEmpty());
+        QVERIFY(full.right() > 340 && full.right() < 385); // about 20 pixels inside the image
+        QVERIFY2(qAbs(full.right() - tenth.right()) <= 3 && qAbs(full.bottom() - tenth.bottom()) <= 3,
+                 qPrintable(QStringLiteral("%1 %2 %3 %4")
+                                .arg(full.right())
+                                .arg(full.bottom())
+                                .arg(tenth.right())
+                                .arg(tenth.bottom())));
+        QVERIFY(qAbs(full.width() - tenth.width()) <= 4 && qAbs(full.height() - tenth.height()) <= 4);
+    }
+
     void zoomedImageShowsBlocks()
     {
         ViewFixture fixture;
