@@ -12,6 +12,8 @@
 #include <QSlider>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 // What a drag by the user does to a slider: down, moved, released.
@@ -20,6 +22,13 @@ void drag(QSlider* slider, int to)
     slider->setSliderDown(true);
     slider->setValue(to);
     slider->setSliderDown(false);
+}
+
+ZtExpPanel* makePanel(bool lowLight, QWidget* owner)
+{
+    if (lowLight)
+        return new ZtLLExpPanel(owner);
+    return new ZtNExpPanel(owner);
 }
 
 } // namespace
@@ -62,13 +71,11 @@ private slots:
         QFETCH(qint64, value);
         QFETCH(QString, text);
         QWidget owner;
-        ZtExpPanel* panel = lowLight ? static_cast<ZtExpPanel*>(new ZtLLExpPanel(&owner))
-                                     : static_cast<ZtExpPanel*>(new ZtNExpPanel(&owner));
+        std::unique_ptr<ZtExpPanel> panel(makePanel(lowLight, &owner));
         QCOMPARE(panel->exposureRow()->valueText(), QString("10ms"));
         panel->exposureInMs = inMs;
         panel->setExpTimeText(value);
         QCOMPARE(panel->exposureRow()->valueText(), text);
-        delete panel;
     }
 
     void dragEmitsProgramMoveDoesNot()
@@ -166,11 +173,9 @@ private slots:
         QFETCH(int, value);
         QFETCH(QString, text);
         QWidget owner;
-        ZtExpPanel* panel = lowLight ? static_cast<ZtExpPanel*>(new ZtLLExpPanel(&owner))
-                                     : static_cast<ZtExpPanel*>(new ZtNExpPanel(&owner));
+        std::unique_ptr<ZtExpPanel> panel(makePanel(lowLight, &owner));
         panel->setGainText(value);
         QCOMPARE(panel->gainRow()->valueText(), text);
-        delete panel;
     }
 
     void gainMovesEmitUnlessAutomatic()

@@ -29,15 +29,7 @@ void enter(ZtExpTimeEditDialog& dialog, Entry e)
 // Presses OK; returns the message shown, empty when none was.
 QString pressOk(ZtExpTimeEditDialog& dialog)
 {
-    QString message;
-    TestSupport::ModalWatcher watcher([&](QWidget* box) {
-        for (QLabel* label : box->findChildren<QLabel*>())
-            if (!label->text().isEmpty())
-                message = label->text();
-        box->close();
-    });
-    dialog.checkAndAccept();
-    return message;
+    return TestSupport::messageShownBy([&dialog] { dialog.checkAndAccept(); });
 }
 
 } // namespace

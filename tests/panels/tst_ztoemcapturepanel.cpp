@@ -36,15 +36,7 @@ QSettings* store()
 // Clicks the start button; returns the text of the message box shown, empty when none.
 QString pressStart(ZtOemCapturePanel_MORAV& panel)
 {
-    QString message;
-    TestSupport::ModalWatcher watcher([&](QWidget* box) {
-        for (QLabel* label : box->findChildren<QLabel*>())
-            if (!label->text().isEmpty())
-                message = label->text();
-        box->close();
-    });
-    panel.startButton()->click();
-    return message;
+    return TestSupport::messageShownBy([&panel] { panel.startButton()->click(); });
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
@@ -67,6 +68,19 @@ ModalWatcher::ModalWatcher(std::function<void(QWidget*)> action, QWidget* except
 ModalWatcher::~ModalWatcher()
 {
     delete poll;
+}
+
+QString messageShownBy(const std::function<void()>& action)
+{
+    QString message;
+    ModalWatcher watcher([&message](QWidget* box) {
+        for (QLabel* label : box->findChildren<QLabel*>())
+            if (!label->text().isEmpty())
+                message = label->text();
+        box->close();
+    });
+    action();
+    return message;
 }
 
 } // namespace TestSupport

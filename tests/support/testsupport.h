@@ -54,4 +54,8 @@ private:
     bool wasSeen = false;
 };
 
+// Runs action; when it opens a modal window (a message box), reads the window's text,
+// closes it and returns the text; empty when nothing modal showed.
+QString messageShownBy(const std::function<void()>& action);
+
 } // namespace TestSupport
