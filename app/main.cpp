@@ -2,6 +2,7 @@
 // and shows nothing), creates the text dictionary, scales sizes to the screen DPI, then
 // builds, places and shows the main window and runs the event loop.
 #include "appidentity.h"
+#include "mainwindow.h"
 #include "sdkfunctiontable.h"
 #include "startup.h"
 #include "textdictionary.h"
@@ -9,28 +10,7 @@
 #include "screendpi.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
 
-namespace {
-
-// Stands in for the main window until it exists.
-class PlaceholderWindow : public QWidget
-{
-public:
-    PlaceholderWindow()
-    {
-        setWindowTitle(QString::fromLatin1(productName()));
-        auto* layout = new QVBoxLayout(this);
-        auto* label = new QLabel(QString::fromLatin1(productName()), this);
-        label->setAlignment(Qt::AlignCenter);
-        layout->addWidget(label);
-        resize(1000, 800);
-    }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -51,7 +31,7 @@ int main(int argc, char** argv)
         setTextDictionary(&dictionary);
         applyScreenDpi(platformScreenDpi());
 
-        PlaceholderWindow window;
+        MainWindow window;
         placeMainWindow(&window);
         app.installEventFilter(&window);
         window.show();

@@ -1,5 +1,5 @@
-// The histogram panel's two costs: painting the histogram widget at 640 x dpiScaled(120)
-// into an offscreen image (goal: at most 1 ms), and 10,000 setHistogram calls from another
+// The histogram panel's two costs: taking a new histogram and painting the widget at
+// 640 x dpiScaled(120) into an offscreen image (goal: at most 1 ms), and 10,000 setHistogram calls from another
 // thread while the GUI thread is blocked, after which at most one block may wait (goal:
 // at most 1). Run with QT_QPA_PLATFORM=offscreen.
 #include "startup.h"
@@ -51,14 +51,17 @@ void BM_HistogramPaint(benchmark::State& state)
 {
     ZtHistWidget widget;
     widget.resize(640, dpiScaled(120));
-    const auto h = makeHistogram(0);
-    widget.setHistogram(h.data());
+    const auto a = makeHistogram(0);
+    const auto b = makeHistogram(12);
     const ushort low[4] = {20, 20, 20, 20};
     const ushort high[4] = {230, 230, 230, 230};
     widget.setLevels(low, high);
     widget.setChannel(state.range(0));
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    bool flip = false;
+    // Each paint follows a new histogram, as at the frame rate.
     for (auto _ : state) {
+        widget.setHistogram((flip = !flip) ? a.data() : b.data());
         widget.render(&image);
         benchmark::DoNotOptimize(image.constBits());
     }

@@ -3,7 +3,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -116,7 +115,14 @@ void ZtHistWidget::paintEvent(QPaintEvent*)
     const QColor colours[4] = {QColor(255, 0, 0, 100), QColor(0, 255, 0, 100), QColor(0, 0, 255, 100),
                                QColor(192, 192, 192, 100)};
     const int plotHeight = h - fh;
-    if (shown == 3) {
+    if (w > 0 && plotHeight > 0) {
+        if (layer.size() != QSize(w, plotHeight))
+            layer = QImage(w, plotHeight, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+    }
+    if (w <= 0 || plotHeight <= 0) {
+        // Nothing to plot in.
+    } else if (shown == 3) {
         for (int c = 0; c < 3; ++c)
             drawCurve(painter, c, colours[c], plotHeight);
     } else if (shown == 4) {
@@ -124,21 +130,78 @@ void ZtHistWidget::paintEvent(QPaintEvent*)
     } else if (shown <= 2) {
         drawCurve(painter, shown, colours[shown], plotHeight);
     }
+    if (w > 0 && plotHeight > 0)
+        painter.drawImage(0, 0, layer);
     drawLevels(painter, plotHeight, fh);
+}
+
+namespace {
+
+// Each of the four 8-bit channels of a premultiplied pixel times a / 255, rounded.
+inline QRgb byteMul(QRgb x, uint a)
+{
+    uint t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return x | t;
+}
+
+// Source-over of a premultiplied colour onto a premultiplied pixel.
+inline void blendOver(QRgb& pixel, QRgb source)
+{
+    pixel = source + byteMul(pixel, 255u - qAlpha(source));
+}
+
+// Blends the premultiplied colour over rows [top, bottom) of one column; the rows the ends
+// cut get their share of it.
+void blendSpan(QImage& layer, int x, double top, double bottom, QRgb colour)
+{
+    top = std::max(top, 0.0);
+    bottom = std::min(bottom, double(layer.height()));
+    if (bottom <= top)
+        return;
+    const int first = int(std::floor(top));
+    const int last = int(std::ceil(bottom)) - 1;
+    const qsizetype stride = layer.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb* pixel = reinterpret_cast<QRgb*>(layer.scanLine(first)) + x;
+    for (int y = first; y <= last; ++y, pixel += stride) {
+        const double cover = std::min(bottom, y + 1.0) - std::max(top, double(y));
+        blendOver(*pixel, cover >= 1.0 ? colour : byteMul(colour, uint(cover * 255.0 + 0.5)));
+    }
+}
+
+} // namespace
+
+double ZtHistWidget::curveY(int curve, double x, int plotHeight) const
+{
+    // The polygon's point i lies at i * w / 255; between points the edge is straight.
+    const double t = std::min(std::max(x * 255.0 / width(), 0.0), 255.0);
+    const int i = std::min(int(t), Bins - 2);
+    const double f = t - i;
+    const float* values = curves.data() + curve * Bins;
+    const double v = values[i] * (1.0 - f) + values[i + 1] * f;
+    return (1.0 - std::min(std::max(v, 0.0), 1.0)) * plotHeight;
 }
 
 void ZtHistWidget::drawCurve(QPainter& painter, int curve, const QColor& colour, int plotHeight)
 {
-    const double w = width();
-    QPolygonF polygon;
-    polygon.reserve(Bins + 2);
-    const float* values = curves.data() + curve * Bins;
-    for (int i = 0; i < Bins; ++i)
-        polygon << QPointF(i * w / 255.0, (1.0 - double(values[i])) * plotHeight);
-    polygon << QPointF(w, plotHeight) << QPointF(0, plotHeight);
-    painter.setPen(QPen(colour, 1));
-    painter.setBrush(QBrush(colour));
-    painter.drawPolygon(polygon, Qt::OddEvenFill);
+    Q_UNUSED(painter);
+    const QRgb premultiplied = qPremultiply(colour.rgba());
+    // The filled polygon under the curve, column by column: the area is x-monotone, so
+    // every pixel column is one span from the curve down to the axis, its top pixel covered
+    // in part. The 1-pixel outline along the curve is a band half a pixel either side of
+    // it, joined to the next column's height so steep edges stay closed.
+    const int w = width();
+    for (int x = 0; x < w; ++x) {
+        const double top = curveY(curve, x + 0.5, plotHeight);
+        blendSpan(layer, x, top, plotHeight, premultiplied);
+        const double next = curveY(curve, std::min(x + 1.5, double(w)), plotHeight);
+        const double previous = curveY(curve, std::max(x - 0.5, 0.0), plotHeight);
+        const double high = std::min({top, (top + next) / 2, (top + previous) / 2});
+        const double low = std::max({top, (top + next) / 2, (top + previous) / 2});
+        blendSpan(layer, x, high - 0.5, low + 0.5, premultiplied);
+    }
 }
 
 void ZtHistWidget::drawLevels(QPainter& painter, int plotHeight, int fontHeight)

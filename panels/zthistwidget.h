@@ -4,6 +4,7 @@
 // scale so their heights compare; the grey curve has its own.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -44,6 +45,8 @@ protected:
 private:
     // The level pair that belongs to the shown channel; -1 for a code without one.
     int pairIndex() const;
+    // The curve's height in pixels from the top at x, on the straight edges between bins.
+    double curveY(int curve, double x, int plotHeight) const;
     void drawCurve(QPainter& painter, int curve, const QColor& colour, int plotHeight);
     void drawLevels(QPainter& painter, int plotHeight, int fontHeight);
     void sendLevels();
@@ -54,4 +57,5 @@ private:
     std::array<ushort, 4> lows{{0, 0, 0, 0}};
     std::array<ushort, 4> highs{{255, 255, 255, 255}};
     std::array<float, Values> curves{};
+    QImage layer; // the curves of one paint, kept to spare an allocation per paint
 };

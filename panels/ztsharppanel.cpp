@@ -43,6 +43,8 @@ void ZtSharpPanel::initWidgets()
     const auto makeRow = [&](const char* key, int min, int max, int value, void (ZtSharpPanel::*slot)(int)) {
         auto* row = new SliderRow(lookupString(key), QString::number(value), min, max, value);
         connect(row->slider(), &QSlider::valueChanged, this, slot);
+        connect(row->slider(), &QSlider::sliderPressed, this, &ZtSharpPanel::sliderPressed);
+        connect(row->slider(), &QSlider::sliderReleased, this, &ZtSharpPanel::sliderReleased);
         layout->addWidget(row);
         return row;
     };

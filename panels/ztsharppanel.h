@@ -37,6 +37,8 @@ public:
     QPushButton* defaultsButton() const { return defaults; }
 
 signals:
+    void sliderPressed();
+    void sliderReleased();
     void clickedSharpDft();
     void valueSharpChanged(int packed);
 

@@ -14,6 +14,7 @@ public:
 
     void setImage(const QImage& image);
     QString filePath() const { return m_filePath; }
+    bool isUnsaved() const { return unsaved; }
     // The file the image was opened from.
     void setFilePath(const QString& path) { m_filePath = path; }
 

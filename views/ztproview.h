@@ -13,6 +13,7 @@ public:
     ~ZtProView() override;
 
     bool isModified() override { return !saved; }
+    bool isSaved() const { return saved; }
     void setFrame(const void*, int, int) override {}
     eViewType viewType() override { return VIEW_PROCESSED; }
     // Ends the run first (setBusy false), then saves when asked.

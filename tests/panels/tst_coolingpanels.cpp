@@ -259,6 +259,9 @@ private slots:
         panel.setSharpSupported(true);
         panel.defaultsButton()->click();
         QCOMPARE(defaults.count(), 1);
+        QSignalSpy released(&panel, &ZtSharpPanel::sliderReleased);
+        emit panel.thresholdRow()->slider()->sliderReleased();
+        QCOMPARE(released.count(), 1);
     }
 };
 

@@ -78,6 +78,41 @@ private slots:
                 QVERIFY(std::isfinite(w.curveValue(c, i)));
     }
 
+    // The curves fill from the axis up to their height, in their own colour only.
+    void paintedHeights()
+    {
+        ZtHistWidget w;
+        w.resize(510, 140);
+        std::array<float, 1024> h{};
+        for (int i = 0; i < 256; ++i) {
+            h[size_t(i)] = i < 128 ? 1.0f : 2.0f; // red: half height, then full height
+            h[size_t(768 + i)] = 1.0f;            // grey: full height
+        }
+        w.setHistogram(h.data());
+        w.setChannel(0);
+        const ushort low[4] = {0, 0, 0, 0};
+        const ushort high[4] = {255, 255, 255, 255};
+        w.setLevels(low, high);
+        QImage shot(w.size(), QImage::Format_RGB32);
+        w.render(&shot);
+        const int plot = w.height() - QFontMetrics(w.font()).height();
+        const auto tinted = [&](int x, int y) {
+            const QColor c = shot.pixelColor(x, y);
+            return c.red() == 255 && c.green() < 200 && c.blue() < 200;
+        };
+        QCOMPARE(shot.pixelColor(100, plot / 4), QColor(Qt::white)); // above the half-height part
+        QVERIFY(tinted(100, plot * 3 / 4));
+        QVERIFY(tinted(400, plot / 8));
+        w.setChannel(4);
+        w.render(&shot);
+        const QColor grey = shot.pixelColor(100, plot / 4);
+        QVERIFY(grey.red() == grey.green() && grey.green() == grey.blue() && grey.red() < 255);
+        const std::array<float, 1024> zeros{};
+        w.setHistogram(zeros.data());
+        w.render(&shot);
+        QCOMPARE(shot.pixelColor(100, plot / 2), QColor(Qt::white));
+    }
+
     void startAndMonochrome()
     {
         QWidget owner;

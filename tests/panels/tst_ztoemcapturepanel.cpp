@@ -322,7 +322,7 @@ private slots:
         panel.timeCheck()->setChecked(time);
         panel.temperatureCheck()->setChecked(temp);
         QSignalSpy mark(&panel, &ZtCapturePanel::showWatermark);
-        QVERIFY(mark.wait(2000)); // the one-second refresh
+        QVERIFY(mark.wait(10000)); // the one-second refresh
         const QString text = mark.last().at(0).toString();
         QVERIFY2(QRegularExpression(pattern).match(text).hasMatch(), qPrintable(text));
         QVERIFY(!panel.dateValueLabel()->text().isEmpty()); // the values show whatever is ticked

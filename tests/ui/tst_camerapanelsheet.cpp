@@ -159,6 +159,9 @@ private slots:
             w->setFixedWidth(column);
             w->adjustSize();
             w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+            // Word-wrapped tips know their height only once laid out at this width.
+            w->adjustSize();
             QCoreApplication::processEvents();
             QImage shot(w->size(), QImage::Format_ARGB32);
             shot.fill(Qt::white);

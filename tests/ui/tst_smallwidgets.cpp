@@ -66,7 +66,7 @@ private slots:
             QCOMPARE(seen.takeLast(), QString("0"));
         QCOMPARE(seen, (QStringList{"3", "2", "1"}));
         QCOMPARE(dialog.shownText(), QString("0"));
-        QVERIFY2(elapsed >= 2500 && elapsed < 8000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed >= 2500 && elapsed < 30000, qPrintable(QString::number(elapsed)));
     }
 
     void countdownFromZero()

@@ -1,0 +1,424 @@
+// The main window with the simulated camera libraries: start-up state and library calls,
+// settings defaults, clamps and round trip, tabs and opened files (with their shapes),
+// the zoom wheel, error and warning boxes, the quick-save notice, device changes, and
+// closing with a cancelled prompt.
+#include "../views/tifffixture.h"
+#include "appidentity.h"
+#include "devicechangemonitor.h"
+#include "fitswriter.h"
+#include "messageboxanswers.h"
+#include "sdkfunctiontable.h"
+#include "shapefactory.h"
+#include "startup.h"
+#include "testsupport.h"
+#include "textdictionary.h"
+#include "ztimageannotator.h"
+#include "ztimageview.h"
+#include "mainwindow.h"
+#include "ztmeasuremanager.h"
+#include "ztstatusbaritem.h"
+#include "zttabwidget.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLibrary>
+#include <QSettings>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TestSupport;
+
+namespace {
+
+// The store the window reads and writes.
+QSettings store()
+{
+    return QSettings(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+}
+
+void loadEnglish(TextDictionary& dictionary)
+{
+    loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
+}
+
+QStringList rvdLog(SdkFunctionTable& table)
+{
+    auto log = reinterpret_cast<int (*)(char*, int)>(table.cameraLibrary->resolve("RvdSim_CallLog"));
+    QByteArray buffer(1 << 20, '\0');
+    log(buffer.data(), buffer.size());
+    return QString::fromUtf8(buffer.constData()).split('\n', Qt::SkipEmptyParts);
+}
+
+QString writeImage(const QString& folder, const QString& name, const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    const QString path = folder + QLatin1Char('/') + name;
+    return image.save(path) ? path : QString();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startUp();
+    void defaultsFromEmptyStore();
+    void panelWidthClamped_data();
+    void panelWidthClamped();
+    void garbageAndLanguage();
+    void roundTripWritesNoStaleEntries();
+    void tabTitles();
+    void openedFiles();
+    void annotatedJpegShowsShapes();
+    void wheelStopsAtBothEnds();
+    void errorBoxes_data();
+    void errorBoxes();
+    void warningBoxes();
+    void quickSaveNotice();
+    void deviceChangesMerge();
+    void cancelledCloseKeepsEverything();
+
+private:
+    SdkFunctionTable table;
+    TextDictionary dictionary;
+    std::unique_ptr<TemporarySettings> settings;
+    QTemporaryDir files;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(loadSdkLibraries(&table, appDirectory()));
+    setTextDictionary(&dictionary);
+    applyScreenDpi(96);
+    QVERIFY(files.isValid());
+}
+
+void TestMainWindow::init()
+{
+    settings = std::make_unique<TemporarySettings>();
+    store().clear();
+}
+
+void TestMainWindow::cleanup()
+{
+    settings.reset();
+    applyScreenDpi(96);
+}
+
+void TestMainWindow::startUp()
+{
+    auto clear = reinterpret_cast<int (*)()>(table.cameraLibrary->resolve("RvdSim_ClearLog"));
+    clear();
+    MainWindow window;
+    QVERIFY(!window.saveAction->isEnabled());
+    QVERIFY(!window.quickSaveAction->isEnabled());
+    QVERIFY(!window.timeLapseAction->isEnabled());
+    QVERIFY(window.openAction->isEnabled());
+    QCOMPARE(window.zoomCombo->count(), 0);
+    QVERIFY(window.measureDock->isHidden());
+    QVERIFY(window.messageItem->isHidden());
+    QCOMPARE(window.sizeHint(), QSize(1000, 800));
+    QVERIFY(mainWindow == &window);
+    QVERIFY(rvdLog(table).filter("Rvd_GigeEnable").size() == 1);
+    // The camera library gets its hot-plug callback back when the window goes.
+    window.close();
+}
+
+void TestMainWindow::defaultsFromEmptyStore()
+{
+    MainWindow window;
+    QCOMPARE(window.panelWidth, 320);
+    QCOMPARE(window.imageSave.path, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    QCOMPARE(window.videoSave.path, QStandardPaths::writableLocation(QStandardPaths::MoviesLocation));
+    QCOMPARE(window.imageSave.rules, 4);
+    QCOMPARE(window.videoSave.rules, 4);
+    QCOMPARE(window.settingLang, QStringLiteral("def"));
+    QCOMPARE(window.measureStates.size(), 19);
+    QVERIFY(!window.measureStates.contains(false));
+    QCOMPARE(window.shapeProperties.size(), 25);
+    for (int i = 0; i < 25; ++i)
+        QCOMPARE(window.shapeProperties.at(i).color, defaultShapeColor(i));
+    QVERIFY(window.calibrations.isEmpty());
+    QCOMPARE(window.calibrationIndex, 1);
+    QCOMPARE(window.stitchThreshold, 2);
+    QCOMPARE(window.imageFilter, QStringLiteral("*.jpg"));
+}
+
+void TestMainWindow::panelWidthClamped_data()
+{
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("96, low") << 96 << 10 << 320;
+    QTest::newRow("96, high") << 96 << 5000 << 640;
+    QTest::newRow("96, inside") << 96 << 500 << 500;
+    QTest::newRow("144, low") << 144 << 10 << 480;
+    QTest::newRow("144, high") << 144 << 5000 << 960;
+}
+
+void TestMainWindow::panelWidthClamped()
+{
+    QFETCH(int, dpi);
+    QFETCH(int, stored);
+    QFETCH(int, expected);
+    applyScreenDpi(dpi);
+    store().setValue("PanelWidth", stored);
+    MainWindow window;
+    QCOMPARE(window.panelWidth, expected);
+}
+
+void TestMainWindow::garbageAndLanguage()
+{
+    QSettings s = store();
+    s.setValue("SettingLang", "EN");
+    s.setValue("StitchPrecision", 9);
+    s.setValue("StitchThreshold", -3);
+    s.setValue("Trigger_ShowMode", "abc");
+    s.setValue("PanelWidth", "wide");
+    s.beginWriteArray("Default_Property", 3);
+    s.setArrayIndex(1);
+    s.setValue("DefaultColor", "no colour at all");
+    s.setValue("DefaultWidth", 3);
+    s.endArray();
+    s.sync();
+    MainWindow window;
+    QCOMPARE(window.settingLang, QStringLiteral("def"));
+    QCOMPARE(window.stitchPrecision, 0);
+    QCOMPARE(window.stitchThreshold, 2);
+    QCOMPARE(window.triggerShowMode, 0);
+    QCOMPARE(window.panelWidth, 320);
+    QCOMPARE(window.shapeProperties.size(), 25);
+    QCOMPARE(window.shapeProperties.at(1).color, defaultShapeColor(1));
+    QCOMPARE(window.shapeProperties.at(1).penWidth, 3);
+
+    store().setValue("SettingLang", "ptbr");
+    MainWindow second;
+    QCOMPARE(second.settingLang, QStringLiteral("ptbr"));
+}
+
+void TestMainWindow::roundTripWritesNoStaleEntries()
+{
+    QSettings s = store();
+    s.beginWriteArray("Calibration", 3);
+    for (int i = 0; i < 3; ++i) {
+        s.setArrayIndex(i);
+        s.setValue("Magnification", QStringLiteral("%1X").arg(10 * (i + 1)));
+        s.setValue("Resolution", 1000.0 * (i + 1));
+        s.setValue("Unit", 2);
+    }
+    s.endArray();
+    s.sync();
+    {
+        MainWindow window;
+        QCOMPARE(window.calibrations.size(), 3);
+        QCOMPARE(window.calibrations.at(2).Resolution, 3000.0);
+        window.calibrations.removeLast();
+        window.calibrations.removeFirst();
+        window.measureStates[4] = false;
+        window.saveSettings();
+    }
+    MainWindow again;
+    QCOMPARE(again.calibrations.size(), 1);
+    QCOMPARE(again.calibrations.at(0).Magnification, QStringLiteral("20X"));
+    QCOMPARE(store().beginReadArray("Calibration"), 1);
+    QVERIFY(!again.measureStates.at(4));
+    QCOMPARE(again.shapeProperties.size(), 25);
+}
+
+void TestMainWindow::tabTitles()
+{
+    MainWindow window;
+    const QString path = writeImage(files.path(), "titles.png", QSize(64, 48));
+    QImage capture(40, 30, QImage::Format_RGB888);
+    capture.fill(Qt::red);
+    window.triggerShowMode = 1;
+    window.onMultiTrigger(capture);
+    window.onMultiTrigger(capture);
+    window.onShowImage(QFileInfo(path));
+    QCOMPARE(window.tabWidget->count(), 3);
+    // Captures are unsaved, so their titles carry the modified mark.
+    QCOMPARE(window.tabWidget->tabText(0), QStringLiteral("1*"));
+    QCOMPARE(window.tabWidget->tabText(1), QStringLiteral("2*"));
+    QCOMPARE(window.tabWidget->tabText(2), QStringLiteral("titles.png"));
+    QCOMPARE(window.tabWidget->currentIndex(), 2);
+    QCOMPARE(window.zoomCombo->count(), 13);
+    // Closing "2" (answered No) does not give its number again.
+    ModalAnswers answers;
+    answers.add(clickBoxButton(ZtMessageBox::No));
+    window.tabWidget->closeWidgetAt(1);
+    window.onMultiTrigger(capture);
+    QCOMPARE(window.tabWidget->tabText(window.tabWidget->count() - 1), QStringLiteral("3*"));
+    // Opening a file whose tab exists selects that tab.
+    window.tabWidget->setCurrentIndex(0);
+    window.onShowImage(QFileInfo(path));
+    QCOMPARE(window.tabWidget->count(), 3);
+    QCOMPARE(window.tabWidget->tabText(window.tabWidget->currentIndex()), QStringLiteral("titles.png"));
+    QVERIFY(window.quickSaveAction->isEnabled() == false);
+}
+
+void TestMainWindow::openedFiles()
+{
+    MainWindow window;
+    // Not an image, an empty file, and a missing one: nothing opens, nothing breaks.
+    QFile junk(files.filePath("junk.jpg"));
+    QVERIFY(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(5000, '\x17'));
+    junk.close();
+    QFile empty(files.filePath("empty.png"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    window.onShowImage(QFileInfo(junk.fileName()));
+    window.onShowImage(QFileInfo(empty.fileName()));
+    window.onShowImage(QFileInfo(files.filePath("missing.tif")));
+    window.onShowImage(QFileInfo());
+    QCOMPARE(window.tabWidget->count(), 0);
+
+    // A TIFF whose strips hold one JPEG stream opens through the strip reader.
+    TiffFixture tiff;
+    tiff.strips = {jpegBytes(fixturePicture(40, 24))};
+    QFile jpegTiff(files.filePath("jpegstrips.tif"));
+    QVERIFY(jpegTiff.open(QIODevice::WriteOnly));
+    jpegTiff.write(tiff.build());
+    jpegTiff.close();
+    window.onShowImage(QFileInfo(jpegTiff.fileName()));
+    QCOMPARE(window.tabWidget->count(), 1);
+    QCOMPARE(window.currentView->imageSize(), QSize(40, 24));
+    QCOMPARE(window.workDir, files.path());
+}
+
+void TestMainWindow::annotatedJpegShowsShapes()
+{
+    const QString path = writeImage(files.path(), "annotated.jpg", QSize(200, 150));
+    std::unique_ptr<ZtShape> rect = createShape(ShapeRect);
+    rect->points = {QPointF(20, 20), QPointF(120, 90)};
+    QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, 2.5e6, {rect.get()}));
+    MainWindow window;
+    window.onShowImage(QFileInfo(path));
+    QVERIFY(window.currentView);
+    QCOMPARE(window.currentView->measureManager()->shapes().size(), 1);
+    QCOMPARE(window.currentView->measureManager()->resolution(), 2.5e6);
+}
+
+void TestMainWindow::wheelStopsAtBothEnds()
+{
+    MainWindow window;
+    window.onShowImage(QFileInfo(writeImage(files.path(), "wheel.png", QSize(300, 200))));
+    window.zoomCombo->setCurrentIndex(1);
+    auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        return window.eventFilter(window.tabWidget, &event);
+    };
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(wheel(-1200));
+    QCOMPARE(window.zoomCombo->currentIndex(), 0);
+    for (int i = 0; i < 20; ++i)
+        QVERIFY(wheel(120));
+    QCOMPARE(window.zoomCombo->currentIndex(), 12);
+    QCOMPARE(window.currentView->currentScaleIndex(), 12);
+    // Over a slider the wheel is taken away.
+    QSlider slider;
+    QWheelEvent event(QPointF(1, 1), QPointF(1, 1), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QVERIFY(window.eventFilter(&slider, &event));
+}
+
+void TestMainWindow::errorBoxes_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("0") << 0 << "ids_previewfail";
+    QTest::newRow("1") << 1 << "ids_previewfail";
+    QTest::newRow("2") << 2 << "ids_surpriseremoval";
+    QTest::newRow("3") << 3 << "ids_previewfail";
+    QTest::newRow("4") << 4 << "ids_captureerror";
+    QTest::newRow("5") << 5 << "ids_recordfail1";
+    QTest::newRow("6") << 6 << "ids_recordfail1";
+    QTest::newRow("7, no text") << 7 << QString();
+}
+
+void TestMainWindow::errorBoxes()
+{
+    QFETCH(int, error);
+    QFETCH(QString, key);
+    MainWindow window;
+    loadEnglish(dictionary);
+    QList<SeenBox> seen;
+    ModalAnswers answers;
+    answers.add(clickBoxButton(128, &seen));
+    window.handleError(eErrors(error));
+    if (key.isEmpty()) {
+        QCOMPARE(answers.shown(), 0);
+        return;
+    }
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, lookupString(key.toLatin1().constData()));
+    QCOMPARE(seen.first().flags, QList<int>{128});
+}
+
+void TestMainWindow::warningBoxes()
+{
+    MainWindow window;
+    loadEnglish(dictionary);
+    QList<SeenBox> seen;
+    ModalAnswers answers;
+    answers.add(clickBoxButton(128, &seen));
+    answers.add(clickBoxButton(128, &seen));
+    window.handleWarning(WARNING_NO_VIDEO_PATH);
+    window.handleWarning(WARNING_EXPOSURE_OUT_OF_RANGE);
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(0).text, QStringLiteral("Failed to make path"));
+    QVERIFY(!seen.at(1).text.contains("%s"));
+}
+
+void TestMainWindow::quickSaveNotice()
+{
+    MainWindow window;
+    window.show();
+    const QString longPath = QStringLiteral("/very/long/folder/") + QString(200, QLatin1Char('x')) + ".jpg";
+    window.onQuickSaveDone(longPath);
+    QVERIFY(window.messageItem->isVisible());
+    QVERIFY(window.messageItem->text().contains(QChar(0x2026)));
+    QVERIFY(window.messageTimer->isActive());
+    QCOMPARE(window.messageTimer->interval(), 3000);
+    QVERIFY(QTest::qWaitFor([&] { return !window.messageItem->isVisible(); }, 4000));
+}
+
+void TestMainWindow::deviceChangesMerge()
+{
+    MainWindow window;
+    QSignalSpy relist(&window, &MainWindow::eventHotPlug);
+    for (int i = 0; i < 10; ++i)
+        window.deviceMonitor()->notifyChange();
+    QVERIFY(relist.wait(2000));
+    QTest::qWait(DeviceChangeMonitor::mergeMilliseconds + 100);
+    QCOMPARE(relist.count(), 1);
+}
+
+void TestMainWindow::cancelledCloseKeepsEverything()
+{
+    MainWindow window;
+    QImage capture(40, 30, QImage::Format_RGB888);
+    capture.fill(Qt::blue);
+    window.triggerShowMode = 1;
+    window.onMultiTrigger(capture);
+    window.onMultiTrigger(capture);
+    window.panelWidth = 555;
+    ModalAnswers answers;
+    answers.add(clickBoxButton(64)); // Cancel at the first prompt (the last tab)
+    QVERIFY(!window.close());
+    QCOMPARE(window.tabWidget->count(), 2);
+    QVERIFY(!store().contains("PanelWidth")); // nothing written
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,205 @@
+// MainWindow: the application's one top-level window: tool bars, status bar, the camera
+// dock, the tab widget of views with the measurement dock below, the application
+// settings, opening and saving images, captures, device changes, camera errors and
+// shut-down. It is what cameras and views ask of "the main window" (CameraHost,
+// ViewHost). mainwindow.cpp: construction and layout; mainwindowsettings.cpp: settings;
+// mainwindowviews.cpp: views, captures and saving; mainwindowevents.cpp: events.
+#pragma once
+
+#include "calibration.h"
+#include "cameraevents.h"
+#include "camerahost.h"
+#include "iooptions.h"
+#include "measuremessages.h"
+#include "savesettings.h"
+#include "shapeproperty.h"
+#include "viewhost.h"
+#include "ztview.h"
+
+#include <QFileInfo>
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+class DeviceChangeMonitor;
+class QComboBox;
+class QDockWidget;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class ZtDockBar;
+class ZtImageView;
+class ZtSavePanel;
+class ZtStatusBarItem;
+class ZtTabWidget;
+class ZtVideoView;
+
+class MainWindow : public QMainWindow, public CameraHost, public ViewHost
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    QSize sizeHint() const override { return QSize(1000, 800); }
+
+    // Views.
+    ZtVideoView* createVideoView();
+    ZtImageView* createImageView(bool unsaved);
+    void addView(ZtView* view, QString title, int width, int height, double resolution, bool makeCurrent);
+    bool activateTabByTitle(const QString& title);
+    ZtView* findVideoView() const;
+    ZtView* findBusyProcessView() const;
+    void finishProcessView();
+    void updateStatusBar();
+
+    // Captures.
+    QString makeQuickSavePath(bool video);
+    QString nextAutoCapturePath();
+    int captureCount() const override;
+    double captureInterval() const override;
+    int captureTotalTime() const override;
+    int captureLightComp() const;
+    void setTimeLapseEnabled(bool enabled);
+    void setCaptureStarted(bool started);
+
+    // Measurement glue this window keeps until the measurement tool bar holds it.
+    int currentUnitIndex() const;
+    Calibration currentCalibration() const;
+
+    void loadSettings();
+    void saveSettings();
+    static QImage loadImageFile(const QString& path);
+    bool handleShapeKey(int key);
+    DeviceChangeMonitor* deviceMonitor() const { return devices; }
+
+    // CameraHost.
+    int currentViewKind() const override;
+    void showFrame(const unsigned char* data, int width, int height) override;
+    QString quickSavePath(bool video) override { return makeQuickSavePath(video); }
+    bool measureWithLayer() const override { return layerMode; }
+    double currentResolution() const override;
+    QString liveWatermark() const override;
+    QList<ZtShape*> cloneLiveShapes() const override;
+    bool writeFitsImage(const QString& path, const QImage& image) override;
+    int captureLightLead() const override { return captureLightComp(); }
+    IoOptions ioOptions() const override { return io; }
+    void setLiveAuxRectVisible(int type, bool visible) override;
+
+    // ViewHost.
+    QWidget* window() const override { return const_cast<MainWindow*>(this); }
+    QString defaultImgFmt() const override { return imageFilter; }
+    void setDefaultImgFmt(const QString& filter) override { imageFilter = filter; }
+    QString defaultWorkDir() const override { return workDir; }
+    void setDefaultWorkDir(const QString& folder) override { workDir = folder; }
+    QString makeQuickSavePath() override { return makeQuickSavePath(false); }
+
+    // Members other parts of the program read, in the order the window declares them.
+    ZtTabWidget* tabWidget = nullptr;
+    QTabWidget* measureTabs = nullptr;
+    // The control panel (camera list and camera panels) lives in the camera dock; until it
+    // is built the dock shows `cameraDockContent`.
+    QWidget* cameraDockContent = nullptr;
+    QComboBox* zoomCombo = nullptr;
+    QAction* openAction = nullptr;
+    QAction* saveAction = nullptr;
+    QAction* quickSaveAction = nullptr;
+    QAction* timeLapseAction = nullptr;
+    QAction* optionAction = nullptr;
+    QAction* aboutAction = nullptr;
+    ZtStatusBarItem* recordItem = nullptr;
+    ZtStatusBarItem* fpsItem = nullptr;
+    ZtStatusBarItem* messageItem = nullptr;
+    QTimer* messageTimer = nullptr;
+    ZtStatusBarItem* temperatureItem = nullptr;
+    ZtStatusBarItem* sizeItem = nullptr;
+    ZtStatusBarItem* resolutionItem = nullptr;
+    ZtStatusBarItem* autoCaptureItem = nullptr;
+    QString workDir;
+    QString imageFilter;
+    // The save rules until the settings dialog holds them.
+    ZtSavePanel* savePage = nullptr;
+    int imageTabCount = 0;
+    int edfTabCount = 0;
+    int stitchTabCount = 0;
+    bool mouseButtonDown = false;
+    int panelWidth = 0;
+    int measureDockHeight = 0;
+    QDockWidget* cameraDock = nullptr;
+    QDockWidget* measureDock = nullptr;
+    ZtDockBar* dockBar = nullptr;
+    ZtView* currentView = nullptr;
+    SaveSettings imageSave;
+    SaveSettings videoSave;
+    IoOptions io;
+    int stitchPrecision = 0;
+    int stitchThreshold = 2;
+    QString settingLang;
+    QList<bool> measureStates;
+    QList<ShapeProperty> shapeProperties;
+    int triggerShowMode = 0;
+    QList<Calibration> calibrations;
+    int calibrationIndex = 1;
+    QToolButton* infoButton = nullptr;
+    bool layerMode = true;
+    bool captureStarted = false;
+
+signals:
+    void kestnamEvent(uint event, uint param);
+    // The control panel re-lists the cameras on it.
+    void eventHotPlug(QString str);
+
+public slots:
+    void onOpenAbout();
+    void onOpenImage();
+    void onShowImage(QFileInfo fileinfo);
+    void onSaveImage();
+    void onAutoCap();
+    void onCurZoomScaleIndexChanged(int index);
+    void onCurTabChanged(int index);
+    void onCurMeasureTabChanged(int index);
+    void onCanUndoChanged(bool canUndo);
+    void onSetting();
+    void onOpenTriggerOptionDlg();
+    void onMultiTrigger(QImage img);
+    void onTriggerCounterReset();
+    void onHideSideDocks();
+    void onShowSideDocks(bool bFolder);
+    void onUpdateList(QString browseName);
+    void handleError(eErrors error);
+    void handleWarning(eWarnings warnings);
+    void reLayoutActions();
+    void onRecvCustomMsg(eMMsg msg, int value);
+    void onRecvProMsg(int* pdata, int row, bool gray);
+    void onHistImageChanged(QImage& img);
+    void onInfoBtnClicked();
+    void onResLabelDoubleClicked();
+    void onNotifyProfile();
+    void onQuickSaveDone(QString path);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildStatusBar();
+    void buildCameraDock();
+    void buildCentralArea();
+    void buildToolBars();
+    void saveTriggeredFrame(const QImage& img);
+    static void hotPlugCallback(void* ctx);
+    static void networkEventCallback(int event, int param, void* ctx);
+
+    void stopLibraryCallbacks();
+
+    DeviceChangeMonitor* devices = nullptr;
+    bool hotPlugRegistered = false;
+    bool networkStarted = false;
+};
+
+extern MainWindow* mainWindow;
+void setMainWindow(MainWindow* window);

@@ -1,0 +1,187 @@
+// MainWindow's events: the application-wide filter (wheel zoom, sliders kept from the
+// wheel, remembered dock sizes), shape keys and modifier flags, camera errors and
+// warnings, and the order of shutting down.
+#include "mainwindow.h"
+
+#include "keymodifierflags.h"
+#include "sdkfunctiontable.h"
+#include "textdictionary.h"
+#include "ztdockbar.h"
+#include "ztmeasuremanager.h"
+#include "ztmessagebox.h"
+#include "zttabwidget.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QKeyEvent>
+#include <QRegExp>
+#include <QSlider>
+#include <QToolButton>
+#include <QWheelEvent>
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Wheel:
+        if (watched == tabWidget) {
+            if (zoomCombo->count() > 1) {
+                const auto* wheel = static_cast<QWheelEvent*>(event);
+                const int index = zoomCombo->currentIndex();
+                if (wheel->angleDelta().y() < 0)
+                    zoomCombo->setCurrentIndex(qMax(0, index - 1));
+                else
+                    zoomCombo->setCurrentIndex(qMin(zoomCombo->count() - 1, index + 1));
+                return true;
+            }
+        } else if (qobject_cast<QSlider*>(watched)) {
+            return true; // no slider ever moves by the wheel
+        }
+        break;
+    case QEvent::MouseButtonPress:
+        mouseButtonDown = true;
+        break;
+    case QEvent::MouseButtonRelease:
+        mouseButtonDown = false;
+        break;
+    case QEvent::Resize:
+        if (watched == tabWidget) {
+            if (mouseButtonDown) {
+                if (cameraDock->isVisible())
+                    panelWidth = cameraDock->width();
+                if (measureDock->isVisible())
+                    measureDockHeight = measureDock->height();
+            } else {
+                if (panelWidth != 0)
+                    resizeDocks({cameraDock}, {panelWidth}, Qt::Horizontal);
+                if (measureDockHeight != 0)
+                    resizeDocks({measureDock}, {measureDockHeight}, Qt::Vertical);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::handleShapeKey(int key)
+{
+    auto* view = qobject_cast<ZtView*>(tabWidget->currentWidget());
+    ZtMeasureManager* manager = view ? view->measureManager() : nullptr;
+    switch (key) {
+    case Qt::Key_Delete:
+        if (view && ZtMessageBox(this, lookupString("ids_deleteitem"), 192, 128).execute() == 128 && manager)
+            manager->removeSelectedShapes();
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const int direction = key == Qt::Key_Left ? 1 : key == Qt::Key_Right ? 2 : key == Qt::Key_Up ? 3 : 4;
+        if (manager)
+            manager->moveSelectedShapes(direction, 1);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (handleShapeKey(event->key())) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Control)
+        keyModifierFlags |= 1u;
+    else if (event->key() == Qt::Key_Shift)
+        keyModifierFlags |= 2u;
+}
+
+void MainWindow::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Control && (keyModifierFlags & 1u))
+        keyModifierFlags &= ~1u;
+    else if (event->key() == Qt::Key_Shift && (keyModifierFlags & 2u))
+        keyModifierFlags &= ~2u;
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    // A key released while another window had the focus never reaches this one.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        keyModifierFlags = 0;
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::handleError(eErrors error)
+{
+    const char* key = errorTextKey(int(error));
+    const QString text = key ? lookupString(key) : QString();
+    if (!text.isEmpty())
+        ZtMessageBox(this, text, 128, 128).execute();
+}
+
+void MainWindow::handleWarning(eWarnings warnings)
+{
+    QString text;
+    if (warnings == WARNING_EXPOSURE_OUT_OF_RANGE) {
+        // The range comes from the control panel once it is part of the window.
+        const QString minimum, maximum;
+        text = lookupString("ids_exptimeoutofrange");
+        text.replace(QRegExp(QStringLiteral("%s([^<]*)")), minimum + QStringLiteral("\\1"));
+        text.replace(QRegExp(QStringLiteral("%s")), maximum);
+    } else if (warnings == WARNING_NO_VIDEO_PATH) {
+        text = QStringLiteral("Failed to make path");
+    } else {
+        return;
+    }
+    ZtMessageBox(this, text, 128, 128).execute();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!tabWidget->closeAllExcept(-1)) {
+        event->ignore(); // a prompt was cancelled or a save failed: everything stays
+        return;
+    }
+    event->accept();
+    saveSettings();
+    // The hot-plug callback ends before the network library shuts down.
+    stopLibraryCallbacks();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::onHideSideDocks()
+{
+    cameraDock->hide();
+    dockBar->show();
+    reLayoutActions();
+}
+
+void MainWindow::onShowSideDocks(bool)
+{
+    dockBar->hide();
+    cameraDock->show();
+    reLayoutActions();
+}
+
+void MainWindow::reLayoutActions()
+{
+    dockBar->clearPanels();
+}
+
+void MainWindow::onUpdateList(QString) {}
+void MainWindow::onRecvCustomMsg(eMMsg, int) {}
+void MainWindow::onRecvProMsg(int*, int, bool) {}
+void MainWindow::onNotifyProfile() {}
+void MainWindow::onResLabelDoubleClicked() {}
+
+void MainWindow::onInfoBtnClicked()
+{
+    measureDock->setVisible(!measureDock->isVisible());
+    infoButton->setArrowType(measureDock->isVisible() ? Qt::DownArrow : Qt::UpArrow);
+}

@@ -1,0 +1,163 @@
+// The application preferences: read once when the window is built, written once when it
+// closes. Values that steer tables or sizes are checked as they are read.
+#include "mainwindow.h"
+
+#include "appidentity.h"
+#include "shapenames.h"
+#include "startup.h"
+#include "textdictionary.h"
+#include "ztsavepanel.h"
+
+#include <QColor>
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+
+QString pictures()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+}
+
+QString movies()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+}
+
+// An index into a five-entry table: out of range gives the default.
+int tableIndex(int value, int fallback)
+{
+    return value >= 0 && value <= 4 ? value : fallback;
+}
+
+} // namespace
+
+void MainWindow::loadSettings()
+{
+    QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+    workDir = s.value("DefaultWorkDir", QDir::homePath()).toString();
+    imageFilter = s.value("DefaultImgFmt", QStringLiteral("*.jpg")).toString();
+    triggerShowMode = s.value("Trigger_ShowMode", 0).toInt();
+    calibrationIndex = s.value("CalibrationIndex", 1).toInt();
+    layerMode = s.value("MeasureWithLayer", true).toBool();
+    panelWidth = s.value("PanelWidth", dpiScaled(320)).toInt();
+    imageSave.path = s.value("SavePath_Image", pictures()).toString();
+    imageSave.subPath = s.value("SaveSubPath_Image", 0).toInt();
+    imageSave.prefix = s.value("SavePrefix_Image", QString()).toString();
+    imageSave.rules = s.value("SaveRules_Image", 4).toInt();
+    imageSave.type = s.value("SaveType_Image", 0).toInt();
+    videoSave.path = s.value("SavePath_Video", movies()).toString();
+    videoSave.subPath = s.value("SaveSubPath_Video", 0).toInt();
+    videoSave.prefix = s.value("SavePrefix_Video", QString()).toString();
+    videoSave.rules = s.value("SaveRules_Video", 4).toInt();
+    videoSave.type = s.value("SaveType_Video", 0).toInt();
+    io = IoOptions();
+    io.debouncerIso = s.value("DebouncerTime_ISO", 0).toInt();
+    io.debouncerGpio0 = s.value("DebouncerTime_G0", 0).toInt();
+    io.triggerDelay = s.value("TriggerDelay", 0).toInt();
+    io.strobeDelay = s.value("StrobeDelayTime", 0).toInt();
+    io.strobeDuration = s.value("StrobeDuration", 0).toInt();
+    io.counterValue = s.value("CounterValue", 0).toInt();
+    io.userValue = s.value("UserValue", 0).toInt();
+    // Both index five-entry tables of the stitching engine.
+    stitchPrecision = tableIndex(s.value("StitchPrecision", 0).toInt(), 0);
+    stitchThreshold = tableIndex(s.value("StitchThreshold", 2).toInt(), 2);
+    settingLang = s.value("SettingLang", QString()).toString();
+
+    panelWidth = std::clamp(panelWidth, dpiScaled(320), dpiScaled(640));
+    settingLang = languageSettingCode(settingLang);
+
+    measureStates.clear();
+    for (const QString& name : propertyColumnNames(false))
+        measureStates.append(s.value(QStringLiteral("MeasureState_") + name, true).toBool());
+
+    shapeProperties.clear();
+    s.beginReadArray("Default_Property");
+    for (int i = 0; i < 25; ++i) {
+        s.setArrayIndex(i);
+        ShapeProperty p = defaultShapeProperty(i);
+        p.index = i;
+        p.name.clear();
+        // A stored value that is no colour keeps the type's own colour.
+        const QColor color = s.value("DefaultColor", defaultShapeColor(i)).value<QColor>();
+        p.color = color.isValid() ? color : defaultShapeColor(i);
+        p.penWidth = s.value("DefaultWidth", 0).toInt();
+        p.penStyle = s.value("DefaultStyle", 0).toInt();
+        shapeProperties.append(p);
+    }
+    s.endArray();
+
+    calibrations.clear();
+    const int count = s.beginReadArray("Calibration");
+    for (int i = 0; i < count; ++i) {
+        s.setArrayIndex(i);
+        Calibration c;
+        c.Magnification = s.value("Magnification", QString()).toString();
+        c.Resolution = s.value("Resolution", 0.0).toDouble();
+        c.Unit = s.value("Unit", 0).toInt();
+        calibrations.append(c);
+    }
+    s.endArray();
+}
+
+void MainWindow::saveSettings()
+{
+    QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+    if (savePage)
+        savePage->settings(imageSave, videoSave);
+    s.setValue("DefaultWorkDir", workDir);
+    s.setValue("DefaultImgFmt", imageFilter);
+    s.setValue("Trigger_ShowMode", triggerShowMode);
+    s.setValue("CalibrationIndex", std::clamp(calibrationIndex, 0, int(calibrations.size())));
+    s.setValue("MeasureWithLayer", layerMode);
+    s.setValue("PanelWidth", panelWidth);
+    s.setValue("SavePath_Image", imageSave.path);
+    s.setValue("SaveSubPath_Image", imageSave.subPath);
+    s.setValue("SavePrefix_Image", imageSave.prefix);
+    s.setValue("SaveRules_Image", imageSave.rules);
+    s.setValue("SaveType_Image", imageSave.type);
+    s.setValue("SavePath_Video", videoSave.path);
+    s.setValue("SaveSubPath_Video", videoSave.subPath);
+    s.setValue("SavePrefix_Video", videoSave.prefix);
+    s.setValue("SaveRules_Video", videoSave.rules);
+    s.setValue("SaveType_Video", videoSave.type);
+    s.setValue("DebouncerTime_ISO", io.debouncerIso);
+    s.setValue("DebouncerTime_G0", io.debouncerGpio0);
+    s.setValue("TriggerDelay", io.triggerDelay);
+    s.setValue("StrobeDelayTime", io.strobeDelay);
+    s.setValue("StrobeDuration", io.strobeDuration);
+    s.setValue("CounterValue", io.counterValue);
+    s.setValue("UserValue", io.userValue);
+    s.setValue("StitchPrecision", stitchPrecision);
+    s.setValue("StitchThreshold", stitchThreshold);
+    s.setValue("SettingLang", settingLang);
+
+    const QStringList names = propertyColumnNames(false);
+    if (!names.isEmpty() && measureStates.size() == names.size())
+        for (int i = 0; i < names.size(); ++i)
+            s.setValue(QStringLiteral("MeasureState_") + names.at(i), measureStates.at(i));
+
+    s.remove("Default_Property");
+    s.beginWriteArray("Default_Property", int(shapeProperties.size()));
+    for (int i = 0; i < shapeProperties.size(); ++i) {
+        s.setArrayIndex(i);
+        s.setValue("DefaultColor", shapeProperties.at(i).color);
+        s.setValue("DefaultWidth", shapeProperties.at(i).penWidth);
+        s.setValue("DefaultStyle", shapeProperties.at(i).penStyle);
+    }
+    s.endArray();
+
+    s.remove("Calibration");
+    s.beginWriteArray("Calibration", int(calibrations.size()));
+    for (int i = 0; i < calibrations.size(); ++i) {
+        s.setArrayIndex(i);
+        s.setValue("Magnification", calibrations.at(i).Magnification);
+        s.setValue("Resolution", calibrations.at(i).Resolution);
+        s.setValue("Unit", calibrations.at(i).Unit);
+    }
+    s.endArray();
+}

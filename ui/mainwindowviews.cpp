@@ -1,0 +1,433 @@
+// MainWindow's views and files: adding views as tabs, the current tab, opening image files
+// (with the shapes stored in them), saving, quick-save paths and notices, triggered frames,
+// time-lapse values, the settings and about boxes. Also what cameras ask of the window.
+#include "mainwindow.h"
+
+#include "appidentity.h"
+#include "fitswriter.h"
+#include "imagefiles.h"
+#include "textdictionary.h"
+#include "textformat.h"
+#include "ztimageannotator.h"
+#include "ztimageview.h"
+#include "ztproview.h"
+#include "ztmeasuremanager.h"
+#include "ztshape.h"
+#include "ztmessagebox.h"
+#include "ztsavepanel.h"
+#include "ztstatusbaritem.h"
+#include "zttabwidget.h"
+#include "ztvideoview.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QTimer>
+
+namespace {
+
+void failedToMakePath(QWidget* parent)
+{
+    ZtMessageBox(parent, QStringLiteral("Failed to make path"), 128, 128).execute();
+}
+
+} // namespace
+
+ZtVideoView* MainWindow::createVideoView()
+{
+    return new ZtVideoView(tabWidget);
+}
+
+ZtImageView* MainWindow::createImageView(bool unsaved)
+{
+    return new ZtImageView(unsaved, tabWidget);
+}
+
+bool MainWindow::activateTabByTitle(const QString& title)
+{
+    for (int i = 0; i < tabWidget->count(); ++i) {
+        if (tabWidget->tabText(i) == title) {
+            tabWidget->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainWindow::addView(ZtView* view, QString title, int width, int height, double resolution,
+                         bool makeCurrent)
+{
+    if (!view || (!title.isEmpty() && activateTabByTitle(title)))
+        return;
+    if (currentView && currentView->measureManager())
+        currentView->measureManager()->setActType(1);
+    setUpdatesEnabled(false);
+    connect(view, &ZtView::customMeasureMsg, this, &MainWindow::onRecvCustomMsg);
+    connect(view, QOverload<int*, int, bool>::of(&ZtView::profileMsg), this, &MainWindow::onRecvProMsg);
+    connect(view, &ZtView::scaleIndexChanged, zoomCombo, &QComboBox::setCurrentIndex);
+    connect(view, &ZtView::canvChanged, this, &MainWindow::updateStatusBar);
+    connect(view, &ZtView::canUndoChanged, this, &MainWindow::onCanUndoChanged);
+    if (title.isEmpty()) {
+        title = QString::number(++imageTabCount);
+    } else if (title == lookupString("ids_edf")) {
+        title += QString::number(++edfTabCount);
+    } else if (title == lookupString("ids_stitch")) {
+        title += QString::number(++stitchTabCount);
+    }
+    if (view->isModified())
+        title += QLatin1Char('*');
+    view->allocFrame(width, height);
+    if (ZtMeasureManager* manager = view->measureManager()) {
+        manager->setResolution(resolution);
+        manager->postUpdate();
+    }
+    const int index = tabWidget->addTab(view, title);
+    if (makeCurrent)
+        tabWidget->setCurrentIndex(index);
+    setUpdatesEnabled(true);
+}
+
+ZtView* MainWindow::findVideoView() const
+{
+    for (int i = 0; i < tabWidget->count(); ++i)
+        if (auto* view = qobject_cast<ZtView*>(tabWidget->widget(i)); view && view->viewType() == VIEW_LIVE)
+            return view;
+    return nullptr;
+}
+
+ZtView* MainWindow::findBusyProcessView() const
+{
+    for (int i = 0; i < tabWidget->count(); ++i)
+        if (auto* view = qobject_cast<ZtView*>(tabWidget->widget(i));
+            view && view->viewType() == VIEW_PROCESSED && view->isBusy())
+            return view;
+    return nullptr;
+}
+
+void MainWindow::finishProcessView()
+{
+    ZtView* view = findBusyProcessView();
+    if (!view)
+        return;
+    view->setBusy(false);
+    if (view == currentView) {
+        view->fitToWindow();
+        saveAction->setEnabled(view->isModified());
+        updateStatusBar();
+    }
+}
+
+void MainWindow::onCurTabChanged(int index)
+{
+    currentView = qobject_cast<ZtView*>(tabWidget->widget(index));
+    if (currentView) {
+        currentView->refreshImageSize();
+        if (zoomCombo->count() <= 1) {
+            zoomCombo->blockSignals(true);
+            zoomCombo->clear();
+            for (int percent : zoomScaleTable)
+                zoomCombo->addItem(QStringLiteral("%1%").arg(percent));
+            zoomCombo->blockSignals(false);
+        }
+        zoomCombo->setEnabled(true);
+        if (!currentView->isFitted())
+            currentView->fitToWindow();
+        zoomCombo->setCurrentIndex(currentView->currentScaleIndex());
+        saveAction->setEnabled(currentView->isModified() && !currentView->isBusy());
+        quickSaveAction->setEnabled(currentView->isLive());
+    } else {
+        zoomCombo->setEnabled(false);
+        saveAction->setEnabled(false);
+        quickSaveAction->setEnabled(false);
+    }
+    updateStatusBar();
+}
+
+void MainWindow::onCurZoomScaleIndexChanged(int index)
+{
+    if (auto* view = qobject_cast<ZtView*>(tabWidget->currentWidget()); view && index >= 0)
+        view->zoomToIndex(index);
+}
+
+void MainWindow::onCurMeasureTabChanged(int) {}
+
+void MainWindow::onCanUndoChanged(bool canUndo)
+{
+    bool applies = false;
+    if (auto* image = qobject_cast<ZtImageView*>(currentView))
+        applies = !image->isUnsaved();
+    else if (auto* processed = qobject_cast<ZtProView*>(currentView))
+        applies = processed->isSaved();
+    if (!applies)
+        return;
+    saveAction->setEnabled(canUndo);
+    tabWidget->markCurrentModified(canUndo);
+}
+
+void MainWindow::updateStatusBar()
+{
+    if (currentView) {
+        sizeItem->setItemText(currentView->sizeText());
+        resolutionItem->setItemText(currentView->resolutionText());
+        if (currentView->viewType() != VIEW_LIVE) {
+            recordItem->setItemText(QString());
+            temperatureItem->setItemText(QString());
+            fpsItem->setItemText(QString());
+        }
+    } else {
+        for (ZtStatusBarItem* item : {recordItem, temperatureItem, fpsItem, sizeItem, resolutionItem})
+            item->setItemText(QString());
+    }
+}
+
+void MainWindow::onOpenImage()
+{
+    if (!QDir(workDir).exists())
+        workDir = QDir::homePath();
+    const QString name = QFileDialog::getOpenFileName(nullptr, QString(), workDir,
+                                                      QStringLiteral("*.bmp *.png *.jpg *.jpeg *.tif *.tiff *.fits"));
+    onShowImage(QFileInfo(name));
+}
+
+QImage MainWindow::loadImageFile(const QString& path)
+{
+    QImage image(path);
+    if (image.isNull())
+        image = loadJpegTiff(path);
+    return image;
+}
+
+void MainWindow::onShowImage(QFileInfo fileinfo)
+{
+    if (fileinfo.filePath().isEmpty() || activateTabByTitle(fileinfo.fileName()))
+        return;
+    const QImage image = loadImageFile(fileinfo.filePath());
+    if (image.isNull())
+        return;
+    ZtImageView* view = createImageView(false);
+    view->setFilePath(fileinfo.filePath());
+    double resolution = 0.0;
+    const QList<ZtShape*> shapes = ZtImageAnnotator::instance().readImageAnnotation(fileinfo.filePath(), resolution);
+    addView(view, fileinfo.fileName(), image.width(), image.height(), resolution, true);
+    view->setImage(image);
+    if (ZtMeasureManager* manager = view->measureManager())
+        manager->setShapes(shapes);
+    else
+        qDeleteAll(shapes);
+    workDir = fileinfo.absolutePath();
+}
+
+void MainWindow::onSaveImage()
+{
+    auto* view = qobject_cast<ZtView*>(tabWidget->currentWidget());
+    if (!view)
+        return;
+    const QString name = view->save(false, layerMode);
+    if (!name.isEmpty() && view->viewType() != VIEW_LIVE) {
+        tabWidget->setTabText(tabWidget->currentIndex(), name);
+        saveAction->setEnabled(false);
+    }
+}
+
+void MainWindow::onQuickSaveDone(QString path)
+{
+    const QString text = lookupString("ids_quicksave") + QStringLiteral(": ") + path;
+    messageItem->setItemText(QFontMetrics(messageItem->font()).elidedText(text, Qt::ElideMiddle, 300));
+    messageItem->show();
+    messageTimer->start(3000);
+}
+
+QString MainWindow::makeQuickSavePath(bool video)
+{
+    const QString path = savePage ? savePage->generateFileName(video) : QString();
+    if (path.isEmpty())
+        failedToMakePath(this);
+    return path;
+}
+
+QString MainWindow::nextAutoCapturePath()
+{
+    if (captureStarted)
+        return makeQuickSavePath(false);
+    return savePage ? savePage->generateFileName(false) : QString();
+}
+
+// Time-lapse series values: from the time-lapse dialog once it is part of the window,
+// every frame and no limit until then.
+int MainWindow::captureCount() const { return 0; }
+double MainWindow::captureInterval() const { return 0.0; }
+int MainWindow::captureTotalTime() const { return -1; }
+int MainWindow::captureLightComp() const { return -1; }
+
+void MainWindow::setTimeLapseEnabled(bool enabled)
+{
+    timeLapseAction->setEnabled(enabled);
+}
+
+void MainWindow::setCaptureStarted(bool started)
+{
+    if (started == captureStarted)
+        return;
+    captureStarted = started;
+    timeLapseAction->setEnabled(!started);
+}
+
+void MainWindow::onAutoCap()
+{
+    // The time-lapse dialog and the open camera's series join here with the control panel.
+}
+
+void MainWindow::onMultiTrigger(QImage img)
+{
+    if (img.isNull())
+        return;
+    switch (triggerShowMode) {
+    case 0:
+        if (auto* live = qobject_cast<ZtVideoView*>(findVideoView())) {
+            if (live->imageSize() != img.size())
+                live->allocFrame(img.width(), img.height());
+            live->setFrame(img.constBits(), img.width(), img.height());
+        }
+        break;
+    case 1: {
+        ZtImageView* view = createImageView(true);
+        addView(view, QString(), img.width(), img.height(), 0.0, true);
+        view->setImage(img);
+        break;
+    }
+    case 2:
+        saveTriggeredFrame(img);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::saveTriggeredFrame(const QImage& img)
+{
+    QString path = savePage ? savePage->generateFileName(false) : QString();
+    if (path.isEmpty()) {
+        failedToMakePath(this);
+        return;
+    }
+    // A name that is taken gets "(n)" before its suffix.
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    for (int i = 0; QFile::exists(path); ++i)
+        path = stem + QStringLiteral("(%1)").arg(i) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    bool written = false;
+    if (suffix.compare(QLatin1String("fits"), Qt::CaseInsensitive) == 0) {
+        written = writeFitsImage(path, img);
+    } else {
+        written = img.save(path, suffix.toLower().toLatin1().constData(), 100);
+    }
+    if (!written)
+        ZtMessageBox(this, formatText(lookupString("ids_savefilefail2"), path), 128, 128).execute();
+}
+
+void MainWindow::onOpenTriggerOptionDlg() {}
+
+void MainWindow::onTriggerCounterReset() {}
+
+void MainWindow::onSetting()
+{
+    // The settings dialog takes this place; until then the action shows the save rules.
+    if (!savePage)
+        return;
+    savePage->setSettings(imageSave, videoSave);
+    savePage->show();
+    savePage->raise();
+}
+
+void MainWindow::onHistImageChanged(QImage& img)
+{
+    if (auto* view = qobject_cast<ZtImageView*>(currentView))
+        view->setImage(img);
+}
+
+void MainWindow::onOpenAbout()
+{
+    QString text = QStringLiteral("<p>") + QString::fromLatin1(makerName()) + QLatin1Char(' ') +
+                   QString::fromLatin1(productName());
+    text += QStringLiteral("<p>") + lookupString("ids_built") + QStringLiteral(": ") +
+            QStringLiteral(__DATE__) + QLatin1Char(' ') + QStringLiteral(__TIME__);
+    text += QStringLiteral("<p>") + lookupString("ids_version") + QStringLiteral(": Linux x64 ") +
+            QString::fromLatin1(productVersion()) + QLatin1Char('.') + QString::fromLatin1(buildNumber());
+    const QString web = QString::fromLatin1(makerDomain());
+    if (web.size() > 1)
+        text += QStringLiteral("<p><a href = ") + web + QStringLiteral(" >") + web + QStringLiteral("</a>");
+    ZtMessageBox(this, text, 128, 128).execute();
+}
+
+// What cameras ask of the window.
+int MainWindow::currentViewKind() const
+{
+    return currentView ? int(currentView->viewType()) : NoView;
+}
+
+void MainWindow::showFrame(const unsigned char* data, int width, int height)
+{
+    if (!currentView)
+        return;
+    if (currentView->viewType() == VIEW_LIVE && currentView->imageSize() != QSize(width, height)) {
+        currentView->allocFrame(width, height);
+        currentView->fitToWindow();
+        updateStatusBar();
+    }
+    currentView->setFrame(data, width, height);
+}
+
+double MainWindow::currentResolution() const
+{
+    const Calibration c = currentCalibration();
+    return c.Magnification.isEmpty() ? 0.0 : c.Resolution;
+}
+
+Calibration MainWindow::currentCalibration() const
+{
+    if (calibrationIndex >= 1 && calibrationIndex <= calibrations.size())
+        return calibrations.at(calibrationIndex - 1);
+    Calibration none;
+    none.Resolution = 0.0;
+    return none;
+}
+
+int MainWindow::currentUnitIndex() const
+{
+    return currentCalibration().Magnification.isEmpty() ? 0 : currentCalibration().Unit;
+}
+
+QString MainWindow::liveWatermark() const
+{
+    ZtView* live = findVideoView();
+    return live ? live->watermark() : QString();
+}
+
+QList<ZtShape*> MainWindow::cloneLiveShapes() const
+{
+    ZtView* live = findVideoView();
+    if (!live || !live->measureManager())
+        return {};
+    QList<ZtShape*> copies;
+    live->measureManager()->cloneShapes(copies);
+    return copies;
+}
+
+bool MainWindow::writeFitsImage(const QString& path, const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull())
+        return false;
+    // Rows of a 24-bit image are padded to 4 bytes, as the writer takes them.
+    return writeFits(path.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8);
+}
+
+void MainWindow::setLiveAuxRectVisible(int type, bool visible)
+{
+    if (auto* live = qobject_cast<ZtVideoView*>(findVideoView()))
+        live->setAuxRectHidden(eAuxRectType(type), !visible);
+}
