@@ -1,7 +1,7 @@
 // The histogram panel's two costs: taking a new histogram and painting the widget at
-// 640 x dpiScaled(120) into an offscreen image (goal: at most 1 ms), and 10,000 setHistogram calls from another
-// thread while the GUI thread is blocked, after which at most one block may wait (goal:
-// at most 1). Run with QT_QPA_PLATFORM=offscreen.
+// 640 x dpiScaled(120) into an offscreen image (goal: at most 1 ms), and 10,000 setHistogram calls from
+// another thread while the GUI thread is blocked, after which at most one block may wait (goal: at most 1).
+// Run with QT_QPA_PLATFORM=offscreen.
 #include "startup.h"
 #include "zthistpanel.h"
 #include "zthistwidget.h"
@@ -103,7 +103,8 @@ int main(int argc, char** argv)
         void ReportRuns(const std::vector<Run>& runs) override
         {
             for (const Run& run : runs)
-                if (run.benchmark_name().rfind("BM_HistogramPaint", 0) == 0 && run.run_type == Run::RT_Iteration)
+                if (run.benchmark_name().rfind("BM_HistogramPaint", 0) == 0 &&
+                    run.run_type == Run::RT_Iteration)
                     paintMs = std::max(paintMs, run.GetAdjustedRealTime() / 1000.0);
             ConsoleReporter::ReportRuns(runs);
         }

@@ -2,7 +2,8 @@
 // registration of one frame against a reference 0.3 frame away, at precision 0, on all cores
 // and on 2 threads (goals 30 ms and 60 ms). Paste: flow correction and the 6-level seam blend
 // of one frame over a mosaic covering its left third (goal 40 ms). PushFrame: the copy into
-// the queue on the caller's thread while the worker runs (goal 1 ms). QualityScan: a
+// the queue on the caller's thread while the worker runs (goal 1 ms), beside CopyFrame, the
+// plain copy of one frame it cannot avoid. QualityScan: a
 // serpentine scan with a pause and a jump, reported as counters (median and 95th percentile
 // position error, PSNR of the mosaic, share of the path covered).
 #include "stitchscan.h"
@@ -84,6 +85,18 @@ void PushFrame(benchmark::State& state)
     p.stop();
 }
 BENCHMARK(PushFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What a push cannot avoid: one copy of the frame, under the same load.
+void CopyFrame(benchmark::State& state)
+{
+    const cv::Mat frame = stitchscan::photograph({-2500, -600}, kW, kH, 1);
+    cv::Mat copy;
+    for (auto _ : state) {
+        frame.copyTo(copy);
+        benchmark::DoNotOptimize(copy.data);
+    }
+}
+BENCHMARK(CopyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void QualityScan(benchmark::State& state)
 {

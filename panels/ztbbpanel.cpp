@@ -74,20 +74,56 @@ void ZtBBPanel::onValueChangedBBGray(int value)
     gray->setValueText(QString::number(value));
 }
 
-int ZtBBPanel::redValue() const { return red->value(); }
-int ZtBBPanel::greenValue() const { return green->value(); }
-int ZtBBPanel::blueValue() const { return blue->value(); }
-int ZtBBPanel::grayValue() const { return gray->value(); }
+int ZtBBPanel::redValue() const
+{
+    return red->value();
+}
+int ZtBBPanel::greenValue() const
+{
+    return green->value();
+}
+int ZtBBPanel::blueValue() const
+{
+    return blue->value();
+}
+int ZtBBPanel::grayValue() const
+{
+    return gray->value();
+}
 
-void ZtBBPanel::setRedRange(int min, int max) { red->slider()->setRange(min, max); }
-void ZtBBPanel::setGreenRange(int min, int max) { green->slider()->setRange(min, max); }
-void ZtBBPanel::setBlueRange(int min, int max) { blue->slider()->setRange(min, max); }
-void ZtBBPanel::setGrayRange(int min, int max) { gray->slider()->setRange(min, max); }
+void ZtBBPanel::setRedRange(int min, int max)
+{
+    red->slider()->setRange(min, max);
+}
+void ZtBBPanel::setGreenRange(int min, int max)
+{
+    green->slider()->setRange(min, max);
+}
+void ZtBBPanel::setBlueRange(int min, int max)
+{
+    blue->slider()->setRange(min, max);
+}
+void ZtBBPanel::setGrayRange(int min, int max)
+{
+    gray->slider()->setRange(min, max);
+}
 
-void ZtBBPanel::setRedValue(int value) { red->setValue(value); }
-void ZtBBPanel::setGreenValue(int value) { green->setValue(value); }
-void ZtBBPanel::setBlueValue(int value) { blue->setValue(value); }
-void ZtBBPanel::setGrayValue(int value) { gray->setValue(value); }
+void ZtBBPanel::setRedValue(int value)
+{
+    red->setValue(value);
+}
+void ZtBBPanel::setGreenValue(int value)
+{
+    green->setValue(value);
+}
+void ZtBBPanel::setBlueValue(int value)
+{
+    blue->setValue(value);
+}
+void ZtBBPanel::setGrayValue(int value)
+{
+    gray->setValue(value);
+}
 
 void ZtBBPanel::showGrayOnly()
 {

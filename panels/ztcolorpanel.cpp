@@ -91,14 +91,44 @@ void ZtColorPanel::onValueChangedGamma(int value)
     gamma->setValueText(gammaText(value));
 }
 
-void ZtColorPanel::setHue(int value, int min, int max) { setRow(hue, value, min, max); }
-void ZtColorPanel::setSaturation(int value, int min, int max) { setRow(saturation, value, min, max); }
-void ZtColorPanel::setBrightness(int value, int min, int max) { setRow(brightness, value, min, max); }
-void ZtColorPanel::setContrast(int value, int min, int max) { setRow(contrast, value, min, max); }
-void ZtColorPanel::setGamma(int value, int min, int max) { setRow(gamma, value, min, max); }
+void ZtColorPanel::setHue(int value, int min, int max)
+{
+    setRow(hue, value, min, max);
+}
+void ZtColorPanel::setSaturation(int value, int min, int max)
+{
+    setRow(saturation, value, min, max);
+}
+void ZtColorPanel::setBrightness(int value, int min, int max)
+{
+    setRow(brightness, value, min, max);
+}
+void ZtColorPanel::setContrast(int value, int min, int max)
+{
+    setRow(contrast, value, min, max);
+}
+void ZtColorPanel::setGamma(int value, int min, int max)
+{
+    setRow(gamma, value, min, max);
+}
 
-void ZtColorPanel::setHueEnabled(bool on) { hue->setSliderEnabled(on); }
-void ZtColorPanel::setSaturationEnabled(bool on) { saturation->setSliderEnabled(on); }
-void ZtColorPanel::setBrightnessEnabled(bool on) { brightness->setSliderEnabled(on); }
-void ZtColorPanel::setContrastEnabled(bool on) { contrast->setSliderEnabled(on); }
-void ZtColorPanel::setGammaEnabled(bool on) { gamma->setSliderEnabled(on); }
+void ZtColorPanel::setHueEnabled(bool on)
+{
+    hue->setSliderEnabled(on);
+}
+void ZtColorPanel::setSaturationEnabled(bool on)
+{
+    saturation->setSliderEnabled(on);
+}
+void ZtColorPanel::setBrightnessEnabled(bool on)
+{
+    brightness->setSliderEnabled(on);
+}
+void ZtColorPanel::setContrastEnabled(bool on)
+{
+    contrast->setSliderEnabled(on);
+}
+void ZtColorPanel::setGammaEnabled(bool on)
+{
+    gamma->setSliderEnabled(on);
+}

@@ -13,10 +13,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-ZtCorrectionPanel::ZtCorrectionPanel(QWidget* parent, const char* iconPath, const char* titleKey, const char* tipKey)
+ZtCorrectionPanel::ZtCorrectionPanel(QWidget* parent, const char* iconPath, const char* titleKey,
+                                     const char* tipKey)
     : ZtPanel(nullptr), parentWidget(parent), icon(iconPath), titleKey(titleKey), tipKey(tipKey)
-{
-}
+{}
 
 void ZtCorrectionPanel::initTitle()
 {

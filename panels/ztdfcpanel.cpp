@@ -1,7 +1,8 @@
 // The dark-field correction panel.
 #include "ztdfcpanel.h"
 
-ZtDfcPanel::ZtDfcPanel(QWidget* parent) : ZtCorrectionPanel(parent, ":/images/dfc.png", "ids_dfc", "IDD_CAMERADFC.tip")
+ZtDfcPanel::ZtDfcPanel(QWidget* parent)
+    : ZtCorrectionPanel(parent, ":/images/dfc.png", "ids_dfc", "IDD_CAMERADFC.tip")
 {
     init();
 }

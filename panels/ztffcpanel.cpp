@@ -1,7 +1,8 @@
 // The flat-field correction panel.
 #include "ztffcpanel.h"
 
-ZtFfcPanel::ZtFfcPanel(QWidget* parent) : ZtCorrectionPanel(parent, ":/images/ffc.png", "ids_ffc", "IDD_CAMERAFFC.tip")
+ZtFfcPanel::ZtFfcPanel(QWidget* parent)
+    : ZtCorrectionPanel(parent, ":/images/ffc.png", "ids_ffc", "IDD_CAMERAFFC.tip")
 {
     init();
 }

@@ -31,7 +31,19 @@ void ZtFlipPanel::initWidgets()
     body->setLayout(layout);
 }
 
-void ZtFlipPanel::setHFlipEnabled(bool on) { horizontal->checkBox()->setEnabled(on); }
-void ZtFlipPanel::setVFlipEnabled(bool on) { vertical->checkBox()->setEnabled(on); }
-void ZtFlipPanel::setHFlipChecked(bool on) { horizontal->setCheckedQuietly(on); }
-void ZtFlipPanel::setVFlipChecked(bool on) { vertical->setCheckedQuietly(on); }
+void ZtFlipPanel::setHFlipEnabled(bool on)
+{
+    horizontal->checkBox()->setEnabled(on);
+}
+void ZtFlipPanel::setVFlipEnabled(bool on)
+{
+    vertical->checkBox()->setEnabled(on);
+}
+void ZtFlipPanel::setHFlipChecked(bool on)
+{
+    horizontal->setCheckedQuietly(on);
+}
+void ZtFlipPanel::setVFlipChecked(bool on)
+{
+    vertical->setCheckedQuietly(on);
+}

@@ -1,7 +1,8 @@
 // The fixed-pattern correction panel.
 #include "ztfpncpanel.h"
 
-ZtFpncPanel::ZtFpncPanel(QWidget* parent) : ZtCorrectionPanel(parent, ":/images/fpnc.png", "ids_fpnc", nullptr)
+ZtFpncPanel::ZtFpncPanel(QWidget* parent)
+    : ZtCorrectionPanel(parent, ":/images/fpnc.png", "ids_fpnc", nullptr)
 {
     init();
 }

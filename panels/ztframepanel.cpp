@@ -91,20 +91,22 @@ void ZtFramePanel::setFrameSpeed(int value, int min, int max)
 
 void ZtFramePanel::showSpeedLevels()
 {
-    for (QWidget* w : {static_cast<QWidget*>(speed), static_cast<QWidget*>(lowLabel), static_cast<QWidget*>(highLabel)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(speed), static_cast<QWidget*>(lowLabel), static_cast<QWidget*>(highLabel)})
         w->show();
-    for (QWidget* w : std::initializer_list<QWidget*>{preciseSlider, bandwidthSlider, bandwidthNameLabel,
-                                                      bandwidthValueLabel, bandwidthMaxLabel, frameRateNameLabel,
-                                                      frameRateValueLabel, frameRateRangeLabel})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             preciseSlider, bandwidthSlider, bandwidthNameLabel, bandwidthValueLabel, bandwidthMaxLabel,
+             frameRateNameLabel, frameRateValueLabel, frameRateRangeLabel})
         w->hide();
 }
 
 void ZtFramePanel::showPreciseFrameRate()
 {
-    for (QWidget* w : {static_cast<QWidget*>(speed), static_cast<QWidget*>(lowLabel), static_cast<QWidget*>(highLabel)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(speed), static_cast<QWidget*>(lowLabel), static_cast<QWidget*>(highLabel)})
         w->hide();
-    for (QWidget* w : std::initializer_list<QWidget*>{preciseSlider, bandwidthSlider, bandwidthNameLabel,
-                                                      bandwidthValueLabel, bandwidthMaxLabel, frameRateNameLabel,
-                                                      frameRateValueLabel, frameRateRangeLabel})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             preciseSlider, bandwidthSlider, bandwidthNameLabel, bandwidthValueLabel, bandwidthMaxLabel,
+             frameRateNameLabel, frameRateValueLabel, frameRateRangeLabel})
         w->show();
 }

@@ -35,7 +35,8 @@ void ZtHistPanel::initWidgets()
     defaults = new QPushButton(lookupString("ids_defaults"));
     automatic = new QPushButton(lookupString("ids_auto"));
     connect(widget, &ZtHistWidget::levelChanged, this, &ZtHistPanel::levelChanged);
-    connect(channels, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &ZtHistPanel::currentIndexChanged);
+    connect(channels, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ZtHistPanel::currentIndexChanged);
     connect(defaults, &QPushButton::clicked, this, &ZtHistPanel::clickedHisDft);
     connect(automatic, &QPushButton::clicked, this, &ZtHistPanel::clickedHisAuto);
     auto* grid = new QGridLayout;

@@ -124,11 +124,11 @@ void ZtHistWidget::paintEvent(QPaintEvent*)
         // Nothing to plot in.
     } else if (shown == 3) {
         for (int c = 0; c < 3; ++c)
-            drawCurve(painter, c, colours[c], plotHeight);
+            drawCurve(c, colours[c], plotHeight);
     } else if (shown == 4) {
-        drawCurve(painter, 3, colours[3], plotHeight);
+        drawCurve(3, colours[3], plotHeight);
     } else if (shown <= 2) {
-        drawCurve(painter, shown, colours[shown], plotHeight);
+        drawCurve(shown, colours[shown], plotHeight);
     }
     if (w > 0 && plotHeight > 0)
         painter.drawImage(0, 0, layer);
@@ -184,9 +184,8 @@ double ZtHistWidget::curveY(int curve, double x, int plotHeight) const
     return (1.0 - std::min(std::max(v, 0.0), 1.0)) * plotHeight;
 }
 
-void ZtHistWidget::drawCurve(QPainter& painter, int curve, const QColor& colour, int plotHeight)
+void ZtHistWidget::drawCurve(int curve, const QColor& colour, int plotHeight)
 {
-    Q_UNUSED(painter);
     const QRgb premultiplied = qPremultiply(colour.rgba());
     // The filled polygon under the curve, column by column: the area is x-monotone, so
     // every pixel column is one span from the curve down to the axis, its top pixel covered

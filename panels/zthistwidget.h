@@ -47,7 +47,8 @@ private:
     int pairIndex() const;
     // The curve's height in pixels from the top at x, on the straight edges between bins.
     double curveY(int curve, double x, int plotHeight) const;
-    void drawCurve(QPainter& painter, int curve, const QColor& colour, int plotHeight);
+    // Into the curve layer, which the paint then draws in one go.
+    void drawCurve(int curve, const QColor& colour, int plotHeight);
     void drawLevels(QPainter& painter, int plotHeight, int fontHeight);
     void sendLevels();
 

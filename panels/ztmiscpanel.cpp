@@ -32,7 +32,8 @@ void ZtMiscPanel::initWidgets()
 {
     auto* layout = new QVBoxLayout;
     // Variant 1 keeps a sharpness row that is never placed or shown.
-    sharpness = new SliderRow(lookupString("ids_srp"), QStringLiteral("0"), 0, 99, 0, SliderRow::ValueLabel, this);
+    sharpness =
+        new SliderRow(lookupString("ids_srp"), QStringLiteral("0"), 0, 99, 0, SliderRow::ValueLabel, this);
     if (kind == 0) {
         connect(sharpness->slider(), &QSlider::valueChanged, this, &ZtMiscPanel::onValueSharpnessChanged);
         layout->addWidget(sharpness);
@@ -55,8 +56,9 @@ void ZtMiscPanel::initWidgets()
     connect(antiShutter->checkBox(), &QCheckBox::stateChanged, this, &ZtMiscPanel::setAntiShutter);
     layout->addWidget(antiShutter);
 
-    debayer = new ComboRow(lookupString("ids_debayer"), {lookupString("ids_bilinear"), lookupString("ids_vng"),
-                                                         lookupString("ids_ahd"), lookupString("ids_ea")});
+    debayer =
+        new ComboRow(lookupString("ids_debayer"), {lookupString("ids_bilinear"), lookupString("ids_vng"),
+                                                   lookupString("ids_ahd"), lookupString("ids_ea")});
     debayer->comboBox()->setMinimumWidth(150);
     toneMapping = new ComboRow(lookupString("ids_tonem"),
                                {lookupString("ids_dis"), lookupString("ids_poly"), lookupString("ids_log")});
@@ -108,12 +110,30 @@ void ZtMiscPanel::OnLowNoise(int val)
         emit enableLowNoise(1);
 }
 
-void ZtMiscPanel::setSharpnessEnabled(bool on) { sharpness->setSliderEnabled(on); }
-void ZtMiscPanel::setDenoiseEnabled(bool on) { denoise->setSliderEnabled(on); }
-void ZtMiscPanel::setLowNoiseEnabled(bool on) { lowNoise->checkBox()->setEnabled(on); }
-void ZtMiscPanel::setAntiShutterEnabled(bool on) { antiShutter->checkBox()->setEnabled(on); }
-void ZtMiscPanel::setDebayerEnabled(bool on) { debayer->comboBox()->setEnabled(on); }
-void ZtMiscPanel::setToneMappingEnabled(bool on) { toneMapping->comboBox()->setEnabled(on); }
+void ZtMiscPanel::setSharpnessEnabled(bool on)
+{
+    sharpness->setSliderEnabled(on);
+}
+void ZtMiscPanel::setDenoiseEnabled(bool on)
+{
+    denoise->setSliderEnabled(on);
+}
+void ZtMiscPanel::setLowNoiseEnabled(bool on)
+{
+    lowNoise->checkBox()->setEnabled(on);
+}
+void ZtMiscPanel::setAntiShutterEnabled(bool on)
+{
+    antiShutter->checkBox()->setEnabled(on);
+}
+void ZtMiscPanel::setDebayerEnabled(bool on)
+{
+    debayer->comboBox()->setEnabled(on);
+}
+void ZtMiscPanel::setToneMappingEnabled(bool on)
+{
+    toneMapping->comboBox()->setEnabled(on);
+}
 
 void ZtMiscPanel::setSharpness(int value, int min, int max)
 {

@@ -29,8 +29,8 @@ void ZtTecPanel::initWidgets()
     apply = new QPushButton(lookupString("ids_apply"));
     on = new QRadioButton(lookupString("ids_on"));
     off = new QRadioButton(lookupString("ids_off"));
-    const QString caption = lookupString("ids_ttemp") + QStringLiteral("(") + lookupString("ids_ucelsius") +
-                            QStringLiteral("):");
+    const QString caption =
+        lookupString("ids_ttemp") + QStringLiteral("(") + lookupString("ids_ucelsius") + QStringLiteral("):");
     target = new SpinRow(caption, 0, 99, 0);
     fan = new QSlider(Qt::Horizontal);
     fan->setTickPosition(QSlider::TicksAbove);

@@ -8,10 +8,12 @@
 #include "startup.h"
 #include "textdictionary.h"
 #include "ztdockbar.h"
+#include "ztautocapturedlg.h"
 #include "ztdocktitle.h"
 #include "ztsavepanel.h"
 #include "ztstatusbaritem.h"
 #include "zttabwidget.h"
+#include "zttriggeroptiondlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +49,13 @@ MainWindow::MainWindow(QWidget* parent)
     savePage = new ZtSavePanel(true, this);
     savePage->hide();
     savePage->setSettings(imageSave, videoSave);
+
+    triggerOptionDlg = new ZtTriggerOptionDlg(this);
+    connect(triggerOptionDlg, &ZtTriggerOptionDlg::counterReset, this, &MainWindow::onTriggerCounterReset);
+    triggerOptionDlg->setShowMode(triggerShowMode);
+    triggerOptionDlg->savePage->setSettings(imageSave, videoSave);
+    triggerOptionDlg->setIoOptions(io);
+    autoCaptureDlg = new ZtAutoCaptureDlg(this);
 
     buildStatusBar();
     buildCameraDock();

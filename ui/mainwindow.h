@@ -14,6 +14,7 @@
 #include "savesettings.h"
 #include "shapeproperty.h"
 #include "viewhost.h"
+#include "ztcamera.h"
 #include "ztview.h"
 
 #include <QFileInfo>
@@ -33,6 +34,9 @@ class ZtSavePanel;
 class ZtStatusBarItem;
 class ZtTabWidget;
 class ZtVideoView;
+class ZtTriggerOptionDlg;
+class ZtAutoCaptureDlg;
+class ZtCamera;
 
 class MainWindow : public QMainWindow, public CameraHost, public ViewHost
 {
@@ -74,6 +78,11 @@ public:
     static QImage loadImageFile(const QString& path);
     bool handleShapeKey(int key);
     DeviceChangeMonitor* deviceMonitor() const { return devices; }
+    // The open camera, once the control panel tells; null without one.
+    ZtCamera* openCamera() const { return camera; }
+    void setOpenCamera(ZtCamera* open) { camera = open; }
+    // Whether the camera last chosen has input/output lines.
+    void setIoControlSupported(bool supported) { ioSupported = supported; }
 
     // CameraHost.
     int currentViewKind() const override;
@@ -99,6 +108,8 @@ public:
     // Members other parts of the program read, in the order the window declares them.
     ZtTabWidget* tabWidget = nullptr;
     QTabWidget* measureTabs = nullptr;
+    ZtTriggerOptionDlg* triggerOptionDlg = nullptr;
+    ZtAutoCaptureDlg* autoCaptureDlg = nullptr;
     // The control panel (camera list and camera panels) lives in the camera dock; until it
     // is built the dock shows `cameraDockContent`.
     QWidget* cameraDockContent = nullptr;
@@ -197,6 +208,8 @@ private:
     void stopLibraryCallbacks();
 
     DeviceChangeMonitor* devices = nullptr;
+    QPointer<ZtCamera> camera;
+    bool ioSupported = false;
     bool hotPlugRegistered = false;
     bool networkStarted = false;
 };

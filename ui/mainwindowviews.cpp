@@ -9,7 +9,9 @@
 #include "textdictionary.h"
 #include "textformat.h"
 #include "ztimageannotator.h"
+#include "ztautocapturedlg.h"
 #include "ztimageview.h"
+#include "zttriggeroptiondlg.h"
 #include "ztproview.h"
 #include "ztmeasuremanager.h"
 #include "ztshape.h"
@@ -252,13 +254,21 @@ QString MainWindow::nextAutoCapturePath()
 {
     if (captureStarted)
         return makeQuickSavePath(false);
-    return savePage ? savePage->generateFileName(false) : QString();
+    return autoCaptureDlg ? autoCaptureDlg->savePage->generateFileName(false) : QString();
 }
 
-// Time-lapse series values: from the time-lapse dialog once it is part of the window,
-// every frame and no limit until then.
-int MainWindow::captureCount() const { return 0; }
-double MainWindow::captureInterval() const { return 0.0; }
+// Time-lapse series values from the time-lapse dialog. A series of the capture panel
+// (captureStarted) gives its own values through the control panel.
+int MainWindow::captureCount() const
+{
+    return autoCaptureDlg ? autoCaptureDlg->count() : 0;
+}
+
+double MainWindow::captureInterval() const
+{
+    return autoCaptureDlg ? double(autoCaptureDlg->interval()) : 0.0;
+}
+
 int MainWindow::captureTotalTime() const { return -1; }
 int MainWindow::captureLightComp() const { return -1; }
 
@@ -277,7 +287,26 @@ void MainWindow::setCaptureStarted(bool started)
 
 void MainWindow::onAutoCap()
 {
-    // The time-lapse dialog and the open camera's series join here with the control panel.
+    bool start = false;
+    if (camera && camera->timeLapseRunning) {
+        if (!captureStarted) {
+            timeLapseAction->setIcon(QIcon(QStringLiteral(":/images/acstart.svg")));
+            timeLapseAction->setToolTip(lookupString("ids_videostarttimelapse"));
+            autoCaptureDlg->savePage->setCounter(0);
+        }
+    } else {
+        autoCaptureDlg->savePage->setSettings(imageSave, videoSave);
+        if (autoCaptureDlg->exec() != QDialog::Accepted)
+            return;
+        timeLapseAction->setIcon(QIcon(QStringLiteral(":/images/acstop.svg")));
+        timeLapseAction->setToolTip(lookupString("ids_videostoptimelapse"));
+        autoCaptureDlg->savePage->settings(imageSave, videoSave);
+        if (savePage)
+            savePage->setSettings(imageSave, videoSave);
+        start = true;
+    }
+    if (camera)
+        camera->setAutoCapture(start);
 }
 
 void MainWindow::onMultiTrigger(QImage img)
@@ -308,7 +337,7 @@ void MainWindow::onMultiTrigger(QImage img)
 
 void MainWindow::saveTriggeredFrame(const QImage& img)
 {
-    QString path = savePage ? savePage->generateFileName(false) : QString();
+    QString path = triggerOptionDlg->savePage->generateFileName(false);
     if (path.isEmpty()) {
         failedToMakePath(this);
         return;
@@ -329,9 +358,28 @@ void MainWindow::saveTriggeredFrame(const QImage& img)
         ZtMessageBox(this, formatText(lookupString("ids_savefilefail2"), path), 128, 128).execute();
 }
 
-void MainWindow::onOpenTriggerOptionDlg() {}
+void MainWindow::onOpenTriggerOptionDlg()
+{
+    triggerOptionDlg->setShowMode(triggerShowMode);
+    triggerOptionDlg->savePage->setSettings(imageSave, videoSave);
+    triggerOptionDlg->setIoControlSupported(ioSupported);
+    triggerOptionDlg->setIoOptions(io);
+    if (triggerOptionDlg->exec() != QDialog::Accepted)
+        return;
+    triggerShowMode = triggerOptionDlg->showMode;
+    triggerOptionDlg->savePage->settings(imageSave, videoSave);
+    if (savePage)
+        savePage->setSettings(imageSave, videoSave);
+    io = triggerOptionDlg->options;
+    if (camera)
+        camera->applyIoOptions(io);
+}
 
-void MainWindow::onTriggerCounterReset() {}
+void MainWindow::onTriggerCounterReset()
+{
+    if (camera)
+        camera->resetTriggerCounter();
+}
 
 void MainWindow::onSetting()
 {

@@ -99,8 +99,8 @@ QWidget* ZtTriggerOptionDlg::buildIoPage()
     gpioModeCombo = makeCombo({"ids_ioctrlip", "ids_ioctrlop"});
     activationCombo = makeCombo({"ids_ioctrlpo", "ids_ioctrlne", "ids_ioctrlhl", "ids_ioctrlll"});
     inverterCombo = makeCombo({"ids_no", "ids_yes"});
-    outputModeCombo =
-        makeCombo({"ids_ioctrlft", "ids_ioctrlea", "ids_ioctrlsb", "ids_ioctrluo", "ids_ioctrlct", "ids_ioctrlto"});
+    outputModeCombo = makeCombo(
+        {"ids_ioctrlft", "ids_ioctrlea", "ids_ioctrlsb", "ids_ioctrluo", "ids_ioctrlct", "ids_ioctrlto"});
     strobeTypeCombo = makeCombo({"ids_ioctrlpd", "ids_ioctrldl"});
     counterSourceCombo = makeCombo({"ids_ioctrlii", "ids_ioctrlg0", "ids_ioctrlg1"});
     auxSourceCombo = makeCombo({"ids_ioctrlii", "ids_ioctrlg0", "ids_ioctrlg1"});
@@ -175,8 +175,9 @@ QWidget* ZtTriggerOptionDlg::buildIoPage()
     grid->addWidget(resetButton, 8, 10, 1, 4);
 
     gpioModeCombo->setEnabled(false);
-    enable({inverterCombo, outputModeCombo, strobeTypeCombo, strobeDelaySpin, strobeDurationSpin, userValueSpin},
-           false);
+    enable(
+        {inverterCombo, outputModeCombo, strobeTypeCombo, strobeDelaySpin, strobeDurationSpin, userValueSpin},
+        false);
     connect(lineCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ZtTriggerOptionDlg::onLsComboIndexChanged);
     connect(gpioModeCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -242,7 +243,8 @@ void ZtTriggerOptionDlg::onLsComboIndexChanged(int index)
     } else if (index == 2) {
         gpioModeCombo->setEnabled(true);
         enable({debouncerSpin, activationCombo, triggerDelaySpin}, true);
-        enable({inverterCombo, outputModeCombo, strobeTypeCombo, strobeDelaySpin, strobeDurationSpin, userValueSpin},
+        enable({inverterCombo, outputModeCombo, strobeTypeCombo, strobeDelaySpin, strobeDurationSpin,
+                userValueSpin},
                false);
         formatLabel->setText(QStringLiteral("TTL"));
         inverterCombo->setCurrentIndex(1);

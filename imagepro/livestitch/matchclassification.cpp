@@ -93,6 +93,20 @@ void CZtProcessor::processFrame(const cv::Mat& frame, const cv::Mat& reduced)
     }
 }
 
+bool CZtProcessor::isGoodMatch(bool lastGood, double score, double meanScore, double sharpness, float minScore)
+{
+    // After a bad match the score alone must clear the bar; after a good one a clear peak will
+    // do, provided the frame is not blurred.
+    if (lastGood)
+        return (score - meanScore > 0.65 || score > minScore) && sharpness > 0.07;
+    return score - meanScore > 0.5 && score > minScore;
+}
+
+bool CZtProcessor::isLostMatch(double dx, double dy, int width, int height, double score, int failures)
+{
+    return ((std::abs(dx) > 0.6 * width || std::abs(dy) > 0.6 * height) && score > 0.35) || failures > 8;
+}
+
 int CZtProcessor::classifyMatch(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refFull,
                                 const cv::Mat& refReduced, double& dx, double& dy)
 {
@@ -100,8 +114,7 @@ int CZtProcessor::classifyMatch(const cv::Mat& curFull, const cv::Mat& curReduce
     const double score = registerFrame(curFull, curReduced, refFull, refReduced, dx, dy, meanScore);
     m_lastRegistered = m_refPos + cv::Point2d(dx, dy);
 
-    const bool good = m_lastGood ? (score - meanScore > 0.65 || score > m_c.minScore) && m_curSharp > 0.07
-                                 : score - meanScore > 0.5 && score > m_c.minScore;
+    const bool good = isGoodMatch(m_lastGood, score, meanScore, m_curSharp, m_c.minScore);
     m_lastGood = good;
 
     if (good) {
@@ -115,9 +128,7 @@ int CZtProcessor::classifyMatch(const cv::Mat& curFull, const cv::Mat& curReduce
         return StatusGoodNotPainted;
     }
 
-    const bool lost = ((std::abs(dx) > 0.6 * m_width || std::abs(dy) > 0.6 * m_height) && score > 0.35) ||
-                      m_failCount > 8;
-    if (lost) {
+    if (isLostMatch(dx, dy, m_width, m_height, score, m_failCount)) {
         if (m_state == 1) {
             m_state = 2;
             raise(EventTrackingLost);
@@ -166,12 +177,8 @@ void CZtProcessor::updateCanvas(const cv::Mat& frame, double sx, double sy, int 
             try {
                 m_canvas.grow(x, y);
                 raise(EventGrown);
-            } catch (const cv::Exception& e) {
-                raise(e.code == cv::Error::StsNoMem ? EventOutOfMemory : EventGrowthFailed);
-            } catch (const std::bad_alloc&) {
-                raise(EventOutOfMemory);
             } catch (const std::exception&) {
-                raise(EventGrowthFailed);
+                raise(failureEvent(EventGrowthFailed));
             }
         }
         if (overwrite && paint && status == StatusPainted)

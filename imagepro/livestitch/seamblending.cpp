@@ -204,6 +204,37 @@ cv::Mat CStitchCanvas::blendSeam(const cv::Mat& region, cv::Mat& maskPart, const
         if (!inside.empty())
             maskPart(inside).setTo(0);
     }
-    CLaplacianBlender blender(levels, left, frame, maskPart);
-    return blender.blend(CV_8U);
+    return blendNearSeam(levels, left, frame, maskPart);
+}
+
+cv::Mat CStitchCanvas::blendNearSeam(int levels, const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask)
+{
+    if (levels <= 0)
+        return CLaplacianBlender(levels, left, right, mask).blend(CV_8U);
+    // Where the mask is uniform over the reach of every pyramid level, the blend reproduces
+    // one side exactly; only a box around the mask's edges needs the pyramids. The box is
+    // widened by that reach and aligned to the coarsest level's grid, so inside it the result
+    // is the whole-frame blend's.
+    cv::Mat eroded, dilated, edge;
+    const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+    cv::erode(mask, eroded, square);
+    cv::dilate(mask, dilated, square);
+    cv::compare(eroded, dilated, edge, cv::CMP_NE);
+    std::vector<cv::Point> points;
+    cv::findNonZero(edge, points);
+    cv::Mat out = right.clone();
+    left.copyTo(out, mask);
+    if (points.empty())
+        return out;
+    const int step = 1 << levels, reach = 6 * step;
+    const cv::Rect edges = cv::boundingRect(points);
+    int x0 = std::max(0, edges.x - reach), y0 = std::max(0, edges.y - reach);
+    int x1 = std::min(mask.cols, edges.x + edges.width + reach), y1 = std::min(mask.rows, edges.y + edges.height + reach);
+    x0 -= x0 % step;
+    y0 -= y0 % step;
+    x1 = std::min(mask.cols, (x1 + step - 1) / step * step);
+    y1 = std::min(mask.rows, (y1 + step - 1) / step * step);
+    const cv::Rect box(x0, y0, x1 - x0, y1 - y0);
+    CLaplacianBlender(levels, left(box), right(box), mask(box)).blend(CV_8U).copyTo(out(box));
+    return out;
 }

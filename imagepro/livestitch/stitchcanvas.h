@@ -76,6 +76,9 @@ public:
     cv::Rect pickFlowWindow(const cv::Mat& grey, const cv::Mat& usable = cv::Mat()) const;
     cv::Mat blendSeam(const cv::Mat& region, cv::Mat& maskPart, const cv::Mat& frame) const;
     bool seamBand(const cv::Mat& maskPart, int gap, int& bandWidth, int& levels) const;
+    // The Laplacian blend of left over right under a 0/255 mask, computed only near the mask's
+    // edges.
+    static cv::Mat blendNearSeam(int levels, const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask);
     static int brightnessGap(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart);
 
 private:

@@ -186,38 +186,31 @@ bool CZtProcessor::chooseFrame(cv::Mat& frame, cv::Mat& reduced)
 void CZtProcessor::workerLoop()
 {
     while (m_running.load()) {
-        cv::Mat frame, reduced;
-        bool chosen = false;
         try {
-            chosen = chooseFrame(frame, reduced);
-        } catch (const cv::Exception& e) {
-            m_running = false;
-            raise(e.code == cv::Error::StsNoMem ? EventOutOfMemory : EventFailure);
-            break;
-        } catch (const std::bad_alloc&) {
-            m_running = false;
-            raise(EventOutOfMemory);
-            break;
-        }
-        if (!chosen) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            continue;
-        }
-        try {
+            cv::Mat frame, reduced;
+            if (!chooseFrame(frame, reduced)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
             processFrame(frame, reduced);
-        } catch (const cv::Exception& e) {
-            m_running = false;
-            raise(e.code == cv::Error::StsNoMem ? EventOutOfMemory : EventFailure);
-            break;
-        } catch (const std::bad_alloc&) {
-            m_running = false;
-            raise(EventOutOfMemory);
-            break;
         } catch (const std::exception&) {
             m_running = false;
-            raise(EventFailure);
+            raise(failureEvent(EventFailure));
             break;
         }
+    }
+}
+
+int CZtProcessor::failureEvent(int otherwise)
+{
+    try {
+        throw;
+    } catch (const cv::Exception& e) {
+        return e.code == cv::Error::StsNoMem ? EventOutOfMemory : otherwise;
+    } catch (const std::bad_alloc&) {
+        return EventOutOfMemory;
+    } catch (...) {
+        return otherwise;
     }
 }
 

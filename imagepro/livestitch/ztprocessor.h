@@ -103,6 +103,10 @@ public:
     int classifyMatch(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refFull,
                       const cv::Mat& refReduced, double& dx, double& dy);
     void updateCanvas(const cv::Mat& frame, double x, double y, int status, double sharpness);
+    // The rules of the classification: a trusted match, and a bad match that means tracking is
+    // lost (a far shift with some correlation, or too many failures in a row).
+    static bool isGoodMatch(bool lastGood, double score, double meanScore, double sharpness, float minScore);
+    static bool isLostMatch(double dx, double dy, int width, int height, double score, int failures);
 
     double registerFrame(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refFull,
                          const cv::Mat& refReduced, double& dx, double& dy, double& meanScore);
@@ -149,6 +153,8 @@ private:
     static void canvasEvent(void* user, int code);
     void onCanvasEvent(int code);
     void raise(int code);
+    // Inside a handler: event 2 for an out-of-memory error, `otherwise` for any other.
+    static int failureEvent(int otherwise);
     void becomeReference(const cv::Mat& frame, const cv::Mat& full, const cv::Mat& reduced);
 
     const StitchConstants m_c;

@@ -28,15 +28,6 @@ typedef QList<QPointF> Points;
 const QByteArray tagPrefix = QByteArray::fromHex("0D78F9549A0AC04988881FE8E570874A");
 const QByteArray payloadConstant = QByteArray::fromHex("E102A12ECF6BAE4F90A77208805EADE6");
 
-// A shape of any type number, for the types no kind is built for here (cross lines).
-class StubShape : public ZtShape
-{
-public:
-    explicit StubShape(int type) : ZtShape(type) {}
-    QRegion hitRegion(int) const override { return QRegion(); }
-    void paint(QPainter&) const override {}
-};
-
 // Owns the shapes of a list.
 struct ShapeList {
     QList<ZtShape*> shapes;

@@ -171,8 +171,9 @@ private slots:
     {
         MeasureFixture fixture;
         ShapeList list;
-        list.add(new StubShape(ShapeCrossHLine));
-        list.add(new StubShape(ShapeCrossVLine));
+        list.add(makeShape(ShapeCrossHLine, {{0, 40}, {200, 40}}));
+        list.add(makeShape(ShapeCrossVLine, {{50, 0}, {50, 150}}));
+        QVERIFY(list.shapes.at(0) && list.shapes.at(1));
         const QByteArray payload = ZtImageAnnotator::instance().buildAnnotationPayload(list.shapes, 0.0);
         QCOMPARE(annotationTagValue(payload).size(), 208);
         QCOMPARE(int32At(payload, body + 20), 0);
@@ -192,12 +193,9 @@ private slots:
     {
         MeasureFixture fixture;
         ShapeList list;
-        for (int type : {int(ShapeVertical), int(Shape3PtTwoCircles)}) {
-            if (ZtShape* shape = sampleShape(type))
-                list.add(shape);
-        }
-        if (list.shapes.isEmpty())
-            QSKIP("the perpendicular and the three-point two circles are not built yet");
+        list.add(sampleShape(ShapeVertical));
+        list.add(sampleShape(Shape3PtTwoCircles));
+        QVERIFY(list.shapes.at(0) && list.shapes.at(1));
         const QByteArray payload = ZtImageAnnotator::instance().buildAnnotationPayload(list.shapes, 0.0);
         qint64 record = firstRecord;
         for (const ZtShape* shape : list.shapes) {

@@ -60,8 +60,7 @@ private slots:
         QFETCH(int, type);
         ShapeList list;
         ZtShape* shape = sampleShape(type);
-        if (!shape)
-            QSKIP("no kind of this type is built yet");
+        QVERIFY(shape);
         list.add(shape);
         QTemporaryDir dir;
         const QString path = writeImage(dir.path(), suffix);
@@ -110,7 +109,7 @@ private slots:
         for (int type :
              {int(ShapeText), int(ShapeRect), int(ShapePolygon), int(ShapeScaleBar), int(ShapePoint)})
             list.add(sampleShape(type));
-        list.add(new StubShape(ShapeCrossVLine));
+        list.add(makeShape(ShapeCrossVLine, {{50, 0}, {50, 150}}));
         QTemporaryDir dir;
         const QString path = writeImage(dir.path(), "png");
         QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, 0.0, list.shapes));

@@ -35,7 +35,8 @@ private slots:
         QTest::newRow("hue keeps range on 0,0") << "hue" << 90 << 0 << 0 << "-180..180" << 90 << "90" << 1;
         QTest::newRow("hue new range") << "hue" << 10 << -20 << 20 << "-20..20" << 10 << "10" << 1;
         QTest::newRow("hue clamped into range") << "hue" << 500 << 0 << 0 << "-180..180" << 180 << "180" << 1;
-        QTest::newRow("saturation equal emits nothing") << "sat" << 128 << 0 << 0 << "0..255" << 128 << "128" << 0;
+        QTest::newRow("saturation equal emits nothing")
+            << "sat" << 128 << 0 << 0 << "0..255" << 128 << "128" << 0;
         QTest::newRow("saturation only max") << "sat" << 300 << 0 << 400 << "0..400" << 300 << "300" << 1;
         QTest::newRow("brightness") << "bri" << -40 << 0 << 0 << "-255..255" << -40 << "-40" << 1;
         QTest::newRow("contrast") << "con" << 77 << -100 << 100 << "-100..100" << 77 << "77" << 1;
@@ -112,7 +113,8 @@ private slots:
     {
         QWidget owner;
         ZtPowerPanel panel(&owner);
-        QVERIFY(!panel.ac50Radio()->isChecked() && !panel.ac60Radio()->isChecked() && !panel.dcRadio()->isChecked());
+        QVERIFY(!panel.ac50Radio()->isChecked() && !panel.ac60Radio()->isChecked() &&
+                !panel.dcRadio()->isChecked());
         QSignalSpy code(&panel, &ZtPowerPanel::clickedLightFrequency);
         QSignalSpy step(&panel, &ZtPowerPanel::expTimeStepChanged);
         panel.setLightFrequency(1, true); // AC 50 Hz

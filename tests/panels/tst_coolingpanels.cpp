@@ -130,12 +130,18 @@ private slots:
         QTest::addColumn<QString>("shown");   // visible buttons
         QTest::addColumn<QString>("checked"); // the checked one
         QTest::addColumn<bool>("bodyEnabled");
-        QTest::newRow("HDR set, HDR") << 2 << 2 << "HCG HDR LCG" << "HDR" << true;
-        QTest::newRow("MCG set, MCG") << 1 << 2 << "HCG MCG LCG" << "MCG" << true;
-        QTest::newRow("two buttons, LCG") << 0 << 0 << "HCG LCG" << "LCG" << true;
-        QTest::newRow("two buttons, HCG") << 0 << 1 << "HCG LCG" << "HCG" << true;
-        QTest::newRow("two buttons cannot show 2") << 0 << 2 << "HCG LCG" << "" << false;
-        QTest::newRow("unknown value") << 1 << 7 << "HCG MCG LCG" << "" << false;
+        QTest::newRow("HDR set, HDR") << 2 << 2 << "HCG HDR LCG"
+                                      << "HDR" << true;
+        QTest::newRow("MCG set, MCG") << 1 << 2 << "HCG MCG LCG"
+                                      << "MCG" << true;
+        QTest::newRow("two buttons, LCG") << 0 << 0 << "HCG LCG"
+                                          << "LCG" << true;
+        QTest::newRow("two buttons, HCG") << 0 << 1 << "HCG LCG"
+                                          << "HCG" << true;
+        QTest::newRow("two buttons cannot show 2") << 0 << 2 << "HCG LCG"
+                                                   << "" << false;
+        QTest::newRow("unknown value") << 1 << 7 << "HCG MCG LCG"
+                                       << "" << false;
     }
 
     void gainModes()

@@ -107,8 +107,10 @@ private slots:
         QTest::addColumn<QString>("highText");
         QTest::addColumn<bool>("bodyEnabled");
         QTest::newRow("12-bit sensor, high chosen") << 12 << 1 << false << true << true << "12-bit" << true;
-        QTest::newRow("8-bit sensor reads 16, disabled") << 8 << 0 << true << false << false << "16-bit" << true;
-        QTest::newRow("11 keeps labels, applies mode") << 11 << 0 << true << false << true << "14-bit" << true;
+        QTest::newRow("8-bit sensor reads 16, disabled")
+            << 8 << 0 << true << false << false << "16-bit" << true;
+        QTest::newRow("11 keeps labels, applies mode")
+            << 11 << 0 << true << false << true << "14-bit" << true;
         QTest::newRow("mode 2 disables the body") << 10 << 2 << false << true << true << "10-bit" << false;
     }
 

@@ -54,10 +54,10 @@ private slots:
         QTest::newRow("two names") << QStringList{"A|1|0", "B|1|1"} << QStringList{"A|1|0", "B|1|1"};
         QTest::newRow("same kind and name dropped, first index kept")
             << QStringList{"A|1|0", "A|1|1"} << QStringList{"A|1|0"};
-        QTest::newRow("other kind kept") << QStringList{"A|1|0", "A|2|0", "A|3|0"}
-                                         << QStringList{"A|1|0", "A|2|0", "A|3|0"};
-        QTest::newRow("names compare exactly") << QStringList{"Cam|1|0", "cam|1|1", "Cam |1|2"}
-                                               << QStringList{"Cam|1|0", "cam|1|1", "Cam |1|2"};
+        QTest::newRow("other kind kept")
+            << QStringList{"A|1|0", "A|2|0", "A|3|0"} << QStringList{"A|1|0", "A|2|0", "A|3|0"};
+        QTest::newRow("names compare exactly")
+            << QStringList{"Cam|1|0", "cam|1|1", "Cam |1|2"} << QStringList{"Cam|1|0", "cam|1|1", "Cam |1|2"};
     }
 
     void duplicates()

@@ -56,8 +56,8 @@ private slots:
         QCOMPARE(panel->quantity(), 10);
         QCOMPARE(panel->tipLabel() != nullptr, hasTip);
         QSpinBox* spin = panel->quantityRow()->spinBox();
-        for (const auto& typed : {std::make_pair(0, 1), std::make_pair(-5, 1), std::make_pair(100, 99),
-                                  std::make_pair(42, 42)}) {
+        for (const auto& typed :
+             {std::make_pair(0, 1), std::make_pair(-5, 1), std::make_pair(100, 99), std::make_pair(42, 42)}) {
             spin->setValue(typed.first);
             QCOMPARE(panel->quantity(), typed.second);
         }

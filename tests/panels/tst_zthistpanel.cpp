@@ -52,13 +52,14 @@ class TestZtHistPanel : public QObject
 private slots:
     void normalisation_data()
     {
-        QTest::addColumn<QVector<float>>("peaks"); // red, green, blue, grey maxima in
+        QTest::addColumn<QVector<float>>("peaks");  // red, green, blue, grey maxima in
         QTest::addColumn<QVector<float>>("scaled"); // their heights out
         QTest::newRow("colours share a scale, grey its own")
             << QVector<float>{400, 800, 200, 50} << QVector<float>{0.5f, 1.0f, 0.25f, 1.0f};
         QTest::newRow("all zero stays zero") << QVector<float>{0, 0, 0, 0} << QVector<float>{0, 0, 0, 0};
         QTest::newRow("zero colours, grey alone") << QVector<float>{0, 0, 0, 7} << QVector<float>{0, 0, 0, 1};
-        QTest::newRow("tiny values stay tiny") << QVector<float>{1e-39f, 0, 0, 0} << QVector<float>{1e-39f / 1.1754943508222875e-38f, 0, 0, 0};
+        QTest::newRow("tiny values stay tiny")
+            << QVector<float>{1e-39f, 0, 0, 0} << QVector<float>{1e-39f / 1.1754943508222875e-38f, 0, 0, 0};
         QTest::newRow("NaN and infinity count as zero")
             << QVector<float>{NAN, INFINITY, 4, -3} << QVector<float>{0, 0, 1, 0};
     }

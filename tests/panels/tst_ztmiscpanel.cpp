@@ -59,7 +59,8 @@ private slots:
         QWidget owner;
         ZtMiscPanel panel(&owner, variant);
         SliderRow* row = sharpness ? panel.sharpnessRow() : panel.denoiseRow();
-        QSignalSpy spy(&panel, sharpness ? &ZtMiscPanel::valueSharpnessChanged : &ZtMiscPanel::valueDenoiseChanged);
+        QSignalSpy spy(&panel,
+                       sharpness ? &ZtMiscPanel::valueSharpnessChanged : &ZtMiscPanel::valueDenoiseChanged);
         if (sharpness)
             panel.setSharpness(value, min, max);
         else

@@ -18,9 +18,9 @@
 #include "ztfpncpanel.h"
 #include "ztframepanel.h"
 #include "ztgainpanel.h"
+#include "ztheatpanel.h"
 #include "zthistpanel.h"
 #include "zthistwidget.h"
-#include "ztheatpanel.h"
 #include "ztmiscpanel.h"
 #include "ztpowerpanel.h"
 #include "ztsamplepanel.h"
@@ -153,7 +153,10 @@ private slots:
         sharp->setSharpValue(int(0xC806012Cu), 0, 0);
         add(sharp);
 
-        const int column = 300;
+        // One column width that no panel is squeezed below (the headers set the minimum).
+        int column = 300;
+        for (auto& w : panels)
+            column = std::max(column, w->minimumSizeHint().width());
         std::vector<QImage> shots;
         for (auto& w : panels) {
             w->setFixedWidth(column);

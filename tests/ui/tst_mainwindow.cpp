@@ -18,6 +18,8 @@
 #include "ztmeasuremanager.h"
 #include "ztstatusbaritem.h"
 #include "zttabwidget.h"
+#include "zttriggeroptiondlg.h"
+#include "ztsavepanel.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -86,6 +88,7 @@ private slots:
     void quickSaveNotice();
     void deviceChangesMerge();
     void cancelledCloseKeepsEverything();
+    void triggeredFramesSaved();
 
 private:
     SdkFunctionTable table;
@@ -418,6 +421,43 @@ void TestMainWindow::cancelledCloseKeepsEverything()
     QVERIFY(!window.close());
     QCOMPARE(window.tabWidget->count(), 2);
     QVERIFY(!store().contains("PanelWidth")); // nothing written
+}
+
+void TestMainWindow::triggeredFramesSaved()
+{
+    MainWindow window;
+    QTemporaryDir folder;
+    SaveSettings images;
+    images.path = folder.path();
+    images.type = 3; // FITS
+    window.triggerOptionDlg->savePage->setSettings(images, window.videoSave);
+    // The name the next frame would get is taken already: the frame goes beside it and
+    // the file there stays as it was.
+    const int counter = window.triggerOptionDlg->savePage->counter();
+    const QString taken = window.triggerOptionDlg->savePage->generateFileName(false);
+    window.triggerOptionDlg->savePage->setCounter(counter);
+    QVERIFY(taken.endsWith(".fits"));
+    QFile occupied(taken);
+    QVERIFY(occupied.open(QIODevice::WriteOnly));
+    occupied.write("keep");
+    occupied.close();
+    window.triggerShowMode = 2;
+    QImage frame(24, 16, QImage::Format_RGB888);
+    frame.fill(Qt::green);
+    window.onMultiTrigger(frame);
+    const QStringList names = QDir(folder.path()).entryList(QDir::Files);
+    QCOMPARE(names.size(), 2);
+    QString beside;
+    for (const QString& name : names)
+        if (folder.filePath(name) != taken)
+            beside = folder.filePath(name);
+    QVERIFY(beside.endsWith(".fits"));
+    QFile written(beside);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(6) == "SIMPLE");
+    QFile kept(taken);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("keep"));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -37,10 +37,9 @@ IoOptions sample()
 QString enables(ZtTriggerOptionDlg& d)
 {
     QString s;
-    for (QWidget* w : std::initializer_list<QWidget*>{d.gpioModeCombo, d.debouncerSpin, d.activationCombo,
-                                                      d.triggerDelaySpin, d.inverterCombo, d.outputModeCombo,
-                                                      d.strobeTypeCombo, d.strobeDelaySpin, d.strobeDurationSpin,
-                                                      d.userValueSpin})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             d.gpioModeCombo, d.debouncerSpin, d.activationCombo, d.triggerDelaySpin, d.inverterCombo,
+             d.outputModeCombo, d.strobeTypeCombo, d.strobeDelaySpin, d.strobeDurationSpin, d.userValueSpin})
         s += w->isEnabled() ? '1' : '0';
     return s;
 }
@@ -97,16 +96,26 @@ private slots:
         QTest::addColumn<QString>("enabled");
         QTest::addColumn<QString>("format");
         QTest::addColumn<int>("inverter");
-        QTest::newRow("start") << -1 << -1 << -1 << "0111000000" << "Opto-isolated" << 0;
-        QTest::newRow("isolated input") << 0 << -1 << -1 << "0111000000" << "Opto-isolated" << 0;
-        QTest::newRow("isolated output") << 1 << -1 << -1 << "0000110000" << "Opto-isolated" << 0;
-        QTest::newRow("output, strobe") << 1 << -1 << 2 << "0000111110" << "Opto-isolated" << 0;
-        QTest::newRow("output, user output") << 1 << -1 << 3 << "0000110001" << "Opto-isolated" << 0;
-        QTest::newRow("output, timer") << 1 << -1 << 5 << "0000111110" << "Opto-isolated" << 0;
-        QTest::newRow("output, exposure active") << 1 << -1 << 1 << "0000110000" << "Opto-isolated" << 0;
-        QTest::newRow("GPIO0 input") << 2 << 0 << -1 << "1111000000" << "TTL" << 1;
-        QTest::newRow("GPIO0 output, strobe") << 2 << 1 << 2 << "1000111110" << "TTL" << 1;
-        QTest::newRow("GPIO1 keeps the page") << 3 << -1 << -1 << "0111000000" << "Opto-isolated" << 0;
+        QTest::newRow("start") << -1 << -1 << -1 << "0111000000"
+                               << "Opto-isolated" << 0;
+        QTest::newRow("isolated input") << 0 << -1 << -1 << "0111000000"
+                                        << "Opto-isolated" << 0;
+        QTest::newRow("isolated output") << 1 << -1 << -1 << "0000110000"
+                                         << "Opto-isolated" << 0;
+        QTest::newRow("output, strobe") << 1 << -1 << 2 << "0000111110"
+                                        << "Opto-isolated" << 0;
+        QTest::newRow("output, user output") << 1 << -1 << 3 << "0000110001"
+                                             << "Opto-isolated" << 0;
+        QTest::newRow("output, timer") << 1 << -1 << 5 << "0000111110"
+                                       << "Opto-isolated" << 0;
+        QTest::newRow("output, exposure active") << 1 << -1 << 1 << "0000110000"
+                                                 << "Opto-isolated" << 0;
+        QTest::newRow("GPIO0 input") << 2 << 0 << -1 << "1111000000"
+                                     << "TTL" << 1;
+        QTest::newRow("GPIO0 output, strobe") << 2 << 1 << 2 << "1000111110"
+                                              << "TTL" << 1;
+        QTest::newRow("GPIO1 keeps the page") << 3 << -1 << -1 << "0111000000"
+                                              << "Opto-isolated" << 0;
     }
 
     void enableTable()

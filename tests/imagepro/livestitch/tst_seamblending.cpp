@@ -38,6 +38,8 @@ private slots:
     void gainStepIsSpread_data();
     void gainStepIsSpread();
     void blenderExtremes();
+    void nearSeamIsTheWholeBlend_data();
+    void nearSeamIsTheWholeBlend();
     void unpaintedRegionTakesTheFrame();
     void paintedRegionKeepsABorder();
     void seamBandLevels_data();
@@ -106,6 +108,40 @@ void TestSeamBlending::blenderExtremes()
     QCOMPARE(cv::norm(out.colRange(0, 100), left.colRange(0, 100), cv::NORM_INF), 0.0);
     QCOMPARE(cv::norm(out.colRange(100, kW), right.colRange(100, kW), cv::NORM_INF), 0.0);
     QCOMPARE(CLaplacianBlender(3, left, right, mask).blend().type(), CV_16SC3);
+}
+
+void TestSeamBlending::nearSeamIsTheWholeBlend_data()
+{
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<int>("levels");
+    for (int levels : {1, 3, 5}) {
+        QTest::addRow("vertical seam, %d levels", levels) << 0 << levels;
+        QTest::addRow("corner, %d levels", levels) << 1 << levels;
+        QTest::addRow("island, %d levels", levels) << 2 << levels;
+        QTest::addRow("uniform, %d levels", levels) << 3 << levels;
+    }
+}
+
+void TestSeamBlending::nearSeamIsTheWholeBlend()
+{
+    // The blend computed only around the mask's edges equals the blend of the whole frame.
+    QFETCH(int, shape);
+    QFETCH(int, levels);
+    const int w = 900, h = 700;
+    const cv::Mat left = stitchtest::specimen({-900, -300}, w, h), right = stitchtest::specimen({-500, -100}, w, h);
+    cv::Mat mask = cv::Mat::zeros(h, w, CV_8UC1);
+    if (shape == 0)
+        mask.colRange(0, 137).setTo(255);
+    else if (shape == 1)
+        mask(cv::Rect(0, 0, 611, 433)).setTo(255);
+    else if (shape == 2)
+        mask(cv::Rect(700, 500, 90, 70)).setTo(255);
+    else
+        mask.setTo(255);
+    cv::Mat whole;
+    CLaplacianBlender(levels, left, right, mask).blend().convertTo(whole, CV_8U);
+    const cv::Mat near = CStitchCanvas::blendNearSeam(levels, left, right, mask);
+    QCOMPARE(cv::norm(near, whole, cv::NORM_INF), 0.0);
 }
 
 void TestSeamBlending::unpaintedRegionTakesTheFrame()

@@ -19,6 +19,10 @@ private slots:
     void thresholds();
     void sharpnessOfAnEdge();
     void squareTable();
+    void goodMatches_data();
+    void goodMatches();
+    void lostMatches_data();
+    void lostMatches();
     void queueIsBoundedAndIgnoredWhenStopped();
     void sharpestOfTheOldestIsChosen();
     void firstFrameIsTheReference();
@@ -132,6 +136,58 @@ void TestZtProcessor::squareTable()
     QCOMPARE(int(lut[12]), 1);  // 144 / 255 = 0.56
     QCOMPARE(int(lut[128]), 64); // 16384 / 255 = 64.25
     QCOMPARE(int(lut[255]), 255);
+}
+
+void TestZtProcessor::goodMatches_data()
+{
+    QTest::addColumn<bool>("lastGood");
+    QTest::addColumn<double>("score");
+    QTest::addColumn<double>("mean");
+    QTest::addColumn<double>("sharpness");
+    QTest::addColumn<bool>("good");
+    // minScore 0.90 (threshold index 2).
+    QTest::newRow("after good: clear peak") << true << 0.80 << 0.10 << 0.08 << true;
+    QTest::newRow("after good: clear peak, blurred") << true << 0.80 << 0.10 << 0.07 << false;
+    QTest::newRow("after good: high score") << true << 0.91 << 0.40 << 0.08 << true;
+    QTest::newRow("after good: neither") << true << 0.85 << 0.25 << 0.5 << false;
+    QTest::newRow("after bad: clear peak, low score") << false << 0.80 << 0.10 << 0.5 << false;
+    QTest::newRow("after bad: both") << false << 0.95 << 0.40 << 0.01 << true;
+    QTest::newRow("after bad: high score, flat") << false << 0.95 << 0.50 << 0.5 << false;
+}
+
+void TestZtProcessor::goodMatches()
+{
+    QFETCH(bool, lastGood);
+    QFETCH(double, score);
+    QFETCH(double, mean);
+    QFETCH(double, sharpness);
+    QFETCH(bool, good);
+    QCOMPARE(CZtProcessor::isGoodMatch(lastGood, score, mean, sharpness, 0.90f), good);
+}
+
+void TestZtProcessor::lostMatches_data()
+{
+    QTest::addColumn<double>("dx");
+    QTest::addColumn<double>("dy");
+    QTest::addColumn<double>("score");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("0.7 W, score 0.4") << 448.0 << 0.0 << 0.4 << 0 << true;
+    QTest::newRow("0.7 W, score 0.3") << 448.0 << 0.0 << 0.3 << 0 << false;
+    QTest::newRow("-0.7 H, score 0.4") << 0.0 << -336.0 << 0.4 << 0 << true;
+    QTest::newRow("0.5 W, score 0.9") << 320.0 << 0.0 << 0.9 << 0 << false;
+    QTest::newRow("nine failures") << 0.0 << 0.0 << 0.1 << 9 << true;
+    QTest::newRow("eight failures") << 0.0 << 0.0 << 0.1 << 8 << false;
+}
+
+void TestZtProcessor::lostMatches()
+{
+    QFETCH(double, dx);
+    QFETCH(double, dy);
+    QFETCH(double, score);
+    QFETCH(int, failures);
+    QFETCH(bool, lost);
+    QCOMPARE(CZtProcessor::isLostMatch(dx, dy, 640, 480, score, failures), lost);
 }
 
 void TestZtProcessor::queueIsBoundedAndIgnoredWhenStopped()
