@@ -27,6 +27,7 @@ public:
     void setChannel(int channel);
     void setLevels(const ushort* low, const ushort* high);
     // From any thread: 1,024 values (red, green, blue, grey), copied before returning.
+    // The caller stops the delivery before it destroys the panel.
     void setHistogram(const float* data);
 
     // Applies posted but not yet applied (0 or 1).

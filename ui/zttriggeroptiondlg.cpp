@@ -249,8 +249,11 @@ void ZtTriggerOptionDlg::onLsComboIndexChanged(int index)
         formatLabel->setText(QStringLiteral("TTL"));
         inverterCombo->setCurrentIndex(1);
         debouncerSpin->setValue(debouncerFor(index));
+    } else if (index == 3) {
+        // GPIO1 has no layout of its own, so the page stays as it is; its debouncer time
+        // is the one every line but GPIO0 shares, shown here rather than the last line's.
+        debouncerSpin->setValue(debouncerFor(index));
     }
-    // GPIO1 has no layout or debouncer field of its own: the page stays as it is.
 }
 
 void ZtTriggerOptionDlg::onGmComboIndexChanged(int index)
@@ -292,11 +295,11 @@ void ZtTriggerOptionDlg::onAccept()
     options.gpioMode = gpioModeCombo->currentIndex();
     options.outputInverter = inverterCombo->currentIndex();
     options.triggerActivation = activationCombo->currentIndex();
-    // Only the isolated input and GPIO0 have a debouncer field; the box shown for the
-    // isolated output (0) or GPIO1 must not overwrite the isolated input's time.
+    // The isolated output has no debouncer: the 0 its box shows must not overwrite the
+    // time the other lines share.
     if (options.lineSelector == 2)
         options.debouncerGpio0 = debouncerSpin->value();
-    else if (options.lineSelector == 0)
+    else if (options.lineSelector != 1)
         options.debouncerIso = debouncerSpin->value();
     options.triggerDelay = triggerDelaySpin->value();
     options.outputMode = outputModeCombo->currentIndex();

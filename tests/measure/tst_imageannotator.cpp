@@ -218,6 +218,55 @@ private slots:
         QCOMPARE(resolution, 0.0);
     }
 
+    // Annotated files cut short or overwritten in the middle: Exiv2's errors are caught,
+    // whatever shapes come back are whole, nothing crashes.
+    void damagedAnnotatedFilesAreSafe_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<double>("keep");
+        QTest::addColumn<bool>("scribble");
+        for (const char* suffix : {"jpg", "png", "tif"}) {
+            for (double keep : {0.02, 0.1, 0.5, 0.9}) {
+                QTest::newRow(qPrintable(QString("%1 cut at %2").arg(suffix).arg(keep)))
+                    << QString(suffix) << keep << false;
+                QTest::newRow(qPrintable(QString("%1 scribbled at %2").arg(suffix).arg(keep)))
+                    << QString(suffix) << keep << true;
+            }
+        }
+    }
+    void damagedAnnotatedFilesAreSafe()
+    {
+        MeasureFixture fixture;
+        QFETCH(QString, suffix);
+        QFETCH(double, keep);
+        QFETCH(bool, scribble);
+        ShapeList list;
+        for (int type : {int(ShapeText), int(ShapePolygon), int(ShapeScaleBar)})
+            list.add(sampleShape(type));
+        QTemporaryDir dir;
+        const QString path = writeImage(dir.path(), suffix);
+        QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, 1e6, list.shapes));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        const int at = int(bytes.size() * keep);
+        if (scribble) {
+            for (int i = at; i < bytes.size() && i < at + 64; ++i)
+                bytes[i] = char(0xA5 ^ i);
+        } else {
+            bytes.truncate(at);
+        }
+        file.resize(0);
+        file.write(bytes);
+        file.close();
+        double resolution = 0.0;
+        ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, resolution));
+        QVERIFY(back.shapes.size() <= list.shapes.size());
+        for (const ZtShape* shape : back.shapes)
+            QVERIFY(shape->type == ShapeText || shape->type == ShapePolygon || shape->type == ShapeScaleBar);
+        QVERIFY(resolution == 0.0 || resolution == 1e6);
+    }
+
     void filesWithoutAnnotationGiveNothing()
     {
         MeasureFixture fixture;

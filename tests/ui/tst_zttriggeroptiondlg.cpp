@@ -159,6 +159,15 @@ private slots:
         QCOMPARE(d.options.debouncerIso, 300); // not overwritten by the 0 shown
         d.lineCombo->setCurrentIndex(0);
         QCOMPARE(d.debouncerSpin->value(), 300);
+
+        // GPIO1 shares the isolated lines' time: it shows that one, not GPIO0's, and keeps it.
+        d.lineCombo->setCurrentIndex(2);
+        d.lineCombo->setCurrentIndex(3);
+        QCOMPARE(d.debouncerSpin->value(), 300);
+        d.debouncerSpin->setValue(350);
+        d.okButton()->click();
+        QCOMPARE(d.options.debouncerIso, 350);
+        QCOMPARE(d.options.debouncerGpio0, 1000);
     }
 
     void cancelKeepsTheRecord()
