@@ -117,7 +117,12 @@ void QualityScan(benchmark::State& state)
     state.counters["regained"] = regained;
     state.counters["ms_per_frame"] = r.msPerFrame;
 }
-BENCHMARK(QualityScan)->Args({kW, kH})->Args({640, 480})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(QualityScan)
+    ->Args({kW, kH})
+    ->Args({640, 480})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
 

@@ -26,7 +26,8 @@ struct Progress {
     std::vector<std::pair<cv::Point2d, int>> frames;
 };
 
-void onShowImage(void* user, const uint8_t*, int, int, int, int, int, int, int, int, int status, float, bool, bool)
+void onShowImage(void* user, const uint8_t*, int, int, int, int, int, int, int, int, int status, float, bool,
+                 bool)
 {
     auto* p = static_cast<Progress*>(user);
     const cv::Point2d at = p->processor->lastRegisteredPosition();
@@ -67,14 +68,14 @@ int main(int argc, char** argv)
         if (!processor) {
             width = bgr.cols;
             height = bgr.rows;
-            processor = std::make_unique<CZtProcessor>(width, height, 4 * width, 4 * height, 0, onShowImage, onEvent,
-                                                       &progress, 0, 0, 2);
+            processor = std::make_unique<CZtProcessor>(width, height, 4 * width, 4 * height, 0, onShowImage,
+                                                       onEvent, &progress, 0, 0, 2);
             progress.processor = processor.get();
             processor->start();
         }
         if (bgr.cols != width || bgr.rows != height) {
-            std::fprintf(stderr, "%s: %dx%d differs from the first image's %dx%d, skipped\n", argv[i], bgr.cols,
-                         bgr.rows, width, height);
+            std::fprintf(stderr, "%s: %dx%d differs from the first image's %dx%d, skipped\n", argv[i],
+                         bgr.cols, bgr.rows, width, height);
             continue;
         }
         cv::Mat rgb;
@@ -84,7 +85,8 @@ int main(int argc, char** argv)
         ++pushed;
         std::unique_lock<std::mutex> lock(progress.mutex);
         progress.changed.wait(lock, [&] { return progress.reported >= pushed || progress.failed; });
-        busyMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        busyMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
         if (progress.failed)
             break;
         const auto& f = progress.frames.back();

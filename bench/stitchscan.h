@@ -14,8 +14,8 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <mutex>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace stitchscan {
@@ -24,7 +24,7 @@ struct ScanFrame {
     // Specimen pixels. At one specimen pixel per frame pixel the renderer starts a frame on
     // the nearest whole specimen pixel, so that is where the stage truly put it.
     cv::Point2d topLeft;
-    bool away = false;   // part of the jump, no overlap with the scan
+    bool away = false; // part of the jump, no overlap with the scan
 };
 
 // The path: `count` frames of width x height moving about a quarter frame per frame along
@@ -35,14 +35,16 @@ inline std::vector<ScanFrame> serpentine(int width, int height, int count, int p
 {
     const double rowLength = 3.0 * width, rowStep = 0.75 * height;
     const double speed = 0.23 * width + 0.37; // per frame, with a sub-pixel part
-    const double start[2] = {-1.6 * width + 0.25, -0.6 * height + 0.5}; // the tissue lies at the slide's centre
+    const double start[2] = {-1.6 * width + 0.25,
+                             -0.6 * height + 0.5}; // the tissue lies at the slide's centre
     std::vector<ScanFrame> frames;
     double travelled = 0;
     while (int(frames.size()) < count) {
         ScanFrame f;
         const int index = int(frames.size());
         if (index >= jumpAt && index < jumpAt + jumpLength) {
-            f.topLeft = {std::round(start[0] + 40000 + 0.3 * width * (index - jumpAt)), std::round(start[1] + 30000)};
+            f.topLeft = {std::round(start[0] + 40000 + 0.3 * width * (index - jumpAt)),
+                         std::round(start[1] + 30000)};
             f.away = true;
             frames.push_back(f);
             continue;
@@ -110,8 +112,8 @@ inline ScanResult runScan(int width, int height, int count, int pauseAt, int jum
         CZtProcessor* processor = nullptr;
         ScanResult* result = nullptr;
         bool failed = false;
-        static void show(void* user, const uint8_t*, int, int, int, int, int, int, int, int, int status, float, bool,
-                         bool)
+        static void show(void* user, const uint8_t*, int, int, int, int, int, int, int, int, int status,
+                         float, bool, bool)
         {
             auto* s = static_cast<Sink*>(user);
             const cv::Point2d at = s->processor->lastRegisteredPosition();
@@ -138,7 +140,8 @@ inline ScanResult runScan(int width, int height, int count, int pauseAt, int jum
         frames.push_back(photograph(result.truth[i].topLeft, width, height, 1000 + i));
 
     sink.result = &result;
-    CZtProcessor processor(width, height, 4 * width, 4 * height, 0, &Sink::show, &Sink::event, &sink, 0, 0, 2);
+    CZtProcessor processor(width, height, 4 * width, 4 * height, 0, &Sink::show, &Sink::event, &sink, 0, 0,
+                           2);
     sink.processor = &processor;
     processor.seedRandom(7);
     processor.start();
@@ -167,7 +170,8 @@ inline ScanResult runScan(int width, int height, int count, int pauseAt, int jum
         std::vector<double> sorted = result.errors;
         std::sort(sorted.begin(), sorted.end());
         result.medianError = sorted[sorted.size() / 2];
-        result.p95Error = sorted[std::min(sorted.size() - 1, size_t(std::ceil(0.95 * double(sorted.size())) - 1))];
+        result.p95Error =
+            sorted[std::min(sorted.size() - 1, size_t(std::ceil(0.95 * double(sorted.size())) - 1))];
     }
 
     int x = 0, y = 0, w = 0, h = 0;

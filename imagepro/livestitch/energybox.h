@@ -10,7 +10,8 @@
 // Scans squares of side b with top-left columns firstCol..lastCol (outer loop) and rows
 // firstRow..lastRow (inner loop), ascending; the first square of strictly highest energy
 // wins, (0, 0) when none has any.
-inline cv::Point richestBox(const cv::Mat& integral, int firstCol, int lastCol, int firstRow, int lastRow, int b)
+inline cv::Point richestBox(const cv::Mat& integral, int firstCol, int lastCol, int firstRow, int lastRow,
+                            int b)
 {
     double best = 0;
     cv::Point at(0, 0);

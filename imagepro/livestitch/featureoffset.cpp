@@ -53,8 +53,9 @@ int CZtProcessor::fastThreshold(const cv::Mat& image) const
 }
 
 cv::Point2f CZtProcessor::estimateShift(const std::vector<cv::Point2f>& a, const std::vector<cv::Point2f>& b,
-                                        const std::vector<cv::Point2f>& checkA, const std::vector<cv::Point2f>& checkB,
-                                        int chainLength, double rejectRatio)
+                                        const std::vector<cv::Point2f>& checkA,
+                                        const std::vector<cv::Point2f>& checkB, int chainLength,
+                                        double rejectRatio)
 {
     const cv::Point2f failure(kFailure, kFailure);
     const size_t n = std::min(a.size(), b.size());

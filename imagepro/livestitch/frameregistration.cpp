@@ -27,8 +27,10 @@ cv::Point2d weightedCentroid(const cv::Mat& response, cv::Point peak, cv::Size w
     if (response.type() != CV_32FC1)
         throw cv::Exception(cv::Error::StsAssert, "CV_32FC1 == src.type()", "CZtProcessor::weightedCentroid",
                             __FILE__, __LINE__);
-    const int r0 = std::max(0, peak.y - window.height / 2), r1 = std::min(response.rows - 1, peak.y + window.height / 2);
-    const int c0 = std::max(0, peak.x - window.width / 2), c1 = std::min(response.cols - 1, peak.x + window.width / 2);
+    const int r0 = std::max(0, peak.y - window.height / 2),
+              r1 = std::min(response.rows - 1, peak.y + window.height / 2);
+    const int c0 = std::max(0, peak.x - window.width / 2),
+              c1 = std::min(response.cols - 1, peak.x + window.width / 2);
     // Weights above the window's lowest value: raw correlation values are all close to the
     // peak's, and weighting them as they are pulls the centre back to the whole pixel.
     double low = std::numeric_limits<double>::infinity();
@@ -54,7 +56,8 @@ double CZtProcessor::overlapScore(const cv::Mat& ref, const cv::Mat& cur, int x,
     const int least = std::max(m_c.pct * ref.rows / 100, m_c.pct * ref.cols / 100);
     if (ow <= 0 || oh <= 0 || std::min(ow, oh) < least)
         return 0;
-    const cv::Rect refPart(std::max(x, 0), std::max(y, 0), ow, oh), curPart(std::max(-x, 0), std::max(-y, 0), ow, oh);
+    const cv::Rect refPart(std::max(x, 0), std::max(y, 0), ow, oh),
+        curPart(std::max(-x, 0), std::max(-y, 0), ow, oh);
     if (!fits(refPart, ref) || !fits(curPart, cur))
         return 0;
     const cv::Mat a = ref(refPart), b = cur(curPart);
@@ -100,8 +103,10 @@ void CZtProcessor::coarseShift(const cv::Mat& curFull, const cv::Mat& curReduced
     m_templatePos = m_searchPos = m_secondTemplatePos = m_secondSearchPos = cv::Point(0, 0);
     const int A = cv::getOptimalDFTSize(curReduced.cols), B = cv::getOptimalDFTSize(curReduced.rows);
     cv::Mat curPadded, refPadded;
-    cv::copyMakeBorder(curReduced, curPadded, 0, B - curReduced.rows, 0, A - curReduced.cols, cv::BORDER_REPLICATE);
-    cv::copyMakeBorder(refReduced, refPadded, 0, B - refReduced.rows, 0, A - refReduced.cols, cv::BORDER_REPLICATE);
+    cv::copyMakeBorder(curReduced, curPadded, 0, B - curReduced.rows, 0, A - curReduced.cols,
+                       cv::BORDER_REPLICATE);
+    cv::copyMakeBorder(refReduced, refPadded, 0, B - refReduced.rows, 0, A - refReduced.cols,
+                       cv::BORDER_REPLICATE);
     const cv::Point2d peak = cv::phaseCorrelate(curPadded, refPadded);
     const int px = int(std::nearbyint(peak.x)), py = int(std::nearbyint(peak.y));
 
@@ -133,7 +138,8 @@ void CZtProcessor::coarseShift(const cv::Mat& curFull, const cv::Mat& curReduced
     cv::integral(lap, energy, CV_64F);
     pickTemplate(energy, curFull.cols, curFull.rows, best.x, best.y, m_templatePos, m_searchPos);
     if (bestScore < 0.8)
-        pickTemplate(energy, curFull.cols, curFull.rows, second.x, second.y, m_secondTemplatePos, m_secondSearchPos);
+        pickTemplate(energy, curFull.cols, curFull.rows, second.x, second.y, m_secondTemplatePos,
+                     m_secondSearchPos);
 }
 
 bool CZtProcessor::isAmbiguous(cv::Mat response, cv::Point at, double peak)
@@ -152,8 +158,8 @@ bool CZtProcessor::isAmbiguous(cv::Mat response, cv::Point at, double peak)
     return std::abs(rival - peak) < 0.12 && peak < 0.96;
 }
 
-std::pair<double, double> CZtProcessor::refineByTemplate(const cv::Mat& curFull, const cv::Mat& refFull, double& dx,
-                                                         double& dy, bool& unambiguous) const
+std::pair<double, double> CZtProcessor::refineByTemplate(const cv::Mat& curFull, const cv::Mat& refFull,
+                                                         double& dx, double& dy, bool& unambiguous) const
 {
     const int o = m_c.o;
     const cv::Rect templRect(m_templatePos.x, m_templatePos.y, o, o);
@@ -184,8 +190,8 @@ double CZtProcessor::registerFrame(const cv::Mat& curFull, const cv::Mat& curRed
     return fineShift(curFull, refFull, cdx * 100 / m_c.pct, cdy * 100 / m_c.pct, dx, dy, meanScore);
 }
 
-double CZtProcessor::fineShift(const cv::Mat& curFull, const cv::Mat& refFull, double Cx, double Cy, double& dx,
-                               double& dy, double& meanScore)
+double CZtProcessor::fineShift(const cv::Mat& curFull, const cv::Mat& refFull, double Cx, double Cy,
+                               double& dx, double& dy, double& meanScore)
 {
     const int W = curFull.cols, H = curFull.rows, t = m_c.t, margin = m_c.matchMargin;
 

@@ -24,7 +24,8 @@ void mixTop(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, cv::
                 const float w = m[c] / 255.0f;
                 for (int k = 0; k < 3; ++k) {
                     const float v =
-                        (float(l[3 * c + k]) / 255.0f * w + float(q[3 * c + k]) / 255.0f * (1.0f - w)) * 255.0f;
+                        (float(l[3 * c + k]) / 255.0f * w + float(q[3 * c + k]) / 255.0f * (1.0f - w)) *
+                        255.0f;
                     o[3 * c + k] = cv::saturate_cast<int16_t>(v);
                 }
             }
@@ -57,7 +58,8 @@ void mixBand(const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, cv:
 // The finest band: mixes it as mixBand does and adds it to the collapsed coarser image,
 // saturating to 16 bits and then to the output depth, in one pass.
 template <typename T>
-void mixAndAdd(const cv::Mat& up, const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask, cv::Mat& out)
+void mixAndAdd(const cv::Mat& up, const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask,
+               cv::Mat& out)
 {
     out.create(left.size(), CV_MAKETYPE(cv::DataType<T>::depth, 3));
     cv::parallel_for_(cv::Range(0, left.rows), [&](const cv::Range& rows) {
@@ -81,7 +83,8 @@ void mixAndAdd(const cv::Mat& up, const cv::Mat& left, const cv::Mat& right, con
 
 } // namespace
 
-CLaplacianBlender::CLaplacianBlender(int levels, const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask)
+CLaplacianBlender::CLaplacianBlender(int levels, const cv::Mat& left, const cv::Mat& right,
+                                     const cv::Mat& mask)
     : m_levels(std::max(levels, 0)), m_left(left), m_right(right), m_mask(mask)
 {
     CV_Assert(left.type() == CV_8UC3 && right.type() == CV_8UC3 && mask.type() == CV_8UC1);
@@ -132,7 +135,8 @@ cv::Mat CLaplacianBlender::blend(int depth)
     mixTop<uint8_t>(m_leftTop, m_rightTop, m_maskPyramid[size_t(m_levels)], m_blendedTop);
     m_blended.resize(size_t(m_levels));
     for (int i = 1; i < m_levels; ++i)
-        mixBand(m_leftPyramid[size_t(i)], m_rightPyramid[size_t(i)], m_maskPyramid[size_t(i)], m_blended[size_t(i)]);
+        mixBand(m_leftPyramid[size_t(i)], m_rightPyramid[size_t(i)], m_maskPyramid[size_t(i)],
+                m_blended[size_t(i)]);
 
     cv::Mat image = m_blendedTop, up;
     for (int i = m_levels - 1; i >= 1; --i) {

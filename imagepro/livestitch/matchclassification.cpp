@@ -65,7 +65,8 @@ void CZtProcessor::processFrame(const cv::Mat& frame, const cv::Mat& reduced)
             const int ow = int(W - std::abs(dx)), oh = int(H - std::abs(dy));
             if (ow > 0 && oh > 0) {
                 const cv::Rect refPart(std::max(0, int(dx)), std::max(0, int(dy)), ow, oh);
-                const cv::Rect curPart(dx > 0 ? 0 : int(std::abs(dx)), dy > 0 ? 0 : int(std::abs(dy)), ow, oh);
+                const cv::Rect curPart(dx > 0 ? 0 : int(std::abs(dx)), dy > 0 ? 0 : int(std::abs(dy)), ow,
+                                       oh);
                 const cv::Rect all(0, 0, W, H);
                 if ((refPart & all) == refPart && (curPart & all) == curPart) {
                     const cv::Size size(ow * m_c.pct / 100, oh * m_c.pct / 100);
@@ -93,7 +94,8 @@ void CZtProcessor::processFrame(const cv::Mat& frame, const cv::Mat& reduced)
     }
 }
 
-bool CZtProcessor::isGoodMatch(bool lastGood, double score, double meanScore, double sharpness, float minScore)
+bool CZtProcessor::isGoodMatch(bool lastGood, double score, double meanScore, double sharpness,
+                               float minScore)
 {
     // After a bad match the score alone must clear the bar; after a good one a clear peak will
     // do, provided the frame is not blurred.
@@ -158,7 +160,8 @@ void CZtProcessor::updateCanvas(const cv::Mat& frame, double sx, double sy, int 
             const cv::Rect refPart(std::max(ex, 0), std::max(ey, 0), ww, wh);
             const cv::Rect curPart(ex > 0 ? 0 : -ex, ey > 0 ? 0 : -ey, ww, wh);
             const double R = sharpness(m_refColor(refPart)), C = sharpness(frame(curPart));
-            overwrite = C > 0.95 * R || ((std::abs(ex) > 0.8 * m_width || std::abs(ey) > 0.8 * m_height) && C > 0.9 * R);
+            overwrite = C > 0.95 * R ||
+                        ((std::abs(ex) > 0.8 * m_width || std::abs(ey) > 0.8 * m_height) && C > 0.9 * R);
         }
         m_canvas.setOverwriteAllowed(overwrite);
     }
@@ -190,8 +193,8 @@ void CZtProcessor::updateCanvas(const cv::Mat& frame, double sx, double sy, int 
         int stride = 0;
         m_canvas.pixelInfo(pixels, stride);
         const bool content = m_contentChanged.exchange(false);
-        m_showImage(m_user, pixels, stride, m_canvas.width(), m_canvas.height(), m_width, m_height, frame.type(), x,
-                    y, status, float(sharp), content, m_sizeChanged);
+        m_showImage(m_user, pixels, stride, m_canvas.width(), m_canvas.height(), m_width, m_height,
+                    frame.type(), x, y, status, float(sharp), content, m_sizeChanged);
     } else {
         m_contentChanged = false;
     }

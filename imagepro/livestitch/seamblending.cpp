@@ -13,6 +13,12 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+
+// Corners, and corners found again, that a flow correction needs.
+constexpr size_t kMinPoints = 11;
+
+} // namespace
 
 cv::Rect CStitchCanvas::pickFlowWindow(const cv::Mat& image, const cv::Mat& usable) const
 {
@@ -51,8 +57,8 @@ bool CStitchCanvas::refineByFlow(const cv::Mat& region, const cv::Mat& frame, co
     // between painted and unpainted pixels is the strongest structure of the masked image,
     // and corners on it would track the mask instead of the picture.
     cv::Mat core;
-    cv::erode(maskPart, core, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(25, 25)), cv::Point(-1, -1), 1,
-              cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    cv::erode(maskPart, core, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(25, 25)), cv::Point(-1, -1),
+              1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
     const cv::Rect window = pickFlowWindow(masked, core);
     if (window.x < 0 || window.y < 0 || window.width <= 0 || window.x + window.width > frame.cols ||
         window.y + window.height > frame.rows)
@@ -64,19 +70,27 @@ bool CStitchCanvas::refineByFlow(const cv::Mat& region, const cv::Mat& frame, co
 
     std::vector<cv::Point2f> corners, tracked;
     cv::goodFeaturesToTrack(a, corners, 30, 0.01, 10, core(window), 3, false, 0.04);
-    constexpr size_t kMinPoints = 11;
     if (corners.size() < kMinPoints)
         return false;
 
     std::vector<uchar> status;
     std::vector<float> error;
     cv::calcOpticalFlowPyrLK(a, b, corners, tracked, status, error, cv::Size(21, 21), 0,
-                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01), 0, 1e-4);
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01), 0,
+                             1e-4);
 
+    return judgeFlow(corners, tracked, status, error, x, y, moved);
+}
+
+bool CStitchCanvas::judgeFlow(const std::vector<cv::Point2f>& corners,
+                              const std::vector<cv::Point2f>& tracked, const std::vector<uchar>& status,
+                              const std::vector<float>& error, int& x, int& y, bool& moved)
+{
     // Only points the tracker found count: a lost point's error and position are meaningless.
     size_t found = 0;
     double errorSum = 0, mx = 0, my = 0;
-    for (size_t i = 0; i < corners.size(); ++i) {
+    for (size_t i = 0; i < corners.size() && i < tracked.size() && i < status.size() && i < error.size();
+         ++i) {
         if (status[i] != 1)
             continue;
         ++found;
@@ -126,8 +140,8 @@ bool CStitchCanvas::seamBand(const cv::Mat& maskPart, int gap, int& bandWidth, i
 {
     const int W = maskPart.cols, H = maskPart.rows;
     cv::Mat eroded, boundary;
-    cv::erode(maskPart, eroded, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)), cv::Point(-1, -1), 1,
-              cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    cv::erode(maskPart, eroded, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3)), cv::Point(-1, -1),
+              1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
     cv::subtract(maskPart, eroded, boundary);
     std::vector<std::vector<cv::Point>> contours;
     cv::findContours(boundary, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
@@ -207,7 +221,8 @@ cv::Mat CStitchCanvas::blendSeam(const cv::Mat& region, cv::Mat& maskPart, const
     return blendNearSeam(levels, left, frame, maskPart);
 }
 
-cv::Mat CStitchCanvas::blendNearSeam(int levels, const cv::Mat& left, const cv::Mat& right, const cv::Mat& mask)
+cv::Mat CStitchCanvas::blendNearSeam(int levels, const cv::Mat& left, const cv::Mat& right,
+                                     const cv::Mat& mask)
 {
     if (levels <= 0)
         return CLaplacianBlender(levels, left, right, mask).blend(CV_8U);
@@ -229,7 +244,8 @@ cv::Mat CStitchCanvas::blendNearSeam(int levels, const cv::Mat& left, const cv::
     const int step = 1 << levels, reach = 6 * step;
     const cv::Rect edges = cv::boundingRect(points);
     int x0 = std::max(0, edges.x - reach), y0 = std::max(0, edges.y - reach);
-    int x1 = std::min(mask.cols, edges.x + edges.width + reach), y1 = std::min(mask.rows, edges.y + edges.height + reach);
+    int x1 = std::min(mask.cols, edges.x + edges.width + reach),
+        y1 = std::min(mask.rows, edges.y + edges.height + reach);
     x0 -= x0 % step;
     y0 -= y0 % step;
     x1 = std::min(mask.cols, (x1 + step - 1) / step * step);

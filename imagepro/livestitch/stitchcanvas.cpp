@@ -32,8 +32,9 @@ int canvasCode(int pixelType)
 
 } // namespace
 
-CStitchCanvas::CStitchCanvas(int pixelType, int frameWidth, int frameHeight, int canvasWidth, int canvasHeight,
-                             int originX, int originY, int background, int pct, Callback callback, void* user)
+CStitchCanvas::CStitchCanvas(int pixelType, int frameWidth, int frameHeight, int canvasWidth,
+                             int canvasHeight, int originX, int originY, int background, int pct,
+                             Callback callback, void* user)
     : m_pixelType(pixelType), m_w(frameWidth), m_h(frameHeight), m_ox(originX), m_oy(originY),
       m_background(background), m_pct(pct), m_levelCap(levelCapFor(frameWidth, frameHeight)),
       m_callback(callback), m_user(user), m_lastX(originX), m_lastY(originY), m_width(canvasWidth),
@@ -201,7 +202,8 @@ bool CStitchCanvas::queueFrame(const cv::Mat& frame, int x, int y)
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_queue.size() > 10)
             m_queue.pop_front();
-        if (m_forceQueue.load() || std::abs(x - m_lastQueuedX) > m_w / 10 || std::abs(y - m_lastQueuedY) > m_h / 10) {
+        if (m_forceQueue.load() || std::abs(x - m_lastQueuedX) > m_w / 10 ||
+            std::abs(y - m_lastQueuedY) > m_h / 10) {
             m_forceQueue = false;
             m_queue.push_back({frame, x, y});
             m_lastQueuedX = x;
@@ -242,8 +244,8 @@ void CStitchCanvas::grow(int& x, int& y)
     const int channels = canvasCode(m_pixelType) == 2 ? 4 : 3;
     const int64_t bytes = newWidth * newHeight * (channels + 1);
     if (newWidth > INT_MAX / 4 || newHeight > INT_MAX / 4 || bytes > m_byteLimit.load())
-        throw cv::Exception(cv::Error::StsNoMem, "the enlarged canvas does not fit in memory", "CStitchCanvas::grow",
-                            __FILE__, __LINE__);
+        throw cv::Exception(cv::Error::StsNoMem, "the enlarged canvas does not fit in memory",
+                            "CStitchCanvas::grow", __FILE__, __LINE__);
 
     // Everything that can fail happens before the canvas changes.
     cv::Mat image(int(newHeight), int(newWidth), channels == 4 ? CV_8UC4 : CV_8UC3);
@@ -294,8 +296,9 @@ bool CStitchCanvas::render(void* buffer, int outWidth, int outHeight, int x, int
         if (rect.empty())
             return false;
     }
-    const int interpolation =
-        int64_t(outWidth) * outHeight >= int64_t(m_image.cols) * m_image.rows ? cv::INTER_AREA : cv::INTER_CUBIC;
+    const int interpolation = int64_t(outWidth) * outHeight >= int64_t(m_image.cols) * m_image.rows
+                                  ? cv::INTER_AREA
+                                  : cv::INTER_CUBIC;
     cv::resize(m_image(rect), out, out.size(), 0, 0, interpolation);
     return true;
 }
@@ -414,7 +417,8 @@ bool CStitchCanvas::readRegion(cv::Mat& region, cv::Mat& maskPart, int& x, int& 
     return true;
 }
 
-bool CStitchCanvas::writeRegion(const cv::Mat& region, const cv::Mat& maskPart, int x, int y, cv::Point offset)
+bool CStitchCanvas::writeRegion(const cv::Mat& region, const cv::Mat& maskPart, int x, int y,
+                                cv::Point offset)
 {
     const cv::Mat converted = matToFrame(canvasCode(m_pixelType), region);
     std::lock_guard<std::mutex> lock(m_mutex);

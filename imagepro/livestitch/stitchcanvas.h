@@ -12,14 +12,15 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class CStitchCanvas
 {
 public:
     typedef void (*Callback)(void* user, int code);
 
-    CStitchCanvas(int pixelType, int frameWidth, int frameHeight, int canvasWidth, int canvasHeight, int originX,
-                  int originY, int background, int pct, Callback callback, void* user);
+    CStitchCanvas(int pixelType, int frameWidth, int frameHeight, int canvasWidth, int canvasHeight,
+                  int originX, int originY, int background, int pct, Callback callback, void* user);
     ~CStitchCanvas();
     CStitchCanvas(const CStitchCanvas&) = delete;
     CStitchCanvas& operator=(const CStitchCanvas&) = delete;
@@ -73,6 +74,11 @@ public:
                       bool& moved) const;
     // The most textured square window of a grey image, counting only texture where `usable`
     // is not 0 (all of it when `usable` is empty).
+    // The verdict on tracked corners: too few found (false, position stands), too large a mean
+    // tracking error (true, moved cleared) or the rounded mean motion taken off (x, y).
+    static bool judgeFlow(const std::vector<cv::Point2f>& corners, const std::vector<cv::Point2f>& tracked,
+                          const std::vector<uchar>& status, const std::vector<float>& error, int& x, int& y,
+                          bool& moved);
     cv::Rect pickFlowWindow(const cv::Mat& grey, const cv::Mat& usable = cv::Mat()) const;
     cv::Mat blendSeam(const cv::Mat& region, cv::Mat& maskPart, const cv::Mat& frame) const;
     bool seamBand(const cv::Mat& maskPart, int gap, int& bandWidth, int& levels) const;

@@ -48,14 +48,14 @@ CZtProcessor::CZtProcessor(int width, int height, int canvasWidth, int canvasHei
                            ShowImageCallback showImage, EventCallback event, void* user, int pixelType,
                            int precisionIndex, int thresholdIndex)
     : m_c(stitchConstants(width, height, precisionIndex, thresholdIndex)), m_width(width), m_height(height),
-      m_pixelType(pixelType), m_showImage(showImage), m_event(event), m_user(user), m_squareLut(makeSquareLut()),
+      m_pixelType(pixelType), m_showImage(showImage), m_event(event), m_user(user),
+      m_squareLut(makeSquareLut()),
       m_orb(cv::ORB::create(5000, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 20)),
       m_matcher(cv::DescriptorMatcher::create("BruteForce-Hamming")),
       m_rng(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count())),
-      m_canvas(pixelType, width, height, canvasWidth, canvasHeight, canvasWidth / 2, canvasHeight / 2, background,
-               m_c.pct, &CZtProcessor::canvasEvent, this)
-{
-}
+      m_canvas(pixelType, width, height, canvasWidth, canvasHeight, canvasWidth / 2, canvasHeight / 2,
+               background, m_c.pct, &CZtProcessor::canvasEvent, this)
+{}
 
 CZtProcessor::~CZtProcessor()
 {
@@ -159,7 +159,8 @@ bool CZtProcessor::chooseFrame(cv::Mat& frame, cv::Mat& reduced)
         if (m_scaled.size() <= i) {
             const cv::Mat& f = m_frames[i];
             cv::Mat small;
-            cv::resize(f, small, cv::Size(f.cols * m_c.pct / 100, f.rows * m_c.pct / 100), 0, 0, cv::INTER_LINEAR);
+            cv::resize(f, small, cv::Size(f.cols * m_c.pct / 100, f.rows * m_c.pct / 100), 0, 0,
+                       cv::INTER_LINEAR);
             const double s = sharpness(small);
             m_scaled.emplace_back(small, s);
         }

@@ -22,13 +22,13 @@
 struct StitchConstants {
     int precisionIndex = 0; // after clamping: out-of-range indices take the defaults
     int thresholdIndex = 2;
-    int pct = 10;          // working scale of the coarse registration, percent
+    int pct = 10;           // working scale of the coarse registration, percent
     float minSharp = 0.08f; // sharpness a paste needs
     float minScore = 0.90f; // match score that counts as good
-    double k = 0;          // scale factor of the sharpness score
-    int o = 0;             // refinement template side
-    int t = 0;             // feature template side
-    int searchSide = 0;    // 3 o
+    double k = 0;           // scale factor of the sharpness score
+    int o = 0;              // refinement template side
+    int t = 0;              // feature template side
+    int searchSide = 0;     // 3 o
     int matchMargin = 20;
     int fastMin = 3, fastMax = 30;
     int longChain = 30, shortChain = 20;
@@ -48,9 +48,10 @@ class CZtProcessor
 public:
     // Called on the registration worker once per processed frame. The pixel pointer must not
     // be read: the mosaic is read through CStitchCanvas::render.
-    typedef void (*ShowImageCallback)(void* user, const uint8_t* canvasPixels, int canvasStride, int canvasWidth,
-                                      int canvasHeight, int frameWidth, int frameHeight, int frameType, int x,
-                                      int y, int status, float sharpness, bool contentChanged, bool sizeChanged);
+    typedef void (*ShowImageCallback)(void* user, const uint8_t* canvasPixels, int canvasStride,
+                                      int canvasWidth, int canvasHeight, int frameWidth, int frameHeight,
+                                      int frameType, int x, int y, int status, float sharpness,
+                                      bool contentChanged, bool sizeChanged);
     typedef void (*EventCallback)(void* user, int code);
 
     enum Event {
@@ -65,8 +66,8 @@ public:
     enum Status { StatusPainted = 1, StatusGoodNotPainted = 2, StatusLost = 3, StatusBad = 4 };
 
     CZtProcessor(int width, int height, int canvasWidth, int canvasHeight, int background,
-                 ShowImageCallback showImage, EventCallback event, void* user, int pixelType, int precisionIndex,
-                 int thresholdIndex);
+                 ShowImageCallback showImage, EventCallback event, void* user, int pixelType,
+                 int precisionIndex, int thresholdIndex);
     virtual ~CZtProcessor();
     CZtProcessor(const CZtProcessor&) = delete;
     CZtProcessor& operator=(const CZtProcessor&) = delete;
@@ -111,10 +112,10 @@ public:
     double registerFrame(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refFull,
                          const cv::Mat& refReduced, double& dx, double& dy, double& meanScore);
     // The fine step from a full-size coarse shift and the template positions of coarseShift.
-    double fineShift(const cv::Mat& curFull, const cv::Mat& refFull, double coarseX, double coarseY, double& dx,
-                     double& dy, double& meanScore);
-    void coarseShift(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refReduced, double& cdx,
-                     double& cdy);
+    double fineShift(const cv::Mat& curFull, const cv::Mat& refFull, double coarseX, double coarseY,
+                     double& dx, double& dy, double& meanScore);
+    void coarseShift(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refReduced,
+                     double& cdx, double& cdy);
     double overlapScore(const cv::Mat& refReduced, const cv::Mat& curReduced, int x, int y) const;
     void pickTemplate(const cv::Mat& energyIntegral, int fullWidth, int fullHeight, int sx, int sy,
                       cv::Point& templatePos, cv::Point& searchPos) const;
@@ -140,7 +141,8 @@ public:
     cv::Point secondTemplatePos() const { return m_secondTemplatePos; }
     cv::Point secondSearchPos() const { return m_secondSearchPos; }
     bool unambiguous() const { return m_unambiguous; }
-    void setTemplatePositions(cv::Point templ, cv::Point search, cv::Point secondTempl, cv::Point secondSearch)
+    void setTemplatePositions(cv::Point templ, cv::Point search, cv::Point secondTempl,
+                              cv::Point secondSearch)
     {
         m_templatePos = templ;
         m_searchPos = search;

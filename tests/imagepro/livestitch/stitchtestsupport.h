@@ -30,8 +30,8 @@ struct StitchRecorder {
     bool hold = false;                 // the worker waits inside the next report until released
     std::function<void(int)> onReport; // runs inside the report, with its index
 
-    static void show(void* user, const uint8_t*, int, int canvasWidth, int canvasHeight, int, int, int, int x, int y,
-                     int status, float sharpness, bool content, bool size)
+    static void show(void* user, const uint8_t*, int, int canvasWidth, int canvasHeight, int, int, int, int x,
+                     int y, int status, float sharpness, bool content, bool size)
     {
         auto* r = static_cast<StitchRecorder*>(user);
         const size_t queued = r->processor ? r->processor->queuedFrames() : 0;

@@ -55,8 +55,9 @@ void TestFrameRegistration::knownShifts_data()
     QTest::addColumn<double>("dx");
     QTest::addColumn<double>("dy");
     QTest::addColumn<bool>("features");
-    const std::pair<double, double> shifts[] = {{3.3, -2.7},    {-45.5, 20.25},  {150.4, 90.6},   {-200.2, -130.8},
-                                                {384.3, 12.5},  {-20.7, 288.4},  {-383.6, -40.1}, {0.0, 0.0}};
+    const std::pair<double, double> shifts[] = {{3.3, -2.7},      {-45.5, 20.25}, {150.4, 90.6},
+                                                {-200.2, -130.8}, {384.3, 12.5},  {-20.7, 288.4},
+                                                {-383.6, -40.1},  {0.0, 0.0}};
     for (const auto& s : shifts) {
         QTest::addRow("(%.2f, %.2f) features", s.first, s.second) << s.first << s.second << true;
         QTest::addRow("(%.2f, %.2f) template", s.first, s.second) << s.first << s.second << false;
@@ -85,7 +86,8 @@ void TestFrameRegistration::knownShifts()
         double cdx = 0, cdy = 0;
         bool unambiguous = true;
         p.coarseShift(curFull, curSmall, refSmall, cdx, cdy);
-        QVERIFY(std::abs(cdx * 100 / pct - dx) <= 100.0 / pct && std::abs(cdy * 100 / pct - dy) <= 100.0 / pct);
+        QVERIFY(std::abs(cdx * 100 / pct - dx) <= 100.0 / pct &&
+                std::abs(cdy * 100 / pct - dy) <= 100.0 / pct);
         score = p.refineByTemplate(curFull, refFull, fx, fy, unambiguous).first;
         QVERIFY(unambiguous);
     }
@@ -124,10 +126,10 @@ void TestFrameRegistration::ambiguity_data()
         << responseWith({{{20, 20}, 0.90f}, {{70, 70}, 0.80f}}) << cv::Point(20, 20) << true;
     QTest::newRow("rival 0.77 far from 0.90 (gap 0.13)")
         << responseWith({{{20, 20}, 0.90f}, {{70, 70}, 0.77f}}) << cv::Point(20, 20) << false;
-    QTest::newRow("peak 0.97 is trusted") << responseWith({{{20, 20}, 0.97f}, {{70, 70}, 0.90f}}) << cv::Point(20, 20)
-                                          << false;
-    QTest::newRow("rival inside the block") << responseWith({{{50, 50}, 0.90f}, {{65, 35}, 0.89f}})
-                                            << cv::Point(50, 50) << false;
+    QTest::newRow("peak 0.97 is trusted")
+        << responseWith({{{20, 20}, 0.97f}, {{70, 70}, 0.90f}}) << cv::Point(20, 20) << false;
+    QTest::newRow("rival inside the block")
+        << responseWith({{{50, 50}, 0.90f}, {{65, 35}, 0.89f}}) << cv::Point(50, 50) << false;
     QTest::newRow("peak at the corner, rival inside its block")
         << responseWith({{{0, 0}, 0.90f}, {{35, 35}, 0.85f}}) << cv::Point(0, 0) << false;
     QTest::newRow("peak at the corner, rival past its block")
@@ -185,7 +187,8 @@ void TestFrameRegistration::centroidNeedsFloatResponse()
 void TestFrameRegistration::overlapScores()
 {
     CZtProcessor p(kW, kH, 4 * kW, 4 * kH, 0, nullptr, nullptr, nullptr, 0, 0, 2);
-    const cv::Mat small = stitchtest::greyFloat(stitchtest::reduced(m_big(cv::Rect(0, 0, kW, kH)), 10)); // 64 x 48
+    const cv::Mat small =
+        stitchtest::greyFloat(stitchtest::reduced(m_big(cv::Rect(0, 0, kW, kH)), 10)); // 64 x 48
     QVERIFY(std::abs(p.overlapScore(small, small, 0, 0) - 1.0) < 1e-9);
     // Overlaps narrower than 10 % of the larger side (6 pixels) score 0 without correlating.
     QCOMPARE(p.overlapScore(small, small, 59, 0), 0.0);

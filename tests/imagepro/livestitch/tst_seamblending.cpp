@@ -50,6 +50,7 @@ private slots:
     void flowCorrectsThePosition();
     void flowRefusesUnrelatedContent();
     void flowNeedsCorners();
+    void flowCountsFoundPointsOnly();
 };
 
 void TestSeamBlending::gainStepIsSpread_data()
@@ -63,7 +64,8 @@ void TestSeamBlending::gainStepIsSpread()
 {
     QFETCH(bool, textured);
     std::unique_ptr<CStitchCanvas> canvas(makeCanvas());
-    const cv::Mat region = textured ? stitchtest::specimen({-900, -300}, kW, kH) : cv::Mat(kH, kW, CV_8UC3, cv::Scalar::all(150));
+    const cv::Mat region = textured ? stitchtest::specimen({-900, -300}, kW, kH)
+                                    : cv::Mat(kH, kW, CV_8UC3, cv::Scalar::all(150));
     cv::Mat frame;
     region.convertTo(frame, -1, 1.1); // 10 % more light
     cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8UC1);
@@ -85,7 +87,8 @@ void TestSeamBlending::gainStepIsSpread()
     };
     const double hardStep = seamStep(hard), blendedStep = seamStep(blended);
     QVERIFY2(hardStep > 10, qPrintable(QString::number(hardStep)));
-    QVERIFY2(blendedStep <= 0.5 * hardStep, qPrintable(QString("%1 against %2").arg(blendedStep).arg(hardStep)));
+    QVERIFY2(blendedStep <= 0.5 * hardStep,
+             qPrintable(QString("%1 against %2").arg(blendedStep).arg(hardStep)));
     // Far from the seam each side keeps its own picture.
     QVERIFY(cv::norm(blended.colRange(0, 20), region.colRange(0, 20), cv::NORM_INF) <= 2);
     QVERIFY(cv::norm(blended.colRange(kW - 20, kW), frame.colRange(kW - 20, kW), cv::NORM_INF) <= 2);
@@ -96,7 +99,9 @@ void TestSeamBlending::blenderExtremes()
     const cv::Mat left = stitchtest::specimen({-900, -300}, kW, kH), right = stitchtest::noise(kW, kH, 60, 4);
     for (int levels : {0, 3}) {
         cv::Mat out;
-        CLaplacianBlender(levels, left, right, cv::Mat(kH, kW, CV_8UC1, cv::Scalar(255))).blend().convertTo(out, CV_8U);
+        CLaplacianBlender(levels, left, right, cv::Mat(kH, kW, CV_8UC1, cv::Scalar(255)))
+            .blend()
+            .convertTo(out, CV_8U);
         QCOMPARE(cv::norm(out, left, cv::NORM_INF), 0.0);
         CLaplacianBlender(levels, left, right, cv::Mat::zeros(kH, kW, CV_8UC1)).blend(CV_8U).copyTo(out);
         QCOMPARE(cv::norm(out, right, cv::NORM_INF), 0.0);
@@ -128,7 +133,8 @@ void TestSeamBlending::nearSeamIsTheWholeBlend()
     QFETCH(int, shape);
     QFETCH(int, levels);
     const int w = 900, h = 700;
-    const cv::Mat left = stitchtest::specimen({-900, -300}, w, h), right = stitchtest::specimen({-500, -100}, w, h);
+    const cv::Mat left = stitchtest::specimen({-900, -300}, w, h),
+                  right = stitchtest::specimen({-500, -100}, w, h);
     cv::Mat mask = cv::Mat::zeros(h, w, CV_8UC1);
     if (shape == 0)
         mask.colRange(0, 137).setTo(255);
@@ -147,7 +153,8 @@ void TestSeamBlending::nearSeamIsTheWholeBlend()
 void TestSeamBlending::unpaintedRegionTakesTheFrame()
 {
     std::unique_ptr<CStitchCanvas> canvas(makeCanvas());
-    const cv::Mat region(kH, kW, CV_8UC3, cv::Scalar::all(255)), frame = stitchtest::specimen({-900, -300}, kW, kH);
+    const cv::Mat region(kH, kW, CV_8UC3, cv::Scalar::all(255)),
+        frame = stitchtest::specimen({-900, -300}, kW, kH);
     cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8UC1);
     QCOMPARE(cv::norm(canvas->blendSeam(region, mask, frame), frame, cv::NORM_INF), 0.0);
 }
@@ -158,7 +165,8 @@ void TestSeamBlending::paintedRegionKeepsABorder()
     // a 16-pixel border and the frame replaces the inside.
     std::unique_ptr<CStitchCanvas> canvas(makeCanvas());
     QCOMPARE(canvas->levelCap(), 3);
-    const cv::Mat region = stitchtest::specimen({-900, -300}, kW, kH), frame = stitchtest::noise(kW, kH, 50, 2);
+    const cv::Mat region = stitchtest::specimen({-900, -300}, kW, kH),
+                  frame = stitchtest::noise(kW, kH, 50, 2);
     cv::Mat mask(kH, kW, CV_8UC1, cv::Scalar(255));
     int band = 0, levels = 0;
     QVERIFY(!canvas->seamBand(mask, 0, band, levels));
@@ -218,11 +226,12 @@ void TestSeamBlending::cornerOnlyPaintedHasNoBand()
 
 void TestSeamBlending::brightnessGap()
 {
-    const cv::Mat region(kH, kW, CV_8UC3, cv::Scalar(150, 40, 20)), frame(kH, kW, CV_8UC3, cv::Scalar(20, 165, 30));
+    const cv::Mat region(kH, kW, CV_8UC3, cv::Scalar(150, 40, 20)),
+        frame(kH, kW, CV_8UC3, cv::Scalar(20, 165, 30));
     cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8UC1);
     QCOMPARE(CStitchCanvas::brightnessGap(region, frame, mask), 0); // nothing painted to compare
     mask.colRange(0, 10).setTo(255);
-    QCOMPARE(CStitchCanvas::brightnessGap(region, frame, mask), 15);  // value = largest sample
+    QCOMPARE(CStitchCanvas::brightnessGap(region, frame, mask), 15); // value = largest sample
     QCOMPARE(CStitchCanvas::brightnessGap(frame, region, mask), -15);
 }
 
@@ -277,6 +286,37 @@ void TestSeamBlending::flowNeedsCorners()
     QVERIFY(!canvas->refineByFlow(region, frame, mask, x, y, moved));
     QVERIFY(moved);
     QCOMPARE(cv::Point(x, y), cv::Point(500, 400));
+}
+
+void TestSeamBlending::flowCountsFoundPointsOnly()
+{
+    // Twelve corners moved by (2, -1) with small errors, and four the tracker lost, reported
+    // with wild positions and errors: only the found ones count.
+    std::vector<cv::Point2f> corners, tracked;
+    std::vector<uchar> status;
+    std::vector<float> error;
+    for (int i = 0; i < 16; ++i) {
+        corners.emplace_back(float(10 * i), float(5 * i));
+        const bool lost = i % 4 == 3;
+        tracked.push_back(corners.back() + (lost ? cv::Point2f(90, 70) : cv::Point2f(2, -1)));
+        status.push_back(lost ? 0 : 1);
+        error.push_back(lost ? 500.0f : 3.0f);
+    }
+    int x = 100, y = 100;
+    bool moved = true;
+    QVERIFY(CStitchCanvas::judgeFlow(corners, tracked, status, error, x, y, moved));
+    QVERIFY(moved);
+    QCOMPARE(cv::Point(x, y), cv::Point(98, 101));
+    // With two more lost, ten found are too few: the position stands.
+    status[0] = status[1] = 0;
+    x = y = 100;
+    QVERIFY(!CStitchCanvas::judgeFlow(corners, tracked, status, error, x, y, moved));
+    QCOMPARE(cv::Point(x, y), cv::Point(100, 100));
+    // Found points tracked badly refuse the frame.
+    std::fill(status.begin(), status.end(), uchar(1));
+    std::fill(error.begin(), error.end(), 36.0f);
+    QVERIFY(CStitchCanvas::judgeFlow(corners, tracked, status, error, x, y, moved));
+    QVERIFY(!moved);
 }
 
 QTEST_APPLESS_MAIN(TestSeamBlending)

@@ -334,9 +334,9 @@ void TestStitchCanvas::background()
     QCOMPARE(image.at<cv::Vec3b>(199, 0), cv::Vec3b::all(204));   // bottom band, first square
     QCOMPARE(image.at<cv::Vec3b>(199, 128), cv::Vec3b::all(255)); // bottom band, second
     QCOMPARE(image.at<cv::Vec3b>(199, 256), cv::Vec3b::all(204));
-    QCOMPARE(image.at<cv::Vec3b>(71, 0), cv::Vec3b::all(255));    // band above
+    QCOMPARE(image.at<cv::Vec3b>(71, 0), cv::Vec3b::all(255)); // band above
     QCOMPARE(image.at<cv::Vec3b>(71, 128), cv::Vec3b::all(204));
-    QCOMPARE(image.at<cv::Vec3b>(0, 128), cv::Vec3b::all(204));   // cut square at the top
+    QCOMPARE(image.at<cv::Vec3b>(0, 128), cv::Vec3b::all(204)); // cut square at the top
     QCOMPARE(cv::countNonZero(mask), 0);
     CStitchCanvas black(0, kW, kH, 300, 200, 150, 100, 2, 10, nullptr, nullptr);
     black.snapshot(image, mask);

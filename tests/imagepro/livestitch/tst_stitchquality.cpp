@@ -46,7 +46,8 @@ void TestStitchQuality::serpentineScan()
     QCOMPARE(int(std::count(r.events.begin(), r.events.end(), int(CZtProcessor::EventTrackingLost))), 1);
     QCOMPARE(int(std::count(r.events.begin(), r.events.end(), int(CZtProcessor::EventTrackingRegained))), 1);
     const auto lost = std::find(r.events.begin(), r.events.end(), int(CZtProcessor::EventTrackingLost));
-    const auto regained = std::find(r.events.begin(), r.events.end(), int(CZtProcessor::EventTrackingRegained));
+    const auto regained =
+        std::find(r.events.begin(), r.events.end(), int(CZtProcessor::EventTrackingRegained));
     QVERIFY(lost < regained);
     QVERIFY(std::find(r.events.begin(), r.events.end(), int(CZtProcessor::EventFailure)) == r.events.end());
     QVERIFY(r.coveredShare >= 0.95);

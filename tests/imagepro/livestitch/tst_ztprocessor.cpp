@@ -132,8 +132,8 @@ void TestZtProcessor::squareTable()
     const std::vector<uint8_t> lut = CZtProcessor::makeSquareLut();
     QCOMPARE(lut.size(), size_t(256));
     QCOMPARE(int(lut[0]), 0);
-    QCOMPARE(int(lut[8]), 0);   // 64 / 255 = 0.25
-    QCOMPARE(int(lut[12]), 1);  // 144 / 255 = 0.56
+    QCOMPARE(int(lut[8]), 0);    // 64 / 255 = 0.25
+    QCOMPARE(int(lut[12]), 1);   // 144 / 255 = 0.56
     QCOMPARE(int(lut[128]), 64); // 16384 / 255 = 64.25
     QCOMPARE(int(lut[255]), 255);
 }
@@ -304,8 +304,8 @@ void TestZtProcessor::failureEndsTheWorker()
     QFETCH(int, event);
     StitchRecorder rec;
     const int W = 160, H = 120;
-    auto p = std::make_unique<CZtProcessor>(W, H, 4 * W, 4 * H, 0, &StitchRecorder::show, &StitchRecorder::event,
-                                            &rec, 0, 0, 2);
+    auto p = std::make_unique<CZtProcessor>(W, H, 4 * W, 4 * H, 0, &StitchRecorder::show,
+                                            &StitchRecorder::event, &rec, 0, 0, 2);
     rec.processor = p.get();
     rec.onReport = [kind](int index) {
         if (index != 1)
@@ -350,8 +350,8 @@ void TestZtProcessor::destroyedWhileBusy()
 {
     StitchRecorder rec;
     const int W = 640, H = 480;
-    auto p = std::make_unique<CZtProcessor>(W, H, 4 * W, 4 * H, 0, &StitchRecorder::show, &StitchRecorder::event,
-                                            &rec, 0, 0, 2);
+    auto p = std::make_unique<CZtProcessor>(W, H, 4 * W, 4 * H, 0, &StitchRecorder::show,
+                                            &StitchRecorder::event, &rec, 0, 0, 2);
     rec.processor = p.get();
     p->start();
     for (int i = 0; i < 8; ++i) {
