@@ -278,9 +278,11 @@ ShapeLayer::~ShapeLayer() = default;
 void ShapeLayer::shapeChanged(const ZtShape* shape)
 {
     m_anyChanged = true;
-    auto it = m_entries.find(shape);
-    if (it != m_entries.end())
+    const auto it = m_entries.find(shape);
+    if (it != m_entries.end() && !it->changed) {
         it->changed = true;
+        m_changedShapes.append(it->shape);
+    }
 }
 
 void ShapeLayer::allChanged()
@@ -344,12 +346,7 @@ void ShapeLayer::paint(QPainter& painter, const QList<ZtShape*>& shapes)
     }
     if (!drawn) {
         // Drawn directly until the target changes.
-        m_image = QImage();
-        m_scratch = QImage();
-        m_entries.clear();
-        m_drawnList.clear();
-        m_usedTiles.clear();
-        m_usedParts.clear();
+        dropPicture();
         m_unusable = true;
         drawShapes(painter, shapes);
         return;
@@ -411,34 +408,42 @@ bool ShapeLayer::redrawAll(const QList<ZtShape*>& shapes)
     m_entries.clear();
     m_entries.reserve(shapes.size());
     for (ZtShape* shape : shapes)
-        m_entries.insert(shape, Entry{extentOf(shape), false});
+        m_entries.insert(shape, Entry{shape, QRect(), false});
+    QVector<Entry*> all;
+    all.reserve(shapes.size());
+    for (ZtShape* shape : shapes)
+        all.append(&m_entries[shape]);
+    findExtents(all);
+    m_changedShapes.clear();
     m_drawnList = shapes;
     m_usedTiles.clear();
     findUsedTiles(QRegion());
     return true;
 }
 
-QRect ShapeLayer::extentOf(ZtShape* shape)
+void ShapeLayer::findExtents(const QVector<Entry*>& entries) const
 {
-    if (!shape->visible)
-        return QRect();
     const Target& t = *m_target;
     ExtentDevice device(t.deviceSize, t.dpiX, t.dpiY);
     QPainter recorder(&device);
     recorder.setRenderHints(QPainter::RenderHints(t.hints), true);
     recorder.setLayoutDirection(Qt::LayoutDirection(t.direction));
     recorder.setWorldTransform(t.transform);
-    shape->drawShape(recorder);
-    recorder.end();
-    return device.engine().extent & QRect(QPoint(0, 0), t.deviceSize);
+    const QRect whole(QPoint(0, 0), t.deviceSize);
+    for (Entry* entry : entries) {
+        device.engine().extent = QRect();
+        if (entry->shape->visible)
+            entry->shape->drawShape(recorder);
+        entry->extent = device.engine().extent & whole;
+    }
 }
 
 bool ShapeLayer::redrawChanged(const QList<ZtShape*>& shapes)
 {
-    // The shapes of the list in the order they were drawn: shapes may come and go, but
-    // the ones staying keep their order (otherwise everything is drawn again).
     QRegion damaged;
-    {
+    if (m_drawnList != shapes) {
+        // Shapes may come and go, but the ones staying keep their order (otherwise
+        // everything is drawn again).
         QHash<const ZtShape*, int> position;
         position.reserve(shapes.size());
         for (int i = 0; i < shapes.size(); ++i)
@@ -455,19 +460,28 @@ bool ShapeLayer::redrawChanged(const QList<ZtShape*>& shapes)
                 return false;
             last = *found;
         }
+        // New shapes covered nothing yet.
+        for (ZtShape* shape : shapes) {
+            if (!m_entries.contains(shape)) {
+                m_entries.insert(shape, Entry{shape, QRect(), true});
+                m_changedShapes.append(shape);
+            }
+        }
     }
-    // Changed and new shapes: where they were and where they are now.
-    for (ZtShape* shape : shapes) {
-        auto it = m_entries.find(shape);
-        if (it == m_entries.end())
-            it = m_entries.insert(shape, Entry{QRect(), true});
-        if (!it->changed)
+    // Changed shapes: where they were and where they are now.
+    QVector<Entry*> changed;
+    for (ZtShape* shape : qAsConst(m_changedShapes)) {
+        const auto it = m_entries.find(shape);
+        if (it == m_entries.end() || !it->changed)
             continue;
         damaged += it->extent;
-        it->extent = extentOf(shape);
         it->changed = false;
-        damaged += it->extent;
+        changed.append(&it.value());
     }
+    m_changedShapes.clear();
+    findExtents(changed);
+    for (const Entry* entry : qAsConst(changed))
+        damaged += entry->extent;
     m_drawnList = shapes;
     if (damaged.isEmpty())
         return true;
@@ -593,15 +607,21 @@ void ShapeLayer::draw(QPainter& painter, const QList<ZtShape*>& shapes) const
         painter.setFont(last->labelFont);
 }
 
-void ShapeLayer::release()
+void ShapeLayer::dropPicture()
 {
-    m_target.reset();
     m_image = QImage();
     m_scratch = QImage();
     m_entries.clear();
+    m_changedShapes.clear();
     m_drawnList.clear();
     m_usedTiles.clear();
     m_usedParts.clear();
+}
+
+void ShapeLayer::release()
+{
+    m_target.reset();
+    dropPicture();
     m_allChanged = true;
     m_anyChanged = true;
     m_unusable = false;

@@ -72,6 +72,7 @@ private:
     // A shape in the picture: the device pixels its drawing reached when it was drawn,
     // and whether it changed since.
     struct Entry {
+        ZtShape* shape = nullptr;
         QRect extent;
         bool changed = true;
     };
@@ -80,11 +81,15 @@ private:
     static Target targetOf(QPainter& painter);
     bool redrawAll(const QList<ZtShape*>& shapes);
     bool redrawChanged(const QList<ZtShape*>& shapes);
-    QRect extentOf(ZtShape* shape);
+    // Finds where the drawing of each entry's shape reaches now.
+    void findExtents(const QVector<Entry*>& entries) const;
     void prepareLayerPainter(QPainter& layer) const;
     // Finds which tiles of the area hold anything (every tile when none are known).
     void findUsedTiles(const QRegion& area);
     void draw(QPainter& painter, const QList<ZtShape*>& shapes) const;
+    // Frees the picture and what is known of its shapes.
+    void dropPicture();
+    // Frees everything: the next paint starts afresh.
     void release();
 
     QImage m_image;
@@ -92,6 +97,8 @@ private:
     QImage m_scratch;
     std::optional<Target> m_target;
     QHash<const ZtShape*, Entry> m_entries;
+    // The shapes of m_entries marked changed since the last paint.
+    QVector<ZtShape*> m_changedShapes;
     QList<ZtShape*> m_drawnList;
     // Which 64-pixel tiles of m_image hold anything, row by row, and their runs.
     QVector<bool> m_usedTiles;
