@@ -45,18 +45,6 @@ public:
         view->setFrame(data, width, height);
         ++shown;
     }
-    QString quickSavePath(bool) override { return {}; }
-    bool measureWithLayer() const override { return true; }
-    double currentResolution() const override { return 0; }
-    QString liveWatermark() const override { return {}; }
-    QList<ZtShape*> cloneLiveShapes() const override { return {}; }
-    bool writeFitsImage(const QString&, const QImage&) override { return false; }
-    double captureInterval() const override { return 0; }
-    int captureCount() const override { return 0; }
-    int captureTotalTime() const override { return -1; }
-    int captureLightLead() const override { return -1; }
-    IoOptions ioOptions() const override { return {}; }
-    void setLiveAuxRectVisible(int, bool) override {}
 };
 
 } // namespace

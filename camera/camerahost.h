@@ -1,7 +1,7 @@
 // What a camera needs of the main window: the current view, the quick-save paths and
 // measurement settings, and the values of a time-lapse series. The main window
-// implements it and installs itself; tests install a fake. With none installed a camera
-// behaves as with no view and no paths.
+// implements it and installs itself; tests install a fake that overrides what it needs.
+// The defaults, and a camera with no host installed, behave as with no view and no paths.
 #pragma once
 
 #include "iooptions.h"
@@ -21,32 +21,32 @@ public:
 
     virtual ~CameraHost();
 
-    virtual int currentViewKind() const = 0;
+    virtual int currentViewKind() const;
     // Hands a frame (24-bit RGB, top row first, rows padded to 4 bytes) to the current
     // view's setFrame. Called on the GUI thread.
-    virtual void showFrame(const unsigned char* data, int width, int height) = 0;
+    virtual void showFrame(const unsigned char* data, int width, int height);
     // The next quick-save path for an image or a video; empty when none could be made.
-    virtual QString quickSavePath(bool video) = 0;
+    virtual QString quickSavePath(bool video);
     // Whether saved images carry their shapes as an annotation (else they are burned in).
-    virtual bool measureWithLayer() const = 0;
+    virtual bool measureWithLayer() const;
     // Pixels per metre of the current calibration, 0 when uncalibrated.
-    virtual double currentResolution() const = 0;
+    virtual double currentResolution() const;
     // The watermark text of the live view (empty for none).
-    virtual QString liveWatermark() const = 0;
+    virtual QString liveWatermark() const;
     // A deep copy of the live view's shapes; the caller owns them.
-    virtual QList<ZtShape*> cloneLiveShapes() const = 0;
+    virtual QList<ZtShape*> cloneLiveShapes() const;
     // Writes an RGB888 image as FITS; false when nothing was written.
-    virtual bool writeFitsImage(const QString& path, const QImage& image) = 0;
+    virtual bool writeFitsImage(const QString& path, const QImage& image);
     // Time-lapse series: interval in seconds (0: every frame), image count (0: no limit),
     // total time in seconds (-1 unless set), light lead in seconds (-1 unless set).
-    virtual double captureInterval() const = 0;
-    virtual int captureCount() const = 0;
-    virtual int captureTotalTime() const = 0;
-    virtual int captureLightLead() const = 0;
+    virtual double captureInterval() const;
+    virtual int captureCount() const;
+    virtual int captureTotalTime() const;
+    virtual int captureLightLead() const;
     // The input/output line settings a camera applies when it enters trigger mode.
-    virtual IoOptions ioOptions() const = 0;
+    virtual IoOptions ioOptions() const;
     // Shows or hides a region rectangle (an eAuxRectType) of the live view.
-    virtual void setLiveAuxRectVisible(int type, bool visible) = 0;
+    virtual void setLiveAuxRectVisible(int type, bool visible);
 };
 
 CameraHost* cameraHost();

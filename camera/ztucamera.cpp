@@ -414,42 +414,39 @@ void ZtUCamera::handleStill()
     }
 }
 
-void ZtUCamera::onCaptureImageClicked(bool)
+void ZtUCamera::requestStill(bool quick)
 {
     if (!handle)
         return;
     if (triggerMode == 1) {
-        if (frameBuffer)
-            emit imageCaptured(frameToImage(frameBuffer, frameHeader.biWidth, frameHeader.biHeight,
-                                            QImage::Format_RGB888));
+        // In trigger mode the frame already in the buffer is the still.
+        if (!frameBuffer)
+            return;
+        const QImage image = frameToImage(frameBuffer, frameHeader.biWidth, frameHeader.biHeight,
+                                          QImage::Format_RGB888);
+        if (quick)
+            saveImage(image);
+        else
+            emit imageCaptured(image);
         return;
     }
-    capturePending = true;
+    bool& pending = quick ? quickSavePending : capturePending;
+    pending = true;
     const qint64 snap = currentParams[ParamSnapResolution].value;
-    if (snap != currentParams[ParamPreviewResolution].value &&
-        sdkTable->Cam_Snap(handle, int(snap)) != 0) {
+    if (snap != currentParams[ParamPreviewResolution].value && sdkTable->Cam_Snap(handle, int(snap)) != 0) {
         emit sendEvent(EVENT_ERROR, ERROR_SNAPSHOT_FAILED);
-        capturePending = false;
+        pending = false;
     }
+}
+
+void ZtUCamera::onCaptureImageClicked(bool)
+{
+    requestStill(false);
 }
 
 void ZtUCamera::quickSave(bool)
 {
-    if (!handle)
-        return;
-    if (triggerMode == 1) {
-        if (frameBuffer)
-            saveImage(frameToImage(frameBuffer, frameHeader.biWidth, frameHeader.biHeight,
-                                   QImage::Format_RGB888));
-        return;
-    }
-    quickSavePending = true;
-    const qint64 snap = currentParams[ParamSnapResolution].value;
-    if (snap != currentParams[ParamPreviewResolution].value &&
-        sdkTable->Cam_Snap(handle, int(snap)) != 0) {
-        emit sendEvent(EVENT_ERROR, ERROR_SNAPSHOT_FAILED);
-        quickSavePending = false;
-    }
+    requestStill(true);
 }
 
 void ZtUCamera::onCurSnapResIndexChanged(int index)

@@ -165,6 +165,9 @@ private:
     void handleFrame();
     void handleStill();
     void handleTriggeredFrame(int width, int height);
+    // A still for a capture or a quick save: the frame in the buffer in trigger mode, else
+    // the next frame of the still resolution.
+    void requestStill(bool quick);
     // Sizes the frame buffer for the device's current size; false when it cannot.
     bool allocateFrameBuffer(int width, int height);
     void freeFrameBuffer();

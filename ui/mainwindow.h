@@ -9,6 +9,7 @@
 #include "calibration.h"
 #include "cameraevents.h"
 #include "camerahost.h"
+#include "ctrlpanelhost.h"
 #include "iooptions.h"
 #include "measuremessages.h"
 #include "savesettings.h"
@@ -34,11 +35,12 @@ class ZtSavePanel;
 class ZtStatusBarItem;
 class ZtTabWidget;
 class ZtVideoView;
+class ZtCtrlPanel;
 class ZtTriggerOptionDlg;
 class ZtAutoCaptureDlg;
 class ZtCamera;
 
-class MainWindow : public QMainWindow, public CameraHost, public ViewHost
+class MainWindow : public QMainWindow, public CameraHost, public ViewHost, public CtrlPanelHost
 {
     Q_OBJECT
 
@@ -50,23 +52,23 @@ public:
     QSize sizeHint() const override { return QSize(1000, 800); }
 
     // Views.
-    ZtVideoView* createVideoView();
-    ZtImageView* createImageView(bool unsaved);
-    void addView(ZtView* view, QString title, int width, int height, double resolution, bool makeCurrent);
+    ZtVideoView* createVideoView() override;
+    ZtImageView* createImageView(bool unsaved) override;
+    void addView(ZtView* view, QString title, int width, int height, double resolution, bool makeCurrent) override;
     bool activateTabByTitle(const QString& title);
-    ZtView* findVideoView() const;
+    ZtView* findVideoView() const override;
     ZtView* findBusyProcessView() const;
     void finishProcessView();
-    void updateStatusBar();
+    void updateStatusBar() override;
 
     // Captures.
     QString makeQuickSavePath(bool video);
-    QString nextAutoCapturePath();
+    QString nextAutoCapturePath() override;
     int captureCount() const override;
     double captureInterval() const override;
     int captureTotalTime() const override;
     int captureLightComp() const;
-    void setTimeLapseEnabled(bool enabled);
+    void setTimeLapseEnabled(bool enabled) override;
     void setCaptureStarted(bool started);
 
     // Measurement glue this window keeps until the measurement tool bar holds it.
@@ -80,9 +82,17 @@ public:
     DeviceChangeMonitor* deviceMonitor() const { return devices; }
     // The open camera, once the control panel tells; null without one.
     ZtCamera* openCamera() const { return camera; }
-    void setOpenCamera(ZtCamera* open) { camera = open; }
+    void setOpenCamera(ZtCamera* open) override { camera = open; }
     // Whether the camera last chosen has input/output lines.
-    void setIoControlSupported(bool supported) { ioSupported = supported; }
+    void setIoControlSupported(bool supported) override { ioSupported = supported; }
+
+    // CtrlPanelHost.
+    ZtView* activeView() const override { return currentView; }
+    double calibrationResolution() const override { return currentResolution(); }
+    void resetAdvancedBar(bool cameraOpen) override;
+    void startCaptureSeries(bool& started) override { setCaptureStarted(started); }
+    void showStatusMessage(const QString& text) override;
+    void showWaitDialog(int seconds) override;
 
     // CameraHost.
     int currentViewKind() const override;
@@ -113,6 +123,7 @@ public:
     // The control panel (camera list and camera panels) lives in the camera dock; until it
     // is built the dock shows `cameraDockContent`.
     QWidget* cameraDockContent = nullptr;
+    ZtCtrlPanel* ctrlPanel = nullptr;
     QComboBox* zoomCombo = nullptr;
     QAction* openAction = nullptr;
     QAction* saveAction = nullptr;
@@ -181,7 +192,7 @@ public slots:
     void onUpdateList(QString browseName);
     void handleError(eErrors error);
     void handleWarning(eWarnings warnings);
-    void reLayoutActions();
+    void reLayoutActions() override;
     void onRecvCustomMsg(eMMsg msg, int value);
     void onRecvProMsg(int* pdata, int row, bool gray);
     void onHistImageChanged(QImage& img);

@@ -4,6 +4,10 @@
 #include "mainwindow.h"
 
 #include "keymodifierflags.h"
+#include "ztctrlpanel.h"
+#include "ztpanel.h"
+#include "ztstatusbaritem.h"
+#include "zttimerdialog.h"
 #include "sdkfunctiontable.h"
 #include "textdictionary.h"
 #include "ztdockbar.h"
@@ -15,6 +19,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QFontMetrics>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QRegExp>
 #include <QSlider>
@@ -129,8 +135,9 @@ void MainWindow::handleWarning(eWarnings warnings)
 {
     QString text;
     if (warnings == WARNING_EXPOSURE_OUT_OF_RANGE) {
-        // The range comes from the control panel once it is part of the window.
-        const QString minimum, maximum;
+        QString minimum, maximum;
+        if (ctrlPanel)
+            ctrlPanel->getExpTimeRangeText(minimum, maximum);
         text = lookupString("ids_exptimeoutofrange");
         text.replace(QRegExp(QStringLiteral("%s([^<]*)")), minimum + QStringLiteral("\\1"));
         text.replace(QRegExp(QStringLiteral("%s")), maximum);
@@ -157,6 +164,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::onHideSideDocks()
 {
+    if (ctrlPanel)
+        for (ZtPanel* panel : ctrlPanel->visiblePanels)
+            panel->toggleFolded();
     cameraDock->hide();
     dockBar->show();
     reLayoutActions();
@@ -164,6 +174,11 @@ void MainWindow::onHideSideDocks()
 
 void MainWindow::onShowSideDocks(bool)
 {
+    if (ctrlPanel) {
+        ctrlPanel->restorePanels();
+        for (ZtPanel* panel : ctrlPanel->visiblePanels)
+            panel->toggleFolded();
+    }
     dockBar->hide();
     cameraDock->show();
     reLayoutActions();
@@ -172,6 +187,34 @@ void MainWindow::onShowSideDocks(bool)
 void MainWindow::reLayoutActions()
 {
     dockBar->clearPanels();
+    if (!ctrlPanel)
+        return;
+    const bool barShown = !dockBar->isHidden();
+    for (ZtPanel* panel : ctrlPanel->visiblePanels) {
+        panel->setFolded(barShown);
+        panel->setVisible(!barShown);
+        dockBar->addPanelAction(panel);
+    }
+}
+
+void MainWindow::resetAdvancedBar(bool)
+{
+    // The advanced processing tool bar is not part of this build.
+}
+
+void MainWindow::showStatusMessage(const QString& text)
+{
+    messageTimer->stop();
+    messageItem->setItemText(QFontMetrics(messageItem->font()).elidedText(text, Qt::ElideMiddle, 300));
+    messageItem->setToolTip(text);
+    messageItem->show();
+}
+
+void MainWindow::showWaitDialog(int seconds)
+{
+    ZtTimerDialog dialog(this);
+    dialog.startCountdown(seconds);
+    dialog.exec();
 }
 
 void MainWindow::onUpdateList(QString) {}

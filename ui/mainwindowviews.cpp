@@ -19,6 +19,7 @@
 #include "ztsavepanel.h"
 #include "ztstatusbaritem.h"
 #include "zttabwidget.h"
+#include "ztctrlpanel.h"
 #include "ztvideoview.h"
 
 #include <QAction>
@@ -72,6 +73,8 @@ void MainWindow::addView(ZtView* view, QString title, int width, int height, dou
     connect(view, &ZtView::scaleIndexChanged, zoomCombo, &QComboBox::setCurrentIndex);
     connect(view, &ZtView::canvChanged, this, &MainWindow::updateStatusBar);
     connect(view, &ZtView::canUndoChanged, this, &MainWindow::onCanUndoChanged);
+    if (ctrlPanel)
+        connect(view, &ZtView::close, ctrlPanel, &ZtCtrlPanel::onLiveViewClosed);
     if (title.isEmpty()) {
         title = QString::number(++imageTabCount);
     } else if (title == lookupString("ids_edf")) {
@@ -178,6 +181,8 @@ void MainWindow::updateStatusBar()
             recordItem->setItemText(QString());
             temperatureItem->setItemText(QString());
             fpsItem->setItemText(QString());
+        } else {
+            fpsItem->setItemText(camera ? camera->fpsInfo() : QString());
         }
     } else {
         for (ZtStatusBarItem* item : {recordItem, temperatureItem, fpsItem, sizeItem, resolutionItem})

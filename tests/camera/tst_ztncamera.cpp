@@ -25,17 +25,6 @@ public:
     int currentViewKind() const override { return LiveView; }
     void showFrame(const unsigned char*, int, int) override { ++shown; }
     QString quickSavePath(bool video) override { return video ? videoPath : QString(); }
-    bool measureWithLayer() const override { return true; }
-    double currentResolution() const override { return 0; }
-    QString liveWatermark() const override { return {}; }
-    QList<ZtShape*> cloneLiveShapes() const override { return {}; }
-    bool writeFitsImage(const QString&, const QImage&) override { return false; }
-    double captureInterval() const override { return 0; }
-    int captureCount() const override { return 0; }
-    int captureTotalTime() const override { return -1; }
-    int captureLightLead() const override { return -1; }
-    IoOptions ioOptions() const override { return {}; }
-    void setLiveAuxRectVisible(int, bool) override {}
 };
 
 // The camera the library's events go to, as the control panel relays them.

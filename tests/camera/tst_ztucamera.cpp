@@ -32,18 +32,7 @@ public:
         lastFrame = QSize(width, height);
         lastTopRow = QByteArray(reinterpret_cast<const char*>(data), width * 3);
     }
-    QString quickSavePath(bool) override { return QString(); }
-    bool measureWithLayer() const override { return true; }
-    double currentResolution() const override { return 0.0; }
-    QString liveWatermark() const override { return QString(); }
-    QList<ZtShape*> cloneLiveShapes() const override { return {}; }
-    bool writeFitsImage(const QString&, const QImage&) override { return false; }
-    double captureInterval() const override { return 0.0; }
-    int captureCount() const override { return 0; }
-    int captureTotalTime() const override { return -1; }
-    int captureLightLead() const override { return -1; }
     IoOptions ioOptions() const override { return io; }
-    void setLiveAuxRectVisible(int, bool) override {}
 };
 
 QStringList callLog()

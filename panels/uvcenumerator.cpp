@@ -1,0 +1,3 @@
+#include "uvcenumerator.h"
+
+QList<UvcDevice> UvcEnumerator::devices() { return {}; }

@@ -1,0 +1,482 @@
+// ZtCtrlPanel: the panel column, the camera list, opening and closing the camera, device
+// changes and the stored panel states.
+#include "ztctrlpanel.h"
+
+#include "appidentity.h"
+#include "ctrlpanelhost.h"
+#include "sdkfunctiontable.h"
+#include "settingsaccess.h"
+#include "startup.h"
+#include "textdictionary.h"
+#include "ztawbpanel.h"
+#include "ztbbpanel.h"
+#include "ztbitdepthpanel.h"
+#include "ztblacklevelpanel.h"
+#include "ztcamera.h"
+#include "ztcamlistpanel.h"
+#include "ztchromapanel.h"
+#include "ztcolorpanel.h"
+#include "ztdfcpanel.h"
+#include "ztffcpanel.h"
+#include "ztflippanel.h"
+#include "ztfpncpanel.h"
+#include "ztframepanel.h"
+#include "ztgainpanel.h"
+#include "ztheatpanel.h"
+#include "zthistpanel.h"
+#include "ztllexppanel.h"
+#include "ztmiscpanel.h"
+#include "ztncapturepanel.h"
+#include "ztnexppanel.h"
+#include "ztoemcapturepanel_morav.h"
+#include "ztpowerpanel.h"
+#include "ztrgbwbpanel.h"
+#include "ztroiwbpanel.h"
+#include "ztsamplepanel.h"
+#include "ztsharppanel.h"
+#include "zttecpanel.h"
+#include "zttriggerpanel.h"
+#include "zttwbpanel.h"
+#include "ztucamera.h"
+#include "ztvideoview.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+int ZtCtrlPanel::bbHighBitMode = 0;
+
+namespace {
+
+UvcEnumerator* enumeratorOverride = nullptr;
+
+QString usbName(const SdkDeviceRecord& record)
+{
+    int length = 0;
+    while (length < 64 && record.displayName[length] != 0)
+        ++length;
+    return QString::fromUtf16(record.displayName, length);
+}
+
+QString netName(const SdkNetDeviceRecord& record)
+{
+    return QString::fromUtf8(record.name, int(strnlen(record.name, sizeof record.name)));
+}
+
+} // namespace
+
+ZtCtrlPanel::ZtCtrlPanel(QWidget* parent) : QWidget(parent)
+{
+    qRegisterMetaType<ZTCamList>("ZTCamList");
+    qRegisterMetaType<eEvent>("eEvent");
+    qRegisterMetaType<eAuxRectType>("eAuxRectType");
+    createPanels();
+    initLayout();
+    setPanelsEnabled(false);
+    enumerateCameras(true);
+    connect(this, QOverload<QString>::of(&ZtCtrlPanel::eventHotPlug), this, &ZtCtrlPanel::onEventHotPlug);
+}
+
+ZtCtrlPanel::~ZtCtrlPanel()
+{
+    if (camera) {
+        camera->closeCamera();
+        disconnectCamera();
+        delete camera;
+        camera = nullptr;
+    }
+    for (const QPointer<ZtCamera>& retired : retiredCameras)
+        delete retired.data();
+}
+
+void ZtCtrlPanel::createPanels()
+{
+    camListPanel = new ZtCamListPanel(this);
+    nCapturePanel = new ZtNCapturePanel(this);
+    triggerPanel = new ZtTriggerPanel(this);
+    const bool oemEdition = std::strcmp(makerName(), "Morav") == 0;
+    if (oemEdition)
+        oemCapturePanel = new ZtOemCapturePanel_MORAV(this);
+    nExpPanel = new ZtNExpPanel(this);
+    llExpPanel = new ZtLLExpPanel(this);
+    twbPanel = new ZtTWBPanel(this);
+    awbPanel = new ZtAWBPanel(this);
+    rgbWbPanel0 = new ZtRGBWBPanel(this, 0);
+    rgbWbPanel1 = new ZtRGBWBPanel(this, 1);
+    roiWbPanel = new ZtROIWBPanel(this);
+    blackLevelPanel = new ZtBlackLevelPanel(this);
+    bbPanel = new ZtBBPanel(this);
+    colorPanel = new ZtColorPanel(this);
+    powerPanel = new ZtPowerPanel(this);
+    framePanel = new ZtFramePanel(this);
+    chromaPanel0 = new ZtChromaPanel(this, 0);
+    chromaPanel1 = new ZtChromaPanel(this, 1);
+    flipPanel = new ZtFlipPanel(this);
+    samplePanel = new ZtSamplePanel(this);
+    bitdepthPanel = new ZtBitdepthPanel(this);
+    histPanel = new ZtHistPanel(this);
+    dfcPanel = new ZtDfcPanel(this);
+    ffcPanel = new ZtFfcPanel(this);
+    fpncPanel = new ZtFpncPanel(this);
+    tecPanel = new ZtTecPanel(this);
+    heatPanel = new ZtHeatPanel(this);
+    miscPanel0 = new ZtMiscPanel(this, 0);
+    miscPanel1 = new ZtMiscPanel(this, 1);
+    gainPanel = new ZtGainPanel(this);
+    sharpPanel = new ZtSharpPanel(this);
+    connect(camListPanel, &ZtCamListPanel::camClicked, this, &ZtCtrlPanel::onCamClicked);
+
+    for (ZtPanel* panel : std::initializer_list<ZtPanel*>{triggerPanel, llExpPanel, awbPanel, rgbWbPanel0,
+                                                          rgbWbPanel1, roiWbPanel, chromaPanel1, miscPanel1})
+        panel->setVisible(false);
+    capturePanel = nCapturePanel;
+    if (oemCapturePanel) {
+        nCapturePanel->setVisible(false);
+        capturePanel = static_cast<ZtCapturePanel*>(oemCapturePanel);
+    }
+    expPanel = static_cast<ZtExpPanel*>(nExpPanel);
+    wbPanel = static_cast<ZtWBPanel*>(twbPanel);
+    chromaPanel = chromaPanel0;
+    miscPanel = miscPanel0;
+
+    for (ZtPanel* panel : std::initializer_list<ZtPanel*>{
+             expPanel, bbPanel, blackLevelPanel, wbPanel, colorPanel, powerPanel, framePanel, chromaPanel,
+             flipPanel, samplePanel, bitdepthPanel, histPanel, dfcPanel, ffcPanel, fpncPanel, tecPanel,
+             heatPanel, miscPanel, gainPanel, sharpPanel})
+        panel->hideGroupBox();
+
+    allPanels = {camListPanel, nCapturePanel, triggerPanel};
+    if (oemCapturePanel)
+        allPanels << static_cast<ZtPanel*>(oemCapturePanel);
+    allPanels << static_cast<ZtPanel*>(nExpPanel) << static_cast<ZtPanel*>(llExpPanel)
+              << static_cast<ZtPanel*>(twbPanel) << static_cast<ZtPanel*>(awbPanel)
+              << static_cast<ZtPanel*>(rgbWbPanel0) << static_cast<ZtPanel*>(rgbWbPanel1)
+              << static_cast<ZtPanel*>(roiWbPanel) << blackLevelPanel << bbPanel << colorPanel << powerPanel
+              << framePanel << chromaPanel0 << chromaPanel1 << flipPanel << samplePanel << bitdepthPanel << histPanel
+              << dfcPanel << ffcPanel << fpncPanel << gainPanel << tecPanel << heatPanel << sharpPanel << miscPanel0
+              << miscPanel1;
+    visiblePanels = {camListPanel, capturePanel, expPanel, bbPanel, blackLevelPanel, wbPanel,
+                     colorPanel, powerPanel, framePanel, chromaPanel, flipPanel, samplePanel,
+                     bitdepthPanel, histPanel, dfcPanel, ffcPanel, fpncPanel, gainPanel,
+                     tecPanel, heatPanel, sharpPanel, miscPanel};
+}
+
+void ZtCtrlPanel::initLayout()
+{
+    scrollArea = new QScrollArea(this);
+    auto* content = new QWidget(scrollArea);
+    content->setContentsMargins(0, 0, 0, 0);
+    columnLayout = new QVBoxLayout(content);
+    for (ZtPanel* panel : allPanels)
+        columnLayout->addWidget(panel);
+    columnLayout->addStretch(1);
+    columnLayout->setSpacing(2);
+    columnLayout->setContentsMargins(1, 1, 1, 1);
+    scrollArea->setWidget(content);
+    scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollArea->setWidgetResizable(true);
+    scrollArea->setMinimumWidth(dpiScaled(320));
+    scrollArea->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    connect(scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, content, QOverload<>::of(&QWidget::repaint));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(scrollArea);
+    setMaximumWidth(dpiScaled(640));
+}
+
+UvcEnumerator* ZtCtrlPanel::uvcEnumerator()
+{
+    if (enumeratorOverride)
+        return enumeratorOverride;
+    static UvcEnumerator* shared = new UvcEnumerator;
+    return shared;
+}
+
+void ZtCtrlPanel::setUvcEnumerator(UvcEnumerator* enumerator) { enumeratorOverride = enumerator; }
+
+void ZtCtrlPanel::enumerateCameras(bool skipNetwork)
+{
+    camListPanel->clearCameras();
+    SdkDeviceRecord records[SDK_MAX_USB_DEVICES] = {};
+    const int usbCount = sdkEnumUsbCameras(records);
+    for (int i = 0; i < usbCount; ++i) {
+        usbDevices[size_t(i)] = records[i];
+        camListPanel->addCamera(usbName(records[i]), 1, i);
+    }
+    if (featureEnabled()) {
+        enumerateUvcCameras();
+        if (!skipNetwork) {
+            const int netCount = sdkEnumNetCameras(netDevices.data(), int(netDevices.size()));
+            for (int i = 0; i < netCount; ++i)
+                camListPanel->addCamera(netName(netDevices[size_t(i)]), 2, i);
+        }
+    }
+    if (camListPanel->cameras().isEmpty())
+        camListPanel->addCamera(lookupString("ids_nodevice"), 0, 0);
+}
+
+void ZtCtrlPanel::enumerateUvcCameras()
+{
+    UvcEnumerator* enumerator = uvcEnumerator();
+    uvcDevices = enumerator->devices();
+    for (int i = 0; i < uvcDevices.size(); ++i)
+        camListPanel->addCamera(uvcDevices.at(i).name, 3, i);
+    disconnect(enumerator, &UvcEnumerator::scmosHotPlug, this, &ZtCtrlPanel::onEventHotPlug);
+    connect(enumerator, &UvcEnumerator::scmosHotPlug, this, &ZtCtrlPanel::onEventHotPlug);
+}
+
+void ZtCtrlPanel::onCamClicked(ZTCamList entry)
+{
+    if (camera)
+        return;
+    switch (entry.kind) {
+    case 1:
+        if (entry.index < 0 || entry.index >= int(usbDevices.size()))
+            return;
+        selectedUsbDevice = usbDevices[size_t(entry.index)];
+        camera = new ZtUCamera(selectedUsbDevice);
+        break;
+    case 2:
+        // Network cameras are opened once their camera class is part of the program.
+        if (entry.index < 0 || entry.index >= int(netDevices.size()))
+            return;
+        openNetDevice = netDevices[size_t(entry.index)];
+        return;
+    case 3:
+        // Likewise standard video-capture cameras.
+        if (entry.index < 0 || entry.index >= uvcDevices.size())
+            return;
+        selectedUvcDevice = uvcDevices.at(entry.index);
+        return;
+    default:
+        return;
+    }
+    openCamera();
+}
+
+void ZtCtrlPanel::openCamera()
+{
+    if (!camera)
+        return;
+    CtrlPanelHost* host = ctrlPanelHost();
+    infoTimer = new QTimer(this);
+    infoTimer->setInterval(1000);
+    connect(infoTimer, &QTimer::timeout, this, &ZtCtrlPanel::onShowVideoInfo);
+    ZtVideoView* live = host ? host->createVideoView() : nullptr;
+    connect(camera, SIGNAL(getBitdepth(int,int,bool)), this, SLOT(UpdateBlackBalanceRange(int,int,bool)));
+    connect(camera, SIGNAL(getBitdepth(int,int,bool)), this, SLOT(UpdateBlackLevelRange(int,int,bool)));
+    if (!live || camera->openCamera() != 0) {
+        // The view was never added as a tab; nothing else uses it.
+        if (live)
+            live->deleteLater();
+        closeCamera();
+        emit errorOccured(ERROR_OPEN_FAILED);
+        return;
+    }
+    host->addView(live, camera->videoTitle(), int(camera->frameHeader.biWidth), int(camera->frameHeader.biHeight),
+                  host->calibrationResolution(), true);
+    host->setOpenCamera(camera);
+    if (auto* usb = qobject_cast<ZtUCamera*>(camera))
+        host->setIoControlSupported(usb->hasIoLines());
+    host->resetAdvancedBar(true);
+    host->setTimeLapseEnabled(true);
+    setupPanels();
+    onAuxRectChanged();
+    connect(live, &ZtVideoView::auxRectChanged, camera, &ZtCamera::onAuxRectChanged);
+    connect(live, &ZtVideoView::auxRectChangedFini, camera, &ZtCamera::onAuxRectChangedFini);
+    if (!histPanel->isCollapsed())
+        camera->setHistogramCallback(&ZtCtrlPanel::histogramCallback, this);
+    infoTimer->start(1000);
+}
+
+void ZtCtrlPanel::closeCamera()
+{
+    savePanelStatus();
+    capturePanel->resetTriggerButtons();
+    if (CtrlPanelHost* host = ctrlPanelHost()) {
+        host->resetAdvancedBar(false);
+        host->setTimeLapseEnabled(false);
+    }
+    if (infoTimer) {
+        infoTimer->stop();
+        delete infoTimer;
+        infoTimer = nullptr;
+    }
+    if (camera) {
+        if (CtrlPanelHost* host = ctrlPanelHost())
+            host->setOpenCamera(nullptr);
+        ZtCamera* closing = camera;
+        camera = nullptr;
+        closing->setHistogramCallback(nullptr, nullptr);
+        closing->closeCamera();
+        ++cameraGeneration;
+        camera = closing;
+        disconnectCamera();
+        camera = nullptr;
+        // The close may run inside one of the camera's own signals: the object goes once
+        // control is back in the event loop, and reports nothing more until then.
+        closing->blockSignals(true);
+        retiredCameras.removeAll(nullptr);
+        retiredCameras.append(closing);
+        closing->deleteLater();
+    }
+    setPanelsEnabled(false);
+}
+
+void ZtCtrlPanel::onLiveViewClosed(eViewType type)
+{
+    if (type == VIEW_LIVE) {
+        closeCamera();
+        capturePanel->clearResolutionLists();
+    } else if (type == VIEW_PROCESSED) {
+        if (CtrlPanelHost* host = ctrlPanelHost())
+            host->resetAdvancedBar(camera != nullptr);
+    }
+}
+
+void ZtCtrlPanel::setPanelsEnabled(bool on)
+{
+    capturePanel->setCtrlEnabled(0, on);
+    capturePanel->setCtrlEnabled(1, on);
+    capturePanel->setCtrlEnabled(2, on && camera && camera->stillSelectable);
+    for (int control : {3, 4, 6, 7, 8, 15})
+        capturePanel->setCtrlEnabled(control, on);
+    for (ZtPanel* panel : std::initializer_list<ZtPanel*>{expPanel, bbPanel, blackLevelPanel, wbPanel, colorPanel,
+                                                          powerPanel, framePanel, chromaPanel, flipPanel,
+                                                          samplePanel, bitdepthPanel, histPanel})
+        panel->setBodyEnabled(on);
+    const bool corrections = !capturePanel->isTriggerMode();
+    for (ZtPanel* panel : std::initializer_list<ZtPanel*>{dfcPanel, ffcPanel, fpncPanel})
+        panel->setBodyEnabled(corrections);
+    for (ZtPanel* panel : std::initializer_list<ZtPanel*>{tecPanel, heatPanel, miscPanel, gainPanel, sharpPanel})
+        panel->setBodyEnabled(on);
+}
+
+QList<QPair<ZtPanel*, const char*>> ZtCtrlPanel::panelStatusKeys() const
+{
+    return {{camListPanel, "PanelCamList"},
+            {capturePanel, "PanelCapture"},
+            {expPanel, "PanelExposure"},
+            {bbPanel, "PanelBb"},
+            {blackLevelPanel, "PanelBlacklevel"},
+            {wbPanel, "PanelWb"},
+            {colorPanel, "PanelColor"},
+            {chromaPanel, "PanelChroma"},
+            {framePanel, "PanelFrameSpeed"},
+            {flipPanel, "PanelFlip"},
+            {powerPanel, "PanelPower"},
+            {samplePanel, "PanelSample"},
+            {bitdepthPanel, "PanelBitdepth"},
+            {histPanel, "PanelHist"},
+            {dfcPanel, "PanelDfc"},
+            {ffcPanel, "PanelFfc"},
+            {fpncPanel, "PanelFpnc"},
+            {miscPanel, "PanelMisc"},
+            {tecPanel, "PanelTec"},
+            {heatPanel, "PanelHeat"},
+            {gainPanel, "PanelGain"},
+            {sharpPanel, "PanelSharp"}};
+}
+
+void ZtCtrlPanel::applyPanelStatus()
+{
+    const SettingsGroup group = applicationSettingsGroup("PanelStatus");
+    for (const auto& entry : panelStatusKeys()) {
+        const QString key = QString::fromLatin1(entry.second);
+        const qint64 fallback = (key == QLatin1String("PanelCamList") || key == QLatin1String("PanelCapture")) ? 0 : 1;
+        const bool collapsed = readCameraInt(group, key, fallback, 0, 1) != 0;
+        if (entry.first->isCollapsed() != collapsed)
+            entry.first->hideGroupBox();
+    }
+    setPanelsEnabled(true);
+}
+
+void ZtCtrlPanel::savePanelStatus()
+{
+    const SettingsGroup group = applicationSettingsGroup("PanelStatus");
+    for (const auto& entry : panelStatusKeys())
+        writeCameraParam(group, QString::fromLatin1(entry.second), entry.first->isCollapsed() ? 1 : 0);
+}
+
+void ZtCtrlPanel::restorePanels()
+{
+    for (ZtPanel* panel : allPanels) {
+        columnLayout->removeWidget(panel);
+        columnLayout->insertWidget(columnLayout->count() - 1, panel);
+    }
+    for (ZtPanel* panel : visiblePanels)
+        panel->setVisible(true);
+}
+
+void ZtCtrlPanel::onEventHotPlug(QString)
+{
+    const QList<ZTCamList> before = camListPanel->cameras();
+    enumerateCameras(false);
+    const QList<ZTCamList> after = camListPanel->cameras();
+    bool gone = after.size() < before.size();
+    if (before.size() == 1 && after.size() == 1 && after.first().kind == 0 && before.first().kind != 0)
+        gone = true;
+    if (camera && gone) {
+        closeCamera();
+        emit errorOccured(ERROR_DEVICE_REMOVED);
+    }
+}
+
+void ZtCtrlPanel::relayNetworkEvent(uint event, uint param)
+{
+    if (event == 1) {
+        onEventEnum();
+        return;
+    }
+    if (camera && camera->cameraType() == 2)
+        emit camera->eventOccurred(event, param);
+}
+
+void ZtCtrlPanel::onEventEnum()
+{
+    const int count = sdkEnumNetCameras(netDevices.data(), int(netDevices.size()));
+    if (camera && camera->cameraType() == 2) {
+        bool listed = false;
+        for (int i = 0; i < count && !listed; ++i)
+            listed = strncmp(netDevices[size_t(i)].id, openNetDevice.id, sizeof openNetDevice.id) == 0;
+        if (!listed) {
+            closeCamera();
+            emit errorOccured(ERROR_DEVICE_REMOVED);
+        }
+    }
+    enumerateCameras(false);
+}
+
+QObject* ZtCtrlPanel::roleObject(Role role) const
+{
+    switch (role) {
+    case RoleCamera: return camera;
+    case RoleSelf: return const_cast<ZtCtrlPanel*>(this);
+    case RoleMainWindow: return dynamic_cast<QObject*>(ctrlPanelHost());
+    case RoleBlackBalance: return bbPanel;
+    case RoleBlackLevel: return blackLevelPanel;
+    case RoleCapture: return capturePanel;
+    case RoleExposure: return expPanel;
+    case RoleWhiteBalance: return wbPanel;
+    case RoleColor: return colorPanel;
+    case RolePower: return powerPanel;
+    case RoleFrame: return framePanel;
+    case RoleChroma: return chromaPanel;
+    case RoleSample: return samplePanel;
+    case RoleBitdepth: return bitdepthPanel;
+    case RoleFlip: return flipPanel;
+    case RoleHist: return histPanel;
+    case RoleMisc: return miscPanel;
+    case RoleTec: return tecPanel;
+    case RoleHeat: return heatPanel;
+    case RoleDfc: return dfcPanel;
+    case RoleFfc: return ffcPanel;
+    case RoleFpnc: return fpncPanel;
+    case RoleGain: return gainPanel;
+    case RoleSharp: return sharpPanel;
+    }
+    return nullptr;
+}
