@@ -1,6 +1,7 @@
 // The capture panel interface on the standard panel: resolution lists, selections that
 // reach the camera and those that do not, recording texts and icons with the F9 shortcut,
 // the control groups, and the defaults every variant without the controls answers.
+#include "startup.h"
 #include "textdictionary.h"
 #include "ztncapturepanel.h"
 
@@ -40,6 +41,16 @@ private slots:
         QVERIFY(!panel.recordPushButton()->isEnabled());
         QCOMPARE(panel.snapPushButton()->shortcut(), QKeySequence(Qt::Key_F8));
         QCOMPARE(panel.recordPushButton()->shortcut(), QKeySequence(Qt::Key_F9));
+    }
+
+    void buttonSizesFollowDpi()
+    {
+        applyScreenDpi(144);
+        ZtNCapturePanel panel(&owner);
+        applyScreenDpi(96);
+        QCOMPARE(panel.snapPushButton()->iconSize(), QSize(68, 68));
+        QCOMPARE(panel.recordPushButton()->maximumHeight(), 72);
+        QCOMPARE(panel.maximumWidth(), 960);
     }
 
     void resolutionLists()

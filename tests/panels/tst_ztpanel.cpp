@@ -163,6 +163,7 @@ private slots:
         QCOMPARE(panel.header->isFolded(), folded);
         QCOMPARE(panel.header->collapseWidget()->isVisible(), !folded);
         QCOMPARE(panel.maximumWidth(), maxWidth);
+        QCOMPARE(panel.header->maximumHeight(), 28 * dpi / 96);
         QCOMPARE(panel.hideStatusCalls, hideStatusCalls);
         const QString iconName = collapsed ? ":/images/expansion.png" : ":/images/collapse.png";
         QCOMPARE(imageOf(panel.header->collapseWidget()->icon()), imageOf(QIcon(iconName)));
