@@ -77,12 +77,10 @@ void applyControls(uint8_t* frame, int width, int height, int64_t stride, const 
     }
 }
 
-ChannelMeans channelMeans(const uint8_t* frame, int width, int height, int64_t stride, const int ltrb[4],
-                         bool hflip, bool vflip)
+bool measuredRegion(int width, int height, const int ltrb[4], int region[4], int& step)
 {
-    ChannelMeans means;
-    if (!frame || width <= 0 || height <= 0 || !ltrb)
-        return means;
+    if (width <= 0 || height <= 0 || !ltrb)
+        return false;
     int l = std::max(0, ltrb[0]), t = std::max(0, ltrb[1]);
     int r = std::min(width - 1, ltrb[2]), b = std::min(height - 1, ltrb[3]);
     if (l > r || t > b) {
@@ -91,7 +89,22 @@ ChannelMeans channelMeans(const uint8_t* frame, int width, int height, int64_t s
         r = width - 1;
         b = height - 1;
     }
-    const int step = sampleStep(int64_t(r - l + 1) * (b - t + 1));
+    region[0] = l;
+    region[1] = t;
+    region[2] = r;
+    region[3] = b;
+    step = sampleStep(int64_t(r - l + 1) * (b - t + 1));
+    return true;
+}
+
+ChannelMeans channelMeans(const uint8_t* frame, int width, int height, int64_t stride, const int ltrb[4],
+                          bool hflip, bool vflip)
+{
+    ChannelMeans means;
+    int region[4], step = 1;
+    if (!frame || !measuredRegion(width, height, ltrb, region, step))
+        return means;
+    const int l = region[0], t = region[1], r = region[2], b = region[3];
     double sum[3] = {0, 0, 0};
     int64_t count = 0;
     for (int sy = t; sy <= b; sy += step) {

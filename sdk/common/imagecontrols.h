@@ -18,7 +18,7 @@ struct ImageControls {
     int saturation = 128;           // 128 = unchanged, 0 = grey
     uint16_t low[4] = {0, 0, 0, 0}; // output levels: red, green, blue, grey
     uint16_t high[4] = {255, 255, 255, 255};
-    bool mono = false;              // saturation and hue do nothing
+    bool mono = false; // saturation and hue do nothing
     bool identity() const;
 };
 
@@ -39,6 +39,9 @@ struct ChannelMeans {
 // rectangle holds no pixel of it. At most about 65536 pixels are sampled.
 ChannelMeans channelMeans(const uint8_t* frame, int width, int height, int64_t stride, const int ltrb[4],
                           bool hflip, bool vflip);
+// The sensor rectangle channelMeans measures (clipped, or the whole frame) and the step
+// between its sampled rows and columns; false for an empty frame.
+bool measuredRegion(int width, int height, const int ltrb[4], int region[4], int& step);
 
 // The step between sampled rows and columns that keeps a measurement to about 65536
 // pixels.

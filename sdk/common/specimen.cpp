@@ -28,26 +28,42 @@ public:
                a.centreY == b.centreY && a.scale == b.scale && a.focus == b.focus && a.mono == b.mono &&
                a.skipping == b.skipping;
     }
-    static bool holds(const SceneCache& cache, const FrameRequest& r)
-    {
-        return cache.m_valid && sameField(cache.m_key, r);
-    }
-    static const uint8_t* rows(const SceneCache& cache) { return cache.m_rows.data(); }
-    // The rows to fill, or null when the frame is too large to keep.
+    static const uint8_t* rows(const SceneCache& cache) { return cache.m_rows->data(); }
+    // The rows to fill, or null when the frame is too large to keep. Rows a copy still
+    // shares are left to it.
     static uint8_t* start(SceneCache& cache, const FrameRequest& r)
     {
         cache.m_valid = false;
         const int64_t bytes = int64_t(r.width) * r.height * 3;
         if (bytes > SceneCache::kMostBytes) {
-            std::vector<uint8_t>().swap(cache.m_rows);
+            cache.m_rows.reset();
+            cache.m_spare.reset();
             return nullptr;
         }
-        cache.m_rows.resize(size_t(bytes));
+        if (cache.m_rows && cache.m_rows.use_count() > 1) {
+            std::swap(cache.m_rows, cache.m_spare);
+            if (cache.m_rows && cache.m_rows.use_count() > 1)
+                cache.m_rows.reset();
+        }
+        if (!cache.m_rows)
+            cache.m_rows = std::make_shared<std::vector<uint8_t>>();
+        cache.m_rows->resize(size_t(bytes));
         cache.m_key = r;
-        return cache.m_rows.data();
+        return cache.m_rows->data();
     }
     static void finish(SceneCache& cache) { cache.m_valid = true; }
 };
+
+bool SceneCache::holds(const FrameRequest& request) const
+{
+    return m_valid && m_rows && SceneAccess::sameField(m_key, request);
+}
+
+bool SceneCache::keeps(const FrameRequest& request)
+{
+    return !request.covered && request.width > 0 && request.height > 0 &&
+           int64_t(request.width) * request.height * 3 <= kMostBytes;
+}
 
 namespace {
 
@@ -146,7 +162,8 @@ struct HotPixel {
 class FrameJob
 {
 public:
-    FrameJob(const FrameRequest& r, uint8_t* frame, int64_t stride, SceneCache* cache);
+    FrameJob(const FrameRequest& r, uint8_t* frame, int64_t stride, SceneCache* cache,
+             const std::vector<uint8_t>* wanted);
     void run();
 
 private:
@@ -194,11 +211,14 @@ private:
     std::vector<uint8_t> scene, sensed;
     std::vector<BlendRun> runs;
     SceneCache* cache;
-    uint8_t* keep = nullptr; // the cache's rows while this frame fills them
+    uint8_t* keep = nullptr;            // the cache's rows while this frame fills them
+    const std::vector<uint8_t>* wanted; // rows to write; null: all
+    bool wants(int y) const { return !wanted || (*wanted)[size_t(y)] != 0; }
 };
 
-FrameJob::FrameJob(const FrameRequest& request, uint8_t* f, int64_t s, SceneCache* c)
-    : r(request), frame(f), stride(s), width(request.width), height(request.height), cache(c)
+FrameJob::FrameJob(const FrameRequest& request, uint8_t* f, int64_t s, SceneCache* c,
+                   const std::vector<uint8_t>* w)
+    : r(request), frame(f), stride(s), width(request.width), height(request.height), cache(c), wanted(w)
 {}
 
 void FrameJob::prepareGeometry()
@@ -261,9 +281,11 @@ void FrameJob::prepareDefocus()
             double depth = 0;
             for (int k = 0; k < kDepthTerms; ++k)
                 depth += fx[size_t(bx) * kDepthTerms + k] * fy[size_t(by) * kDepthTerms + k];
-            if (std::isfinite(r.depthStep) && (floorDiv(int64_t((areaCol0 + bx) * kDefocusWidth * pixel), 256) & 1))
+            if (std::isfinite(r.depthStep) &&
+                (floorDiv(int64_t((areaCol0 + bx) * kDefocusWidth * pixel), 256) & 1))
                 depth += r.depthStep;
-            defocus[size_t(by) * blockCols + bx] = r.allInFocus ? Defocus{} : defocusFor(defocusBlur(focus - depth));
+            defocus[size_t(by) * blockCols + bx] =
+                r.allInFocus ? Defocus{} : defocusFor(defocusBlur(focus - depth));
         }
 }
 
@@ -354,11 +376,13 @@ void FrameJob::run()
     sensed.assign(rowBytes + 2 * kBlockBytes, 0);
     if (r.covered) {
         for (int y = 0; y < height; ++y)
-            finishRow(y, scene.data());
-    } else if (cache && SceneAccess::holds(*cache, r)) {
+            if (wants(y))
+                finishRow(y, scene.data());
+    } else if (cache && cache->holds(r)) {
         const uint8_t* rows = SceneAccess::rows(*cache);
         for (int y = 0; y < height; ++y)
-            finishRow(y, rows + size_t(y) * rowBytes);
+            if (wants(y))
+                finishRow(y, rows + size_t(y) * rowBytes);
     } else {
         if (cache)
             keep = SceneAccess::start(*cache, r);
@@ -420,7 +444,8 @@ void FrameJob::renderBand(int y0, int y1, int64_t tileRow)
         }
         if (keep)
             std::memcpy(keep + size_t(y) * size_t(width) * 3, scene.data(), size_t(width) * 3);
-        finishRow(y, scene.data());
+        if (wants(y))
+            finishRow(y, scene.data());
     }
 }
 
@@ -563,12 +588,15 @@ void FrameJob::finishRow(int y, const uint8_t* sceneRow)
 
 } // namespace
 
-void renderFrame(const FrameRequest& request, uint8_t* frame, int64_t stride, SceneCache* scene)
+void renderFrame(const FrameRequest& request, uint8_t* frame, int64_t stride, SceneCache* scene,
+                 const std::vector<uint8_t>* rows)
 {
     if (!frame || request.width <= 0 || request.height <= 0 || request.width > kMaxSide ||
         request.height > kMaxSide || stride < int64_t(request.width) * 3)
         return;
-    FrameJob job(request, frame, stride, scene);
+    if (rows && rows->size() < size_t(request.height))
+        rows = nullptr;
+    FrameJob job(request, frame, stride, scene, rows);
     job.run();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace standin {
@@ -54,8 +55,9 @@ struct FrameRequest {
 // The specimen as the last frame rendered with it saw it, before the sensor: a camera whose
 // field, focus and size stay the same from frame to frame draws only the sensor's part of
 // the next one (its gains, shading, fresh noise, fixed pattern and hot pixels) over the
-// kept scene, which gives the same bytes as drawing it all again. One per camera; used by
-// one renderer at a time. Filled and read by renderFrame alone.
+// kept scene, which gives the same bytes as drawing it all again. One per camera, used by
+// one renderer at a time; a copy shares the scene and keeps it as it is (the original
+// draws the next field into other memory), so a frame can be drawn from it later.
 class SceneCache
 {
 public:
@@ -63,20 +65,28 @@ public:
     static constexpr int64_t kMostBytes = int64_t(96) << 20;
 
     void clear() { m_valid = false; }
+    // Whether frames of this request draw only the sensor.
+    bool holds(const FrameRequest& request) const;
+    // Whether a frame of this request can keep its scene (covered frames have none).
+    static bool keeps(const FrameRequest& request);
 
 private:
     friend class SceneAccess;
     FrameRequest m_key;
     bool m_valid = false;
-    std::vector<uint8_t> m_rows; // 3 * width bytes per row, top row first
+    std::shared_ptr<std::vector<uint8_t>> m_rows;  // 3 * width bytes per row, top row first
+    std::shared_ptr<std::vector<uint8_t>> m_spare; // the previous field's, while a copy holds it
 };
 
 // Renders the field of view into frame (stride bytes per row, bottom row first). Writes
 // exactly 3 * width bytes of each of the height rows; the row padding is left alone.
 // Requests without a frame, with a stride below 3 * width or with a size above
 // 16384 x 16384 render nothing. With a scene cache, a frame of the same field as the
-// cache's last reuses its scene, and any other frame leaves its own there.
-void renderFrame(const FrameRequest& request, uint8_t* frame, int64_t stride, SceneCache* scene = nullptr);
+// cache's last reuses its scene, and any other frame leaves its own there. With `rows`
+// (one flag per row of the request, top first), only the flagged rows are written; the
+// scene is kept whole all the same.
+void renderFrame(const FrameRequest& request, uint8_t* frame, int64_t stride, SceneCache* scene = nullptr,
+                 const std::vector<uint8_t>* rows = nullptr);
 
 // Depth of the specimen's surface at a specimen position, in the units of
 // FrameRequest::focus (micrometres). A region is sharp when focus equals its depth.

@@ -20,6 +20,7 @@
 
 namespace standin {
 struct FrameRequest;
+struct ImageControls;
 class SceneCache;
 } // namespace standin
 
@@ -123,12 +124,16 @@ public:
     int fieldOfView(double* left, double* top, double* pixel) const;
 
 private:
+    struct Deferred;
     struct Frame {
         std::vector<uint8_t> pixels;
         int width = 0, height = 0;
         int64_t stride = 0;
         uint32_t sequence = 0;
         bool fresh = false; // not pulled yet
+        // Set: the pull draws the frame from a kept scene, and `pixels` holds only the rows
+        // the measurements read.
+        std::shared_ptr<const Deferred> deferred;
     };
     struct Correction { // flat field or fixed pattern
         bool enabled = false, captured = false;
@@ -163,6 +168,9 @@ private:
                       standin::SceneCache& scene);
     void produceStill(std::unique_lock<std::mutex>& lock, uint64_t generation);
     void render(const Setup& setup, Frame& frame, Stats* stats, standin::SceneCache* scene);
+    // The image controls and the frame number, last of all.
+    static void finishPicture(uint8_t* pixels, int64_t stride, const standin::FrameRequest& q,
+                              const standin::ImageControls& controls, bool stamp, uint32_t sequence);
     Outcome absorbLocked(const Setup& setup, const Stats& stats);
     void deliver(std::unique_lock<std::mutex>& lock, uint64_t generation, const Outcome& outcome);
     bool callOut(std::unique_lock<std::mutex>& lock, uint64_t generation, uint32_t event);

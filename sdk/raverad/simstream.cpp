@@ -8,8 +8,8 @@
 
 #include "hashmix.h"
 #include "imagecontrols.h"
-#include "simimage.h"
 #include "sensorkernel.h"
+#include "simimage.h"
 #include "simulator.h"
 #include "specimen.h"
 
@@ -433,6 +433,16 @@ SimCamera::Setup SimCamera::setupLocked(bool still, int stillIndex) const
     return s;
 }
 
+// A frame whose drawing waits for the pull: what it takes to draw it then, exactly as the
+// worker would have.
+struct SimCamera::Deferred {
+    standin::FrameRequest request;
+    standin::SceneCache scene; // shares the kept scene, which stays as it is
+    standin::ImageControls controls;
+    bool stamp = false;
+    uint32_t sequence = 0;
+};
+
 void SimCamera::render(const Setup& setup, Frame& frame, Stats* stats, standin::SceneCache* scene)
 {
     const standin::FrameRequest& q = setup.request;
@@ -441,8 +451,36 @@ void SimCamera::render(const Setup& setup, Frame& frame, Stats* stats, standin::
     frame.stride = sdkFrameStride(q.width);
     frame.pixels.resize(size_t(frame.stride) * size_t(q.height));
     frame.sequence = setup.sequence;
+    frame.deferred.reset();
     uint8_t* pixels = frame.pixels.data();
-    standin::renderFrame(q, pixels, frame.stride, scene);
+    if (stats && scene && standin::SceneCache::keeps(q)) {
+        // The sensor rows the measurements read are drawn now, and the scene is kept; the
+        // pull draws the whole frame from it straight into the caller's buffer, so a frame
+        // is written once instead of drawn, then copied.
+        std::vector<uint8_t> rows(size_t(q.height), 0);
+        const int step = standin::sampleStep(int64_t(q.width) * q.height);
+        for (int m = 0; m < q.height; m += step) // the histogram's rows, in memory order
+            rows[size_t(setup.vflip ? m : q.height - 1 - m)] = 1;
+        const bool measured[3] = {setup.measureExposure, setup.measureWhite, setup.measureBlack};
+        const Rect kinds[3] = {Rect::AutoExposure, Rect::WhiteBalance, Rect::BlackBalance};
+        for (int k = 0; k < 3; ++k) {
+            int region[4], regionStep = 1;
+            if (measured[k] &&
+                standin::measuredRegion(q.width, q.height, setup.rects[int(kinds[k])], region, regionStep))
+                for (int y = region[1]; y <= region[3]; y += regionStep)
+                    rows[size_t(y)] = 1;
+        }
+        standin::renderFrame(q, pixels, frame.stride, scene, &rows);
+        auto deferred = std::make_shared<Deferred>();
+        deferred->request = q;
+        deferred->scene = *scene;
+        deferred->controls = setup.controls;
+        deferred->stamp = setup.stamp;
+        deferred->sequence = setup.sequence;
+        frame.deferred = std::move(deferred);
+    } else {
+        standin::renderFrame(q, pixels, frame.stride, scene);
+    }
     if (stats) { // as the sensor saw it, before the image controls
         histogram(pixels, q.width, q.height, frame.stride, stats->histogram);
         const int* ae = setup.rects[int(Rect::AutoExposure)];
@@ -458,9 +496,16 @@ void SimCamera::render(const Setup& setup, Frame& frame, Stats* stats, standin::
                 standin::channelMeans(pixels, q.width, q.height, frame.stride,
                                       setup.rects[int(Rect::BlackBalance)], setup.hflip, setup.vflip);
     }
-    standin::applyControls(pixels, q.width, q.height, frame.stride, setup.controls);
-    if (setup.stamp)
-        stampSequence(pixels, q.width, q.height, frame.stride, setup.sequence);
+    if (!frame.deferred)
+        finishPicture(pixels, frame.stride, setup.request, setup.controls, setup.stamp, setup.sequence);
+}
+
+void SimCamera::finishPicture(uint8_t* pixels, int64_t stride, const standin::FrameRequest& q,
+                              const standin::ImageControls& controls, bool stamp, uint32_t sequence)
+{
+    standin::applyControls(pixels, q.width, q.height, stride, controls);
+    if (stamp)
+        stampSequence(pixels, q.width, q.height, stride, sequence);
 }
 
 void SimCamera::produceFrame(std::unique_lock<std::mutex>& lock, uint64_t generation, Frame& back,
@@ -676,7 +721,19 @@ int SimCamera::pullImage(void* frame, int bits, int* width, int* height)
     if (frame) {
         if (!m_front.fresh)
             return kNoFrame;
-        standin::copyFrame(frame, m_front.pixels.data(), size_t(m_front.stride) * size_t(m_front.height));
+        if (m_front.deferred) {
+            const Deferred& d = *m_front.deferred;
+            auto* out = static_cast<uint8_t*>(frame);
+            standin::SceneCache scene = d.scene; // held: only the sensor is drawn
+            standin::renderFrame(d.request, out, m_front.stride, &scene);
+            finishPicture(out, m_front.stride, d.request, d.controls, d.stamp, d.sequence);
+            const int64_t used = 3 * int64_t(m_front.width);
+            if (m_front.stride > used) // the row padding as a copied frame has it
+                for (int y = 0; y < m_front.height; ++y)
+                    std::memset(out + y * m_front.stride + used, 0, size_t(m_front.stride - used));
+        } else {
+            standin::copyFrame(frame, m_front.pixels.data(), size_t(m_front.stride) * size_t(m_front.height));
+        }
         m_front.fresh = false;
     }
     if (width)

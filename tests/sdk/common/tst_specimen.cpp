@@ -302,6 +302,42 @@ private slots:
         }
     }
 
+    // Flagged rows only are written, each as the whole frame has it; a copy of the cache
+    // keeps drawing its own field after the original has moved on to another.
+    void chosenRowsAndSharedScenes()
+    {
+        FrameRequest r = request(96, 40);
+        r.noiseSeed = 3;
+        r.sensorSeed = 4;
+        r.hotPixels = 30;
+        r.hotLevel = 200;
+        r.vflip = true;
+        const Frame whole = render(r);
+        standin::SceneCache scene;
+        std::vector<uint8_t> rows(size_t(r.height), 0);
+        for (int y : {0, 7, 8, 39})
+            rows[size_t(y)] = 1;
+        Frame some(r.width, r.height, 0x11);
+        standin::renderFrame(r, some.bytes.data(), some.stride, &scene, &rows);
+        for (int y = 0; y < r.height; ++y) // top-down rows of the request; the frame is flipped
+            for (int x = 0; x < r.width; ++x)
+                QCOMPARE(some.at(x, r.height - 1 - y, 1),
+                         rows[size_t(y)] ? whole.at(x, r.height - 1 - y, 1) : 0x11);
+        QVERIFY(scene.holds(r)); // kept whole all the same
+
+        const standin::SceneCache kept = scene;
+        FrameRequest moved = r;
+        moved.centreX += 500;
+        Frame other(r.width, r.height);
+        standin::renderFrame(moved, other.bytes.data(), other.stride, &scene);
+        QVERIFY(scene.holds(moved) && !scene.holds(r));
+        standin::SceneCache again = kept;
+        QVERIFY(again.holds(r));
+        Frame fromCopy(r.width, r.height);
+        standin::renderFrame(r, fromCopy.bytes.data(), fromCopy.stride, &again);
+        QVERIFY(fromCopy.bytes == whole.bytes);
+    }
+
     void shadingDarkensTheCorners()
     {
         FrameRequest r = request(160, 120);
