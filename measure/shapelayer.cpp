@@ -492,9 +492,6 @@ bool ShapeLayer::redrawChanged(const QList<ZtShape*>& shapes)
         if (!entry.extent.isEmpty() && damaged.intersects(entry.extent))
             reaching.append(shape);
     }
-    // When nearly every shape is drawn again anyway, drawing all of them is as quick.
-    if (reaching.size() * 4 > shapes.size() * 3)
-        return false;
     if (m_scratch.size() != m_image.size()) {
         m_scratch = QImage(m_image.size(), QImage::Format_ARGB32_Premultiplied);
         if (m_scratch.isNull())

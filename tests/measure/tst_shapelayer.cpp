@@ -68,7 +68,7 @@ public:
     }
 };
 
-// Eighty overlapping shapes of every kind (enough for the manager to keep a picture), some
+// Ninety-four overlapping shapes of every kind (enough for the manager to keep a picture), some
 // selected, on a calibrated 1000 x 800 image drawn as a canvas draws it: panned, at a
 // zoom, with the image centre as the origin, over a patterned frame.
 struct Scene {
@@ -118,6 +118,24 @@ struct Scene {
                 shape->setText(QStringLiteral("Note %1").arg(i));
             if (type == ShapeRect)
                 shape->labelsShown = LabelArea | LabelPerimeter;
+            shapes << shape;
+        }
+        // The kinds measured from three points and more: circles and arcs reach well
+        // beyond their points.
+        static const int more[] = {ShapeAngle,    Shape4PtAngle,   ShapeParallel,  ShapeTwoParallels,
+                                   ShapeVertical, Shape4PtVertical, ShapeCircle,   Shape2PtCircle,
+                                   Shape3PtCircle, ShapeAnnulus,   ShapeTwoCircles, Shape3PtTwoCircles,
+                                   ShapeArc,      ShapeCurve};
+        for (const int type : more) {
+            const QPointF a(100 + random.bounded(700), 100 + random.bounded(500));
+            ZtShape* shape = createShape(type).release();
+            const int count = type == ShapeCurve ? 12 : pointsToComplete(type);
+            for (int k = 0; k < count; ++k) {
+                const double turn = 2 * M_PI * (k + 0.3 * random.generateDouble()) / count;
+                shape->setPoint(k, a + QPointF(std::cos(turn), std::sin(turn)) * (30 + 6 * k));
+            }
+            shape->updateDecoration();
+            shape->updateConstruction();
             shapes << shape;
         }
         f.manager.setShapes(shapes);
@@ -278,6 +296,12 @@ const std::vector<Edit>& edits()
         {"line drawn with the tool", true,
          [](Scene& s) { s.f.draw(TOOL_LINE, {{300, 300}, {420, 360}}); }},
         {"scale bar added", true, [](Scene& s) { s.f.manager.addScaleBar(50, 2); }},
+        {"circle and arc moved", true,
+         [](Scene& s) {
+             s.f.manager.selectRange(86, 86);
+             s.f.manager.selectShapeAt(92, true);
+             s.f.manager.moveSelectedShapes(3, 14);
+         }},
         {"ring grown", true,
          [](Scene& s) {
              s.ring->radius += 25;
@@ -479,7 +503,8 @@ private slots:
         s.throughManager();
         QVERIFY(s.f.manager.shapeLayer().lastPaintFromLayer());
         // Hidden shapes do not count.
-        for (int i = 0; i < 17; ++i)
+        const int hidden = s.f.manager.shapes().size() - 63;
+        for (int i = 0; i < hidden; ++i)
             s.f.manager.setShapeVisible(s.shape(i), false);
         for (int paint = 0; paint < 2; ++paint) {
             QCOMPARE(largestDifference(s.throughManager(), s.drawn()), 0);
