@@ -78,7 +78,7 @@ ZtNCamera::ZtNCamera(const SdkNetDeviceRecord& record, QObject* parent)
 
 ZtNCamera::~ZtNCamera()
 {
-    reopenTimer.stop();
+    endReopenWait();
     if (handle)
         closeCamera();
 }
@@ -216,7 +216,7 @@ int ZtNCamera::openCamera()
 
 void ZtNCamera::closeCamera()
 {
-    reopenTimer.stop(); // a camera closed during a resolution change stays closed
+    endReopenWait(); // a camera closed during a resolution change stays closed
     if (!handle)
         return;
     if (isRecording())
@@ -601,10 +601,24 @@ void ZtNCamera::onCurPreviewResIndexChanged(int index)
     // The device applies the new resolution meanwhile; the window keeps running, and the
     // camera takes no command until it is back.
     reopenTimer.start(reopenDelayMs);
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        waitCursorShown = true;
+    }
+}
+
+void ZtNCamera::endReopenWait()
+{
+    reopenTimer.stop();
+    if (waitCursorShown) {
+        waitCursorShown = false;
+        QGuiApplication::restoreOverrideCursor();
+    }
 }
 
 void ZtNCamera::reopen()
 {
+    endReopenWait();
     handle = sdkTable->Net_Open(&device);
     if (!handle) {
         emit sendEvent(EVENT_ERROR, ERROR_RESTART_FAILED);

@@ -95,7 +95,9 @@ private:
     bool allocateFrameBuffer(int width, int height);
     void handleFrame();
     void reopen();
+    void endReopenWait();
 
     std::unique_ptr<uint8_t[]> frameStorage;
     QTimer reopenTimer;
+    bool waitCursorShown = false;
 };

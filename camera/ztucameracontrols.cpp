@@ -357,15 +357,15 @@ void ZtUCamera::onAutoExpStateChanged(int state)
 }
 
 // White balance once: the SDK answers on its own thread; the values reach the camera on
-// the GUI thread, and not at all once the camera is gone.
+// the GUI thread, and not at all once the camera is gone or closed.
 void ZtUCamera::whiteBalanceOnceCallback(int temperature, int tint, void* context)
 {
     QPointer<ZtUCamera> camera(static_cast<ZtUCamera*>(context));
     QMetaObject::invokeMethod(
         static_cast<ZtUCamera*>(context),
         [camera, temperature, tint] {
-            if (!camera)
-                return;
+            if (!camera || !camera->handle)
+                return; // gone, or closed since the library answered
             camera->currentParams[ParamWhiteBalanceTemp].value = temperature;
             camera->currentParams[ParamWhiteBalanceTint].value = tint;
             emit camera->sendEvent(EVENT_WB_TINT, tint);

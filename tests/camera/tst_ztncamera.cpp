@@ -9,6 +9,8 @@
 #include "textdictionary.h"
 #include "ztncamera.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QLibrary>
 #include <QPointer>
 #include <QProcess>
@@ -332,13 +334,30 @@ void TestZtNCamera::resolutionChangeKeepsLoopRunning()
     ticker.start(20);
     camera->onCurPreviewResIndexChanged(2);
     QVERIFY(camera->reopening());
+    // The user sees that the camera is away.
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
     camera->onHueValueChanged(30); // ignored while the camera is away
     QVERIFY(events.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!events.isEmpty(), 5000);
     QVERIFY2(ticks >= 10, "the event loop ran while the camera was away");
     QCOMPARE(events.last().at(0).value<eEvent>(), EVENT_RESOLUTION_CHANGED);
     QCOMPARE(QSize(camera->frameHeader.biWidth, camera->frameHeader.biHeight), QSize(640, 360));
+    QVERIFY(!QGuiApplication::overrideCursor());
     camera->closeCamera();
+
+    // Closed while away: it stays closed and the cursor comes back.
+    camera = open(0);
+    camera->onCurPreviewResIndexChanged(1);
+    QVERIFY(QGuiApplication::overrideCursor());
+    camera->closeCamera();
+    QVERIFY(!camera->reopening());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    camera = open(0);
+    camera->onCurPreviewResIndexChanged(2);
+    QVERIFY(QGuiApplication::overrideCursor());
+    camera.reset(); // deleted while away
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 void TestZtNCamera::failedReopen()
@@ -352,6 +371,7 @@ void TestZtNCamera::failedReopen()
     QCOMPARE(events.last().at(0).value<eEvent>(), EVENT_ERROR);
     QCOMPARE(events.last().at(1).toInt(), int(ERROR_RESTART_FAILED));
     QVERIFY(!camera->isOpen());
+    QVERIFY(!QGuiApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestZtNCamera)

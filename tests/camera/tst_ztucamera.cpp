@@ -102,6 +102,7 @@ private slots:
     void stillsSameAndSeparateResolution();
     void refusedSnapshot();
     void unpluggedCamera();
+    void whiteBalanceOnceLateAnswerDropped();
     void resolutionChange();
     void softwareTriggerSequence();
     void refusedTriggerStopsTimer();
@@ -383,6 +384,31 @@ void TestZtUCamera::unpluggedCamera()
     QCOMPARE(events.last().at(0).value<eEvent>(), EVENT_ERROR);
     QCOMPARE(events.last().at(1).toInt(), int(ERROR_DEVICE_REMOVED));
     o.camera->closeCamera();
+}
+
+void TestZtUCamera::whiteBalanceOnceLateAnswerDropped()
+{
+    auto whiteBalanceEvents = [](const QSignalSpy& spy) {
+        int count = 0;
+        for (const QList<QVariant>& event : spy) {
+            const eEvent kind = event.at(0).value<eEvent>();
+            count += kind == EVENT_WB_TEMP || kind == EVENT_WB_TINT;
+        }
+        return count;
+    };
+    Opened o = openOnly("camera color resolution=96x64");
+    QSignalSpy events(o.camera.get(), &ZtCamera::sendEvent);
+    o.camera->onWBClicked(true);
+    step(*o.camera, 2);
+    QTRY_VERIFY(whiteBalanceEvents(events) >= 2);
+
+    // The answer is on its way to the GUI thread when the camera closes: it is dropped.
+    events.clear();
+    o.camera->onWBClicked(true);
+    rvd().Step(o.camera->handle, 1);
+    o.camera->closeCamera();
+    QCoreApplication::processEvents();
+    QCOMPARE(whiteBalanceEvents(events), 0);
 }
 
 void TestZtUCamera::resolutionChange()

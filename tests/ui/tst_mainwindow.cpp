@@ -6,6 +6,7 @@
 #include "appidentity.h"
 #include "devicechangemonitor.h"
 #include "fitswriter.h"
+#include "keymodifierflags.h"
 #include "messageboxanswers.h"
 #include "sdkfunctiontable.h"
 #include "shapefactory.h"
@@ -22,8 +23,10 @@
 #include "ztsavepanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
+#include <QKeyEvent>
 #include <QLibrary>
 #include <QSettings>
 #include <QTimer>
@@ -54,6 +57,62 @@ QStringList rvdLog(SdkFunctionTable& table)
     return QString::fromUtf8(buffer.constData()).split('\n', Qt::SkipEmptyParts);
 }
 
+// Records the window's start-up and shut-down calls into both libraries in one list, in
+// the order made, and passes each call on to its library.
+class LibraryCalls
+{
+public:
+    explicit LibraryCalls(SdkFunctionTable& table)
+        : table(table)
+    {
+        log().clear();
+        real() = {table.Cam_GigeEnable.get(), table.Net_Init.get(), table.Net_PriFlag.get(),
+                  table.Net_Fini.get()};
+        table.Cam_GigeEnable.set([](SdkHotPlugCallback callback, void* context) {
+            log() << (callback ? "GigeEnable" : "GigeEnable(none)");
+            return real().gigeEnable(callback, context);
+        });
+        table.Net_Init.set([](SdkNetEventCallback callback, void* context) {
+            log() << (callback ? "Init" : "Init(none)");
+            return real().init(callback, context);
+        });
+        table.Net_PriFlag.set([](int first, int second) {
+            log() << QStringLiteral("PriFlag(%1,%2)").arg(first).arg(second);
+            return real().priFlag(first, second);
+        });
+        table.Net_Fini.set([] {
+            log() << "Fini";
+            return real().fini();
+        });
+    }
+    ~LibraryCalls()
+    {
+        table.Cam_GigeEnable.set(real().gigeEnable);
+        table.Net_Init.set(real().init);
+        table.Net_PriFlag.set(real().priFlag);
+        table.Net_Fini.set(real().fini);
+    }
+    static QStringList& log()
+    {
+        static QStringList calls;
+        return calls;
+    }
+
+private:
+    struct Entries {
+        SdkCam_GigeEnableFn* gigeEnable;
+        SdkNet_InitFn* init;
+        SdkNet_PriFlagFn* priFlag;
+        SdkNet_FiniFn* fini;
+    };
+    static Entries& real()
+    {
+        static Entries entries{};
+        return entries;
+    }
+    SdkFunctionTable& table;
+};
+
 QString writeImage(const QString& folder, const QString& name, const QSize& size)
 {
     QImage image(size, QImage::Format_RGB888);
@@ -73,6 +132,8 @@ private slots:
     void init();
     void cleanup();
     void startUp();
+    void libraryCallOrder();
+    void modifiersClearedOnDeactivation();
     void defaultsFromEmptyStore();
     void panelWidthClamped_data();
     void panelWidthClamped();
@@ -134,6 +195,45 @@ void TestMainWindow::startUp()
     QVERIFY(rvdLog(table).filter("Rvd_GigeEnable").size() == 1);
     // The camera library gets its hot-plug callback back when the window goes.
     window.close();
+}
+
+void TestMainWindow::libraryCallOrder()
+{
+    LibraryCalls calls(table);
+    {
+        MainWindow window;
+        QCOMPARE(LibraryCalls::log(), QStringList({"GigeEnable", "Init", "PriFlag(0,1)"}));
+        // The network library delivers its events to this window.
+        QSignalSpy relayed(&window, &MainWindow::kestnamEvent);
+        auto raise = reinterpret_cast<int (*)(int, int)>(table.networkLibrary->resolve("KsnSim_RaiseEvent"));
+        QVERIFY(raise);
+        QCOMPARE(raise(3, 7), 0);
+        QVERIFY(relayed.count() == 1 || relayed.wait(2000));
+        QCOMPARE(relayed.first().at(0).toUInt(), 3u);
+        QCOMPARE(relayed.first().at(1).toUInt(), 7u);
+        LibraryCalls::log().clear();
+        // The hot-plug callback goes before the network library shuts down.
+        QVERIFY(window.close());
+        QCOMPARE(LibraryCalls::log(), QStringList({"GigeEnable(none)", "Fini"}));
+        LibraryCalls::log().clear();
+    }
+    QVERIFY(LibraryCalls::log().isEmpty()); // nothing more when the closed window goes
+}
+
+void TestMainWindow::modifiersClearedOnDeactivation()
+{
+    MainWindow window;
+    keyModifierFlags = 0;
+    QKeyEvent control(QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier);
+    QApplication::sendEvent(&window, &control);
+    QKeyEvent shift(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier);
+    QApplication::sendEvent(&window, &shift);
+    QCOMPARE(keyModifierFlags, 3u);
+    // The keys go up while another window has the focus: this window never hears of it.
+    QVERIFY(!window.isActiveWindow());
+    QEvent deactivated(QEvent::ActivationChange);
+    QApplication::sendEvent(&window, &deactivated);
+    QCOMPARE(keyModifierFlags, 0u);
 }
 
 void TestMainWindow::defaultsFromEmptyStore()
@@ -418,9 +518,11 @@ void TestMainWindow::cancelledCloseKeepsEverything()
     window.panelWidth = 555;
     ModalAnswers answers;
     answers.add(clickBoxButton(64)); // Cancel at the first prompt (the last tab)
+    LibraryCalls calls(table);
     QVERIFY(!window.close());
     QCOMPARE(window.tabWidget->count(), 2);
     QVERIFY(!store().contains("PanelWidth")); // nothing written
+    QVERIFY(LibraryCalls::log().isEmpty()); // both libraries keep running
 }
 
 void TestMainWindow::triggeredFramesSaved()
