@@ -284,7 +284,8 @@ void MainWindow::setTimeLapseEnabled(bool enabled)
 
 void MainWindow::setCaptureStarted(bool started)
 {
-    if (started == captureStarted)
+    // A time-lapse series of the camera holds the action until it ends.
+    if ((camera && camera->timeLapseRunning) || started == captureStarted)
         return;
     captureStarted = started;
     timeLapseAction->setEnabled(!started);

@@ -149,6 +149,7 @@ private slots:
     void quickSaveNotice();
     void deviceChangesMerge();
     void cancelledCloseKeepsEverything();
+    void captureSeriesWaitsForTimeLapse();
     void triggeredFramesSaved();
 
 private:
@@ -523,6 +524,25 @@ void TestMainWindow::cancelledCloseKeepsEverything()
     QCOMPARE(window.tabWidget->count(), 2);
     QVERIFY(!store().contains("PanelWidth")); // nothing written
     QVERIFY(LibraryCalls::log().isEmpty()); // both libraries keep running
+}
+
+void TestMainWindow::captureSeriesWaitsForTimeLapse()
+{
+    MainWindow window;
+    ZtCamera camera;
+    window.setOpenCamera(&camera);
+    window.timeLapseAction->setEnabled(true);
+    camera.timeLapseRunning = true;
+    window.setCaptureStarted(true); // ignored: the time-lapse series runs
+    QVERIFY(!window.captureStarted);
+    QVERIFY(window.timeLapseAction->isEnabled());
+    camera.timeLapseRunning = false;
+    window.setCaptureStarted(true);
+    QVERIFY(window.captureStarted);
+    QVERIFY(!window.timeLapseAction->isEnabled());
+    window.setCaptureStarted(false);
+    QVERIFY(window.timeLapseAction->isEnabled());
+    window.setOpenCamera(nullptr);
 }
 
 void TestMainWindow::triggeredFramesSaved()
