@@ -89,8 +89,8 @@ pCameraParam ZtUCamera::loadParamsCfg()
         const qint64 top = std::min<qint64>(expMax, INT_MAX);
         const qint64 bottom = std::min<qint64>(expMin, top);
         setEntry(p, ParamExposureTime, std::clamp<qint64>(expDefault, bottom, top), bottom, top, true);
-    } else {
-        // Without a range the exposure time cannot be set sensibly.
+    } else if (answered(expStatus)) {
+        // A range that could not be read: the exposure time cannot be set sensibly.
         p[ParamExposureTime].supported = false;
     }
 

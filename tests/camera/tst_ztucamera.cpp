@@ -93,6 +93,8 @@ private slots:
     void pixelCountValue();
     void probePerModel_data();
     void probePerModel();
+    void exposureRangeUnread_data();
+    void exposureRangeUnread();
     void storedValuesOverProbe();
     void pushOrder();
     void storedPreviewResolutionStreamsCleanly();
@@ -214,6 +216,32 @@ void TestZtUCamera::probePerModel()
     QVERIFY(p[ParamExposureTime].supported);
     QVERIFY(p[ParamExposureTime].maximum > p[ParamExposureTime].minimum);
     o.camera->closeCamera();
+}
+
+void TestZtUCamera::exposureRangeUnread_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("supported");
+    QTest::newRow("failed") << int(SDK_E_FAIL) << false;
+    QTest::newRow("not implemented") << int(SDK_E_NOTIMPL) << true; // the record's own entry
+}
+
+void TestZtUCamera::exposureRangeUnread()
+{
+    QFETCH(int, status);
+    QFETCH(bool, supported);
+    QVERIFY(rvd().configure("camera color resolution=96x64"));
+    std::vector<SdkDeviceRecord> records = RaveradTest::listed();
+    QVERIFY(!records.empty());
+    rvd().FailNext("_get_ExpTimeRange", status, 1);
+    ZtUCamera camera(records.front());
+    QCOMPARE(camera.openCamera(), 0);
+    const CameraParam& p = camera.currentParams;
+    QCOMPARE(p[ParamExposureTime].supported, supported);
+    QCOMPARE(p[ParamExposureTime].minimum, qint64(0));
+    QCOMPARE(p[ParamExposureTime].maximum, qint64(0));
+    rvd().FailNext("_get_ExpTimeRange", 0, 0);
+    camera.closeCamera();
 }
 
 void TestZtUCamera::storedValuesOverProbe()
