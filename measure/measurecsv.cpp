@@ -84,7 +84,7 @@ bool writeMeasureCsv(const QString& path, const QList<MeasureRecord>& records)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    const QByteArray bytes = measureCsvText(records).toLocal8Bit();
+    const QByteArray bytes = measureCsvText(records).toUtf8();
     if (file.write(bytes) != bytes.size())
         return false;
     return file.commit();

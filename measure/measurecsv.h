@@ -22,6 +22,6 @@ QString csvRow(const MeasureRecord& record);
 // the visible records, each line ended by a line feed.
 QString measureCsvText(const QList<MeasureRecord>& records);
 
-// Writes that text in the system's 8-bit encoding, replacing the file as a whole only
+// Writes that text in UTF-8, replacing the file as a whole only
 // when everything was written; false (and the old file untouched) on failure.
 bool writeMeasureCsv(const QString& path, const QList<MeasureRecord>& records);

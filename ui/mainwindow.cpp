@@ -2,6 +2,8 @@
 // dock, the central tab area with the measurement dock, the tool bars, and last the two
 // camera libraries' callbacks and the network library's start.
 #include "mainwindow.h"
+#include "ztmeasurebar.h"
+#include "ztmeasureinfo.h"
 
 #include "ztctrlpanel.h"
 
@@ -44,6 +46,7 @@ MainWindow::MainWindow(QWidget* parent)
     setMainWindow(this);
     setCameraHost(this);
     setViewHost(this);
+    setMeasureHost(&measureHostImpl);
     setCtrlPanelHost(this);
     if (textDictionary)
         loadLanguage(*textDictionary, settingLang);
@@ -90,6 +93,10 @@ MainWindow::~MainWindow()
 {
     // No library callback may reach the window once it is gone.
     stopLibraryCallbacks();
+    // Views torn down with the window (their undo stacks cleared) must not call back
+    // into a window that is half gone.
+    for (int i = 0; tabWidget && i < tabWidget->count(); ++i)
+        disconnect(tabWidget->widget(i), nullptr, this, nullptr);
     // The control panel closes its camera while the window is still whole.
     delete ctrlPanel;
     ctrlPanel = nullptr;
@@ -99,6 +106,8 @@ MainWindow::~MainWindow()
     if (cameraHost() == this)
         setCameraHost(nullptr);
     setViewHost(nullptr);
+    if (measureHost() == &measureHostImpl)
+        setMeasureHost(nullptr);
     if (ctrlPanelHost() == this)
         setCtrlPanelHost(nullptr);
 }
@@ -180,7 +189,10 @@ void MainWindow::buildCentralArea()
     // The result table takes the measurement tab once it is built.
     measureTabs = new QTabWidget;
     measureTabs->setTabPosition(QTabWidget::South);
-    measureTabs->addTab(new QWidget, lookupString("ids_measurement"));
+    measureInfo = new ZtMeasureInfo;
+    measureInfo->setColumnsVisible(measureStates);
+    connect(measureInfo, &ZtMeasureInfo::postTableMsg, this, &MainWindow::onRecvTableMsg);
+    measureTabs->addTab(measureInfo, lookupString("ids_measurement"));
     connect(measureTabs, &QTabWidget::currentChanged, this, &MainWindow::onCurMeasureTabChanged);
 
     measureDock = new QDockWidget(this);
@@ -235,7 +247,8 @@ void MainWindow::buildToolBars()
     connect(zoomCombo, SIGNAL(currentIndexChanged(int)), this, SLOT(onCurZoomScaleIndexChanged(int)));
     connect(optionAction, &QAction::triggered, this, &MainWindow::onSetting);
     connect(aboutAction, &QAction::triggered, this, &MainWindow::onOpenAbout);
-    // The measurement and processing tool bars join here once they are built.
+    buildMeasureBar();
+    // The processing tool bar joins here once it is built.
 }
 
 void MainWindow::stopLibraryCallbacks()

@@ -11,7 +11,9 @@
 #include "camerahost.h"
 #include "ctrlpanelhost.h"
 #include "iooptions.h"
+#include "measurehost.h"
 #include "measuremessages.h"
+#include "measuretools.h"
 #include "savesettings.h"
 #include "shapeproperty.h"
 #include "viewhost.h"
@@ -39,6 +41,9 @@ class ZtCtrlPanel;
 class ZtTriggerOptionDlg;
 class ZtAutoCaptureDlg;
 class ZtCamera;
+class ZtMeasureBar;
+class ZtMeasureInfo;
+class ZtMeasureManager;
 
 class MainWindow : public QMainWindow, public CameraHost, public ViewHost, public CtrlPanelHost
 {
@@ -71,9 +76,16 @@ public:
     void setTimeLapseEnabled(bool enabled) override;
     void setCaptureStarted(bool started);
 
-    // Measurement glue this window keeps until the measurement tool bar holds it.
+    // Measurement glue: the calibration, resolution and unit in force, and the table.
     int currentUnitIndex() const;
     Calibration currentCalibration() const;
+    void refreshMeasureInfo();
+    void addShapeRecord(int index);
+    void updateShapeRecords(bool all);
+    // The measurement manager of the current tab's view; null without one.
+    ZtMeasureManager* currentMeasureManager() const;
+    // Writes the visible rows of the result table as CSV; a failure is reported.
+    bool exportMeasurements(const QString& path);
 
     void loadSettings();
     void saveSettings();
@@ -165,6 +177,8 @@ public:
     QList<Calibration> calibrations;
     int calibrationIndex = 1;
     QToolButton* infoButton = nullptr;
+    ZtMeasureBar* measureBar = nullptr;
+    ZtMeasureInfo* measureInfo = nullptr;
     bool layerMode = true;
     bool captureStarted = false;
 
@@ -200,6 +214,13 @@ public slots:
     void onResLabelDoubleClicked();
     void onNotifyProfile();
     void onQuickSaveDone(QString path);
+    void onRecvTableMsg(eMMsg msg, int index);
+    void onShapeClicked(eActType act);
+    void onDeleteAllClicked();
+    void onExportClicked();
+    void onMagnifyIndexChanged(int position);
+    void onUnitIndexChanged(int index);
+    void onSaveWithLayer(bool withLayer);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -217,6 +238,22 @@ private:
     static void networkEventCallback(int event, int param, void* ctx);
 
     void stopLibraryCallbacks();
+    void buildMeasureBar();
+
+    // What shapes and measurement managers ask of this window.
+    class Host : public MeasureHost
+    {
+    public:
+        explicit Host(MainWindow* window) : window(window) {}
+        std::optional<double> currentViewScale() const override;
+        double currentResolution() const override;
+        int currentUnitIndex() const override;
+        ShapeProperty shapeProperty(int type) const override;
+        bool editShapeText(QString& text) override;
+        bool editShapeRecord(MeasureRecord& record) override;
+        MainWindow* window;
+    };
+    Host measureHostImpl{this};
 
     DeviceChangeMonitor* devices = nullptr;
     QPointer<ZtCamera> camera;

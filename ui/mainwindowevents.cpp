@@ -218,9 +218,7 @@ void MainWindow::showWaitDialog(int seconds)
 }
 
 void MainWindow::onUpdateList(QString) {}
-void MainWindow::onRecvCustomMsg(eMMsg, int) {}
 void MainWindow::onRecvProMsg(int*, int, bool) {}
-void MainWindow::onNotifyProfile() {}
 void MainWindow::onResLabelDoubleClicked() {}
 
 void MainWindow::onInfoBtnClicked()

@@ -149,6 +149,7 @@ void MainWindow::onCurTabChanged(int index)
         quickSaveAction->setEnabled(false);
     }
     updateStatusBar();
+    refreshMeasureInfo();
 }
 
 void MainWindow::onCurZoomScaleIndexChanged(int index)
@@ -433,26 +434,6 @@ void MainWindow::showFrame(const unsigned char* data, int width, int height)
         updateStatusBar();
     }
     currentView->setFrame(data, width, height);
-}
-
-double MainWindow::currentResolution() const
-{
-    const Calibration c = currentCalibration();
-    return c.Magnification.isEmpty() ? 0.0 : c.Resolution;
-}
-
-Calibration MainWindow::currentCalibration() const
-{
-    if (calibrationIndex >= 1 && calibrationIndex <= calibrations.size())
-        return calibrations.at(calibrationIndex - 1);
-    Calibration none;
-    none.Resolution = 0.0;
-    return none;
-}
-
-int MainWindow::currentUnitIndex() const
-{
-    return currentCalibration().Magnification.isEmpty() ? 0 : currentCalibration().Unit;
 }
 
 QString MainWindow::liveWatermark() const

@@ -315,7 +315,7 @@ private slots:
         old.write(QByteArray(5000, 'x'));
         old.close();
         QVERIFY(writeMeasureCsv(path, records));
-        QCOMPARE(readAll(path), expected.toLocal8Bit()); // replaced as a whole
+        QCOMPARE(readAll(path), expected.toUtf8()); // replaced as a whole
 
         QVERIFY(!writeMeasureCsv(dir.filePath("missing/results.csv"), records));
         QVERIFY(!QFile::exists(dir.filePath("missing/results.csv")));

@@ -1,0 +1,96 @@
+// The measurement result table: one row per shape of the current view's manager, one
+// column per property, every cell a property editor. Clicks, selections and edits go
+// back as table messages (postTableMsg) that the main window hands to the manager.
+// InfoTable is the table widget inside, also used upright by the property dialog.
+#pragma once
+
+#include "measuremessages.h"
+#include "measurerecord.h"
+
+#include <QList>
+#include <QModelIndex>
+#include <QPoint>
+#include <QStringList>
+#include <QTableWidget>
+#include <QWidget>
+
+class InfoDialog;
+class QTimer;
+class ZtMeasureItem;
+
+class InfoTable : public QTableWidget
+{
+    Q_OBJECT
+public:
+    // horizontal: one column per title (the result table); otherwise one row per title
+    // (the property dialog).
+    InfoTable(const QStringList& titles, bool horizontal, QWidget* parent = nullptr);
+    ZtMeasureItem* itemAt(int row, int column) const;
+
+signals:
+    void tableCellSingleClicked(QModelIndex index);
+    void tableCellDoubleClicked(QModelIndex index);
+public slots:
+    void onSingleClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    QTimer* m_clickTimer;
+    QModelIndex m_pressed;
+    QPoint m_pressPos;
+};
+
+// Equal in every field but the index; the numbers within 1e-6, the points fuzzily.
+bool sameMeasureRecord(const MeasureRecord& a, const MeasureRecord& b);
+// A point of a record limited to the image, in the unit of the record's coordinates.
+QPointF clampRecordPoint(const QPointF& point);
+
+class ZtMeasureInfo : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ZtMeasureInfo(QWidget* parent = nullptr);
+
+    void appendRecord(const MeasureRecord& record);
+    void removeRecord(int row);
+    void updateRecord(const MeasureRecord& record);
+    MeasureRecord recordAt(int row) const;
+    QList<MeasureRecord> records() const { return m_records; }
+    int rowCount() const { return m_records.size(); }
+    void setCurrentRecord(int row, bool exclusive);
+    void clearSelection(bool takeFocus);
+    void selectAll(bool takeFocus);
+    void handleKeyPress(QKeyEvent* event, bool takeFocus);
+    void setColumnsVisible(const QList<bool>& flags);
+
+    InfoTable* table() const { return m_table; }
+    InfoDialog* dialog() const { return m_dialog; }
+    QList<int> selectedRows() const { return m_selected; }
+
+signals:
+    void postTableMsg(eMMsg msg, int value);
+
+public slots:
+    void onCellSingleClicked(QModelIndex index);
+    void onCellDoubleClicked(QModelIndex index);
+    void onContentChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void fillRow(int row, const MeasureRecord& record);
+    void applySelection(bool takeFocus);
+    void setRowConnected(int row, bool connected);
+
+    QList<MeasureRecord> m_records;
+    InfoTable* m_table;
+    InfoDialog* m_dialog;
+    QStringList m_titles;
+    int m_anchor = -1;
+    QList<int> m_selected;
+};
