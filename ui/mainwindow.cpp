@@ -69,6 +69,11 @@ MainWindow::MainWindow(QWidget* parent)
     buildToolBars();
     setStyleSheet(QStringLiteral(";"));
 
+    // Device changes and library events reach the control panel on the GUI thread. Both
+    // are connected before the libraries start, so their first events are not lost.
+    connect(this, &MainWindow::eventHotPlug, ctrlPanel, &ZtCtrlPanel::onEventHotPlug);
+    connect(this, &MainWindow::kestnamEvent, ctrlPanel,
+            [this](uint event, uint param) { ctrlPanel->relayNetworkEvent(event, param); });
     if (sdkTable) {
         sdkTable->Cam_GigeEnable(&MainWindow::hotPlugCallback, this);
         hotPlugRegistered = true;
@@ -79,10 +84,6 @@ MainWindow::MainWindow(QWidget* parent)
     // Device changes of the system: cameras plugged in or out.
     devices = new DeviceChangeMonitor(this);
     connect(devices, &DeviceChangeMonitor::devicesChanged, this, [this] { emit eventHotPlug(QString()); });
-    // Device changes and library events reach the control panel on the GUI thread.
-    connect(this, &MainWindow::eventHotPlug, ctrlPanel, &ZtCtrlPanel::onEventHotPlug);
-    connect(this, &MainWindow::kestnamEvent, ctrlPanel,
-            [this](uint event, uint param) { ctrlPanel->relayNetworkEvent(event, param); });
     connect(quickSaveAction, &QAction::triggered, ctrlPanel, &ZtCtrlPanel::onQuickSaveImage);
 
     setFocusPolicy(Qt::ClickFocus);

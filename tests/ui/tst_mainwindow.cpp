@@ -67,14 +67,23 @@ public:
     {
         log().clear();
         real() = {table.Cam_GigeEnable.get(), table.Net_Init.get(), table.Net_PriFlag.get(),
-                  table.Net_Fini.get()};
+                  table.Net_Fini.get(),
+                  reinterpret_cast<SdkNet_EnumFn*>(table.networkLibrary->resolve("Ksn_Enum"))};
         table.Cam_GigeEnable.set([](SdkHotPlugCallback callback, void* context) {
             log() << (callback ? "GigeEnable" : "GigeEnable(none)");
             return real().gigeEnable(callback, context);
         });
         table.Net_Init.set([](SdkNetEventCallback callback, void* context) {
             log() << (callback ? "Init" : "Init(none)");
-            return real().init(callback, context);
+            const int status = real().init(callback, context);
+            // A library may announce its device list at once, from any thread.
+            if (listAtInit() && callback)
+                callback(SDK_NET_EVENT_DEVICELIST, 0, context);
+            return status;
+        });
+        table.Net_Enum.set([](SdkNetDeviceRecord* records, int capacity) {
+            log() << "Enum";
+            return real().enumerate(records, capacity);
         });
         table.Net_PriFlag.set([](int first, int second) {
             log() << QStringLiteral("PriFlag(%1,%2)").arg(first).arg(second);
@@ -91,11 +100,18 @@ public:
         table.Net_Init.set(real().init);
         table.Net_PriFlag.set(real().priFlag);
         table.Net_Fini.set(real().fini);
+        table.Net_Enum.set(real().enumerate);
+        listAtInit() = false;
     }
     static QStringList& log()
     {
         static QStringList calls;
         return calls;
+    }
+    static bool& listAtInit()
+    {
+        static bool at = false;
+        return at;
     }
 
 private:
@@ -104,6 +120,7 @@ private:
         SdkNet_InitFn* init;
         SdkNet_PriFlagFn* priFlag;
         SdkNet_FiniFn* fini;
+        SdkNet_EnumFn* enumerate;
     };
     static Entries& real()
     {
@@ -133,6 +150,7 @@ private slots:
     void cleanup();
     void startUp();
     void libraryCallOrder();
+    void deviceListAtInitReachesPanel();
     void modifiersClearedOnDeactivation();
     void defaultsFromEmptyStore();
     void panelWidthClamped_data();
@@ -219,6 +237,16 @@ void TestMainWindow::libraryCallOrder()
         LibraryCalls::log().clear();
     }
     QVERIFY(LibraryCalls::log().isEmpty()); // nothing more when the closed window goes
+}
+
+void TestMainWindow::deviceListAtInitReachesPanel()
+{
+    LibraryCalls calls(table);
+    LibraryCalls::listAtInit() = true;
+    MainWindow window;
+    // The control panel lists the network cameras on the event that came with the start.
+    const QStringList log = LibraryCalls::log();
+    QVERIFY2(log.indexOf("Enum", int(log.indexOf("Init"))) > 0, qPrintable(log.join(", ")));
 }
 
 void TestMainWindow::modifiersClearedOnDeactivation()
