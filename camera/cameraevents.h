@@ -87,3 +87,5 @@ const char* auxRectLabelKey(int type);
 
 Q_DECLARE_METATYPE(eEvent)
 Q_DECLARE_METATYPE(eAuxRectType)
+Q_DECLARE_METATYPE(eErrors)
+Q_DECLARE_METATYPE(eWarnings)

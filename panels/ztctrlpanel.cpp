@@ -37,6 +37,7 @@
 #include "zttecpanel.h"
 #include "zttriggerpanel.h"
 #include "zttwbpanel.h"
+#include "ztncamera.h"
 #include "ztucamera.h"
 #include "ztvideoview.h"
 
@@ -240,11 +241,11 @@ void ZtCtrlPanel::onCamClicked(ZTCamList entry)
         camera = new ZtUCamera(selectedUsbDevice);
         break;
     case 2:
-        // Network cameras are opened once their camera class is part of the program.
         if (entry.index < 0 || entry.index >= int(netDevices.size()))
             return;
         openNetDevice = netDevices[size_t(entry.index)];
-        return;
+        camera = new ZtNCamera(openNetDevice);
+        break;
     case 3:
         // Likewise standard video-capture cameras.
         if (entry.index < 0 || entry.index >= uvcDevices.size())
@@ -266,8 +267,11 @@ void ZtCtrlPanel::openCamera()
     infoTimer->setInterval(1000);
     connect(infoTimer, &QTimer::timeout, this, &ZtCtrlPanel::onShowVideoInfo);
     ZtVideoView* live = host ? host->createVideoView() : nullptr;
-    connect(camera, SIGNAL(getBitdepth(int,int,bool)), this, SLOT(UpdateBlackBalanceRange(int,int,bool)));
-    connect(camera, SIGNAL(getBitdepth(int,int,bool)), this, SLOT(UpdateBlackLevelRange(int,int,bool)));
+    // Only USB cameras report their bit depth.
+    if (camera->metaObject()->indexOfSignal("getBitdepth(int,int,bool)") >= 0) {
+        connect(camera, SIGNAL(getBitdepth(int,int,bool)), this, SLOT(UpdateBlackBalanceRange(int,int,bool)));
+        connect(camera, SIGNAL(getBitdepth(int,int,bool)), this, SLOT(UpdateBlackLevelRange(int,int,bool)));
+    }
     if (!live || camera->openCamera() != 0) {
         // The view was never added as a tab; nothing else uses it.
         if (live)

@@ -591,10 +591,14 @@ void ZtCtrlPanel::UpdateBlackBalanceRange(int bitdepth, int mode, bool ipf)
     }
     if (ipf)
         bbHighBitMode = mode;
-    bbPanel->setRedRange(0, maximum);
-    bbPanel->setGreenRange(0, maximum);
-    bbPanel->setBlueRange(0, maximum);
-    bbPanel->setGrayRange(0, maximum);
+    {
+        // A slider clamped by its new range sends nothing: only the rescaled values go out.
+        const QSignalBlocker blocker(bbPanel);
+        bbPanel->setRedRange(0, maximum);
+        bbPanel->setGreenRange(0, maximum);
+        bbPanel->setBlueRange(0, maximum);
+        bbPanel->setGrayRange(0, maximum);
+    }
     bbPanel->setRedValue(updated[0]);
     bbPanel->setGreenValue(updated[1]);
     bbPanel->setBlueValue(updated[2]);

@@ -92,15 +92,16 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // No library callback may reach the window once it is gone.
-    stopLibraryCallbacks();
     // Views torn down with the window (their undo stacks cleared) must not call back
     // into a window that is half gone.
     for (int i = 0; tabWidget && i < tabWidget->count(); ++i)
         disconnect(tabWidget->widget(i), nullptr, this, nullptr);
-    // The control panel closes its camera while the window is still whole.
+    // The control panel closes its camera while the window and the libraries are still
+    // whole; a network camera is closed before its library shuts down.
     delete ctrlPanel;
     ctrlPanel = nullptr;
+    // No library callback may reach the window once it is gone.
+    stopLibraryCallbacks();
     cameraDockContent = nullptr;
     if (mainWindow == this)
         setMainWindow(nullptr);

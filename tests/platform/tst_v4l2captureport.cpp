@@ -1,6 +1,7 @@
 // The V4L2 capture port against a fake device: enumeration from a sysfs tree, formats,
 // the release-before-format order, streaming and conversion, a device that vanishes,
 // the property-to-control mapping and extension units found by GUID.
+#include "capturereceiver.h"
 #include "fakev4l2device.h"
 #include "v4l2captureport.h"
 
@@ -20,35 +21,9 @@ constexpr uint32_t captureCaps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
 const QByteArray guidA = QByteArray::fromHex("00112233445566778899aabbccddeeff");
 const QByteArray guidB = QByteArray::fromHex("ffeeddccbbaa99887766554433221100");
 
-std::atomic<int> decodes{0};
-
-void* fakeDecoderOpen(uint32_t, int, int)
+std::vector<uint8_t> bytes(const QByteArray& a)
 {
-    static int handle;
-    return &handle;
-}
-int fakeDecoderDecode(void*, const void*, int, void* frame)
-{
-    ++decodes;
-    static_cast<unsigned char*>(frame)[0] = 0x7F;
-    return 0;
-}
-void fakeDecoderClose(void*) {}
-
-MjpegDecoderEntries fakeDecoder()
-{
-    MjpegDecoderEntries d;
-    d.open = fakeDecoderOpen;
-    d.decode = fakeDecoderDecode;
-    d.close = fakeDecoderClose;
-    return d;
-}
-
-// The start of a JPEG with a frame header of the given size; enough for the size check.
-std::vector<uint8_t> jpegHeader(int width, int height)
-{
-    return {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8),
-            uint8_t(width), 0x03, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1, 0xFF, 0xD9};
+    return std::vector<uint8_t>(a.begin(), a.end());
 }
 
 void writeFile(const QString& path, const QByteArray& data)
@@ -103,7 +78,7 @@ struct Fixture
         QFile::link(usb + "/1-1:1.0", sysfs.path() + "/class/video4linux/video0/device");
     }
 
-    V4l2CapturePort port(MjpegDecoderEntries decoder = fakeDecoder())
+    V4l2CapturePort port(MjpegDecoderEntries decoder = MarkingDecoder::entries())
     {
         return V4l2CapturePort(decoder, fake, sysfs.path(), "/dev");
     }
@@ -119,32 +94,6 @@ std::vector<uint8_t> yuyvFrame(int width, int height, uint8_t topY, uint8_t bott
         }
     return f;
 }
-
-struct Received
-{
-    std::mutex mutex;
-    QVector<QByteArray> frames;
-    QVector<QSize> sizes;
-    std::atomic<int> removed{0};
-
-    FrameCallback frameCallback()
-    {
-        return [this](const unsigned char* bgr, int w, int h) {
-            std::lock_guard<std::mutex> lock(mutex);
-            frames.append(QByteArray(reinterpret_cast<const char*>(bgr), bgrStride(w) * h));
-            sizes.append(QSize(w, h));
-        };
-    }
-    RemovedCallback removedCallback()
-    {
-        return [this] { ++removed; };
-    }
-    int count()
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        return frames.size();
-    }
-};
 
 } // namespace
 
@@ -208,8 +157,8 @@ private slots:
         QVERIFY(fx.fake.log.empty());
 
         // Not while streaming.
-        Received r;
-        QVERIFY(device->start(r.frameCallback(), r.removedCallback()));
+        CaptureReceiver r;
+        QVERIFY(device->start(r.onFrame(), r.onRemoved()));
         QVERIFY(!device->setFormat({FormatYuyv, 16, 8}));
         device->stop();
         QVERIFY(device->setFormat({FormatYuyv, 16, 8}));
@@ -220,8 +169,8 @@ private slots:
         Fixture fx;
         auto device = fx.port().openDevice("/dev/video0");
         QVERIFY(device->setFormat({FormatYuyv, 16, 8}));
-        Received r;
-        QVERIFY(device->start(r.frameCallback(), r.removedCallback()));
+        CaptureReceiver r;
+        QVERIFY(device->start(r.onFrame(), r.onRemoved()));
         QVERIFY(device->isStreaming());
         fx.fake.pushFrame(std::vector<uint8_t>(100, 0)); // short: dropped
         fx.fake.pushFrame(yuyvFrame(16, 8, 235, 16));      // white above, black below
@@ -248,27 +197,27 @@ private slots:
         Fixture fx;
         auto device = fx.port().openDevice("/dev/video0");
         QVERIFY(device->setFormat({FormatMjpeg, 32, 16}));
-        Received r;
-        decodes = 0;
-        QVERIFY(device->start(r.frameCallback(), r.removedCallback()));
+        CaptureReceiver r;
+        MarkingDecoder::decodes() = 0;
+        QVERIFY(device->start(r.onFrame(), r.onRemoved()));
         fx.fake.pushFrame({0x00, 0x01, 0x02, 0x03}); // not a JPEG
-        fx.fake.pushFrame(jpegHeader(64, 64));     // another size
+        fx.fake.pushFrame(bytes(jpegHeader(64, 64)));     // another size
         fx.fake.pushFrame({0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x40}); // segment past the end
-        fx.fake.pushFrame(jpegHeader(32, 16));
+        fx.fake.pushFrame(bytes(jpegHeader(32, 16)));
         QTRY_COMPARE(r.count(), 1);
         QTRY_COMPARE(fx.fake.pendingFrames(), size_t(0));
         device->stop();
-        QCOMPARE(decodes.load(), 1);
+        QCOMPARE(MarkingDecoder::decodes().load(), 1);
         QCOMPARE(r.sizes[0], QSize(32, 16));
-        QCOMPARE(uchar(r.frames[0][0]), uchar(0x7F));
+        QCOMPARE(uchar(r.frames[0][0]), uchar(0x5A));
     }
 
     void vanishedDeviceEndsTheStreamingThread()
     {
         Fixture fx;
         auto device = fx.port().openDevice("/dev/video0");
-        Received r;
-        QVERIFY(device->start(r.frameCallback(), r.removedCallback()));
+        CaptureReceiver r;
+        QVERIFY(device->start(r.onFrame(), r.onRemoved()));
         fx.fake.pushFrame(yuyvFrame(8, 4, 100, 100));
         QTRY_COMPARE(r.count(), 1);
         fx.fake.unplug();
@@ -276,7 +225,7 @@ private slots:
         QVERIFY(!device->isStreaming());
         device->stop(); // cleans up although the device is gone
         QCOMPARE(r.removed.load(), 1);
-        QVERIFY(!device->start(r.frameCallback(), r.removedCallback()));
+        QVERIFY(!device->start(r.onFrame(), r.onRemoved()));
     }
 
     void controlMapping_data()
@@ -449,17 +398,14 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<bool>("found");
         QTest::addColumn<QSize>("size");
-        auto bytes = [](const std::vector<uint8_t>& v) {
-            return QByteArray(reinterpret_cast<const char*>(v.data()), int(v.size()));
-        };
-        QTest::newRow("baseline") << bytes(jpegHeader(1920, 1080)) << true << QSize(1920, 1080);
-        QByteArray withApp = bytes(jpegHeader(640, 480));
+        QTest::newRow("baseline") << jpegHeader(1920, 1080) << true << QSize(1920, 1080);
+        QByteArray withApp = jpegHeader(640, 480);
         withApp.insert(2, QByteArray::fromHex("ffe000044a46"));
         QTest::newRow("after a segment") << withApp << true << QSize(640, 480);
         QTest::newRow("empty") << QByteArray() << false << QSize();
         QTest::newRow("no start marker") << QByteArray::fromHex("0000ffc0") << false << QSize();
         QTest::newRow("scan before frame") << QByteArray::fromHex("ffd8ffda000400") << false << QSize();
-        QTest::newRow("truncated frame header") << bytes(jpegHeader(8, 8)).left(8) << false << QSize();
+        QTest::newRow("truncated frame header") << jpegHeader(8, 8).left(8) << false << QSize();
     }
 
     void jpegFrameSizeReadsTheFrameHeader()

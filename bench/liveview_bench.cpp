@@ -1,0 +1,181 @@
+// The whole program path, offscreen: the main window with the simulated libraries, the
+// 3840 x 2160 colour camera at 30 frames a second opened through the control panel's
+// camera list, all its panels shown and the histogram panel open, streaming for ten
+// seconds. Before the last line:
+//   open ms T, stream starts N, sdk calls K
+// (T from the click to the first frame shown, N the stream starts and K the library calls
+// of the open in the library's call log), and last:
+//   produced P, shown S, dropped D, max pending M, gui cpu C%
+// A first line gives the library's own time from opening the device to its first frame.
+#include "mainwindow.h"
+#include "raveradhooks.h"
+#include "sdkfunctiontable.h"
+#include "startup.h"
+#include "textdictionary.h"
+#include "zthistpanel.h"
+#include "ztcamlistpanel.h"
+#include "ztctrlpanel.h"
+#include "ztucamera.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLibrary>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+namespace {
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+class CountingWindow : public MainWindow
+{
+public:
+    quint64 shown = 0;
+    void showFrame(const unsigned char* data, int width, int height) override
+    {
+        MainWindow::showFrame(data, width, height);
+        ++shown;
+    }
+};
+
+QStringList callLog(SdkFunctionTable& table)
+{
+    auto log = reinterpret_cast<RvdSimCallLogFn*>(table.cameraLibrary->resolve("RvdSim_CallLog"));
+    QByteArray buffer(1 << 22, '\0');
+    log(buffer.data(), buffer.size());
+    return QString::fromUtf8(buffer.constData()).split('\n', Qt::SkipEmptyParts);
+}
+
+// The library alone: from opening the device to its first frame event.
+double libraryFirstFrameMs(SdkFunctionTable& table, const SdkDeviceRecord& record)
+{
+    struct Wait {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        bool frame = false;
+    } wait;
+    QElapsedTimer clock;
+    clock.start();
+    SdkHandle handle = table.Cam_Open(record.id);
+    if (!handle)
+        return -1.0;
+    auto callback = [](uint32_t event, void* context) {
+        auto* w = static_cast<Wait*>(context);
+        if (event == SDK_EVENT_IMAGE) {
+            std::lock_guard<std::mutex> lock(w->mutex);
+            w->frame = true;
+            w->arrived.notify_all();
+        }
+    };
+    table.Cam_StartPullModeWithCallback(handle, callback, &wait);
+    {
+        std::unique_lock<std::mutex> lock(wait.mutex);
+        wait.arrived.wait_for(lock, std::chrono::seconds(30), [&] { return wait.frame; });
+    }
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    table.Cam_Close(handle);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    int seconds = 10;
+    if (argc > 1)
+        seconds = std::max(1, std::atoi(argv[1]));
+
+    SdkFunctionTable table;
+    if (!loadSdkLibraries(&table, QStringLiteral(MIRELVA_APP_DIR))) {
+        std::fprintf(stderr, "liveview_bench: the camera libraries were not found in %s\n", MIRELVA_APP_DIR);
+        return 1;
+    }
+    auto configure = reinterpret_cast<RvdSimConfigureFn*>(table.cameraLibrary->resolve("RvdSim_Configure"));
+    auto clearLog = reinterpret_cast<RvdSimClearLogFn*>(table.cameraLibrary->resolve("RvdSim_ClearLog"));
+    if (!configure || !clearLog || configure("camera color resolution=3840x2160 fps=30\n") != 0) {
+        std::fprintf(stderr, "liveview_bench: the simulated camera could not be configured\n");
+        return 1;
+    }
+    SdkDeviceRecord records[SDK_MAX_USB_DEVICES];
+    if (sdkEnumUsbCameras(records) < 1) {
+        std::fprintf(stderr, "liveview_bench: no simulated camera listed\n");
+        return 1;
+    }
+    // The first run draws the specimen's tiles; the second is the library's own time.
+    libraryFirstFrameMs(table, records[0]);
+    const double libraryMs = libraryFirstFrameMs(table, records[0]);
+    std::printf("library first frame ms %.0f\n", libraryMs);
+
+    TextDictionary dictionary;
+    setTextDictionary(&dictionary);
+    CountingWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    panel->enumerateCameras(true);
+    if (panel->histPanel->isCollapsed())
+        panel->histPanel->hideGroupBox();
+    app.processEvents();
+    const QList<ZTCamList> entries = panel->camListPanel->cameras();
+    if (entries.isEmpty() || entries.first().kind != 1) {
+        std::fprintf(stderr, "liveview_bench: the camera list has no USB camera\n");
+        return 1;
+    }
+
+    clearLog();
+    QElapsedTimer openClock;
+    openClock.start();
+    emit panel->camListPanel->camClicked(entries.first());
+    auto* camera = qobject_cast<ZtUCamera*>(panel->camera);
+    if (!camera) {
+        std::fprintf(stderr, "liveview_bench: the camera did not open\n");
+        return 1;
+    }
+    while (window.shown == 0 && openClock.elapsed() < 30000)
+        app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double openMs = double(openClock.nsecsElapsed()) / 1e6;
+    const QStringList log = callLog(table);
+    const int starts = int(std::count_if(log.cbegin(), log.cend(), [](const QString& line) {
+        return line.contains(QLatin1String("StartPullModeWithCallback"));
+    }));
+    std::printf("open ms %.0f, stream starts %d, sdk calls %d\n", openMs, starts, int(log.size()));
+
+    int maxPending = 0;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { maxPending = std::max(maxPending, int(camera->imageEventPending.load())); });
+    sampler.start(1);
+    const quint64 events0 = camera->imageEvents, merged0 = camera->imageEventsMerged;
+    const quint64 dropped0 = camera->framesDropped, shown0 = window.shown;
+    const double cpu0 = threadCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+    app.exec();
+    const double wall = double(clock.nsecsElapsed()) / 1e9;
+    const double cpu = threadCpuSeconds() - cpu0;
+    sampler.stop();
+    const quint64 produced = camera->imageEvents - events0;
+    const quint64 shown = window.shown - shown0;
+    const quint64 dropped = (camera->imageEventsMerged - merged0) + (camera->framesDropped - dropped0);
+    panel->closeCamera();
+    app.processEvents();
+    std::printf("produced %llu, shown %llu, dropped %llu, max pending %d, gui cpu %.1f%%\n",
+                static_cast<unsigned long long>(produced), static_cast<unsigned long long>(shown),
+                static_cast<unsigned long long>(dropped), maxPending, 100.0 * cpu / wall);
+    return 0;
+}

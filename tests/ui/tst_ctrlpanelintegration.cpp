@@ -1,0 +1,283 @@
+// The control panel in the main window with the real simulated libraries: the camera list,
+// a live view with frames, the exposure slider reaching the library and the picture, a
+// still in a new tab, a recording that ffprobe reads, unplugging, and open/close cycles
+// that leave exactly the wiring's connections while open and none after.
+#include "mainwindow.h"
+#include "messageboxanswers.h"
+#include "raveradtestsupport.h"
+#include "sdkfunctiontable.h"
+#include "sliderrow.h"
+#include "checkrow.h"
+#include "startup.h"
+#include "testsupport.h"
+#include "textdictionary.h"
+#include "ztcamlistpanel.h"
+#include "ztcapturepanel.h"
+#include "ztctrlpanel.h"
+#include "ztexppanel.h"
+#include "zttabwidget.h"
+#include "ztucamera.h"
+#include "ztvideoview.h"
+
+#include <QCheckBox>
+#include <QDockWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QtTest>
+
+using namespace TestSupport;
+using RaveradTest::rvd;
+
+namespace {
+
+class CountingWindow : public MainWindow
+{
+public:
+    int shown = 0;
+    QImage last;
+    void showFrame(const unsigned char* data, int width, int height) override
+    {
+        MainWindow::showFrame(data, width, height);
+        ++shown;
+        last = QImage(data, width, height, (width * 3 + 3) & ~3, QImage::Format_RGB888).copy();
+    }
+};
+
+struct Receivers : QObject {
+    static int of(const QObject* object, const char* signal)
+    {
+        return (object->*(&Receivers::receivers))(signal);
+    }
+};
+
+QStringList callLog()
+{
+    QByteArray buffer(1 << 22, '\0');
+    rvd().CallLog(buffer.data(), buffer.size());
+    return QString::fromUtf8(buffer.constData()).split('\n', Qt::SkipEmptyParts);
+}
+
+double meanLevel(const QImage& image)
+{
+    if (image.isNull())
+        return -1.0;
+    double sum = 0.0;
+    int count = 0;
+    for (int y = 0; y < image.height(); y += 4) {
+        const uchar* row = image.constScanLine(y);
+        for (int x = 0; x < image.width() * 3; x += 12) {
+            sum += row[x];
+            ++count;
+        }
+    }
+    return count ? sum / count : 0.0;
+}
+
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+ZTCamList entryNamed(ZtCtrlPanel* panel, const QString& name)
+{
+    for (const ZTCamList& entry : panel->camListPanel->cameras())
+        if (entry.name == name)
+            return entry;
+    return ZTCamList();
+}
+
+} // namespace
+
+class TestCtrlPanelIntegration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void liveCameraEndToEnd();
+    void unplugClosesWithMessage();
+    void openCloseCycles();
+
+private:
+    SdkFunctionTable table;
+    TextDictionary dictionary;
+    std::unique_ptr<TemporarySettings> settings;
+};
+
+void TestCtrlPanelIntegration::initTestCase()
+{
+    QVERIFY(loadSdkLibraries(&table, appDirectory()));
+    QString missing;
+    QVERIFY2(rvd().load(&missing), qPrintable(missing));
+    loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
+    setTextDictionary(&dictionary);
+    applyScreenDpi(96);
+    qRegisterMetaType<eErrors>();
+}
+
+void TestCtrlPanelIntegration::init()
+{
+    settings = std::make_unique<TemporarySettings>();
+    QVERIFY(rvd().Reset() >= 0);
+    rvd().SetStepped(0);
+}
+
+void TestCtrlPanelIntegration::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settings.reset();
+}
+
+void TestCtrlPanelIntegration::liveCameraEndToEnd()
+{
+    CountingWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    QVERIFY(panel);
+    QCOMPARE(window.cameraDock->widget(), static_cast<QWidget*>(panel));
+    // The built-in simulated cameras are listed.
+    const ZTCamList colour = entryNamed(panel, QStringLiteral("SimColor 5M"));
+    QCOMPARE(colour.kind, 1);
+    QCOMPARE(entryNamed(panel, QStringLiteral("SimMono 1.3M")).kind, 1);
+
+    emit panel->camListPanel->camClicked(colour);
+    QVERIFY(panel->camera);
+    QVERIFY(window.findVideoView());
+    QVERIFY(waitFor([&] { return window.shown >= 3; }, 20000));
+    QCOMPARE(window.tabWidget->count(), 1);
+
+    // Exposure by the slider: automatic exposure off first, as a user would.
+    ZtExpPanel* exposure = panel->expPanel;
+    exposure->autoExposureRow()->checkBox()->setChecked(true);
+    exposure->autoExposureRow()->checkBox()->setChecked(false);
+    QVERIFY(!exposure->isAEChecked());
+    QCOMPARE(panel->camera->currentParams[ParamAutoExposureEnable].value, 0);
+    QVERIFY(waitFor([&] { return window.shown >= 6; }, 20000));
+    QSlider* slider = exposure->exposureRow()->slider();
+    // A drag: pressed, moved, released.
+    slider->setSliderDown(true);
+    slider->setValue(slider->maximum() / 2);
+    slider->setSliderDown(false);
+    int before = window.shown;
+    QVERIFY(waitFor([&] { return window.shown >= before + 8; }, 20000));
+    const double bright = meanLevel(window.last);
+    const qint64 brightUs = panel->camera->currentParams[ParamExposureTime].value;
+    rvd().ClearLog();
+    slider->setSliderDown(true);
+    slider->setValue(slider->minimum());
+    slider->setSliderDown(false);
+    bool putExposure = false;
+    for (const QString& line : callLog())
+        putExposure = putExposure || line.contains(QLatin1String("put_ExpoTime"));
+    QVERIFY(putExposure);
+    before = window.shown;
+    QVERIFY(waitFor([&] { return window.shown >= before + 8; }, 20000));
+    const double dark = meanLevel(window.last);
+    QVERIFY2(dark < bright, qPrintable(QStringLiteral("%1 -> %2 (%3 us)").arg(bright).arg(dark).arg(
+                                           panel->camera->currentParams[ParamExposureTime].value) + QStringLiteral(" from %1 us, range %2..%3 slider %4..%5").arg(brightUs).arg(panel->camera->currentParams[ParamExposureTime].minimum).arg(panel->camera->currentParams[ParamExposureTime].maximum).arg(slider->minimum()).arg(slider->maximum())));
+
+    // A still opens a new tab.
+    panel->capturePanel->snapPushButton()->click();
+    QVERIFY(waitFor([&] { return window.tabWidget->count() == 2; }, 20000));
+    window.tabWidget->setCurrentIndex(0);
+
+    // Two seconds of recording give a file that ffprobe reads as video.
+    panel->capturePanel->recordPushButton()->click();
+    QVERIFY(waitFor([&] { return panel->camera && panel->camera->isRecording(); }, 5000));
+    const QString path = panel->camera->videoPath;
+    QTest::qWait(2000);
+    panel->capturePanel->recordPushButton()->click();
+    QVERIFY(waitFor([&] { return !panel->camera->isRecording(); }, 10000));
+    QVERIFY2(path.endsWith(QLatin1String(".mp4")), qPrintable(path));
+    QVERIFY2(QFileInfo(path).size() > 0, qPrintable(path));
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                                            QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
+                                            QStringLiteral("csv=p=0"), path});
+    QVERIFY(probe.waitForFinished(30000));
+    QCOMPARE(probe.exitCode(), 0);
+    QVERIFY(probe.readAllStandardOutput().contains("video"));
+
+    panel->closeCamera();
+}
+
+void TestCtrlPanelIntegration::unplugClosesWithMessage()
+{
+    CountingWindow window;
+    window.show();
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("SimColor 5M")));
+    QVERIFY(panel->camera);
+    QVERIFY(waitFor([&] { return window.shown >= 1; }, 20000));
+    QVERIFY(!lookupString(errorTextKey(ERROR_DEVICE_REMOVED)).isEmpty());
+    QList<SeenBox> seen;
+    ModalAnswers answers;
+    answers.add(clickBoxButton(128, &seen));
+    QSignalSpy errors(panel, &ZtCtrlPanel::errorOccured);
+    rvd().SetPlugged(0, 0);
+    waitFor([&] { return !panel->camera && answers.shown() >= 1; }, 10000);
+    QVERIFY(!panel->camera);
+    QCOMPARE(errors.size(), 1);
+    QCOMPARE(errors.first().at(0).value<eErrors>(), ERROR_DEVICE_REMOVED);
+    QCOMPARE(answers.shown(), 1);
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.first().text.contains(lookupString(errorTextKey(ERROR_DEVICE_REMOVED))), qPrintable(seen.first().text));
+    QVERIFY(entryNamed(panel, QStringLiteral("SimColor 5M")).name.isEmpty());
+    rvd().SetPlugged(0, 1);
+}
+
+void TestCtrlPanelIntegration::openCloseCycles()
+{
+    QVERIFY(rvd().configure(RaveradTest::smallCameras()));
+    rvd().SetStepped(0);
+    CountingWindow window;
+    window.show();
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    panel->enumerateCameras(true);
+    const ZTCamList entry = panel->camListPanel->cameras().first();
+    QCOMPARE(entry.kind, 1);
+    using Key = QPair<const QObject*, QByteArray>;
+    const auto keyOf = [&](const ZtCtrlPanel::WiringRow& row) {
+        return Key(panel->roleObject(row.sender), QByteArray(row.signal));
+    };
+    QMap<Key, int> baseline;
+    for (const auto& row : ZtCtrlPanel::wiringRows())
+        if (row.sender != ZtCtrlPanel::RoleCamera)
+            baseline[keyOf(row)] = Receivers::of(panel->roleObject(row.sender), row.signal);
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        emit panel->camListPanel->camClicked(entry);
+        QPointer<ZtCamera> camera = panel->camera;
+        QVERIFY(camera);
+        QVERIFY(qobject_cast<ZtUCamera*>(camera));
+        QMap<Key, int> rows;
+        for (const auto& row : ZtCtrlPanel::wiringRows())
+            ++rows[keyOf(row)];
+        for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+            const int expected = it.value() + baseline.value(it.key(), 0);
+            QVERIFY2(Receivers::of(it.key().first, it.key().second) == expected,
+                     qPrintable(QStringLiteral("cycle %1 %2: %3 instead of %4")
+                                    .arg(cycle)
+                                    .arg(QString::fromLatin1(it.key().second))
+                                    .arg(Receivers::of(it.key().first, it.key().second))
+                                    .arg(expected)));
+        }
+        // The user closes the live view's tab.
+        QVERIFY(window.tabWidget->closeAllExcept(-1));
+        QVERIFY(!panel->camera);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!camera);
+        for (auto it = baseline.cbegin(); it != baseline.cend(); ++it)
+            QVERIFY2(Receivers::of(it.key().first, it.key().second) == it.value(), it.key().second.constData());
+    }
+}
+
+QTEST_MAIN(TestCtrlPanelIntegration)
+#include "tst_ctrlpanelintegration.moc"
