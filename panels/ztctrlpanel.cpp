@@ -46,6 +46,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 int ZtCtrlPanel::bbHighBitMode = 0;
@@ -179,7 +180,10 @@ void ZtCtrlPanel::initLayout()
     scrollArea->setWidget(content);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea->setWidgetResizable(true);
-    scrollArea->setMinimumWidth(dpiScaled(320));
+    // Never narrower than the widest panel needs, so no control is cut off at the right.
+    const int needed = content->minimumSizeHint().width() + scrollArea->verticalScrollBar()->sizeHint().width() +
+                       2 * scrollArea->frameWidth();
+    scrollArea->setMinimumWidth(std::max(dpiScaled(320), needed));
     scrollArea->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     connect(scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, content, QOverload<>::of(&QWidget::repaint));
     auto* layout = new QVBoxLayout(this);

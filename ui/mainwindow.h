@@ -41,6 +41,7 @@ class ZtCtrlPanel;
 class ZtTriggerOptionDlg;
 class ZtAutoCaptureDlg;
 class ZtCamera;
+class ZtCalibrationDlg;
 class ZtMeasureBar;
 class ZtMeasureInfo;
 class ZtMeasureManager;
@@ -178,6 +179,9 @@ public:
     int calibrationIndex = 1;
     QToolButton* infoButton = nullptr;
     ZtMeasureBar* measureBar = nullptr;
+    QPointer<ZtCalibrationDlg> calibrationDlg;
+    // The manager of the view on which the running calibration was started.
+    QPointer<ZtMeasureManager> calibratingManager;
     ZtMeasureInfo* measureInfo = nullptr;
     bool layerMode = true;
     bool captureStarted = false;
@@ -221,6 +225,10 @@ public slots:
     void onMagnifyIndexChanged(int position);
     void onUnitIndexChanged(int index);
     void onSaveWithLayer(bool withLayer);
+    void onScaleBarClicked();
+    void onCalibrationClicked();
+    void onCalibrationComplete(Calibration calibration);
+    void onCalibrationApply(double resolution);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -219,7 +219,6 @@ void MainWindow::showWaitDialog(int seconds)
 
 void MainWindow::onUpdateList(QString) {}
 void MainWindow::onRecvProMsg(int*, int, bool) {}
-void MainWindow::onResLabelDoubleClicked() {}
 
 void MainWindow::onInfoBtnClicked()
 {

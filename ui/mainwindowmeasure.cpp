@@ -8,13 +8,18 @@
 #include "texteditdialog.h"
 #include "textformat.h"
 #include "textdictionary.h"
+#include "ztcalibmanagerpanel.h"
+#include "ztcalibrationdlg.h"
+#include "ztcamera.h"
 #include "ztmeasurebar.h"
+#include "ztscalebardlg.h"
 #include "ztmeasureinfo.h"
 #include "ztmeasuremanager.h"
 #include "ztmessagebox.h"
 #include "ztproview.h"
 #include "ztimageview.h"
 #include "ztshape.h"
+#include "ztstatusbaritem.h"
 #include "zttabwidget.h"
 
 #include <QComboBox>
@@ -22,6 +27,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 void MainWindow::buildMeasureBar()
@@ -38,6 +44,8 @@ void MainWindow::buildMeasureBar()
     connect(measureBar, &ZtMeasureBar::curMagnifyChanged, this, &MainWindow::onMagnifyIndexChanged);
     connect(measureBar, &ZtMeasureBar::curUnitChanged, this, &MainWindow::onUnitIndexChanged);
     connect(measureBar, &ZtMeasureBar::saveWithLayer, this, &MainWindow::onSaveWithLayer);
+    connect(measureBar, &ZtMeasureBar::scaleBarClicked, this, &MainWindow::onScaleBarClicked);
+    connect(measureBar, &ZtMeasureBar::calibrationClicked, this, &MainWindow::onCalibrationClicked);
 }
 
 ZtMeasureManager* MainWindow::currentMeasureManager() const
@@ -302,4 +310,108 @@ bool MainWindow::exportMeasurements(const QString& path)
     }
     workDir = QFileInfo(path).absolutePath();
     return true;
+}
+
+// ---- Scale bar and calibration ----
+
+void MainWindow::onScaleBarClicked()
+{
+    ZtMeasureManager* manager = currentMeasureManager();
+    if (!manager)
+        return;
+    manager->setActType(TOOL_SELECT);
+    measureBar->checkSelectTool();
+    const QSize image = currentView ? currentView->imageSize() : QSize();
+    const double maxPixels = 10.0 * std::max(image.width(), image.height());
+    ZtScaleBarDlg dialog(currentResolution() != 0.0, currentCalibration().Unit, this, maxPixels, currentResolution());
+    if (dialog.exec() == QDialog::Accepted && dialog.length() > 0.0f)
+        manager->addScaleBar(dialog.length(), dialog.unit());
+}
+
+void MainWindow::onCalibrationClicked()
+{
+    ZtMeasureManager* manager = currentMeasureManager();
+    if (!manager || !currentView)
+        return;
+    const QSize largest = camera ? camera->maxResolution() : QSize(-1, -1);
+    const int frameWidth = camera ? camera->frameHeader.biWidth : -1;
+    if (!largest.isEmpty() && largest.width() != frameWidth && camera) {
+        QString text = formatText(lookupString("ids_videocalibratemax1"), frameWidth,
+                                  camera->frameHeader.biHeight, largest.width(), largest.height());
+        text.replace(QStringLiteral("\\r\\n"), QStringLiteral("\n"));
+        if (ZtMessageBox(this, text, 2, 128).execute() == 2)
+            return;
+    }
+    const double scale = currentView->scale();
+    if (scale != 1.0) {
+        const QString text = formatText(lookupString("ids_videozoomfloat"), scale * 100.0);
+        if (ZtMessageBox(this, text, 3, 128).execute() == 1)
+            return;
+    }
+    // A calibration still open on another view ends there first.
+    if (calibrationDlg)
+        calibrationDlg->close();
+    manager->setCalibrating(true);
+    measureBar->setToolsEnabled(false);
+    manager->setActType(TOOL_SELECT);
+    calibratingManager = manager;
+
+    calibrationDlg = new ZtCalibrationDlg(calibrations, currentView->viewType() == VIEW_IMAGE, this);
+    calibrationDlg->adjustSize();
+    const QPoint corner((currentView->width() - 1) / 2 - calibrationDlg->width() / 2, (currentView->height() - 1) / 2);
+    calibrationDlg->move(currentView->mapToGlobal(corner));
+    connect(manager, &ZtMeasureManager::calibrationLengthChanged, calibrationDlg.data(),
+            &ZtCalibrationDlg::onLengthChanged);
+    connect(calibrationDlg.data(), &ZtCalibrationDlg::calibrationComplete, this, &MainWindow::onCalibrationComplete);
+    connect(calibrationDlg.data(), &ZtCalibrationDlg::calibrationApply, this, &MainWindow::onCalibrationApply);
+    calibrationDlg->show();
+}
+
+void MainWindow::onCalibrationComplete(Calibration calibration)
+{
+    // The calibration ends on the view it was started on, whichever tab is current now.
+    ZtMeasureManager* manager = calibratingManager.data();
+    calibratingManager.clear();
+    if (manager)
+        manager->setCalibrating(false);
+    measureBar->setToolsEnabled(true);
+    if (calibration.Magnification.isEmpty() || !std::isfinite(calibration.Resolution) ||
+        calibration.Resolution <= 0.0)
+        return;
+    calibrations.append(calibration);
+    measureBar->magnificationCombo->addItem(calibration.Magnification);
+    measureBar->setCurrentMagnification(measureBar->magnificationCombo->count() - 1);
+    measureBar->setCurrentUnit(calibration.Unit);
+    if (manager)
+        manager->postUpdate();
+}
+
+void MainWindow::onCalibrationApply(double resolution)
+{
+    ZtMeasureManager* manager = calibratingManager.data();
+    ZtView* view = nullptr;
+    for (int i = 0; manager && i < tabWidget->count(); ++i)
+        if (auto* v = qobject_cast<ZtView*>(tabWidget->widget(i)); v && v->measureManager() == manager)
+            view = v;
+    if (!view || view->viewType() != VIEW_IMAGE || !std::isfinite(resolution) || resolution <= 0.0)
+        return;
+    manager->setResolution(resolution);
+    manager->postUpdate();
+    if (view == currentView)
+        resolutionItem->setItemText(view->resolutionText());
+}
+
+void MainWindow::onResLabelDoubleClicked()
+{
+    ZtMeasureManager* manager = currentMeasureManager();
+    if (!manager)
+        return;
+    ZtReadCalibDlg dialog(calibrations, manager->resolution(), this);
+    measureInfo->selectAll(false);
+    if (dialog.exec() == QDialog::Accepted) {
+        manager->setResolution(dialog.chosenResolution());
+        manager->postUpdate();
+    }
+    updateStatusBar();
+    measureInfo->clearSelection(false);
 }

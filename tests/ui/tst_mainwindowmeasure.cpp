@@ -12,7 +12,10 @@
 #include "testsupport.h"
 #include "textdictionary.h"
 #include "ztimageannotator.h"
+#include "ztcalibmanagerpanel.h"
+#include "ztcalibrationdlg.h"
 #include "ztmeasurebar.h"
+#include "ztscalebardlg.h"
 #include "ztmeasureinfo.h"
 #include "ztmeasureitem.h"
 #include "ztmeasuremanager.h"
@@ -111,6 +114,8 @@ private slots:
     void rangeMessages();
     void resolutionAndUnit();
     void drawEditExport();
+    void calibrateEndsOnItsView();
+    void scaleBarAndChosenResolution();
 
 private:
     MainWindow* openWindowWithImage(std::unique_ptr<MainWindow>& window, const QString& name, QSize size = QSize(400, 300));
@@ -290,6 +295,101 @@ void TestMainWindowMeasure::drawEditExport()
     QVERIFY(!window->exportMeasurements(files.path() + "/missing/folder/export.csv"));
     QCOMPARE(seen.size(), 1);
     QVERIFY(seen.at(0).text.contains("missing"));
+}
+
+void TestMainWindowMeasure::calibrateEndsOnItsView()
+{
+    std::unique_ptr<MainWindow> window;
+    openWindowWithImage(window, "first.png");
+    ZtView* first = window->currentView;
+    ZtMeasureManager* firstManager = first->measureManager();
+    window->onShapeClicked(ACT_LINE);
+    click(firstManager, QPointF(10, 10));
+    click(firstManager, QPointF(110, 10));
+    const QString inPixels = window->measureInfo->recordAt(0).lengthText;
+    QCOMPARE(inPixels, QString("100"));
+
+    first->zoomToIndex(first->currentScaleIndex()); // whatever zoom: answer the question
+    ModalAnswers answers;
+    if (first->scale() != 1.0)
+        answers.add(clickBoxButton(2));
+    window->onCalibrationClicked();
+    QVERIFY(window->calibrationDlg);
+    QVERIFY(firstManager->calibrationLine());
+    QVERIFY(!window->measureBar->calibrateAction->isEnabled());
+
+    // Another tab becomes current while the dialog is open.
+    window->onShowImage(QFileInfo(writeImage(files.path(), "second.png", QSize(300, 200))));
+    QVERIFY(window->currentView != first);
+    ZtMeasureManager* secondManager = window->currentView->measureManager();
+
+    ZtCalibrationDlg* dialog = window->calibrationDlg;
+    dialog->onLengthChanged(1200.0);
+    dialog->unitCombo->setCurrentIndex(1);
+    dialog->magnificationCombo->setEditText("10X");
+    dialog->actualLengthEdit->setText("100");
+    dialog->okButton->click();
+    QVERIFY(!firstManager->calibrationLine()); // ended where it started
+    QVERIFY(!secondManager->calibrationLine());
+    QVERIFY(window->measureBar->calibrateAction->isEnabled());
+    QCOMPARE(window->calibrations.size(), 1);
+    QCOMPARE(window->calibrations.at(0).Resolution, 1.2e7);
+    QCOMPARE(window->measureBar->magnificationCombo->currentIndex(), 1);
+    QCOMPARE(window->measureBar->unitCombo->currentIndex(), 2);
+
+    // The still image keeps its own (absent) resolution; the live calibration applies
+    // once the image takes a resolution through the status bar's dialog.
+    window->tabWidget->setCurrentWidget(first);
+    QCOMPARE(window->currentResolution(), 0.0);
+    answers.add([](QWidget* w) {
+        auto* choose = qobject_cast<ZtReadCalibDlg*>(w);
+        choose->magnificationCombo->setCurrentIndex(1);
+        choose->onAccept();
+    });
+    window->onResLabelDoubleClicked();
+    QCOMPARE(firstManager->resolution(), 1.2e7);
+    QCOMPARE(window->currentUnitIndex(), 2);
+    // The row now shows micrometres: 100 px at 12 px/um.
+    QVERIFY2(window->measureInfo->recordAt(0).lengthText.startsWith("8.33"), qPrintable(window->measureInfo->recordAt(0).lengthText));
+    QVERIFY(window->measureInfo->selectedRows().isEmpty());
+
+    // Cancelling a calibration stores nothing and gives the tools back.
+    answers.add(clickBoxButton(2));
+    answers.add(clickBoxButton(2));
+    window->onCalibrationClicked();
+    QVERIFY(window->calibrationDlg);
+    window->calibrationDlg->cancelButton->click();
+    QCOMPARE(window->calibrations.size(), 1);
+    QVERIFY(window->measureBar->calibrateAction->isEnabled());
+    QVERIFY(!firstManager->calibrationLine());
+}
+
+void TestMainWindowMeasure::scaleBarAndChosenResolution()
+{
+    std::unique_ptr<MainWindow> window;
+    openWindowWithImage(window, "scalebar.png", QSize(200, 100));
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    ModalAnswers answers;
+    answers.add([](QWidget* w) {
+        auto* dialog = qobject_cast<ZtScaleBarDlg*>(w);
+        dialog->lengthEdit->setText("50");
+        dialog->onAccept();
+    });
+    window->onScaleBarClicked();
+    QCOMPARE(manager->shapes().size(), 1);
+    QCOMPARE(window->measureInfo->rowCount(), 1);
+    // Ten times the larger side is the longest bar.
+    QList<SeenBox> seen;
+    answers.add([&](QWidget* w) {
+        auto* dialog = qobject_cast<ZtScaleBarDlg*>(w);
+        dialog->lengthEdit->setText("2001");
+        QTimer::singleShot(0, dialog, &ZtScaleBarDlg::onAccept);
+    });
+    answers.add(clickBoxButton(128, &seen));
+    answers.add([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); }); // still open: give up
+    window->onScaleBarClicked();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(manager->shapes().size(), 1);
 }
 
 QTEST_MAIN(TestMainWindowMeasure)
