@@ -29,6 +29,17 @@ int CameraHost::captureTotalTime() const { return -1; }
 int CameraHost::captureLightLead() const { return -1; }
 IoOptions CameraHost::ioOptions() const { return IoOptions(); }
 void CameraHost::setLiveAuxRectVisible(int, bool) {}
+bool CameraHost::addProcessView(int, int, int) { return false; }
+int CameraHost::busyProcessMode() const { return -1; }
+bool CameraHost::currentIsBusyProcessView(int) const { return false; }
+void CameraHost::setStitchProcessor(std::shared_ptr<CZtProcessor>) {}
+void CameraHost::showStitchProgress(void*, int, int, int, int, int, int, int, float, int, int) {}
+void CameraHost::setStitchGrowing(bool) {}
+void CameraHost::showEdfResult(const uint8_t*, int, int) {}
+void CameraHost::finishProcessView() {}
+void CameraHost::resetAdvancedBar(bool) {}
+int CameraHost::stitchingPrecision() const { return 0; }
+int CameraHost::stitchingThreshold() const { return 2; }
 
 CameraHost* cameraHost()
 {

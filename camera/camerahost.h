@@ -9,6 +9,10 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
+#include <memory>
+
+class CZtProcessor;
 class QImage;
 class ZtShape;
 
@@ -47,6 +51,32 @@ public:
     virtual IoOptions ioOptions() const;
     // Shows or hides a region rectangle (an eAuxRectType) of the live view.
     virtual void setLiveAuxRectVisible(int type, bool visible);
+
+    // Processing views; mode 0 live stitching, 1 extended depth of field. Without a
+    // window none is made and nothing is shown.
+    // Makes the mode's view, marks it busy and adds it as a new current tab of that size
+    // with the current calibration's resolution; false when none was made.
+    virtual bool addProcessView(int mode, int width, int height);
+    // The mode of the busy processing view; -1 when there is none.
+    virtual int busyProcessMode() const;
+    // Whether the current view is the busy processing view of that mode.
+    virtual bool currentIsBusyProcessView(int mode) const;
+    // Gives the busy stitching view its share of the processor.
+    virtual void setStitchProcessor(std::shared_ptr<CZtProcessor> processor);
+    // One report of the stitching processor for the busy stitching view.
+    virtual void showStitchProgress(void* outData, int outW, int outH, int curW, int curH, int posX, int posY,
+                                    int quality, float sharpness, int bupdate, int bsize);
+    // The busy stitching view's notice that the mosaic grows.
+    virtual void setStitchGrowing(bool growing);
+    // A fused image (24-bit RGB, rows padded to 4 bytes) for the busy depth-of-field view.
+    virtual void showEdfResult(const uint8_t* data, int width, int height);
+    // Clears the busy flag of the processing view, which finishes its result.
+    virtual void finishProcessView();
+    // Switches the advanced tool bar's mode off and its actions on or off.
+    virtual void resetAdvancedBar(bool enabled);
+    // The stitching settings: precision and threshold indices.
+    virtual int stitchingPrecision() const;
+    virtual int stitchingThreshold() const;
 };
 
 CameraHost* cameraHost();

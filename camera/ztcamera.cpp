@@ -3,10 +3,12 @@
 #include "ztcamera.h"
 
 #include "camerahost.h"
+#include "cztedfprocessor.h"
 #include "sdkfunctiontable.h"
 #include "textdictionary.h"
 #include "timeutils.h"
 #include "ztdfc.h"
+#include "ztprocessor.h"
 
 #include <QTimer>
 
@@ -23,10 +25,23 @@ ZtCamera::ZtCamera(QObject* parent)
     qRegisterMetaType<eTriggerType>("eTriggerType");
     qRegisterMetaType<pCameraParam>("pCameraParam");
     qRegisterMetaType<IoOptions>("IoOptions");
+    // The processors report from their own threads; their reports are handled here.
+    connect(this, &ZtCamera::showStitchImage, this, &ZtCamera::onShowStitchImage, Qt::QueuedConnection);
+    connect(this, &ZtCamera::doStitchEvent, this, &ZtCamera::onDoStitchEvent, Qt::QueuedConnection);
+    connect(this, &ZtCamera::showEdfImage, this, &ZtCamera::onShowEdfImage, Qt::QueuedConnection);
+    connect(this, &ZtCamera::doEdfEvent, this, &ZtCamera::onDoEdfEvent, Qt::QueuedConnection);
 }
 
 ZtCamera::~ZtCamera()
 {
+    // The processors' threads call back into this object: they end before it goes.
+    {
+        std::shared_ptr<CZtEdfProcessor> edf;
+        std::shared_ptr<CZtProcessor> stitch;
+        detachProcessors(edf, stitch);
+        if (stitch)
+            stitch->stop();
+    }
     // A kind that never closed its recording still leaves a finished file behind.
     void* writer = nullptr;
     {

@@ -19,7 +19,11 @@
 #include <QTime>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+class CZtEdfProcessor;
+class CZtProcessor;
 class QTimer;
 class ZtDfc;
 
@@ -87,8 +91,19 @@ public:
     bool saveImage(const QImage& image);
     QString videoFilePath();
     void setAutoCapture(bool on);
-    // Ends processing and the corrections that depend on the frame size.
+    // Ends processing and the corrections that depend on the frame size. Safe to call
+    // again, also from inside itself.
     void stopProcess();
+
+    // Processing (ztcameraprocess.cpp). Mode 0 live stitching, 1 extended depth of field:
+    // starts that mode, or stops the mode that runs.
+    void toggleProcess(int mode);
+    // Hands a frame (24-bit RGB, top-down, rows padded to 4 bytes) to the running
+    // processor; any thread.
+    void feedProcessor(const uint8_t* frame, int width, int height, int bitsPerChannel);
+    // Ends the running mode after a processor failure, then says so.
+    void processFailed();
+    bool isProcessing() const;
 
     bool captureDarkField(int frameCount);
     QSize maxResolution() const;
@@ -130,6 +145,15 @@ public:
     QMutex recorderMutex;
     QTimer* timeLapseTimer = nullptr;
     QTimer* lightTimer = nullptr;
+    // The processors of the running mode. Both pointers are read and changed only under
+    // processorMutex; the feeding side takes its own share under it and pushes outside it.
+    std::shared_ptr<CZtEdfProcessor> edfProcessor;
+    std::shared_ptr<CZtProcessor> stitchProcessor;
+    mutable QMutex processorMutex;
+    // The latest fused image, stride x height bytes (GUI thread).
+    std::vector<uint8_t> edfResult;
+    // The frame size the running mode was started for.
+    QSize processSize;
 
 public slots:
     virtual void onAuxRectChanged(QRect rect, eAuxRectType type);
@@ -215,6 +239,11 @@ public slots:
     virtual void onFpncEnabled(bool on);
     virtual void onSharpDftClicked();
     virtual void onSharpValueChanged(int value);
+    void onShowStitchImage(void* outData, int outW, int outH, int curW, int curH, int posX, int posY,
+                           int quality, float sharpness, int bupdate, int bsize);
+    void onDoStitchEvent(int evt);
+    void onShowEdfImage(int result, void* outData, int stride, int outW, int outH, int outType);
+    void onDoEdfEvent(int evt);
 
 signals:
     void sendEvent(eEvent event, int value);
@@ -245,6 +274,18 @@ private:
     QImage postedFrame;
     QImage postedSave;
     bool deliveryPending = false;
+
+    static void stitchImageCallback(void* user, const uint8_t* canvasPixels, int canvasStride, int canvasWidth,
+                                    int canvasHeight, int frameWidth, int frameHeight, int frameType, int x,
+                                    int y, int status, float sharpness, bool contentChanged, bool sizeChanged);
+    static void stitchEventCallback(void* user, int code);
+    static void edfImageCallback(void* camera, int result, void* data, int stride, int width, int height,
+                                 int type);
+    static void edfEventCallback(void* camera, int event);
+    // Detaches both processors under the lock; the caller stops them outside it.
+    void detachProcessors(std::shared_ptr<CZtEdfProcessor>& edf, std::shared_ptr<CZtProcessor>& stitch);
+    bool stopping = false;
+    bool stopPosted = false; // guarded by processorMutex
 
     static void darkFieldCallback(void* context, int first, int second, const uint8_t* data);
     void startLightPulses();

@@ -6,8 +6,10 @@
 #include "sdkfunctiontable.h"
 #include "textdictionary.h"
 #include "ztcamera.h"
+#include "cztedfprocessor.h"
 #include "ztdfc.h"
 #include "ztimageannotator.h"
+#include "ztprocessor.h"
 #include "ztshape.h"
 
 #include <QFileInfo>
@@ -315,6 +317,30 @@ void ZtCamera::lightPulse()
 
 void ZtCamera::stopProcess()
 {
+    // A nested call (a view finishing its run asks the tool bar, which asks the camera
+    // again) finds the work done or being done.
+    if (stopping)
+        return;
+    stopping = true;
+    const bool wasProcessing = isProcessing();
+    if (wasProcessing) {
+        if (CameraHost* host = cameraHost())
+            host->finishProcessView();
+    }
+    std::shared_ptr<CZtEdfProcessor> edf;
+    std::shared_ptr<CZtProcessor> stitch;
+    detachProcessors(edf, stitch);
+    // The depth-of-field worker is joined here, outside the lock; a feeder still holding
+    // its share lets it go after its push. The stitching view keeps its own share of the
+    // mosaic until it has taken the result.
+    edf.reset();
+    if (stitch) {
+        // No report may reach this camera once it has let the processor go.
+        stitch->stop();
+        stitch.reset();
+    }
+    edfResult = std::vector<uint8_t>();
+    stopping = false;
     if (dfc) {
         emit sendEvent(EVENT_DFC_RESET, 0);
         delete dfc;

@@ -297,6 +297,10 @@ void ZtNCamera::handleFrame()
     showFrame(frameBuffer, w, h);
     if (timeLapseRunning && !timeLapseTimer)
         timeLapseCapture();
+    if (isProcessing()) {
+        feedProcessor(frameBuffer, w, h, 8);
+        return;
+    }
     captureStill(frameBuffer, w, h);
     quickSaveFrame(frameBuffer, w, h);
 }

@@ -2,6 +2,8 @@
 
 #include "timeutils.h"
 
+#include <cstring>
+
 using namespace capture;
 
 namespace {
@@ -15,7 +17,81 @@ ZtSCMOS::ZtSCMOS(std::unique_ptr<CaptureDevice> device, int kind, QObject* paren
     : QObject(parent), port(std::move(device)), deviceKind(kind)
 {}
 
-ZtSCMOS::~ZtSCMOS() = default;
+ZtSCMOS::~ZtSCMOS()
+{
+    closeDevice();
+}
+
+bool ZtSCMOS::openDevice()
+{
+    if (!port)
+        return false;
+    port->stop();
+    formats = port->formats();
+    resolutions.clear();
+    for (const CaptureFormat& f : formats) {
+        const QSize size(f.width, f.height);
+        if (f.width > 0 && !resolutions.contains(size))
+            resolutions.append(size);
+    }
+    return startStream();
+}
+
+void ZtSCMOS::closeDevice()
+{
+    if (port)
+        port->stop();
+    port.reset();
+}
+
+QSize ZtSCMOS::frameSize() const
+{
+    if (!port)
+        return {};
+    const CaptureFormat f = port->currentFormat();
+    return {f.width, f.height};
+}
+
+bool ZtSCMOS::setResolution(int index)
+{
+    if (!port || index < 0 || index >= resolutions.size())
+        return false;
+    port->stop();
+    const QSize size = resolutions[index];
+    const CaptureFormat previous = port->currentFormat();
+    // The device's offers of that size, the current subtype first; the first it takes wins.
+    QVector<CaptureFormat> candidates;
+    for (const CaptureFormat& f : formats)
+        if (QSize(f.width, f.height) == size && f.pixelFormat == previous.pixelFormat)
+            candidates.append(f);
+    for (const CaptureFormat& f : formats)
+        if (QSize(f.width, f.height) == size && f.pixelFormat != previous.pixelFormat)
+            candidates.append(f);
+    bool taken = previous.width == size.width() && previous.height == size.height();
+    for (int i = 0; !taken && i < candidates.size(); ++i)
+        taken = port->setFormat(candidates[i]);
+    if (!taken) {
+        // Keep streaming what the device had, and tell the caller the change failed.
+        port->setFormat(previous);
+        startStream();
+        return false;
+    }
+    return startStream();
+}
+
+bool ZtSCMOS::startStream()
+{
+    return port->start(
+        [this](unsigned char* data, int width, int height) {
+            // The picture's top row (the last in memory) repeats the row below it.
+            if (height >= 2) {
+                const int stride = bgrStride(width);
+                std::memcpy(data + size_t(height - 1) * stride, data + size_t(height - 2) * stride, size_t(stride));
+            }
+            emit imageCome(data, width, height);
+        },
+        [this] { emit deviceRemoved(); });
+}
 
 bool ZtSCMOS::range(PropertySet s, int id, int& minimum, int& maximum, int& def, int* caps)
 {
@@ -30,10 +106,15 @@ bool ZtSCMOS::range(PropertySet s, int id, int& minimum, int& maximum, int& def,
     return true;
 }
 
+bool ZtSCMOS::get(PropertySet s, int id, int* v, std::nullptr_t)
+{
+    return port && port->property(s, id, v, nullptr);
+}
+
 int ZtSCMOS::value(PropertySet s, int id)
 {
     int v = 0;
-    if (!port || !port->property(s, id, &v, nullptr))
+    if (!port || !get(s, id, &v, nullptr))
         return 0;
     return v;
 }
@@ -89,7 +170,7 @@ bool ZtSCMOS::fixed(int& minimum, int& maximum, int& def, int lo, int hi, int d)
 // Register protocol: the address through gamma, the data through hue, both with flags 0.
 bool ZtSCMOS::readRegister(int address, int* v)
 {
-    return set(VPA, Gamma, address, FlagNone) && port->property(VPA, Hue, v, nullptr);
+    return set(VPA, Gamma, address, FlagNone) && get(VPA, Hue, v, nullptr);
 }
 
 bool ZtSCMOS::writeRegister(int address, int v)
@@ -114,7 +195,7 @@ bool ZtSCMOS::readCommand(int command, int* v)
     if (!set(CC, Roll, command, FlagNone))
         return false;
     sleepMs(commandPauseMs);
-    return port->property(CC, Zoom, v, nullptr);
+    return get(CC, Zoom, v, nullptr);
 }
 
 bool ZtSCMOS::commandRange(int command, int& minimum, int& maximum, int& def)
@@ -123,16 +204,16 @@ bool ZtSCMOS::commandRange(int command, int& minimum, int& maximum, int& def)
     if (!set(CC, Roll, command, FlagNone))
         return false;
     sleepMs(commandPauseMs);
-    if (!port->property(VPA, Hue, &minimum, nullptr))
+    if (!get(VPA, Hue, &minimum, nullptr))
         return false;
     sleepMs(commandPauseMs);
-    if (!port->property(VPA, DigitalMultiplier, &maximum, nullptr))
+    if (!get(VPA, DigitalMultiplier, &maximum, nullptr))
         return false;
     sleepMs(commandPauseMs);
-    if (port->property(VPA, WhiteBalanceComponent, &def, nullptr))
+    if (get(VPA, WhiteBalanceComponent, &def, nullptr))
         return true;
     sleepMs(commandPauseMs);
-    return port->property(VPA, DigitalMultiplierLimit, &def, nullptr);
+    return get(VPA, DigitalMultiplierLimit, &def, nullptr);
 }
 
 // After white-balance mode 2 the device wants command 10 written back with its own value.
@@ -145,7 +226,7 @@ bool ZtSCMOS::modeTwoFollowUp(int v, bool written)
         return false;
     sleepMs(commandPauseMs);
     int current = 0;
-    if (!port->property(CC, Zoom, &current, nullptr))
+    if (!get(CC, Zoom, &current, nullptr))
         return false;
     return writeCommand(10, current);
 }
@@ -170,7 +251,7 @@ bool ZtSCMOS::setAutoExposure(bool on)
         return set(CC, Exposure, 0, FlagAuto);
     // Manual keeps the exposure the automatic mode arrived at (not 2^0 s).
     int current = 0;
-    if (!port || !port->property(CC, Exposure, &current, nullptr)) {
+    if (!get(CC, Exposure, &current, nullptr)) {
         int lo, hi;
         if (!range(CC, Exposure, lo, hi, current))
             return false;
@@ -214,7 +295,7 @@ int ZtSCMOS::exposure()
         return value(VPA, Brightness);
     }
     int v = 0;
-    if (!port || !port->property(CC, Exposure, &v, nullptr))
+    if (!get(CC, Exposure, &v, nullptr))
         return 0;
     exponentToExposure(&v);
     return v;
@@ -333,7 +414,7 @@ bool ZtSCMOS::setRedGain(int v)
     if (deviceKind == 5) {
         // Red is the low byte of focus, blue its second byte: keep the other one.
         int old = 0;
-        return port->property(CC, Focus, &old, nullptr) && set(CC, Focus, v + 256 * ((old >> 8) & 0xFF), FlagNone);
+        return get(CC, Focus, &old, nullptr) && set(CC, Focus, v + 256 * ((old >> 8) & 0xFF), FlagNone);
     }
     if (deviceKind == 6) {
         sleepMs(commandPauseMs);
@@ -405,7 +486,7 @@ bool ZtSCMOS::setBlueGain(int v)
         return writeRegister(71, v);
     if (deviceKind == 5) {
         int old = 0;
-        return port->property(CC, Focus, &old, nullptr) && set(CC, Focus, (old & 0xFF) + 256 * v, FlagNone);
+        return get(CC, Focus, &old, nullptr) && set(CC, Focus, (old & 0xFF) + 256 * v, FlagNone);
     }
     if (deviceKind == 6) {
         sleepMs(commandPauseMs);
@@ -451,7 +532,7 @@ bool ZtSCMOS::setAutoWb(int state)
         return set(VPA, WhiteBalance, d, FlagAuto);
     // Manual keeps the temperature the automatic mode arrived at, not the default.
     int current = d;
-    if (!port->property(VPA, WhiteBalance, &current, nullptr))
+    if (!get(VPA, WhiteBalance, &current, nullptr))
         current = d;
     return set(VPA, WhiteBalance, current, FlagManual);
 }

@@ -1,4 +1,5 @@
-// The parameter operations of an open standard video-capture device, one per parameter and
+// An open standard video-capture device: its resolutions, streaming with frames handed on
+// from the streaming thread, and one operation per parameter and
 // direction, over the capture port. The device kind decides how each is reached: kind 3
 // through the standard properties, kind 4 through the register protocol (address on
 // gamma, data on hue), kinds 5 and 6 through the command protocol (command on roll, data
@@ -10,7 +11,9 @@
 #include "captureport.h"
 
 #include <QObject>
+#include <QList>
 #include <QRect>
+#include <QSize>
 
 #include <memory>
 
@@ -26,6 +29,18 @@ public:
 
     ZtSCMOS(std::unique_ptr<capture::CaptureDevice> device, int kind, QObject* parent = nullptr);
     ~ZtSCMOS() override;
+
+    // Reads the resolutions and starts streaming the device's current format; false when
+    // streaming does not start.
+    bool openDevice();
+    // Stops streaming and lets the device go; every later operation fails.
+    void closeDevice();
+    // Distinct sizes the device offers, in its order.
+    QList<QSize> resolutionList() const { return resolutions; }
+    // Switches to entry index and restarts streaming; false when no offer of that size is
+    // taken (streaming goes on in the old format) or streaming does not restart.
+    bool setResolution(int index);
+    QSize frameSize() const;
 
     int kind() const { return deviceKind; }
     capture::CaptureDevice* device() const { return port.get(); }
@@ -89,7 +104,16 @@ public:
     bool readCommand(int command, int* value);
     bool commandRange(int command, int& minimum, int& maximum, int& def);
 
+signals:
+    // One frame, 24-bit BGR bottom-up, on the streaming thread; valid until the receiver
+    // returns, so a receiver connected directly copies it.
+    void imageCome(void* data, int width, int height);
+    // The device went away while streaming (on the streaming thread).
+    void deviceRemoved();
+
 private:
+    bool startStream();
+    bool get(capture::PropertySet set, int id, int* value, std::nullptr_t);
     bool range(capture::PropertySet set, int id, int& minimum, int& maximum, int& def, int* caps = nullptr);
     int value(capture::PropertySet set, int id);
     bool set(capture::PropertySet set, int id, int value, int flags);
@@ -105,6 +129,8 @@ private:
     bool setChannel(const Channel& channel, int value);
 
     std::unique_ptr<capture::CaptureDevice> port;
+    QVector<capture::CaptureFormat> formats;
+    QList<QSize> resolutions;
     const int deviceKind;
     bool exposureCached = false;
     int cachedExposure[3] = {-1, -1, -1};

@@ -307,9 +307,10 @@ void ZtCtrlPanel::handleEvent(eEvent event, int value)
     }
 }
 
-void ZtCtrlPanel::onProcess(int)
+void ZtCtrlPanel::onProcess(int mode)
 {
-    // Processing of the live stream is not part of this build.
+    if (camera)
+        camera->toggleProcess(mode);
 }
 
 void ZtCtrlPanel::onAuxRectChanged()

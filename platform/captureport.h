@@ -107,8 +107,8 @@ struct MjpegDecoderEntries
 };
 
 // One frame: 24-bit BGR, rows bottom-up, each row padded to 4 bytes. The pointer is valid
-// only until the callback returns.
-using FrameCallback = std::function<void(const unsigned char* bgr, int width, int height)>;
+// only until the callback returns; the receiver may change the frame in place.
+using FrameCallback = std::function<void(unsigned char* bgr, int width, int height)>;
 // The device went away while streaming; called once, on the streaming thread, which ends.
 using RemovedCallback = std::function<void()>;
 

@@ -7,11 +7,13 @@
 
 #include "ztctrlpanel.h"
 
+#include "appidentity.h"
 #include "devicechangemonitor.h"
 #include "sdkfunctiontable.h"
 #include "startup.h"
 #include "textdictionary.h"
 #include "ztdockbar.h"
+#include "ztadvbar.h"
 #include "ztautocapturedlg.h"
 #include "ztdocktitle.h"
 #include "ztsavepanel.h"
@@ -250,7 +252,11 @@ void MainWindow::buildToolBars()
     connect(optionAction, &QAction::triggered, this, &MainWindow::onSetting);
     connect(aboutAction, &QAction::triggered, this, &MainWindow::onOpenAbout);
     buildMeasureBar();
-    // The processing tool bar joins here once it is built.
+    if (featureEnabled()) {
+        advBar = new ZtAdvBar(this);
+        addToolBar(Qt::TopToolBarArea, advBar);
+        connect(advBar, &ZtAdvBar::process, this, &MainWindow::onAdvProcess);
+    }
 }
 
 void MainWindow::stopLibraryCallbacks()

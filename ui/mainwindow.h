@@ -37,6 +37,7 @@ class ZtSavePanel;
 class ZtStatusBarItem;
 class ZtTabWidget;
 class ZtVideoView;
+class ZtAdvBar;
 class ZtCtrlPanel;
 class ZtTriggerOptionDlg;
 class ZtAutoCaptureDlg;
@@ -64,7 +65,7 @@ public:
     bool activateTabByTitle(const QString& title);
     ZtView* findVideoView() const override;
     ZtView* findBusyProcessView() const;
-    void finishProcessView();
+    void finishProcessView() override;
     void updateStatusBar() override;
 
     // Captures.
@@ -102,6 +103,8 @@ public:
     // CtrlPanelHost.
     ZtView* activeView() const override { return currentView; }
     double calibrationResolution() const override { return currentResolution(); }
+    // Also the camera's and the views': the advanced tool bar's mode off, its actions on
+    // (a camera is open) or off.
     void resetAdvancedBar(bool cameraOpen) override;
     void startCaptureSeries(bool& started) override { setCaptureStarted(started); }
     void showStatusMessage(const QString& text) override;
@@ -119,6 +122,16 @@ public:
     int captureLightLead() const override { return captureLightComp(); }
     IoOptions ioOptions() const override { return io; }
     void setLiveAuxRectVisible(int type, bool visible) override;
+    bool addProcessView(int mode, int width, int height) override;
+    int busyProcessMode() const override;
+    bool currentIsBusyProcessView(int mode) const override;
+    void setStitchProcessor(std::shared_ptr<CZtProcessor> processor) override;
+    void showStitchProgress(void* outData, int outW, int outH, int curW, int curH, int posX, int posY, int quality,
+                            float sharpness, int bupdate, int bsize) override;
+    void setStitchGrowing(bool growing) override;
+    void showEdfResult(const uint8_t* data, int width, int height) override;
+    int stitchingPrecision() const override { return stitchPrecision; }
+    int stitchingThreshold() const override { return stitchThreshold; }
 
     // ViewHost.
     QWidget* window() const override { return const_cast<MainWindow*>(this); }
@@ -132,6 +145,8 @@ public:
     ZtTabWidget* tabWidget = nullptr;
     QTabWidget* measureTabs = nullptr;
     ZtTriggerOptionDlg* triggerOptionDlg = nullptr;
+    // The stitching and depth-of-field toggles; null when the build leaves them out.
+    ZtAdvBar* advBar = nullptr;
     ZtAutoCaptureDlg* autoCaptureDlg = nullptr;
     // The control panel (camera list and camera panels) lives in the camera dock; until it
     // is built the dock shows `cameraDockContent`.
@@ -218,6 +233,8 @@ public slots:
     void onResLabelDoubleClicked();
     void onNotifyProfile();
     void onQuickSaveDone(QString path);
+    // The advanced tool bar's toggle: the open camera starts or stops that mode.
+    void onAdvProcess(int mode);
     void onRecvTableMsg(eMMsg msg, int index);
     void onShapeClicked(eActType act);
     void onDeleteAllClicked();

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 
 #include "keymodifierflags.h"
+#include "ztadvbar.h"
 #include "ztctrlpanel.h"
 #include "ztpanel.h"
 #include "ztstatusbaritem.h"
@@ -197,9 +198,12 @@ void MainWindow::reLayoutActions()
     }
 }
 
-void MainWindow::resetAdvancedBar(bool)
+void MainWindow::resetAdvancedBar(bool cameraOpen)
 {
-    // The advanced processing tool bar is not part of this build.
+    if (!advBar)
+        return;
+    advBar->stopProcess();
+    advBar->setActionsEnabled(cameraOpen);
 }
 
 void MainWindow::showStatusMessage(const QString& text)

@@ -12,7 +12,10 @@
 #include "ztautocapturedlg.h"
 #include "ztimageview.h"
 #include "zttriggeroptiondlg.h"
+#include "ztadvbar.h"
+#include "ztedfview.h"
 #include "ztproview.h"
+#include "ztstitchview.h"
 #include "ztmeasuremanager.h"
 #include "ztshape.h"
 #include "ztmessagebox.h"
@@ -28,6 +31,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QSignalBlocker>
 #include <QTimer>
 
 namespace {
@@ -93,6 +97,80 @@ void MainWindow::addView(ZtView* view, QString title, int width, int height, dou
     if (makeCurrent)
         tabWidget->setCurrentIndex(index);
     setUpdatesEnabled(true);
+}
+
+bool MainWindow::addProcessView(int mode, int width, int height)
+{
+    ZtProView* view = nullptr;
+    if (mode == ADV_STITCH)
+        view = new ZtStitchView(tabWidget);
+    else if (mode == ADV_EDF)
+        view = new ZtEdfView(tabWidget, POS_BOTTOMLEFT);
+    if (!view)
+        return false;
+    view->setBusy(true);
+    addView(view, lookupString(mode == ADV_STITCH ? "ids_stitch" : "ids_edf"), width, height,
+            currentCalibration().Resolution, true);
+    if (tabWidget->indexOf(view) < 0) {
+        delete view;
+        return false;
+    }
+    return true;
+}
+
+int MainWindow::busyProcessMode() const
+{
+    ZtView* view = findBusyProcessView();
+    if (qobject_cast<ZtStitchView*>(view))
+        return ADV_STITCH;
+    if (qobject_cast<ZtEdfView*>(view))
+        return ADV_EDF;
+    return -1;
+}
+
+bool MainWindow::currentIsBusyProcessView(int mode) const
+{
+    if (!currentView || !currentView->isBusy())
+        return false;
+    return mode == ADV_STITCH ? qobject_cast<ZtStitchView*>(currentView) != nullptr
+                              : mode == ADV_EDF && qobject_cast<ZtEdfView*>(currentView) != nullptr;
+}
+
+void MainWindow::setStitchProcessor(std::shared_ptr<CZtProcessor> processor)
+{
+    if (auto* view = qobject_cast<ZtStitchView*>(findBusyProcessView()))
+        view->setProcessor(std::move(processor));
+}
+
+void MainWindow::showStitchProgress(void* outData, int outW, int outH, int curW, int curH, int posX, int posY,
+                                    int quality, float sharpness, int bupdate, int bsize)
+{
+    if (auto* view = qobject_cast<ZtStitchView*>(currentView); view && view->isBusy())
+        view->setStitchImage(outData, outW, outH, curW, curH, posX, posY, quality, sharpness, bupdate, bsize);
+}
+
+void MainWindow::setStitchGrowing(bool growing)
+{
+    if (auto* view = qobject_cast<ZtStitchView*>(findBusyProcessView()))
+        view->setGrowing(growing);
+}
+
+void MainWindow::showEdfResult(const uint8_t* data, int width, int height)
+{
+    if (auto* view = qobject_cast<ZtEdfView*>(currentView); view && view->isBusy())
+        view->setEdfImage(data, width, height);
+}
+
+void MainWindow::onAdvProcess(int mode)
+{
+    if (ctrlPanel)
+        ctrlPanel->onProcess(mode);
+    // A mode that could not start (no frame yet, no view) leaves the bar idle again, so
+    // its next click starts rather than stops.
+    if (advBar && (!camera || !camera->isProcessing()) && (advBar->isStitching() || advBar->isEdfOn())) {
+        const QSignalBlocker quiet(advBar);
+        resetAdvancedBar(camera != nullptr);
+    }
 }
 
 ZtView* MainWindow::findVideoView() const

@@ -43,6 +43,8 @@ double ViewHost::currentResolution() const
     return 0.0;
 }
 
+void ViewHost::resetAdvancedBar(bool) {}
+
 ViewHost* viewHost()
 {
     static ViewHost fallback;

@@ -26,6 +26,9 @@ public:
     virtual bool measureWithLayer() const;
     // Pixels per metre stored with saved shapes; 0 when uncalibrated.
     virtual double currentResolution() const;
+    // A processing view's run has ended: the advanced tool bar switches its mode off and
+    // its actions on (enabled true) or off.
+    virtual void resetAdvancedBar(bool enabled);
 };
 
 // The installed host, or a default one when none is installed; never null.

@@ -7,6 +7,8 @@
 
 #include <QtTest>
 
+#include <mutex>
+
 using namespace capture;
 
 namespace {
@@ -252,6 +254,79 @@ private slots:
         QVERIFY(rig.device->hasWbTemp());
         QVERIFY(rig.device->hasGain());
         QVERIFY(!rig.device->hasBacklightCompensation());
+    }
+    void streamsAndChangesResolution()
+    {
+        SimulatedDeviceSpec spec;
+        spec.info.node = "sim0";
+        spec.formats = {{FormatRgb24, 16, 8}, {FormatMjpeg, 32, 16}, {FormatRgb24, 32, 16}};
+        spec.frameIntervalMs = 1;
+        SimulatedCapturePort port;
+        port.addDevice(spec);
+        ZtSCMOS device(port.openDevice("sim0"), 3);
+        std::mutex mutex;
+        QVector<QByteArray> frames;
+        QVector<QSize> sizes;
+        connect(&device, &ZtSCMOS::imageCome, this,
+                [&](void* data, int w, int h) {
+                    std::lock_guard<std::mutex> lock(mutex);
+                    frames.append(QByteArray(static_cast<const char*>(data), bgrStride(w) * h));
+                    sizes.append(QSize(w, h));
+                },
+                Qt::DirectConnection);
+        auto last = [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return sizes.isEmpty() ? QSize() : sizes.back();
+        };
+        QVERIFY(device.openDevice());
+        QCOMPARE(device.resolutionList(), (QList<QSize>{{16, 8}, {32, 16}}));
+        QTRY_COMPARE(last(), QSize(16, 8));
+        {
+            // The picture's top row (last in memory) repeats the row below it (green = row).
+            std::lock_guard<std::mutex> lock(mutex);
+            const QByteArray& f = frames.front();
+            QCOMPARE(uchar(f[7 * bgrStride(16) + 1]), uchar(1));
+            QCOMPARE(uchar(f[6 * bgrStride(16) + 1]), uchar(1));
+            QCOMPARE(uchar(f[5 * bgrStride(16) + 1]), uchar(2));
+        }
+        // The size comes in the current subtype (RGB24), not the first offer (MJPEG, no decoder).
+        QVERIFY(device.setResolution(1));
+        QCOMPARE(device.frameSize(), QSize(32, 16));
+        QTRY_COMPARE(last(), QSize(32, 16));
+        QVERIFY(!device.setResolution(2));
+        QVERIFY(!device.setResolution(-1));
+        QCOMPARE(device.frameSize(), QSize(32, 16));
+        // Refused: the change fails and the old format streams on.
+        port.refuseFormats("sim0", true);
+        QVERIFY(!device.setResolution(0));
+        QCOMPARE(device.frameSize(), QSize(32, 16));
+        QVERIFY(device.device()->isStreaming());
+        port.refuseFormats("sim0", false);
+        for (int i = 0; i < 6; ++i)
+            QVERIFY(device.setResolution(i % 2));
+
+        QSignalSpy removed(&device, &ZtSCMOS::deviceRemoved);
+        port.removeDevice("sim0");
+        QTRY_COMPARE(removed.count(), 1);
+        device.closeDevice();
+        QVERIFY(!device.setResolution(0));
+        QCOMPARE(device.gain(), 0);
+        QVERIFY(!device.setGain(1));
+        QVERIFY(!device.setRedGain(1));
+        QCOMPARE(device.frameSize(), QSize());
+    }
+
+    void failedStartFailsTheOpen()
+    {
+        SimulatedDeviceSpec spec;
+        spec.info.node = "sim0";
+        spec.formats = {{FormatRgb24, 16, 8}};
+        SimulatedCapturePort port;
+        port.addDevice(spec);
+        ZtSCMOS device(port.openDevice("sim0"), 3);
+        port.failNext("start");
+        QVERIFY(!device.openDevice());
+        QVERIFY(device.openDevice());
     }
 };
 

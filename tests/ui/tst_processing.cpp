@@ -1,0 +1,312 @@
+// Live depth of field and live stitching from the simulated USB camera into the main
+// window's processing tabs: a focus sweep fused and finished into a saveable image, a
+// serpentine scan stitched into a mosaic that covers the path, repeated start and stop,
+// and a camera closed while a mode runs. Run with MIRELVA_PROCESS_SHOT=/tmp/process to
+// write pictures of both tabs mid-run (process-edf.png, process-stitch.png).
+#include "cztedfprocessor.h"
+#include "mainwindow.h"
+#include "raveradtestsupport.h"
+#include "sdkfunctiontable.h"
+#include "startup.h"
+#include "testsupport.h"
+#include "textdictionary.h"
+#include "ztadvbar.h"
+#include "ztctrlpanel.h"
+#include "ztedfview.h"
+#include "ztprocessor.h"
+#include "ztstitchview.h"
+#include "ztstitchwidget.h"
+#include "zttabwidget.h"
+#include "ztucamera.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+using RaveradTest::rvd;
+using namespace TestSupport;
+
+namespace {
+
+// The stitching engine registers frames of 640 x 480 and more.
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+void writeShot(QWidget& window, const char* name)
+{
+    const QString folder = qEnvironmentVariable("MIRELVA_PROCESS_SHOT");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    window.grab().save(folder + QLatin1Char('/') + QLatin1String(name));
+}
+
+} // namespace
+
+class TestProcessing : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void depthOfFieldSweep();
+    void stitchSerpentine();
+    void repeatedStartStop();
+    void cameraClosedMidRun_data();
+    void cameraClosedMidRun();
+    void modeThatCannotStartLeavesBarIdle();
+
+private:
+    // One frame of the camera at a stage position, with its reports delivered.
+    void frameAt(double x, double y, double focus);
+    ZtView* currentView() const;
+
+    SdkFunctionTable table;
+    TextDictionary dictionary;
+    std::unique_ptr<TemporarySettings> settings;
+    std::unique_ptr<MainWindow> window;
+    // Opened by the control panel, which owns it.
+    ZtCamera* camera = nullptr;
+};
+
+void TestProcessing::initTestCase()
+{
+    QVERIFY(loadSdkLibraries(&table, appDirectory()));
+    QString missing;
+    QVERIFY2(rvd().load(&missing), qPrintable(missing));
+    loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
+    setTextDictionary(&dictionary);
+    applyScreenDpi(96);
+}
+
+void TestProcessing::init()
+{
+    settings = std::make_unique<TemporarySettings>();
+    QVERIFY(rvd().configure(QByteArray("camera color resolution=") + QByteArray::number(kWidth) + "x" +
+                            QByteArray::number(kHeight) + "\n"));
+    window = std::make_unique<MainWindow>();
+    window->resize(900, 700);
+    window->show();
+    window->ctrlPanel->enumerateCameras(true);
+    ZTCamList entry;
+    entry.kind = 1;
+    entry.index = 0;
+    window->ctrlPanel->onCamClicked(entry);
+    camera = window->ctrlPanel->currentCamera();
+    QVERIFY(camera);
+    QCOMPARE(window->openCamera(), camera);
+    frameAt(0, 0, rvd().Depth(0, 0));
+    QVERIFY(camera->frameBuffer);
+    QVERIFY(window->advBar->stitchAction()->isEnabled());
+    QVERIFY(window->advBar->edfAction()->isEnabled());
+}
+
+void TestProcessing::cleanup()
+{
+    if (window)
+        window->ctrlPanel->closeCamera();
+    camera = nullptr;
+    // The panel lets the camera go from the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Finished tabs ask to be saved; the test drops them unsaved.
+    if (window) {
+        while (window->tabWidget->count() > 0) {
+            QWidget* tab = window->tabWidget->widget(0);
+            window->tabWidget->removeTab(0);
+            delete tab;
+        }
+    }
+    window.reset();
+    settings.reset();
+}
+
+void TestProcessing::frameAt(double x, double y, double focus)
+{
+    rvd().MoveStage(x, y, focus);
+    rvd().Step(static_cast<ZtUCamera*>(camera)->handle, 1);
+    QCoreApplication::processEvents();
+}
+
+ZtView* TestProcessing::currentView() const
+{
+    return qobject_cast<ZtView*>(window->tabWidget->currentWidget());
+}
+
+void TestProcessing::depthOfFieldSweep()
+{
+    int reports = 0;
+    connect(camera, &ZtCamera::showEdfImage, this, [&reports] { ++reports; });
+    window->advBar->edfAction()->trigger();
+    QVERIFY(camera->isProcessing());
+    QVERIFY(camera->edfProcessor);
+    auto* view = qobject_cast<ZtEdfView*>(currentView());
+    QVERIFY(view);
+    QVERIFY(view->isBusy());
+    QVERIFY(!window->advBar->stitchAction()->isEnabled());
+    QCOMPARE(view->imageSize(), QSize(kWidth, kHeight));
+
+    for (int i = 0; i < 8; ++i) {
+        const int before = reports;
+        frameAt(0, 0, rvd().Depth(0, 0) - 12.0 + 3.0 * i);
+        QTRY_VERIFY_WITH_TIMEOUT(reports > before, 20000);
+        if (i == 4)
+            writeShot(*window, "process-edf.png");
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(camera->edfProcessor->queuedFrames(), size_t(0), 10000);
+    QCoreApplication::processEvents();
+    // The engine's last result, as the camera hands it on.
+    const EdfResultShape shape = camera->edfProcessor->resultShape();
+    QCOMPARE(QSize(shape.width, shape.height), QSize(kWidth, kHeight));
+    QImage expected(kWidth, kHeight, QImage::Format_RGB888);
+    camera->edfProcessor->copyResult(expected.bits(), expected.bytesPerLine(),
+                                     size_t(expected.sizeInBytes()));
+
+    window->advBar->edfAction()->trigger();
+    QVERIFY(!camera->isProcessing());
+    QVERIFY(!view->isBusy());
+    QVERIFY(window->advBar->stitchAction()->isEnabled());
+    QVERIFY(window->advBar->edfAction()->isEnabled());
+    QVERIFY(view->isModified());
+    QCOMPARE(view->image().convertToFormat(QImage::Format_RGB888), expected);
+
+    // Frames after the run go to no processor and do not change the result.
+    frameAt(0, 0, 9);
+    QCOMPARE(view->image().convertToFormat(QImage::Format_RGB888), expected);
+
+    const QString path = settings->path() + QStringLiteral("/fused.png");
+    QVERIFY(view->writeImage(path, true));
+    QVERIFY(!view->isModified());
+    QCOMPARE(QImage(path).size(), QSize(kWidth, kHeight));
+}
+
+void TestProcessing::stitchSerpentine()
+{
+    window->advBar->stitchAction()->trigger();
+    QVERIFY(camera->stitchProcessor);
+    auto* view = qobject_cast<ZtStitchView*>(currentView());
+    QVERIFY(view);
+    QVERIFY(!window->advBar->edfAction()->isEnabled());
+    QCOMPARE(view->imageSize(), QSize(4 * kWidth, 4 * kHeight));
+    QCOMPARE(view->canvasSize(), QSize(kWidth, kHeight));
+
+    double left = 0, top = 0, pixel = 1;
+    rvd().FieldOfView(static_cast<ZtUCamera*>(camera)->handle, &left, &top, &pixel);
+    // Two rows of a serpentine scan, a quarter of a frame per step along the rows and an
+    // eighth between them, in specimen pixels.
+    const double stepX = kWidth * pixel / 4, stepY = kHeight * pixel / 4;
+    const int columns = 9;
+    // The tissue lies at the slide's centre; focused there once.
+    const double x0 = -5 * stepX, y0 = -2 * stepY, focus = rvd().Depth(0, 0);
+    std::shared_ptr<CZtProcessor> processor = camera->stitchProcessor;
+    // One frame at a time: each is registered (and reported)
+    int reports = 0;
+    connect(camera, &ZtCamera::showStitchImage, this, [&reports] { ++reports; });
+    int expected = 0;
+    auto settle = [&] {
+        ++expected;
+        QTRY_VERIFY_WITH_TIMEOUT(reports >= expected, 20000);
+        // and blended, as on an unloaded machine, before the stage moves on.
+        processor->canvas().drain();
+    };
+    for (int c = 0; c < columns; ++c) {
+        frameAt(x0 + c * stepX, y0, focus);
+        settle();
+        if (QTest::currentTestFailed())
+            return;
+    }
+    for (int r = 1; r <= 6; ++r) {
+        frameAt(x0 + (columns - 1) * stepX, y0 + r * stepY / 2, focus);
+        settle();
+    }
+    for (int c = columns - 1; c >= 0; --c) {
+        frameAt(x0 + c * stepX, y0 + 3 * stepY, focus);
+        settle();
+        if (c == columns / 2)
+            writeShot(*window, "process-stitch.png");
+    }
+    QVERIFY(view->stitchWidget()->isRunning());
+
+    window->advBar->stitchAction()->trigger();
+    QVERIFY(!camera->isProcessing());
+    QVERIFY(!view->isBusy());
+    QVERIFY(!view->stitchWidget()->hasProcessor());
+    // The mosaic covers the path: its extent and a frame, in frame pixels, within a few
+    // pixels of registration error.
+    const QImage mosaic = view->image();
+    QVERIFY(!mosaic.isNull());
+    const int pathWidth = int(std::lround((columns - 1) * stepX / pixel)) + kWidth;
+    const int pathHeight = int(std::lround(3 * stepY / pixel)) + kHeight;
+    QVERIFY2(mosaic.width() >= pathWidth - 8 && mosaic.width() <= pathWidth + 8,
+             qPrintable(QStringLiteral("%1 for %2").arg(mosaic.width()).arg(pathWidth)));
+    QVERIFY2(mosaic.height() >= pathHeight - 8 && mosaic.height() <= pathHeight + 8,
+             qPrintable(QStringLiteral("%1 for %2").arg(mosaic.height()).arg(pathHeight)));
+    QCOMPARE(view->canvasSize(), mosaic.size());
+    const QString path = settings->path() + QStringLiteral("/mosaic.png");
+    QVERIFY(view->writeImage(path, true));
+    QCOMPARE(QImage(path).size(), mosaic.size());
+}
+
+void TestProcessing::repeatedStartStop()
+{
+    const int tabs = window->tabWidget->count();
+    for (int i = 0; i < 20; ++i) {
+        QAction* action = i % 2 ? window->advBar->stitchAction() : window->advBar->edfAction();
+        action->trigger();
+        QVERIFY(camera->isProcessing());
+        frameAt(i, 0, i % 5);
+        frameAt(10 + i, 0, i % 5);
+        action->trigger();
+        QVERIFY(!camera->isProcessing());
+        QVERIFY(!window->findBusyProcessView());
+    }
+    QCOMPARE(window->tabWidget->count(), tabs + 20);
+    QVERIFY(window->advBar->stitchAction()->isEnabled() && window->advBar->edfAction()->isEnabled());
+}
+
+void TestProcessing::cameraClosedMidRun_data()
+{
+    QTest::addColumn<bool>("stitch");
+    QTest::newRow("depth of field") << false;
+    QTest::newRow("stitching") << true;
+}
+
+void TestProcessing::cameraClosedMidRun()
+{
+    QFETCH(bool, stitch);
+    (stitch ? window->advBar->stitchAction() : window->advBar->edfAction())->trigger();
+    for (int i = 0; i < 4; ++i)
+        frameAt(10 * i, 0, i);
+    ZtView* view = window->findBusyProcessView();
+    QVERIFY(view);
+    // The camera closes by itself (as a vanished device does): the run ends, its tab
+    // keeps the result; then the panel lets the camera go. Reports still queued reach a
+    // camera that no longer processes, or none.
+    camera->closeCamera();
+    QVERIFY(!camera->isProcessing());
+    QVERIFY(!view->isBusy());
+    window->ctrlPanel->closeCamera();
+    camera = nullptr;
+    QTest::qWait(50);
+    QVERIFY(!window->advBar->stitchAction()->isEnabled());
+    QVERIFY(!window->advBar->edfAction()->isEnabled());
+}
+
+void TestProcessing::modeThatCannotStartLeavesBarIdle()
+{
+    // No camera: the click changes nothing for good.
+    window->ctrlPanel->closeCamera();
+    camera = nullptr;
+    const int tabs = window->tabWidget->count();
+    window->advBar->setActionsEnabled(true);
+    window->advBar->edfAction()->trigger();
+    QVERIFY(!window->advBar->isEdfOn());
+    QCOMPARE(window->tabWidget->count(), tabs);
+}
+
+QTEST_MAIN(TestProcessing)
+#include "tst_processing.moc"
