@@ -4,6 +4,8 @@
 #include "mainwindow.h"
 #include "ztmeasurebar.h"
 #include "ztmeasureinfo.h"
+#include "ztcalibmanagerpanel.h"
+#include "ztsetdlg.h"
 
 #include "ztctrlpanel.h"
 
@@ -54,9 +56,13 @@ MainWindow::MainWindow(QWidget* parent)
         loadLanguage(*textDictionary, settingLang);
 
     // The save rules' page, which makes the quick-save names.
-    savePage = new ZtSavePanel(true, this);
-    savePage->hide();
+    setDlg = new ZtSetDlg(this);
+    savePage = setDlg->savePage;
     savePage->setSettings(imageSave, videoSave);
+    setDlg->langPage->setLanguage(settingLang);
+    setDlg->optionPage->setColumnStates(measureStates);
+    setDlg->calibrationPage->setCalibrations(calibrations);
+    setDlg->stitchPage->setStitchOptions(stitchPrecision, stitchThreshold);
 
     triggerOptionDlg = new ZtTriggerOptionDlg(this);
     connect(triggerOptionDlg, &ZtTriggerOptionDlg::counterReset, this, &MainWindow::onTriggerCounterReset);

@@ -34,6 +34,7 @@ class QToolButton;
 class ZtDockBar;
 class ZtImageView;
 class ZtSavePanel;
+class ZtSetDlg;
 class ZtStatusBarItem;
 class ZtTabWidget;
 class ZtVideoView;
@@ -169,7 +170,8 @@ public:
     ZtStatusBarItem* autoCaptureItem = nullptr;
     QString workDir;
     QString imageFilter;
-    // The save rules until the settings dialog holds them.
+    // The settings dialog; its save page also makes the quick-save names.
+    ZtSetDlg* setDlg = nullptr;
     ZtSavePanel* savePage = nullptr;
     int imageTabCount = 0;
     int edfTabCount = 0;

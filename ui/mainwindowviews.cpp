@@ -17,6 +17,10 @@
 #include "ztproview.h"
 #include "ztstitchview.h"
 #include "ztmeasuremanager.h"
+#include "ztcalibmanagerpanel.h"
+#include "ztmeasurebar.h"
+#include "ztmeasureinfo.h"
+#include "ztsetdlg.h"
 #include "ztshape.h"
 #include "ztmessagebox.h"
 #include "ztsavepanel.h"
@@ -468,12 +472,33 @@ void MainWindow::onTriggerCounterReset()
 
 void MainWindow::onSetting()
 {
-    // The settings dialog takes this place; until then the action shows the save rules.
-    if (!savePage)
+    if (!setDlg)
         return;
     savePage->setSettings(imageSave, videoSave);
-    savePage->show();
-    savePage->raise();
+    setDlg->langPage->setLanguage(settingLang);
+    setDlg->optionPage->setColumnStates(measureStates);
+    setDlg->shapePage->setShapeProperties(shapeProperties);
+    setDlg->calibrationPage->setCalibrations(calibrations);
+    setDlg->stitchPage->setStitchOptions(stitchPrecision, stitchThreshold);
+    if (setDlg->exec() != QDialog::Accepted) {
+        // The save page names quick saves between runs: it goes back to the kept rules.
+        savePage->setSettings(imageSave, videoSave);
+        return;
+    }
+    savePage->settings(imageSave, videoSave);
+    const QString language = setDlg->langPage->language();
+    if (!language.isEmpty())
+        settingLang = language;
+    measureStates = setDlg->optionPage->columnStates();
+    shapeProperties = setDlg->shapePage->shapeProperties();
+    calibrations = setDlg->calibrationPage->calibrations();
+    setDlg->stitchPage->stitchOptions(stitchPrecision, stitchThreshold);
+    if (measureInfo)
+        measureInfo->setColumnsVisible(measureStates);
+    if (measureBar)
+        measureBar->setMagnifications(calibrations);
+    if (ZtMeasureManager* manager = currentMeasureManager())
+        manager->postUpdate();
 }
 
 void MainWindow::onHistImageChanged(QImage& img)

@@ -104,12 +104,17 @@ public:
     int relayouts = 0;
     int waits = 0;
     QStringList messages;
+    QString autoPath;
+    QStringList fitsWritten;
+    double resolution = 0.0;
     ZtCamera* open = nullptr;
     ~FakeHost() override { qDeleteAll(added); }
     ZtVideoView* createVideoView() override { return new ZtVideoView(nullptr); }
     ZtImageView* createImageView(bool unsaved) override { return new ZtImageView(unsaved, nullptr); }
-    void addView(ZtView* view, QString, int width, int height, double, bool) override
+    double addedResolution = -1.0;
+    void addView(ZtView* view, QString, int width, int height, double resolution, bool) override
     {
+        addedResolution = resolution;
         view->allocFrame(width, height);
         added << view;
         if (auto* video = qobject_cast<ZtVideoView*>(view))
@@ -117,16 +122,20 @@ public:
     }
     ZtView* findVideoView() const override { return live; }
     ZtView* activeView() const override { return live; }
-    double calibrationResolution() const override { return 0.0; }
+    double calibrationResolution() const override { return resolution; }
     void resetAdvancedBar(bool) override {}
     void setTimeLapseEnabled(bool) override {}
     void startCaptureSeries(bool&) override {}
-    QString nextAutoCapturePath() override { return QString(); }
+    QString nextAutoCapturePath() override { return autoPath; }
     void updateStatusBar() override {}
     void reLayoutActions() override { ++relayouts; }
     void showStatusMessage(const QString& text) override { messages << text; }
     void showWaitDialog(int) override { ++waits; }
-    bool writeFitsImage(const QString&, const QImage&) override { return true; }
+    bool writeFitsImage(const QString& path, const QImage&) override
+    {
+        fitsWritten << path;
+        return true;
+    }
     void setOpenCamera(ZtCamera* camera) override { open = camera; }
     void setIoControlSupported(bool) override {}
 };
@@ -176,6 +185,8 @@ private slots:
     void triggerChecks();
     void progressTexts();
     void wiringOncePerRow();
+    void timeLapseSaves();
+    void stillWithZeroRatio();
 
 private:
     ZtCtrlPanel* makeOpen(FakeCamera* camera);
@@ -748,6 +759,63 @@ void TestZtCtrlPanel::wiringOncePerRow()
         for (auto it = baseline.cbegin(); it != baseline.cend(); ++it)
             QVERIFY2(Receivers::of(it.key().first, it.key().second) == it.value(), it.key().second.constData());
     }
+}
+
+void TestZtCtrlPanel::timeLapseSaves()
+{
+    auto* camera = new FakeCamera;
+    makeOpen(camera);
+    QTemporaryDir folder;
+    QImage frame(16, 8, QImage::Format_RGB888);
+    frame.fill(Qt::gray);
+    QSignalSpy finished(panel.get(), &ZtCtrlPanel::autoCaptureFinished);
+    // Any case of the FITS suffix goes to the FITS writer.
+    for (const QString name : {QStringLiteral("a.fits"), QStringLiteral("b.FITS"), QStringLiteral("c.Fits")}) {
+        host->autoPath = folder.filePath(name);
+        panel->onImageAutoCaptured(frame);
+        QCOMPARE(host->fitsWritten.last(), host->autoPath);
+    }
+    // Other suffixes through Qt's writer; a failed write is reported, not lost silently.
+    host->autoPath = folder.filePath("d.PNG");
+    panel->onImageAutoCaptured(frame);
+    QVERIFY(QImage(host->autoPath).size() == frame.size());
+    QVERIFY(host->messages.isEmpty());
+    host->autoPath = folder.filePath("missing/folder/e.png");
+    panel->onImageAutoCaptured(frame);
+    QCOMPARE(host->messages.size(), 1);
+    QVERIFY(host->messages.first().contains("e.png"));
+    // A null image with no series running changes nothing.
+    panel->onImageAutoCaptured(QImage());
+    QCOMPARE(finished.size(), 0);
+    camera->timeLapseRunning = true;
+    panel->onImageAutoCaptured(QImage());
+    QCOMPARE(finished.size(), 1);
+}
+
+namespace {
+class ZeroRatioCamera : public FakeCamera
+{
+public:
+    double resolutionRatio(int) override { return 0.0; }
+};
+} // namespace
+
+void TestZtCtrlPanel::stillWithZeroRatio()
+{
+    auto* camera = new ZeroRatioCamera;
+    camera->currentParams[ParamSnapResolution].value = 1;
+    makeOpen(camera);
+    host->resolution = 2000.0;
+    QImage still(32, 24, QImage::Format_RGB888);
+    still.fill(Qt::white);
+    const int before = host->added.size();
+    panel->onImageCaptured(still);
+    QCOMPARE(host->added.size(), before + 1);
+    auto* view = qobject_cast<ZtImageView*>(host->added.last());
+    QVERIFY(view);
+    QCOMPARE(view->image().size(), still.size());
+    // The preview ratio of 0 leaves the calibration unscaled instead of infinite.
+    QCOMPARE(host->addedResolution, 2000.0);
 }
 
 QTEST_MAIN(TestZtCtrlPanel)
