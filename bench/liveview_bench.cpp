@@ -7,16 +7,26 @@
 // of the open in the library's call log), and last:
 //   produced P, shown S, dropped D, max pending M, gui cpu C%
 // A first line gives the library's own time from opening the device to its first frame.
+//
+// `liveview_bench edf [S]` and `liveview_bench stitch [S]` run a processing mode instead:
+// the 1920 x 1080 colour camera at 30 frames a second under a focus sweep (depth of field)
+// or a serpentine stage scan (stitching), the mode switched on from the advanced tool bar
+// and left running for S seconds (20 unless given), then printing
+//   mode edf|stitch, results per s R, live fps F, gui cpu C%
+// (R the processor's results reported to the window, F the frames the camera handed the
+// window, C the GUI thread's processor time over the run's wall time).
 #include "mainwindow.h"
 #include "raveradhooks.h"
 #include "sdkfunctiontable.h"
 #include "startup.h"
 #include "textdictionary.h"
-#include "zthistpanel.h"
+#include "ztadvbar.h"
 #include "ztcamlistpanel.h"
 #include "ztctrlpanel.h"
+#include "zthistpanel.h"
 #include "ztucamera.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLibrary>
@@ -88,6 +98,51 @@ double libraryFirstFrameMs(SdkFunctionTable& table, const SdkDeviceRecord& recor
     return ms;
 }
 
+// Runs the event loop for `seconds`; the wall time and the GUI thread's processor time.
+struct TimedRun {
+    double wall = 0;
+    double cpu = 0;
+};
+TimedRun runEventLoop(QApplication& app, int seconds)
+{
+    const double cpu0 = threadCpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
+    app.exec();
+    return {double(clock.nsecsElapsed()) / 1e9, threadCpuSeconds() - cpu0};
+}
+
+// A processing mode on the opened camera for `seconds`; prints its one line.
+int runProcessing(QApplication& app, CountingWindow& window, ZtUCamera* camera, bool stitch, int seconds)
+{
+    quint64 results = 0;
+    if (stitch)
+        QObject::connect(camera, &ZtCamera::showStitchImage, &app, [&results] { ++results; });
+    else
+        QObject::connect(camera, &ZtCamera::showEdfImage, &app, [&results] { ++results; });
+    QAction* action = stitch ? window.advBar->stitchAction() : window.advBar->edfAction();
+    action->trigger();
+    if (!camera->isProcessing()) {
+        std::fprintf(stderr, "liveview_bench: the processing mode did not start\n");
+        return 1;
+    }
+    // The first results come once the worker has warmed up; the run is timed from there.
+    QElapsedTimer warm;
+    warm.start();
+    while (results == 0 && warm.elapsed() < 30000)
+        app.processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const quint64 results0 = results, shown0 = window.shown;
+    const auto [wall, cpu] = runEventLoop(app, seconds);
+    const double rate = double(results - results0) / wall;
+    const double fps = double(window.shown - shown0) / wall;
+    action->trigger();
+    app.processEvents();
+    std::printf("mode %s, results per s %.1f, live fps %.1f, gui cpu %.1f%%\n", stitch ? "stitch" : "edf",
+                rate, fps, 100.0 * cpu / wall);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -96,8 +151,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int seconds = 10;
-    if (argc > 1)
-        seconds = std::max(1, std::atoi(argv[1]));
+    int mode = -1; // 0 stitching, 1 depth of field, -1 the live view alone
+    int argument = 1;
+    if (argc > argument && (qstrcmp(argv[argument], "edf") == 0 || qstrcmp(argv[argument], "stitch") == 0)) {
+        mode = qstrcmp(argv[argument], "stitch") == 0 ? 0 : 1;
+        seconds = 20;
+        ++argument;
+    }
+    if (argc > argument)
+        seconds = std::max(1, std::atoi(argv[argument]));
 
     SdkFunctionTable table;
     if (!loadSdkLibraries(&table, QStringLiteral(MIRELVA_APP_DIR))) {
@@ -106,7 +168,12 @@ int main(int argc, char** argv)
     }
     auto configure = reinterpret_cast<RvdSimConfigureFn*>(table.cameraLibrary->resolve("RvdSim_Configure"));
     auto clearLog = reinterpret_cast<RvdSimClearLogFn*>(table.cameraLibrary->resolve("RvdSim_ClearLog"));
-    if (!configure || !clearLog || configure("camera color resolution=3840x2160 fps=30\n") != 0) {
+    const char* config =
+        mode == 0   ? "camera color resolution=1920x1080 fps=30\n"
+                      "motion serpentine speed=3000 width=4000 step=700\n"
+        : mode == 1 ? "camera color resolution=1920x1080 fps=30\nmotion focus amplitude=15 period=4\n"
+                    : "camera color resolution=3840x2160 fps=30\n";
+    if (!configure || !clearLog || configure(config) != 0) {
         std::fprintf(stderr, "liveview_bench: the simulated camera could not be configured\n");
         return 1;
     }
@@ -153,6 +220,12 @@ int main(int argc, char** argv)
         return line.contains(QLatin1String("StartPullModeWithCallback"));
     }));
     std::printf("open ms %.0f, stream starts %d, sdk calls %d\n", openMs, starts, int(log.size()));
+    if (mode >= 0) {
+        const int status = runProcessing(app, window, camera, mode == 0, seconds);
+        panel->closeCamera();
+        app.processEvents();
+        return status;
+    }
 
     int maxPending = 0;
     QTimer sampler;
@@ -161,13 +234,7 @@ int main(int argc, char** argv)
     sampler.start(1);
     const quint64 events0 = camera->imageEvents, merged0 = camera->imageEventsMerged;
     const quint64 dropped0 = camera->framesDropped, shown0 = window.shown;
-    const double cpu0 = threadCpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
-    QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
-    app.exec();
-    const double wall = double(clock.nsecsElapsed()) / 1e9;
-    const double cpu = threadCpuSeconds() - cpu0;
+    const auto [wall, cpu] = runEventLoop(app, seconds);
     sampler.stop();
     const quint64 produced = camera->imageEvents - events0;
     const quint64 shown = window.shown - shown0;

@@ -1,6 +1,7 @@
 // Live-stitching canvas.
 #include "ztstitchwidget.h"
 
+#include "framepicture.h"
 #include "shapedrawstate.h"
 #include "textdictionary.h"
 #include "viewhost.h"
@@ -16,7 +17,6 @@
 #include <QUndoStack>
 
 #include <cfloat>
-#include <cstring>
 #include <new>
 
 ZtStitchWidget::ZtStitchWidget(ZtView* view) : ZtWidget(view)
@@ -74,12 +74,13 @@ void ZtStitchWidget::setOverviewFrame(const void* data, int w, int h)
     // A frame of another size than the run's (a resolution change) gets a new image, so
     // the copy never leaves either buffer.
     if (liveFrame.size() != QSize(w, h)) {
-        QImage fresh(w, h, QImage::Format_RGB888);
+        QImage fresh(w, h, QImage::Format_RGB32);
         if (fresh.isNull())
             return;
         liveFrame = fresh;
     }
-    std::memcpy(liveFrame.bits(), data, size_t(liveFrame.bytesPerLine()) * size_t(h));
+    // Kept as 32-bit pixels, which are drawn scaled several times faster.
+    copyFrameToPicture(static_cast<const uchar*>(data), (qint64(w) * 3 + 3) / 4 * 4, liveFrame);
     update();
 }
 

@@ -73,7 +73,7 @@ protected:
 private:
     void computeRegion();
 
-    QImage liveFrame;
+    QImage liveFrame; // 32-bit copy of the latest live frame
     QPoint framePos{0, 0};
     QSize frameSize{-1, -1};
     QImage regionImage;

@@ -5,6 +5,7 @@
 // write pictures of both tabs mid-run (process-edf.png, process-stitch.png).
 #include "cztedfprocessor.h"
 #include "mainwindow.h"
+#include "messageboxanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
 #include "startup.h"
@@ -60,6 +61,9 @@ private slots:
     void cameraClosedMidRun_data();
     void cameraClosedMidRun();
     void modeThatCannotStartLeavesBarIdle();
+    void failureStopsBeforeTheBox_data();
+    void failureStopsBeforeTheBox();
+    void resolutionChangeEndsTheRun();
 
 private:
     // One frame of the camera at a stage position, with its reports delivered.
@@ -306,6 +310,64 @@ void TestProcessing::modeThatCannotStartLeavesBarIdle()
     window->advBar->edfAction()->trigger();
     QVERIFY(!window->advBar->isEdfOn());
     QCOMPARE(window->tabWidget->count(), tabs);
+}
+
+void TestProcessing::failureStopsBeforeTheBox_data()
+{
+    QTest::addColumn<bool>("stitch");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("depth of field") << false << lookupString("ids_errgeneric");
+    QTest::newRow("stitching") << true << lookupString("ids_stitchfail");
+}
+
+void TestProcessing::failureStopsBeforeTheBox()
+{
+    QFETCH(bool, stitch);
+    QFETCH(QString, text);
+    (stitch ? window->advBar->stitchAction() : window->advBar->edfAction())->trigger();
+    ZtView* view = window->findBusyProcessView();
+    QVERIFY(view);
+    // When the box is up, the run has already ended and the bar is idle.
+    bool stoppedFirst = false;
+    ModalAnswers answers;
+    QList<SeenBox> boxes;
+    answers.add([&](QWidget* modal) {
+        stoppedFirst = !camera->isProcessing() && !view->isBusy() && !window->advBar->isEdfOn() &&
+                       !window->advBar->isStitching() && window->advBar->edfAction()->isEnabled();
+        clickBoxButton(ZtMessageBox::Ok, &boxes)(modal);
+    });
+    // A processor's failure event, as its worker reports it.
+    if (stitch)
+        emit camera->doStitchEvent(CZtProcessor::EventFailure);
+    else
+        emit camera->doEdfEvent(CZtEdfProcessor::FusionFailed);
+    QTRY_COMPARE(boxes.size(), 1);
+    QVERIFY(stoppedFirst);
+    QVERIFY(boxes.first().text.contains(text.left(20)));
+    // A second report of the same failure finds nothing running: no second box.
+    if (stitch)
+        emit camera->doStitchEvent(CZtProcessor::EventFailure);
+    else
+        emit camera->doEdfEvent(CZtEdfProcessor::FusionFailed);
+    QTest::qWait(50);
+    QCOMPARE(boxes.size(), 1);
+}
+
+void TestProcessing::resolutionChangeEndsTheRun()
+{
+    window->advBar->edfAction()->trigger();
+    QVERIFY(camera->isProcessing());
+    ZtView* view = window->findBusyProcessView();
+    QVERIFY(view);
+    // Frames of another size than the run's end it on the window's thread; the tab keeps
+    // what it had.
+    std::vector<uchar> other(size_t(((kWidth / 2) * 3 + 3) & ~3) * size_t(kHeight / 2), 50);
+    camera->feedProcessor(other.data(), kWidth / 2, kHeight / 2, 8);
+    camera->feedProcessor(other.data(), kWidth / 2, kHeight / 2, 8);
+    QTRY_VERIFY(!camera->isProcessing());
+    QVERIFY(!view->isBusy());
+    QCOMPARE(view->imageSize(), QSize(kWidth, kHeight));
+    QVERIFY(window->advBar->edfAction()->isEnabled() && window->advBar->stitchAction()->isEnabled());
 }
 
 QTEST_MAIN(TestProcessing)
