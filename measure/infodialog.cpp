@@ -1,6 +1,7 @@
 // The property dialog of one shape.
 #include "infodialog.h"
 
+#include "dialogbuttons.h"
 #include "shapenames.h"
 #include "textdictionary.h"
 #include "ztmeasureinfo.h"
@@ -66,21 +67,11 @@ InfoDialog::InfoDialog(QWidget* parent)
     appearanceGrid->addWidget(new QLabel(lookupString("ids_linestyle"), appearance), 2, 0);
     appearanceGrid->addWidget(styleItem, 2, 1);
 
-    auto* cancel = new QPushButton(lookupString("ids_cancel"), this);
-    cancel->setAutoDefault(false);
-    auto* ok = new QPushButton(lookupString("ids_ok"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    connect(ok, &QPushButton::released, this, &InfoDialog::onAccepted);
-    connect(cancel, &QPushButton::released, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(basic);
     layout->addWidget(values);
     layout->addWidget(appearance);
-    layout->addLayout(buttons);
+    connect(addCancelOkRow(this, layout), &QPushButton::released, this, &InfoDialog::onAccepted);
     setFixedSize(sizeHint());
 }
 

@@ -60,3 +60,13 @@ QString currentUnitAbbreviation()
 {
     return unitAbbreviation(currentMeasureUnitIndex());
 }
+
+QStringList calibratedUnitNames(const QString& separator)
+{
+    return {lookupString("ids_nm") + separator + QStringLiteral("(nm)"),
+            lookupString("ids_um") + separator + QStringLiteral("(") + lookupString("ids_abbrum") + QStringLiteral(")"),
+            lookupString("ids_mm") + separator + QStringLiteral("(mm)"),
+            lookupString("ids_cm") + separator + QStringLiteral("(cm)"),
+            lookupString("ids_m") + separator + QStringLiteral("(m)"),
+            lookupString("ids_in") + separator + QStringLiteral("(in)")};
+}

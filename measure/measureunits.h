@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 enum MeasureUnit {
     UnitPixel = 0,
@@ -24,3 +25,7 @@ QString unitAbbreviation(int unit);
 // The factor and unit text in force now: 1 and "px" without a resolution.
 double currentUnitFactor();
 QString currentUnitAbbreviation();
+
+// The unit-list entries of the units 1 .. 6 (nm .. inch): each unit's name and its
+// abbreviation in brackets, with the separator between them.
+QStringList calibratedUnitNames(const QString& separator);

@@ -1,6 +1,7 @@
 // The text dialog: a text box without wrapping and Cancel / OK.
 #include "texteditdialog.h"
 
+#include "dialogbuttons.h"
 #include "textdictionary.h"
 
 #include <QGroupBox>
@@ -24,19 +25,9 @@ TextEditDialog::TextEditDialog(const QString& text, QWidget* parent)
     boxLayout->addWidget(m_edit);
     box->setFocusProxy(m_edit);
 
-    auto* cancel = new QPushButton(lookupString("ids_cancel"), this);
-    cancel->setAutoDefault(false);
-    auto* ok = new QPushButton(lookupString("ids_ok"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    connect(ok, &QPushButton::released, this, &TextEditDialog::onAccept);
-    connect(cancel, &QPushButton::released, this, &QDialog::reject);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
-    layout->addLayout(buttons);
+    connect(addCancelOkRow(this, layout), &QPushButton::released, this, &TextEditDialog::onAccept);
     setFixedSize(sizeHint());
     m_edit->setPlainText(text);
     box->setFocus();

@@ -1,6 +1,8 @@
 // The calibration page and the two calibration dialogs.
 #include "ztcalibmanagerpanel.h"
 
+#include "dialogbuttons.h"
+#include "measureunits.h"
 #include "textdictionary.h"
 #include "textformat.h"
 #include "ztcalibrationdlg.h"
@@ -24,21 +26,6 @@ namespace {
 QString resolutionText(double resolution)
 {
     return QString::number(resolution, 'f', 2);
-}
-
-void addButtonRow(QDialog* dialog, QVBoxLayout* layout, void (QDialog::*reject)(), QObject* target,
-                  std::function<void()> accept)
-{
-    auto* cancel = new QPushButton(lookupString("ids_cancel"), dialog);
-    cancel->setAutoDefault(false);
-    auto* ok = new QPushButton(lookupString("ids_ok"), dialog);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    layout->addLayout(row);
-    QObject::connect(cancel, &QPushButton::released, dialog, reject);
-    QObject::connect(ok, &QPushButton::released, target, std::move(accept));
 }
 
 } // namespace
@@ -165,12 +152,7 @@ ZtCalibEditDlg::ZtCalibEditDlg(const Calibration& calibration, const QList<Calib
     magnificationCombo->setEditText(calibration.Magnification);
     resolutionEdit = new QLineEdit(resolutionText(calibration.Resolution), box);
     unitCombo = new QComboBox(box);
-    const QString abbrum = lookupString("ids_abbrum");
-    unitCombo->addItems({lookupString("ids_nm") + QStringLiteral("(nm)"),
-                         lookupString("ids_um") + QStringLiteral("(") + abbrum + QStringLiteral(")"),
-                         lookupString("ids_mm") + QStringLiteral("(mm)"),
-                         lookupString("ids_cm") + QStringLiteral("(cm)"), lookupString("ids_m") + QStringLiteral("(m)"),
-                         lookupString("ids_in") + QStringLiteral("(in)")});
+    unitCombo->addItems(calibratedUnitNames(QString()));
     unitCombo->setEditable(true);
     unitCombo->lineEdit()->setReadOnly(true);
     unitCombo->setCurrentIndex(std::clamp(calibration.Unit - 1, 0, 5));
@@ -183,7 +165,7 @@ ZtCalibEditDlg::ZtCalibEditDlg(const Calibration& calibration, const QList<Calib
     grid->addWidget(unitCombo, 2, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
-    addButtonRow(this, layout, &QDialog::reject, this, [this] { onAccept(); });
+    connect(addCancelOkRow(this, layout), &QPushButton::released, this, [this] { onAccept(); });
 }
 
 void ZtCalibEditDlg::onAccept()
@@ -232,7 +214,7 @@ ZtReadCalibDlg::ZtReadCalibDlg(const QList<Calibration>& calibrations, double re
     grid->addWidget(new QLabel(lookupString("IDD_CALIBRATE.pm"), box), 1, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
-    addButtonRow(this, layout, &QDialog::reject, this, [this] { onAccept(); });
+    connect(addCancelOkRow(this, layout), &QPushButton::released, this, [this] { onAccept(); });
     connect(magnificationCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ZtReadCalibDlg::onMagnificationIndexChanged);
 }

@@ -1,6 +1,7 @@
 // The calibration dialog.
 #include "ztcalibrationdlg.h"
 
+#include "measureunits.h"
 #include "shapenames.h"
 #include "textdictionary.h"
 #include "textformat.h"
@@ -52,13 +53,7 @@ ZtCalibrationDlg::ZtCalibrationDlg(const QList<Calibration>& stored, bool withAp
     unitCombo = new QComboBox(this);
     unitCombo->setEditable(true);
     unitCombo->lineEdit()->setReadOnly(true);
-    const QString abbrum = lookupString("ids_abbrum");
-    unitCombo->addItems({lookupString("ids_nm") + QStringLiteral(" (nm)"),
-                         lookupString("ids_um") + QStringLiteral(" (") + abbrum + QStringLiteral(")"),
-                         lookupString("ids_mm") + QStringLiteral(" (mm)"),
-                         lookupString("ids_cm") + QStringLiteral(" (cm)"),
-                         lookupString("ids_m") + QStringLiteral(" (m)"),
-                         lookupString("ids_in") + QStringLiteral(" (in)")});
+    unitCombo->addItems(calibratedUnitNames(QStringLiteral(" ")));
     unitCombo->setCurrentIndex(0);
     pixelLengthEdit = new QLineEdit(this);
     pixelLengthEdit->setEnabled(false);

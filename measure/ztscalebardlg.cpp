@@ -1,6 +1,7 @@
 // The scale-bar dialog.
 #include "ztscalebardlg.h"
 
+#include "dialogbuttons.h"
 #include "measureunits.h"
 #include "shapenames.h"
 #include "textdictionary.h"
@@ -29,13 +30,8 @@ ZtScaleBarDlg::ZtScaleBarDlg(bool calibrated, int unit, QWidget* parent, double 
     first->addWidget(lengthEdit);
     if (calibrated) {
         unitCombo = new QComboBox(this);
-        const QString abbrum = lookupString("ids_abbrum");
-        unitCombo->addItems({lookupString("IDD_CALIBRATE.pi"), lookupString("ids_nm") + QStringLiteral("(nm)"),
-                             lookupString("ids_um") + QStringLiteral("(") + abbrum + QStringLiteral(")"),
-                             lookupString("ids_mm") + QStringLiteral("(mm)"),
-                             lookupString("ids_cm") + QStringLiteral("(cm)"),
-                             lookupString("ids_m") + QStringLiteral("(m)"),
-                             lookupString("ids_in") + QStringLiteral("(in)")});
+        unitCombo->addItem(lookupString("IDD_CALIBRATE.pi"));
+        unitCombo->addItems(calibratedUnitNames(QString()));
         unitCombo->setEditable(true);
         unitCombo->lineEdit()->setReadOnly(true);
         unitCombo->setCurrentIndex(std::clamp(unit, 0, unitCombo->count() - 1));
@@ -43,18 +39,11 @@ ZtScaleBarDlg::ZtScaleBarDlg(bool calibrated, int unit, QWidget* parent, double 
     } else {
         first->addWidget(new QLabel(lookupString("IDD_CALIBRATE.pi"), this));
     }
-    auto* cancel = new QPushButton(lookupString("ids_cancel"), this);
-    cancel->setAutoDefault(false);
-    auto* ok = new QPushButton(lookupString("ids_ok"), this);
-    ok->setAutoDefault(true);
-    auto* second = new QHBoxLayout;
-    second->addWidget(cancel);
-    second->addWidget(ok);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &ZtScaleBarDlg::onAccept);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(first);
-    layout->addLayout(second);
+    QPushButton* ok = addCancelOkRow(this, layout);
+    ok->setAutoDefault(true);
+    connect(ok, &QPushButton::released, this, &ZtScaleBarDlg::onAccept);
     lengthEdit->setFocus();
     setFixedSize(sizeHint());
 }

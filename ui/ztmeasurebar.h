@@ -6,6 +6,7 @@
 
 #include "calibration.h"
 #include "measuretools.h"
+#include "measureunits.h"
 
 #include <QList>
 #include <QMetaType>
@@ -58,7 +59,3 @@ private:
     void showLayerMode();
     bool m_layerMode = true;
 };
-
-// The unit list entries 1 .. 6 (nm .. inch): each unit's name and its abbreviation in
-// brackets, with the separator between them.
-QStringList calibratedUnitNames(const QString& separator);
