@@ -7,6 +7,11 @@
 #include <QPointF>
 #include <QSizeF>
 
+// The device type of the recorder that notes only where shapes draw (the manager's shape
+// picture uses it to find what a change touches): label lines reach it as their
+// rectangles, not as text that would be laid out again.
+constexpr int shapeExtentDeviceType = 0x4d52;
+
 extern QSizeF shapeImageSize;
 extern QPointF shapeDrawOffset;
 

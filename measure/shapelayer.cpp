@@ -219,6 +219,7 @@ public:
     ExtentDevice(const QSize& size, int dpiX, int dpiY) : m_size(size), m_dpiX(dpiX), m_dpiY(dpiY) {}
     ~ExtentDevice() override = default;
 
+    int devType() const override { return shapeExtentDeviceType; }
     QPaintEngine* paintEngine() const override { return &m_engine; }
     ExtentEngine& engine() const { return m_engine; }
 

@@ -565,6 +565,13 @@ void ZtShape::drawLabelLines(QPainter& painter, const QList<LabelLine>& lines, b
     painter.setPen(QPen(QColor(255, 0, 0)));
     LabelLayout& layout = labelLayout();
     if (layout.lines == lines && painter.font() == labelFont) {
+        if (painter.device() && painter.device()->devType() == shapeExtentDeviceType) {
+            // Glyphs may reach a little past a line's advance and height.
+            const double margin = layout.textHeight / 4;
+            for (const QRectF& r : qAsConst(layout.lineRects))
+                painter.drawRect(drawRect(r).adjusted(-margin, -margin, margin, margin));
+            return;
+        }
         // Laid out once per change; drawn left-aligned and centred in each line's height.
         if (layout.prepared.isEmpty()) {
             for (const QString& text : qAsConst(layout.lineTexts)) {
