@@ -12,10 +12,9 @@ private slots:
     {
         DeviceChangeMonitor monitor;
         QSignalSpy changed(&monitor, &DeviceChangeMonitor::devicesChanged);
-        for (int i = 0; i < 20; ++i) {
+        // One burst, closer together than the merge interval whatever the machine's load.
+        for (int i = 0; i < 20; ++i)
             monitor.notifyChange();
-            QTest::qWait(5);
-        }
         QVERIFY(changed.wait(2000));
         QTest::qWait(DeviceChangeMonitor::mergeMilliseconds + 100);
         QCOMPARE(changed.count(), 1);

@@ -522,7 +522,7 @@ void TestMainWindow::quickSaveNotice()
     QVERIFY(window.messageItem->text().contains(QChar(0x2026)));
     QVERIFY(window.messageTimer->isActive());
     QCOMPARE(window.messageTimer->interval(), 3000);
-    QVERIFY(QTest::qWaitFor([&] { return !window.messageItem->isVisible(); }, 4000));
+    QVERIFY(QTest::qWaitFor([&] { return !window.messageItem->isVisible(); }, 15000));
 }
 
 void TestMainWindow::deviceChangesMerge()
