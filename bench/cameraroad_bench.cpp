@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QThread>
 
+#include "runtimesreporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -146,23 +148,9 @@ void BM_WriteVideoFrame(benchmark::State& state)
 }
 BENCHMARK(BM_WriteVideoFrame)->Iterations(120)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunTimesReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    double at(const std::string& name) const
-    {
-        const auto it = times.find(name);
-        return it == times.end() ? -1 : it->second;
-    }
-
     void printRatios() const
     {
         const double copy4k = at("BM_Memcpy/3840/2160/real_time");
@@ -184,8 +172,6 @@ public:
             std::printf("writeVideoFrame 1920x1080: %.0f us (goal <= 1000)\n", write);
     }
 
-private:
-    std::map<std::string, double> times;
 };
 
 } // namespace

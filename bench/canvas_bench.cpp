@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include "runtimesreporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -195,32 +197,29 @@ void BM_Paint100(benchmark::State& state)
 }
 BENCHMARK(BM_Paint100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunTimesReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-                const auto allocations = run.counters.find("allocations");
-                if (allocations != run.counters.end())
-                    setFrameAllocations = allocations->second.value;
-            }
+            const auto allocations = run.counters.find("allocations");
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && allocations != run.counters.end())
+                setFrameAllocations = allocations->second.value;
         }
-        ConsoleReporter::ReportRuns(runs);
+        RunTimesReporter::ReportRuns(runs);
     }
 
     void printSummary() const
     {
-        const double copy = time("BM_Memcpy/real_time");
-        const double set = time("BM_SetFrame/real_time");
+        const double copy = at("BM_Memcpy/real_time");
+        const double set = at("BM_SetFrame/real_time");
         if (copy > 0 && set > 0)
             std::printf("setFrame 3840x2160: %.1f us, memcpy %.1f us, ratio %.2f (goal <= 2.00), "
                         "allocations %.0f (goal 0)\n",
                         set, copy, set / copy, setFrameAllocations);
-        const double fit = time("BM_PaintFit/real_time");
-        const double full = time("BM_Paint100/real_time");
+        const double fit = at("BM_PaintFit/real_time");
+        const double full = at("BM_Paint100/real_time");
         if (fit > 0)
             std::printf("paint 1600x1000 at fit zoom, 20 shapes: %.2f ms (goal <= 2.00)\n", fit / 1000.0);
         if (full > 0)
@@ -228,13 +227,6 @@ public:
     }
 
 private:
-    double time(const std::string& name) const
-    {
-        const auto it = times.find(name);
-        return it == times.end() ? 0.0 : it->second;
-    }
-
-    std::map<std::string, double> times;
     double setFrameAllocations = -1;
 };
 

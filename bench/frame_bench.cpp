@@ -3,6 +3,8 @@
 // 1920 x 1080 and 3840 x 2160, and the ratio of the two for each size (goal: at most 2).
 #include "frameops.h"
 
+#include "runtimesreporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -101,18 +103,9 @@ void BM_Mirror(benchmark::State& state)
 BENCHMARK(BM_Mirror)->Apply(setSizes);
 
 // Keeps the time per iteration of every run so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunTimesReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
     void printRatios() const
     {
         for (const char* size : {"1920/1080", "3840/2160"}) {
@@ -130,8 +123,6 @@ public:
         }
     }
 
-private:
-    std::map<std::string, double> times;
 };
 
 } // namespace

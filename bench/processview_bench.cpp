@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QImage>
 
+#include "runtimesreporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -56,16 +58,9 @@ void BM_StitchRepaint(benchmark::State& state)
 }
 BENCHMARK(BM_StitchRepaint)->Arg(100)->Arg(75)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class GoalReporter : public benchmark::ConsoleReporter
+class GoalReporter : public RunTimesReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
     void printSummary() const
     {
         for (const auto& [name, ms] : times) {
@@ -75,8 +70,6 @@ public:
         }
     }
 
-private:
-    std::map<std::string, double> times;
 };
 
 } // namespace

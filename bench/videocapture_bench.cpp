@@ -5,6 +5,8 @@
 #include "captureport.h"
 #include "kestnamsim.h"
 
+#include "runtimesreporter.h"
+
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
@@ -84,17 +86,9 @@ void BM_MjpegDecode1080p(benchmark::State& state)
 }
 BENCHMARK(BM_MjpegDecode1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter
+class RatioReporter : public RunTimesReporter
 {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-
     void printSummary() const
     {
         const auto copy = times.find("BM_MemcpyBgr1080p/real_time");
@@ -108,8 +102,6 @@ public:
             std::printf("MJPEG 1920x1080 through the decoder: %.2f ms (goal <= 8.00)\n", mjpeg->second);
     }
 
-private:
-    std::map<std::string, double> times;
 };
 
 } // namespace
