@@ -98,6 +98,19 @@ double libraryFirstFrameMs(SdkFunctionTable& table, const SdkDeviceRecord& recor
     return ms;
 }
 
+// The library's pull runs on the GUI thread; its share is measured apart, since a
+// simulated camera renders its picture there while a real one only copies.
+double pullCpuSeconds = 0.0;
+SdkCam_PullImageFn* libraryPull = nullptr;
+
+int timedPull(SdkHandle h, void* frame, int bitsPerPixel, int* width, int* height)
+{
+    const double start = threadCpuSeconds();
+    const int status = libraryPull(h, frame, bitsPerPixel, width, height);
+    pullCpuSeconds += threadCpuSeconds() - start;
+    return status;
+}
+
 // Runs the event loop for `seconds`; the wall time and the GUI thread's processor time.
 struct TimedRun {
     double wall = 0;
@@ -166,6 +179,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "liveview_bench: the camera libraries were not found in %s\n", MIRELVA_APP_DIR);
         return 1;
     }
+    libraryPull = table.Cam_PullImage.get();
+    table.Cam_PullImage.set(&timedPull);
     auto configure = reinterpret_cast<RvdSimConfigureFn*>(table.cameraLibrary->resolve("RvdSim_Configure"));
     auto clearLog = reinterpret_cast<RvdSimClearLogFn*>(table.cameraLibrary->resolve("RvdSim_ClearLog"));
     const char* config =
@@ -234,13 +249,17 @@ int main(int argc, char** argv)
     sampler.start(1);
     const quint64 events0 = camera->imageEvents, merged0 = camera->imageEventsMerged;
     const quint64 dropped0 = camera->framesDropped, shown0 = window.shown;
+    const double pull0 = pullCpuSeconds;
     const auto [wall, cpu] = runEventLoop(app, seconds);
+    const double pull = pullCpuSeconds - pull0;
     sampler.stop();
     const quint64 produced = camera->imageEvents - events0;
     const quint64 shown = window.shown - shown0;
     const quint64 dropped = (camera->imageEventsMerged - merged0) + (camera->framesDropped - dropped0);
     panel->closeCamera();
     app.processEvents();
+    std::printf("of which in the library's pull: %.1f%%; the program's own: %.1f%%\n", 100.0 * pull / wall,
+                100.0 * (cpu - pull) / wall);
     std::printf("produced %llu, shown %llu, dropped %llu, max pending %d, gui cpu %.1f%%\n",
                 static_cast<unsigned long long>(produced), static_cast<unsigned long long>(shown),
                 static_cast<unsigned long long>(dropped), maxPending, 100.0 * cpu / wall);
