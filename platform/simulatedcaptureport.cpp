@@ -14,7 +14,7 @@ namespace {
 
 struct DeviceState
 {
-    SimulatedDeviceSpec spec;
+    SimulatedDeviceProfile profile;
     CaptureFormat current;
     bool present = true;
     bool refuseFormats = false;
@@ -69,7 +69,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(state->mutex);
         DeviceState* d = device();
-        return d ? d->spec.formats : QVector<CaptureFormat>{};
+        return d ? d->profile.formats : QVector<CaptureFormat>{};
     }
 
     CaptureFormat currentFormat() override
@@ -85,7 +85,7 @@ public:
         state->note(QStringLiteral("format %1x%2").arg(format.width).arg(format.height));
         DeviceState* d = device();
         if (!d || thread.joinable() || state->takeFault(QStringLiteral("setFormat")) || d->refuseFormats ||
-            !d->spec.formats.contains(format))
+            !d->profile.formats.contains(format))
             return false;
         d->current = format;
         return true;
@@ -138,8 +138,8 @@ public:
         DeviceState* d = device();
         if (!d || !range || state->takeFault(QStringLiteral("range")))
             return false;
-        auto p = d->spec.properties.constFind({int(set), id});
-        if (p == d->spec.properties.cend())
+        auto p = d->profile.properties.constFind({int(set), id});
+        if (p == d->profile.properties.cend())
             return false;
         *range = p->range;
         return true;
@@ -183,8 +183,8 @@ public:
         DeviceState* d = device();
         if (!d || !data || data->isEmpty() || state->takeFault(QStringLiteral("xu")))
             return false;
-        auto unit = d->spec.extensionUnits.find(guid);
-        if (unit == d->spec.extensionUnits.end())
+        auto unit = d->profile.extensionUnits.find(guid);
+        if (unit == d->profile.extensionUnits.end())
             return false;
         auto reg = unit->find(selector);
         if (reg == unit->end())
@@ -222,49 +222,49 @@ private:
 
     static bool isAddress(const DeviceState& d, PropertySet set, int id)
     {
-        return d.spec.protocol == SimulatedDeviceSpec::Register && set == PropertySet::VideoProcAmp && id == Gamma;
+        return d.profile.protocol == SimulatedDeviceProfile::Register && set == PropertySet::VideoProcAmp && id == Gamma;
     }
     static bool isRegisterData(const DeviceState& d, PropertySet set, int id)
     {
-        return d.spec.protocol == SimulatedDeviceSpec::Register && set == PropertySet::VideoProcAmp && id == Hue;
+        return d.profile.protocol == SimulatedDeviceProfile::Register && set == PropertySet::VideoProcAmp && id == Hue;
     }
     static bool isCommand(const DeviceState& d, PropertySet set, int id)
     {
-        return d.spec.protocol == SimulatedDeviceSpec::Command && set == PropertySet::CameraControl && id == Roll;
+        return d.profile.protocol == SimulatedDeviceProfile::Command && set == PropertySet::CameraControl && id == Roll;
     }
     static bool isCommandData(const DeviceState& d, PropertySet set, int id)
     {
-        return d.spec.protocol == SimulatedDeviceSpec::Command && set == PropertySet::CameraControl && id == Zoom;
+        return d.profile.protocol == SimulatedDeviceProfile::Command && set == PropertySet::CameraControl && id == Zoom;
     }
     static bool isCommandRange(const DeviceState& d, PropertySet set, int id)
     {
-        return d.spec.protocol == SimulatedDeviceSpec::Command && set == PropertySet::VideoProcAmp &&
+        return d.profile.protocol == SimulatedDeviceProfile::Command && set == PropertySet::VideoProcAmp &&
                (id == Hue || id == DigitalMultiplier || id == DigitalMultiplierLimit || id == WhiteBalanceComponent);
     }
 
     bool read(DeviceState& d, PropertySet set, int id, int* value, int* flags)
     {
         if (isRegisterData(d, set, id)) {
-            if (!d.spec.registers.contains(d.selected))
+            if (!d.profile.registers.contains(d.selected))
                 return false;
-            *value = d.spec.registers.value(d.selected);
+            *value = d.profile.registers.value(d.selected);
             return true;
         }
         if (isCommandData(d, set, id)) {
-            if (!d.spec.commands.contains(d.selected) || d.selectedForWrite)
+            if (!d.profile.commands.contains(d.selected) || d.selectedForWrite)
                 return false;
-            *value = d.spec.commands.value(d.selected).value;
+            *value = d.profile.commands.value(d.selected).value;
             return true;
         }
         if (isCommandRange(d, set, id)) {
-            if (!d.spec.commands.contains(d.selected) || d.selectedForWrite)
+            if (!d.profile.commands.contains(d.selected) || d.selectedForWrite)
                 return false;
-            const SimulatedCommand c = d.spec.commands.value(d.selected);
+            const SimulatedCommand c = d.profile.commands.value(d.selected);
             *value = id == Hue ? c.minimum : id == DigitalMultiplier ? c.maximum : c.defaultValue;
             return true;
         }
-        auto p = d.spec.properties.constFind({int(set), id});
-        if (p == d.spec.properties.cend())
+        auto p = d.profile.properties.constFind({int(set), id});
+        if (p == d.profile.properties.cend())
             return false;
         *value = p->value;
         *flags = p->flags;
@@ -274,32 +274,32 @@ private:
     bool write(DeviceState& d, PropertySet set, int id, int value, int flags)
     {
         if (isAddress(d, set, id)) {
-            if (flags != FlagNone || !d.spec.registers.contains(value))
+            if (flags != FlagNone || !d.profile.registers.contains(value))
                 return false;
             d.selected = value;
             return true;
         }
         if (isRegisterData(d, set, id)) {
-            if (flags != FlagNone || !d.spec.registers.contains(d.selected))
+            if (flags != FlagNone || !d.profile.registers.contains(d.selected))
                 return false;
-            d.spec.registers[d.selected] = value;
+            d.profile.registers[d.selected] = value;
             return true;
         }
         if (isCommand(d, set, id)) {
-            if ((flags != FlagNone && flags != FlagManual) || !d.spec.commands.contains(value))
+            if ((flags != FlagNone && flags != FlagManual) || !d.profile.commands.contains(value))
                 return false;
             d.selected = value;
             d.selectedForWrite = flags == FlagManual;
             return true;
         }
         if (isCommandData(d, set, id)) {
-            if (flags != FlagManual || !d.selectedForWrite || !d.spec.commands.contains(d.selected))
+            if (flags != FlagManual || !d.selectedForWrite || !d.profile.commands.contains(d.selected))
                 return false;
-            d.spec.commands[d.selected].value = value;
+            d.profile.commands[d.selected].value = value;
             return true;
         }
-        auto p = d.spec.properties.find({int(set), id});
-        if (p == d.spec.properties.end())
+        auto p = d.profile.properties.find({int(set), id});
+        if (p == d.profile.properties.end())
             return false;
         if (flags & FlagAuto) {
             if (!(p->range.capsFlags & FlagAuto))
@@ -327,7 +327,7 @@ private:
             {
                 std::unique_lock<std::mutex> lock(state->mutex);
                 DeviceState* d = device();
-                const int interval = d ? d->spec.frameIntervalMs : 0;
+                const int interval = d ? d->profile.frameIntervalMs : 0;
                 state->changed.wait_for(lock, std::chrono::milliseconds(interval),
                                         [this] { return stopping.load() || !device(); });
                 if (stopping.load())
@@ -344,7 +344,7 @@ private:
                     continue;
                 format = d->current;
                 size = d->frameSizeOverride.isValid() ? d->frameSizeOverride : QSize(format.width, format.height);
-                jpeg = d->spec.jpeg;
+                jpeg = d->profile.jpeg;
             }
             const int stride = bgrStride(size.width());
             frame.assign(size_t(stride) * size_t(size.height()), 0);
@@ -395,16 +395,16 @@ SimulatedCapturePort::SimulatedCapturePort(MjpegDecoderEntries decoder) : state(
 
 SimulatedCapturePort::~SimulatedCapturePort() = default;
 
-void SimulatedCapturePort::addDevice(const SimulatedDeviceSpec& spec)
+void SimulatedCapturePort::addDevice(const SimulatedDeviceProfile& profile)
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     DeviceState d;
-    d.spec = spec;
-    if (!spec.formats.isEmpty())
-        d.current = spec.formats.front();
-    if (!state->order.contains(spec.info.node))
-        state->order.append(spec.info.node);
-    state->devices.insert(spec.info.node, d);
+    d.profile = profile;
+    if (!profile.formats.isEmpty())
+        d.current = profile.formats.front();
+    if (!state->order.contains(profile.info.node))
+        state->order.append(profile.info.node);
+    state->devices.insert(profile.info.node, d);
 }
 
 void SimulatedCapturePort::removeDevice(const QString& node)
@@ -467,25 +467,25 @@ int SimulatedCapturePort::framesDelivered(const QString& node) const
 int SimulatedCapturePort::propertyValue(const QString& node, PropertySet set, int id) const
 {
     std::lock_guard<std::mutex> lock(state->mutex);
-    return state->devices.value(node).spec.properties.value({int(set), id}).value;
+    return state->devices.value(node).profile.properties.value({int(set), id}).value;
 }
 
 int SimulatedCapturePort::registerValue(const QString& node, int address) const
 {
     std::lock_guard<std::mutex> lock(state->mutex);
-    return state->devices.value(node).spec.registers.value(address);
+    return state->devices.value(node).profile.registers.value(address);
 }
 
 int SimulatedCapturePort::commandValue(const QString& node, int command) const
 {
     std::lock_guard<std::mutex> lock(state->mutex);
-    return state->devices.value(node).spec.commands.value(command).value;
+    return state->devices.value(node).profile.commands.value(command).value;
 }
 
 QByteArray SimulatedCapturePort::extensionValue(const QString& node, const QByteArray& guid, int selector) const
 {
     std::lock_guard<std::mutex> lock(state->mutex);
-    return state->devices.value(node).spec.extensionUnits.value(guid).value(selector);
+    return state->devices.value(node).profile.extensionUnits.value(guid).value(selector);
 }
 
 QVector<CaptureDeviceInfo> SimulatedCapturePort::devices()
@@ -493,7 +493,7 @@ QVector<CaptureDeviceInfo> SimulatedCapturePort::devices()
     std::lock_guard<std::mutex> lock(state->mutex);
     QVector<CaptureDeviceInfo> list;
     for (const QString& node : state->order)
-        list.append(state->devices.value(node).spec.info);
+        list.append(state->devices.value(node).profile.info);
     return list;
 }
 

@@ -28,7 +28,7 @@ struct SimulatedCommand
     int defaultValue = 0;
 };
 
-struct SimulatedDeviceSpec
+struct SimulatedDeviceProfile
 {
     enum Protocol { Standard, Register, Command };
 
@@ -60,7 +60,7 @@ public:
     explicit SimulatedCapturePort(capture::MjpegDecoderEntries decoder = {});
     ~SimulatedCapturePort() override;
 
-    void addDevice(const SimulatedDeviceSpec& spec);
+    void addDevice(const SimulatedDeviceProfile& profile);
     // The device goes: listing drops it and a streaming device reports the removal.
     void removeDevice(const QString& node);
 

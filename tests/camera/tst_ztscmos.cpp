@@ -27,15 +27,15 @@ struct Rig
     SimulatedCapturePort port;
     std::unique_ptr<ZtSCMOS> device;
 
-    explicit Rig(int kind, SimulatedDeviceSpec spec = {})
+    explicit Rig(int kind, SimulatedDeviceProfile profile = {})
     {
-        spec.info.node = "sim0";
-        spec.formats = {{FormatRgb24, 16, 8}};
+        profile.info.node = "sim0";
+        profile.formats = {{FormatRgb24, 16, 8}};
         if (kind == 4)
-            spec.protocol = SimulatedDeviceSpec::Register;
+            profile.protocol = SimulatedDeviceProfile::Register;
         if (kind == 5 || kind == 6)
-            spec.protocol = SimulatedDeviceSpec::Command;
-        port.addDevice(spec);
+            profile.protocol = SimulatedDeviceProfile::Command;
+        port.addDevice(profile);
         device = std::make_unique<ZtSCMOS>(port.openDevice("sim0"), kind);
         port.clearRequests();
     }
@@ -58,18 +58,18 @@ struct Rig
     }
 };
 
-SimulatedDeviceSpec registerSpec()
+SimulatedDeviceProfile registerSpec()
 {
-    SimulatedDeviceSpec s;
+    SimulatedDeviceProfile s;
     for (int r : {1, 3, 4, 6, 7, 8, 12, 14, 65, 66, 67, 68, 69, 71, 72, 73, 113, 114, 115, 116})
         s.registers[r] = 0;
     s.registers[12] = 321;
     return s;
 }
 
-SimulatedDeviceSpec commandSpec()
+SimulatedDeviceProfile commandSpec()
 {
-    SimulatedDeviceSpec s;
+    SimulatedDeviceProfile s;
     for (int c : {2, 3, 4, 5, 6, 7, 8, 10, 16, 19, 22, 23, 24, 25, 26, 27, 32})
         s.commands[c] = {0, 0, 100, 50};
     s.commands[10].value = 44;
@@ -198,9 +198,9 @@ private slots:
         QCOMPARE(six.port.commandValue("sim0", 27), 0);
         QCOMPARE(six.device->powerFrequency(), 1);
 
-        SimulatedDeviceSpec spec;
-        spec.setProperty(PropertySet::VideoProcAmp, PowerLineFrequency, prop(0, 2, 1, 1));
-        Rig three(3, spec);
+        SimulatedDeviceProfile profile;
+        profile.setProperty(PropertySet::VideoProcAmp, PowerLineFrequency, prop(0, 2, 1, 1));
+        Rig three(3, profile);
         const int device[3] = {1, 2, 0};
         for (int code = 0; code < 3; ++code) {
             QVERIFY(three.device->setPowerFrequency(code));
@@ -212,10 +212,10 @@ private slots:
 
     void kindThreeExposureUnitsAndRangeCache()
     {
-        SimulatedDeviceSpec spec;
-        spec.setProperty(PropertySet::CameraControl, Exposure,
+        SimulatedDeviceProfile profile;
+        profile.setProperty(PropertySet::CameraControl, Exposure,
                          prop(-13, 0, -6, -10, FlagAuto | FlagManual, FlagManual));
-        Rig rig(3, spec);
+        Rig rig(3, profile);
         QCOMPARE(rig.device->exposure(), 976); // 2^-10 s
         QVERIFY(rig.device->setExposure(1000));
         QCOMPARE(rig.port.propertyValue("sim0", PropertySet::CameraControl, Exposure), -9);
@@ -227,8 +227,8 @@ private slots:
         QCOMPARE(QVector<int>(r, r + 3), (QVector<int>{7, 7, 7}));
         QVERIFY(rig.device->exposureRange(r[0], r[1], r[2]));
         QCOMPARE(QVector<int>(r, r + 3), (QVector<int>{122, 1000000, 15625}));
-        spec.setProperty(PropertySet::CameraControl, Exposure, prop(-5, -1, -3, -3));
-        rig.port.addDevice(spec);
+        profile.setProperty(PropertySet::CameraControl, Exposure, prop(-5, -1, -3, -3));
+        rig.port.addDevice(profile);
         QVERIFY(rig.device->exposureRange(r[0], r[1], r[2]));
         QCOMPARE(r[0], 122);
         QVERIFY(!rig.device->probeFlip(0));
@@ -237,13 +237,13 @@ private slots:
 
     void kindThreeManualModesKeepTheirValues()
     {
-        SimulatedDeviceSpec spec;
-        spec.setProperty(PropertySet::CameraControl, Exposure,
+        SimulatedDeviceProfile profile;
+        profile.setProperty(PropertySet::CameraControl, Exposure,
                          prop(-13, 0, -6, -7, FlagAuto | FlagManual, FlagAuto));
-        spec.setProperty(PropertySet::VideoProcAmp, WhiteBalance,
+        profile.setProperty(PropertySet::VideoProcAmp, WhiteBalance,
                          prop(2800, 6500, 4600, 5200, FlagAuto | FlagManual, FlagAuto));
-        spec.setProperty(PropertySet::VideoProcAmp, Gain, prop(0, 100, 0, 3));
-        Rig rig(3, spec);
+        profile.setProperty(PropertySet::VideoProcAmp, Gain, prop(0, 100, 0, 3));
+        Rig rig(3, profile);
         QVERIFY(rig.device->setAutoExposure(false));
         QVERIFY(rig.device->setAutoWb(0));
         QCOMPARE(rig.transcript(), (QStringList{"get cc 4", "set cc 4 -7 2", "range vpa 7", "get vpa 7",
@@ -257,12 +257,12 @@ private slots:
     }
     void streamsAndChangesResolution()
     {
-        SimulatedDeviceSpec spec;
-        spec.info.node = "sim0";
-        spec.formats = {{FormatRgb24, 16, 8}, {FormatMjpeg, 32, 16}, {FormatRgb24, 32, 16}};
-        spec.frameIntervalMs = 1;
+        SimulatedDeviceProfile profile;
+        profile.info.node = "sim0";
+        profile.formats = {{FormatRgb24, 16, 8}, {FormatMjpeg, 32, 16}, {FormatRgb24, 32, 16}};
+        profile.frameIntervalMs = 1;
         SimulatedCapturePort port;
-        port.addDevice(spec);
+        port.addDevice(profile);
         ZtSCMOS device(port.openDevice("sim0"), 3);
         std::mutex mutex;
         QVector<QByteArray> frames;
@@ -318,11 +318,11 @@ private slots:
 
     void failedStartFailsTheOpen()
     {
-        SimulatedDeviceSpec spec;
-        spec.info.node = "sim0";
-        spec.formats = {{FormatRgb24, 16, 8}};
+        SimulatedDeviceProfile profile;
+        profile.info.node = "sim0";
+        profile.formats = {{FormatRgb24, 16, 8}};
         SimulatedCapturePort port;
-        port.addDevice(spec);
+        port.addDevice(profile);
         ZtSCMOS device(port.openDevice("sim0"), 3);
         port.failNext("start");
         QVERIFY(!device.openDevice());

@@ -15,9 +15,9 @@ namespace {
 
 const QByteArray guid = QByteArray::fromHex("0102030405060708090a0b0c0d0e0f10");
 
-SimulatedDeviceSpec standardDevice(const QString& node = "sim0")
+SimulatedDeviceProfile standardDevice(const QString& node = "sim0")
 {
-    SimulatedDeviceSpec s;
+    SimulatedDeviceProfile s;
     s.info.node = node;
     s.info.name = "Sim " + node;
     s.info.vendorId = 0x1a2b;
@@ -96,10 +96,10 @@ private slots:
     void registerProtocol()
     {
         SimulatedCapturePort port;
-        SimulatedDeviceSpec spec = standardDevice();
-        spec.protocol = SimulatedDeviceSpec::Register;
-        spec.registers = {{3, 0}, {7, 0}, {12, 16}};
-        port.addDevice(spec);
+        SimulatedDeviceProfile profile = standardDevice();
+        profile.protocol = SimulatedDeviceProfile::Register;
+        profile.registers = {{3, 0}, {7, 0}, {12, 16}};
+        port.addDevice(profile);
         auto device = port.openDevice("sim0");
         port.clearRequests();
         const auto vpa = PropertySet::VideoProcAmp;
@@ -125,11 +125,11 @@ private slots:
     void commandProtocol()
     {
         SimulatedCapturePort port;
-        SimulatedDeviceSpec spec = standardDevice();
-        spec.protocol = SimulatedDeviceSpec::Command;
-        spec.commands[19] = {0, 0, 1, 1};
-        spec.commands[4] = {9, 0, 19, 9};
-        port.addDevice(spec);
+        SimulatedDeviceProfile profile = standardDevice();
+        profile.protocol = SimulatedDeviceProfile::Command;
+        profile.commands[19] = {0, 0, 1, 1};
+        profile.commands[4] = {9, 0, 19, 9};
+        port.addDevice(profile);
         auto device = port.openDevice("sim0");
         const auto cc = PropertySet::CameraControl;
         const auto vpa = PropertySet::VideoProcAmp;
@@ -209,9 +209,9 @@ private slots:
     void mjpegFramesCheckedAndDecoded()
     {
         SimulatedCapturePort port(MarkingDecoder::entries());
-        SimulatedDeviceSpec spec = standardDevice();
-        spec.jpeg = jpegHeader(64, 64); // not the stream's size
-        port.addDevice(spec);
+        SimulatedDeviceProfile profile = standardDevice();
+        profile.jpeg = jpegHeader(64, 64); // not the stream's size
+        port.addDevice(profile);
         auto device = port.openDevice("sim0");
         QVERIFY(device->setFormat({FormatMjpeg, 32, 16}));
         MarkingDecoder::decodes() = 0;
@@ -222,8 +222,8 @@ private slots:
         QCOMPARE(r.count(), 0);
         QCOMPARE(MarkingDecoder::decodes().load(), 0);
 
-        spec.jpeg = jpegHeader(32, 16);
-        port.addDevice(spec);
+        profile.jpeg = jpegHeader(32, 16);
+        port.addDevice(profile);
         QVERIFY(device->setFormat({FormatMjpeg, 32, 16}));
         QVERIFY(device->start(r.onFrame(), r.onRemoved()));
         QTRY_VERIFY(r.count() >= 1);
@@ -232,7 +232,7 @@ private slots:
 
         // Without a decoder MJPEG does not start.
         SimulatedCapturePort plain;
-        plain.addDevice(spec);
+        plain.addDevice(profile);
         auto other = plain.openDevice("sim0");
         QVERIFY(other->setFormat({FormatMjpeg, 32, 16}));
         QVERIFY(!other->start(r.onFrame(), r.onRemoved()));
