@@ -4,6 +4,25 @@
 
 #include "camerahost.h"
 
+#include <algorithm>
+
+namespace {
+
+// A rectangle moved to another frame size through thousandths of the frame, as the
+// settings group keeps it.
+QRect rescaled(const QRect& rect, const QSize& from, const QSize& to)
+{
+    const auto side = [](int v, int fromLength, int toLength) {
+        const qint64 thousandths = std::clamp<qint64>(qint64(v) * 1000 / fromLength, 0, 1000);
+        return int(qint64(toLength) * thousandths / 1000);
+    };
+    return QRect(QPoint(side(rect.left(), from.width(), to.width()), side(rect.top(), from.height(), to.height())),
+                 QPoint(side(rect.right(), from.width(), to.width()),
+                        side(rect.bottom(), from.height(), to.height())));
+}
+
+} // namespace
+
 void ZtSCamera::record(int entry, qint64 value)
 {
     currentParams[entry].value = value;
@@ -207,6 +226,7 @@ void ZtSCamera::onCurPreviewResIndexChanged(int index)
 {
     if (!videoDevice || index < 0)
         return;
+    const QSize previous = deviceFrameSize();
     const bool changed = videoDevice->setResolution(index);
     capture::CaptureDevice* port = videoDevice->device();
     if (!port || !port->isStreaming() || !allocateFrameBuffer()) {
@@ -222,7 +242,17 @@ void ZtSCamera::onCurPreviewResIndexChanged(int index)
     }
     record(ParamPreviewResolution, shown);
     record(ParamSnapResolution, shown);
-    loadAuxRects();
+    // The rectangles keep their place in the picture, also where the user moved them
+    // since they were last stored.
+    const QSize now = deviceFrameSize();
+    if (previous.width() > 0 && previous.height() > 0) {
+        wbRect = rescaled(wbRect, previous, now);
+        expRect = rescaled(expRect, previous, now);
+        onAuxRectChanged(wbRect, AUX_RECT_WB);
+        onAuxRectChanged(expRect, AUX_RECT_AE);
+    } else {
+        loadAuxRects();
+    }
     emit sendEvent(EVENT_RESOLUTION_CHANGED, 0);
     frameClock.restart();
 }

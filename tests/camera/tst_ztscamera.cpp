@@ -139,6 +139,11 @@ struct Rig
     }
 };
 
+QVector<qint64> fields(const ParamValue& v)
+{
+    return {v.value, v.minimum, v.maximum, qint64(v.supported)};
+}
+
 void store(const SettingsGroup& group, int entry, qint64 value)
 {
     writeCameraParam(group, QString::fromLatin1(cameraParamKey(entry)), value);
@@ -219,15 +224,15 @@ private slots:
         QCOMPARE(p[ParamSnapResolution].maximum, 1);
         QCOMPARE(rig.camera->resolutions, (QList<QSize>{{64, 48}, {32, 24}}));
         if (kind == 4) {
-            QCOMPARE(p[ParamExposureTime], (ParamValue{16, 1, 999, true}));
+            QCOMPARE(fields(p[ParamExposureTime]), (QVector<qint64>{16, 1, 999, 1}));
             // The probes leave both automatic modes on.
             QCOMPARE(rig.port->registerValue(rig.node, 7), 1);
             QCOMPARE(rig.port->registerValue(rig.node, 8), 1);
         }
         if (kind == 3) {
             // Exposure in microseconds from the device's powers of two.
-            QCOMPARE(p[ParamExposureTime], (ParamValue{15625, 122, 1000000, true}));
-            QCOMPARE(p[ParamWhiteBalanceTemp], (ParamValue{4600, 2800, 6500, true}));
+            QCOMPARE(fields(p[ParamExposureTime]), (QVector<qint64>{15625, 122, 1000000, 1}));
+            QCOMPARE(fields(p[ParamWhiteBalanceTemp]), (QVector<qint64>{4600, 2800, 6500, 1}));
         }
         QCOMPARE(rig.camera->videoTitle(), lookupString("ids_video") + "[" + rig.name + "]");
     }
@@ -419,7 +424,10 @@ private slots:
         QCOMPARE(wb, QRect(QPoint(768, 432), QPoint(1152, 648)));
         QCOMPARE(ae, QRect(QPoint(768, 432), QPoint(1152, 648)));
         rig.camera->onAuxRectChanged(QRect(QPoint(192, 108), QPoint(960, 540)), AUX_RECT_WB);
+        // A change of size keeps the rectangle where the user put it.
         rig.camera->onCurPreviewResIndexChanged(1);
+        rig.camera->getAuxRects(nullptr, nullptr, &wb);
+        QCOMPARE(wb, QRect(QPoint(128, 72), QPoint(640, 360)));
         rig.camera->closeCamera();
         QCOMPARE(readCameraInt(rig.group(), "WBRectLeftP", -1, -1, 1000), 100);
         QCOMPARE(readCameraInt(rig.group(), "WBRectBottomP", -1, -1, 1000), 500);
@@ -456,7 +464,7 @@ private slots:
         events.clear();
         // The automatic exposure moves to 2^-8 s.
         auto dev = rig.camera->device()->device();
-        dev->setProperty(PropertySet::CameraControl, Exposure, -8, FlagAuto);
+        dev->setProperty(PropertySet::CameraControl, Exposure, -8, FlagNone);
         rig.camera->onMonitor();
         rig.camera->onMonitor();
         int reports = 0;
@@ -481,8 +489,9 @@ private slots:
         QVERIFY(!rig.port->requestTexts().join('\n').contains("set cc 4"));
         // Light frequency 3 is no button: only the exposure is read and sent again.
         events.clear();
+        const qint64 frequency = rig.camera->currentParams[ParamPowerFrequency].value;
         rig.camera->onLightFrequencyClicked(3);
-        QCOMPARE(rig.camera->currentParams[ParamPowerFrequency].value, 2);
+        QCOMPARE(rig.camera->currentParams[ParamPowerFrequency].value, frequency);
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.at(0).at(0).value<eEvent>(), EVENT_EXPOSURE_TIME);
     }

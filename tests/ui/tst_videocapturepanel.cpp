@@ -12,6 +12,7 @@
 #include "testsupport.h"
 #include "textdictionary.h"
 #include "ztcamlistpanel.h"
+#include "ztcapturepanel.h"
 #include "ztctrlpanel.h"
 #include "ztrgbwbpanel.h"
 #include "ztscamera.h"
