@@ -150,6 +150,7 @@ int ZtSCamera::openCamera()
     connect(monitorTimer, &QTimer::timeout, this, &ZtSCamera::onMonitor);
     monitorTimer->start();
     frameClock.start();
+    paramsLoaded = true;
     return 0;
 }
 
@@ -306,7 +307,6 @@ pCameraParam ZtSCamera::loadParamsCfg()
     currentParams = p;
     hFlipOn = p[ParamHorizontalFlip].value != 0;
     vFlipOn = p[ParamVerticalFlip].value != 0;
-    paramsLoaded = true;
     return new CameraParam(p);
 }
 

@@ -115,8 +115,8 @@ private:
     bool softwareVFlip = false;
     bool softwareHFlip = false;
 
-    // The parameter group is written back only when it was read in this open, so an
-    // open that failed before leaves what is stored untouched.
+    // The parameter group is written back only after an open that succeeded, so a failed
+    // open leaves what is stored untouched.
     bool paramsLoaded = false;
     // Guards the frame buffer and its header against the streaming thread.
     QMutex frameMutex;

@@ -109,6 +109,69 @@ SimulatedDeviceProfile profileOfKind(int kind)
     return s;
 }
 
+// A device whose stream fails to start on one chosen start, counted from 1.
+class FlakyDevice : public CaptureDevice
+{
+public:
+    FlakyDevice(std::unique_ptr<CaptureDevice> inner, int failingStart)
+        : inner(std::move(inner)), failingStart(failingStart)
+    {}
+    QVector<CaptureFormat> formats() override { return inner->formats(); }
+    CaptureFormat currentFormat() override { return inner->currentFormat(); }
+    bool setFormat(const CaptureFormat& format) override { return inner->setFormat(format); }
+    bool start(FrameCallback onFrame, RemovedCallback onRemoved) override
+    {
+        if (++starts == failingStart)
+            return false;
+        return inner->start(std::move(onFrame), std::move(onRemoved));
+    }
+    void stop() override { inner->stop(); }
+    bool isStreaming() const override { return inner->isStreaming(); }
+    bool propertyRange(PropertySet set, int id, PropertyRange* range) override
+    {
+        return inner->propertyRange(set, id, range);
+    }
+    bool property(PropertySet set, int id, int* value, int* flags) override
+    {
+        return inner->property(set, id, value, flags);
+    }
+    bool setProperty(PropertySet set, int id, int value, int flags) override
+    {
+        return inner->setProperty(set, id, value, flags);
+    }
+    bool extensionQuery(const QByteArray& guid, int selector, XuRequest request, QByteArray* data) override
+    {
+        return inner->extensionQuery(guid, selector, request, data);
+    }
+
+private:
+    std::unique_ptr<CaptureDevice> inner;
+    const int failingStart;
+    int starts = 0;
+};
+
+// Lists like the program's enumerator and hands out flaky devices.
+class FlakyEnumerator : public ZTSCMOSCAMERA
+{
+public:
+    FlakyEnumerator(std::shared_ptr<SimulatedCapturePort> port, int failingStart)
+        : port(port), listing(port), failingStart(failingStart)
+    {}
+    QVector<UvcDevice> enumerateDevices() override { return listing.enumerateDevices(); }
+    std::unique_ptr<ZtSCMOS> createDevice(const QString& path) override
+    {
+        QString node;
+        if (!ZTSCMOSCAMERAPORT::parsePath(path, &node, nullptr))
+            return nullptr;
+        return std::make_unique<ZtSCMOS>(std::make_unique<FlakyDevice>(port->openDevice(node), failingStart), path);
+    }
+
+private:
+    std::shared_ptr<SimulatedCapturePort> port;
+    ZTSCMOSCAMERAPORT listing;
+    const int failingStart;
+};
+
 struct Rig
 {
     std::shared_ptr<SimulatedCapturePort> port = std::make_shared<SimulatedCapturePort>();
@@ -350,6 +413,8 @@ private slots:
         QTest::addColumn<int>("count");
         QTest::newRow("stream does not start") << "start" << 1;
         QTest::newRow("device does not open") << "open" << 1;
+        // Started in the device's own format, then not again at the stored resolution.
+        QTest::newRow("stream does not restart") << "restart" << 2;
     }
     void failedOpenLeavesGroup()
     {
@@ -361,6 +426,15 @@ private slots:
         writeRelativeAuxRect(rig.group(), auxRectWhiteBalanceKey, QRect(QPoint(1, 2), QPoint(30, 20)), QSize(64, 48));
         const QMap<QString, QByteArray> before = storeFiles(settings->path());
         QVERIFY(!before.isEmpty());
+        if (fault == QLatin1String("restart")) {
+            FlakyEnumerator flaky(rig.port, count);
+            ZtSCamera camera(flaky.enumerateDevices().value(0), &flaky);
+            QCOMPARE(camera.openCamera(), 1);
+            QVERIFY(camera.device()); // the device object stays until the camera closes
+            camera.closeCamera();
+            QCOMPARE(storeFiles(settings->path()), before);
+            return;
+        }
         rig.port->failNext(fault, count);
         QCOMPARE(rig.camera->openCamera(), 1);
         rig.camera->closeCamera();
