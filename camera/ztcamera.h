@@ -82,6 +82,10 @@ public:
     virtual void stopRecording();
 
     // Frame road steps (ztcameraroad.cpp).
+    // The steps every live frame (24-bit BGR bottom-up, turned to top-down RGB in place)
+    // takes: the recorder, the view, a time-lapse of interval 0 and the running processor;
+    // false when a processing mode took the frame, so it is no still or quick save.
+    bool passLiveFrame(uint8_t* frame, int width, int height);
     void writeVideoFrame(const uint8_t* frame, int width, int height);
     void showFrame(const uint8_t* frame, int width, int height);
     void timeLapseCapture();

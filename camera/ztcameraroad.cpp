@@ -61,6 +61,21 @@ void ZtCamera::endFailedRecording()
     emit stopedRecVideo(ERROR_RECORD_FAILED, videoPath);
 }
 
+bool ZtCamera::passLiveFrame(uint8_t* frame, int width, int height)
+{
+    const bool processing = isProcessing();
+    if (!processing && isRecording())
+        writeVideoFrame(frame, width, height);
+    flipVerticalSwapRedBlue(frame, width, height);
+    showFrame(frame, width, height);
+    if (timeLapseRunning && !timeLapseTimer)
+        timeLapseCapture();
+    if (!processing)
+        return true;
+    feedProcessor(frame, width, height, 8);
+    return false;
+}
+
 void ZtCamera::showFrame(const uint8_t* frame, int width, int height)
 {
     if (!onOwnThread(this)) {

@@ -451,16 +451,7 @@ void ZtSCamera::onImageCome(void* data, int w, int h)
         flipVertical(frameBuffer, w, h);
     if (softwareHFlip && hFlipOn)
         mirrorRows(frameBuffer, w, h);
-    const bool processing = isProcessing();
-    if (!processing && isRecording())
-        writeVideoFrame(frameBuffer, w, h);
-    flipVerticalSwapRedBlue(frameBuffer, w, h);
-    showFrame(frameBuffer, w, h);
-    if (timeLapseRunning && !timeLapseTimer)
-        timeLapseCapture();
-    if (processing) {
-        feedProcessor(frameBuffer, w, h, 8);
-    } else {
+    if (passLiveFrame(frameBuffer, w, h)) {
         quickSaveFrame(frameBuffer, w, h);
         captureStill(frameBuffer, w, h);
     }
