@@ -1,6 +1,7 @@
 #include "ztscmos.h"
 
 #include "timeutils.h"
+#include "ztscmosdevicetable.h"
 
 #include <cstring>
 
@@ -15,6 +16,11 @@ constexpr PropertySet VPA = PropertySet::VideoProcAmp;
 
 ZtSCMOS::ZtSCMOS(std::unique_ptr<CaptureDevice> device, int kind, QObject* parent)
     : QObject(parent), port(std::move(device)), deviceKind(kind)
+{}
+
+ZtSCMOS::ZtSCMOS(std::unique_ptr<CaptureDevice> device, const QString& path, QObject* parent)
+    : QObject(parent), port(std::move(device)), devicePath(path), deviceKind(ZtSCMOSDeviceTable::kind(path)),
+      shortResolutionList(ZtSCMOSDeviceTable::hasShortResolutionList(path))
 {}
 
 ZtSCMOS::~ZtSCMOS()
@@ -34,6 +40,8 @@ bool ZtSCMOS::openDevice()
         if (f.width > 0 && !resolutions.contains(size))
             resolutions.append(size);
     }
+    if (shortResolutionList && !resolutions.isEmpty())
+        resolutions.removeLast();
     return startStream();
 }
 

@@ -28,6 +28,9 @@ public:
     static constexpr int directReadPauseMs = 5;
 
     ZtSCMOS(std::unique_ptr<capture::CaptureDevice> device, int kind, QObject* parent = nullptr);
+    // The kind and the model's particulars are decided from the device path (its USB
+    // identifiers), once.
+    ZtSCMOS(std::unique_ptr<capture::CaptureDevice> device, const QString& path, QObject* parent = nullptr);
     ~ZtSCMOS() override;
 
     // Reads the resolutions and starts streaming the device's current format; false when
@@ -43,6 +46,7 @@ public:
     QSize frameSize() const;
 
     int kind() const { return deviceKind; }
+    QString path() const { return devicePath; }
     capture::CaptureDevice* device() const { return port.get(); }
 
     bool probeAutoExposure();
@@ -131,7 +135,10 @@ private:
     std::unique_ptr<capture::CaptureDevice> port;
     QVector<capture::CaptureFormat> formats;
     QList<QSize> resolutions;
+    const QString devicePath;
     const int deviceKind;
+    // The model's largest size is not usable: the list ends one entry earlier.
+    const bool shortResolutionList = false;
     bool exposureCached = false;
     int cachedExposure[3] = {-1, -1, -1};
 };

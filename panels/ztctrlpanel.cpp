@@ -33,11 +33,13 @@
 #include "ztrgbwbpanel.h"
 #include "ztroiwbpanel.h"
 #include "ztsamplepanel.h"
+#include "ztscmoscameraport.h"
 #include "ztsharppanel.h"
 #include "zttecpanel.h"
 #include "zttriggerpanel.h"
 #include "zttwbpanel.h"
 #include "ztncamera.h"
+#include "ztscamera.h"
 #include "ztucamera.h"
 #include "ztvideoview.h"
 
@@ -53,7 +55,7 @@ int ZtCtrlPanel::bbHighBitMode = 0;
 
 namespace {
 
-UvcEnumerator* enumeratorOverride = nullptr;
+ZTSCMOSCAMERA* enumeratorOverride = nullptr;
 
 QString usbName(const SdkDeviceRecord& record)
 {
@@ -192,15 +194,16 @@ void ZtCtrlPanel::initLayout()
     setMaximumWidth(dpiScaled(640));
 }
 
-UvcEnumerator* ZtCtrlPanel::uvcEnumerator()
+ZTSCMOSCAMERA* ZtCtrlPanel::uvcEnumerator()
 {
     if (enumeratorOverride)
         return enumeratorOverride;
-    static UvcEnumerator* shared = new UvcEnumerator;
+    // One enumerator for the whole process, made on first use and never deleted.
+    static ZTSCMOSCAMERA* shared = new ZTSCMOSCAMERAPORT(ZTSCMOSCAMERAPORT::systemPort());
     return shared;
 }
 
-void ZtCtrlPanel::setUvcEnumerator(UvcEnumerator* enumerator) { enumeratorOverride = enumerator; }
+void ZtCtrlPanel::setUvcEnumerator(ZTSCMOSCAMERA* enumerator) { enumeratorOverride = enumerator; }
 
 void ZtCtrlPanel::enumerateCameras(bool skipNetwork)
 {
@@ -225,12 +228,12 @@ void ZtCtrlPanel::enumerateCameras(bool skipNetwork)
 
 void ZtCtrlPanel::enumerateUvcCameras()
 {
-    UvcEnumerator* enumerator = uvcEnumerator();
-    uvcDevices = enumerator->devices();
+    ZTSCMOSCAMERA* enumerator = uvcEnumerator();
+    uvcDevices = enumerator->enumerateDevices();
     for (int i = 0; i < uvcDevices.size(); ++i)
         camListPanel->addCamera(uvcDevices.at(i).name, 3, i);
-    disconnect(enumerator, &UvcEnumerator::scmosHotPlug, this, &ZtCtrlPanel::onEventHotPlug);
-    connect(enumerator, &UvcEnumerator::scmosHotPlug, this, &ZtCtrlPanel::onEventHotPlug);
+    disconnect(enumerator, &ZTSCMOSCAMERA::scmosHotPlug, this, &ZtCtrlPanel::onEventHotPlug);
+    connect(enumerator, &ZTSCMOSCAMERA::scmosHotPlug, this, &ZtCtrlPanel::onEventHotPlug);
 }
 
 void ZtCtrlPanel::onCamClicked(ZTCamList entry)
@@ -251,11 +254,11 @@ void ZtCtrlPanel::onCamClicked(ZTCamList entry)
         camera = new ZtNCamera(openNetDevice);
         break;
     case 3:
-        // Likewise standard video-capture cameras.
         if (entry.index < 0 || entry.index >= uvcDevices.size())
             return;
         selectedUvcDevice = uvcDevices.at(entry.index);
-        return;
+        camera = new ZtSCamera(selectedUvcDevice, uvcEnumerator());
+        break;
     default:
         return;
     }

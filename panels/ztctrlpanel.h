@@ -10,7 +10,7 @@
 #include "cameraevents.h"
 #include "iooptions.h"
 #include "sdkapi.h"
-#include "uvcenumerator.h"
+#include "ztscmoscamera.h"
 #include "ztcamlist.h"
 #include "ztview.h"
 
@@ -130,9 +130,9 @@ public:
     QObject* roleObject(Role role) const;
     ZtCamera* currentCamera() const { return camera; }
     // The enumerator of standard video-capture devices, made on first use.
-    static UvcEnumerator* uvcEnumerator();
+    static ZTSCMOSCAMERA* uvcEnumerator();
     // Replaces the enumerator (tests); the panel does not own it.
-    static void setUvcEnumerator(UvcEnumerator* enumerator);
+    static void setUvcEnumerator(ZTSCMOSCAMERA* enumerator);
 
     QList<ZtPanel*> allPanels;
     QList<ZtPanel*> visiblePanels;
@@ -184,7 +184,7 @@ public:
     SdkDeviceRecord selectedUsbDevice{};
     std::array<SdkNetDeviceRecord, 64> netDevices{};
     SdkNetDeviceRecord openNetDevice{};
-    QList<UvcDevice> uvcDevices;
+    QVector<UvcDevice> uvcDevices;
     UvcDevice selectedUvcDevice;
     bool monoBlackBalance = false;
     bool triggerCapable = false;

@@ -1,0 +1,3 @@
+#include "ztscmoscamera.h"
+
+void ZTSCMOSCAMERA::onUVCCamHotplug(QVector<QString>, QVector<QString>) {}

@@ -1,3 +1,0 @@
-#include "uvcenumerator.h"
-
-QList<UvcDevice> UvcEnumerator::devices() { return {}; }
