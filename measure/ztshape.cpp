@@ -34,10 +34,11 @@ QString fixed2(double value)
 
 } // namespace
 
-// One label line's glyphs, placed from the line's top left. Glyph indexes are those of
-// the font's primary face and hold on every thread; a line needing another face (a script
-// the font lacks) is drawn as text.
+// One label line laid out: its advance and its glyphs, placed from the line's top left.
+// Glyph indexes are those of the font's primary face and hold on every thread; a line
+// needing another face (a script the font lacks) is drawn as text.
 struct ZtShape::LineGlyphs {
+    double advance = 0.0;
     bool primary = false;
     QVector<quint32> indexes;
     QVector<QPointF> positions;
@@ -68,15 +69,26 @@ struct ZtShape::LabelLayout {
     QList<QRectF> lineRects;
     QRectF rect;
     double textHeight = 0.0;
-    // The glyphs of lineTexts for a painter font and device resolution.
-    bool glyphsValid = false;
-    QFont glyphFont;
-    int glyphDpi = 0;
+    // The lines laid out in the label font, whose face has this pixel size; they serve
+    // every painter font of that size.
     QVector<LineGlyphs> glyphs;
+    double glyphPixelSize = 0.0;
+    // The lines laid out for a painter font of another size (a device of another
+    // resolution).
+    bool deviceGlyphsValid = false;
+    QFont deviceFont;
+    int deviceDpi = 0;
+    QVector<LineGlyphs> deviceGlyphs;
 
-    bool glyphsFor(const QFont& painterFont, int dpi) const
+    // The lines laid out for the painter font on a device of the resolution; null when
+    // drawShape has not laid them out.
+    const QVector<LineGlyphs>* glyphsFor(const QRawFont& face, const QFont& painterFont, int dpi) const
     {
-        return glyphsValid && glyphDpi == dpi && glyphFont == painterFont;
+        if (face.pixelSize() == glyphPixelSize)
+            return &glyphs;
+        if (deviceGlyphsValid && deviceDpi == dpi && deviceFont == painterFont)
+            return &deviceGlyphs;
+        return nullptr;
     }
 };
 
@@ -99,6 +111,8 @@ QVector<ZtShape::LineGlyphs> ZtShape::layOutGlyphs(const QStringList& texts, con
             textLine.setPosition(QPointF(0.0, 0.0));
         }
         layout.endLayout();
+        // The same advance as the font's metrics give.
+        line.advance = textLine.isValid() ? textLine.horizontalAdvance() : 0.0;
         line.primary = primary.isValid();
         for (const QGlyphRun& run : layout.glyphRuns()) {
             if (!(run.rawFont() == primary)) {
@@ -222,14 +236,20 @@ ZtShape::LabelLayout& ZtShape::labelLayout() const
     layout.lines = shownLabelLines();
     layout.lineTexts.clear();
     layout.lineRects.clear();
-    layout.glyphsValid = false;
     layout.glyphs.clear();
+    layout.deviceGlyphsValid = false;
+    layout.deviceGlyphs.clear();
     layout.rect = QRectF(0.0, 0.0, 0.0, 0.0);
     layout.textHeight = QFontMetricsF(LabelFonts::font(labelFont, 0)).height();
+    for (const LabelLine& line : qAsConst(layout.lines))
+        layout.lineTexts << labelLineText(line.kind, line.index);
+    if (!layout.lineTexts.isEmpty()) {
+        // One layout of each line gives both its width and its glyphs.
+        layout.glyphs = layOutGlyphs(layout.lineTexts, labelFont, 0);
+        layout.glyphPixelSize = LabelFonts::rawFont(labelFont, 0).pixelSize();
+    }
     for (int k = 0; k < layout.lines.size(); ++k) {
-        const QString text = labelLineText(layout.lines.at(k).kind, layout.lines.at(k).index);
-        const QRectF r = labelLineRect(text, k);
-        layout.lineTexts << text;
+        const QRectF r = labelLineBox(layout.glyphs.at(k).advance, layout.textHeight, k);
         layout.lineRects << r;
         const double left = std::floor(r.left());
         const double top = std::floor(r.top());
@@ -403,8 +423,12 @@ QString ZtShape::labelLineText(int kind, int index) const
 QRectF ZtShape::labelLineRect(const QString& text, int line) const
 {
     const QFontMetricsF metrics(LabelFonts::font(labelFont, 0));
-    const double w = metrics.horizontalAdvance(text);
-    const double lineHeight = metrics.height() * 1.2;
+    return labelLineBox(metrics.horizontalAdvance(text), metrics.height(), line);
+}
+
+QRectF ZtShape::labelLineBox(double w, double textHeight, int line) const
+{
+    const double lineHeight = textHeight * 1.2;
     const QPointF anchor = labelAnchor();
     return QRectF(anchor.x() - w / 2 + labelOffset.x(),
                   anchor.y() - (line + 1) * lineHeight + labelOffset.y(), w, lineHeight);
@@ -577,13 +601,15 @@ void ZtShape::drawShape(QPainter& painter)
 void ZtShape::prepareLabelGlyphs(const QPainter& painter)
 {
     LabelLayout& layout = labelLayout();
-    const int dpi = deviceDpi(painter);
-    if (layout.lineTexts.isEmpty() || layout.glyphsFor(painter.font(), dpi))
+    if (layout.lineTexts.isEmpty())
         return;
-    layout.glyphs = layOutGlyphs(layout.lineTexts, painter.font(), dpi);
-    layout.glyphFont = painter.font();
-    layout.glyphDpi = dpi;
-    layout.glyphsValid = true;
+    const int dpi = deviceDpi(painter);
+    if (layout.glyphsFor(LabelFonts::rawFont(painter.font(), dpi), painter.font(), dpi))
+        return;
+    layout.deviceGlyphs = layOutGlyphs(layout.lineTexts, painter.font(), dpi);
+    layout.deviceFont = painter.font();
+    layout.deviceDpi = dpi;
+    layout.deviceGlyphsValid = true;
 }
 
 void ZtShape::drawPrepared(QPainter& painter) const
@@ -659,17 +685,25 @@ void ZtShape::drawLabelLines(QPainter& painter, const QList<LabelLine>& lines, b
                 painter.drawRect(drawRect(r).adjusted(-margin, -margin, margin, margin));
             return;
         }
-        // Laid out once per change by drawShape; drawn left-aligned and centred in each
-        // line's height, with the font of the drawing thread.
+        // Laid out once per change; drawn left-aligned and centred in each line's height,
+        // with the font of the drawing thread.
         const int dpi = deviceDpi(painter);
+        const QRawFont font = LabelFonts::rawFont(painter.font(), dpi);
         QVector<LineGlyphs> unprepared;
-        const QVector<LineGlyphs>* glyphs = &layout.glyphs;
-        if (!layout.glyphsFor(painter.font(), dpi)) {
+        const QVector<LineGlyphs>* glyphs = layout.glyphsFor(font, painter.font(), dpi);
+        if (!glyphs) {
             unprepared = layOutGlyphs(layout.lineTexts, painter.font(), dpi);
             glyphs = &unprepared;
         }
-        const QRawFont font = LabelFonts::rawFont(painter.font(), dpi);
+        // Lines wholly outside the clip (a band of the picture) are left out; glyphs reach
+        // a little past a line's rectangle.
+        const bool clipped = painter.hasClipping();
+        const QRectF clip = clipped ? painter.clipBoundingRect() : QRectF();
+        const double margin = layout.textHeight / 2;
         for (int k = 0; k < lines.size(); ++k) {
+            if (clipped &&
+                !drawRect(layout.lineRects.at(k)).adjusted(-margin, -margin, margin, margin).intersects(clip))
+                continue;
             const LineGlyphs& line = glyphs->at(k);
             if (!line.primary) {
                 const QString& text = layout.lineTexts.at(k);

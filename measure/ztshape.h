@@ -130,6 +130,8 @@ protected:
     // A point or rectangle in image pixels where the painter draws it.
     static QPointF drawPoint(const QPointF& p);
     static QRectF drawRect(const QRectF& r);
+    // Line `line` of the label block for a text of the width and font height.
+    QRectF labelLineBox(double width, double textHeight, int line) const;
     // The union of the line rectangles, each widened to whole pixels; empty for none.
     QRectF labelLinesRect(const QList<LabelLine>& lines) const;
     // The label block: line k of the list directly above the lines before it, in red.
