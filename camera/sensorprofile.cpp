@@ -1,5 +1,6 @@
 #include "sensorprofile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -54,6 +55,35 @@ void putField(QByteArray& d, int offset, int bytes, int value)
 bool fits(int64_t v, int64_t maximum)
 {
     return v >= 0 && v <= maximum;
+}
+
+struct Timing {
+    int64_t frame;
+    int64_t second; // the shutter start, or the line count
+};
+
+// Frame length and shutter start for a line count: a fixed frame while the lines fit in it,
+// else a frame that grows with the lines (up to maxFrame) and the shutter at margin.
+Timing shutterTiming(int64_t lines, int64_t frame, int64_t longAbove, int64_t margin, int64_t maxFrame)
+{
+    if (lines == 0)
+        return {frame, frame - 1};
+    if (lines > longAbove)
+        return {std::min(lines + margin, maxFrame), margin};
+    return {frame, frame - lines};
+}
+
+// Frame length and line count: a fixed frame for short exposures, else the lines plus a
+// margin, both within 16 bits.
+Timing lineTiming(int64_t lines, int64_t frame, int64_t shortBelow, int64_t margin)
+{
+    if (lines == 0)
+        return {frame, 1};
+    if (lines < shortBelow)
+        return {frame, lines};
+    if (lines + margin > 0xFFFF)
+        return {0xFFFF, 0xFFFF - margin};
+    return {lines + margin, lines};
 }
 
 } // namespace
@@ -174,6 +204,28 @@ XuStatus SensorProfile::setFlipBits(int address, int keep, int bits, bool on)
     return w16(address, v);
 }
 
+XuStatus SensorProfile::getReciprocalGain(int lowAddress, int highAddress, int scale, int* g)
+{
+    int low = 0, high = 0;
+    XU_TRY(r16(lowAddress, &low));
+    XU_TRY(r16(highAddress, &high));
+    // Registers past the sensor's bits would divide by zero or give a negative gain.
+    const int v = high * 256 + low;
+    if (v >= scale)
+        return XuStatus::InvalidArgument;
+    *g = 100 * scale / (scale - v);
+    return XuStatus::Ok;
+}
+
+XuStatus SensorProfile::setReciprocalGain(int lowAddress, int highAddress, int scale, int g)
+{
+    int v = 0;
+    if (g <= 0 || !truncated((1 - 100.0 / g) * scale, &v) || !fits(v, scale - 1))
+        return XuStatus::InvalidArgument;
+    XU_TRY(w16(lowAddress, v & 0xFF));
+    return w16(highAddress, (v >> 8) & ((scale - 1) >> 8));
+}
+
 // Profiles 1 and 3: exposure in lines of the line-length register, gain as a coarse step
 // and a sixteenth fraction, both flips in one register mirrored into 0x2106.
 
@@ -256,19 +308,10 @@ XuStatus SensorProfile2::setExposure(int us)
 {
     if (us < 0)
         return XuStatus::InvalidArgument;
-    const int64_t lines = int64_t(us) * 66 / 550;
-    int64_t frame = 4500, start;
-    if (lines == 0) {
-        start = 4499;
-    } else if (lines > 4490) {
-        frame = std::min<int64_t>(lines + 9, 0xFFFFF);
-        start = 9;
-    } else {
-        start = 4500 - lines;
-    }
+    const Timing t = shutterTiming(int64_t(us) * 66 / 550, 4500, 4490, 9, 0xFFFFF);
     QByteArray d(6, 0);
-    putField(d, 0, 3, int(start));
-    putField(d, 3, 3, int(frame));
+    putField(d, 0, 3, int(t.second));
+    putField(d, 3, 3, int(t.frame));
     return writeTiming(d);
 }
 
@@ -468,42 +511,21 @@ XuStatus SensorProfile6::setExposure(int us)
 {
     if (us < 0)
         return XuStatus::InvalidArgument;
-    const int64_t lines = int64_t(us) * 36 / 264;
-    int64_t frame = 4550, start;
-    if (lines == 0) {
-        start = 4549;
-    } else if (lines > 4537) {
-        frame = std::min<int64_t>(lines + 12, 0xFFFFF);
-        start = 12;
-    } else {
-        start = 4550 - lines;
-    }
+    const Timing t = shutterTiming(int64_t(us) * 36 / 264, 4550, 4537, 12, 0xFFFFF);
     QByteArray d(5, 0);
-    putField(d, 0, 2, int(start));
-    putField(d, 2, 3, int(frame));
+    putField(d, 0, 2, int(t.second));
+    putField(d, 2, 3, int(t.frame));
     return writeTiming(d);
 }
 
 XuStatus SensorProfile6::getGain(int* g)
 {
-    int low = 0, high = 0;
-    XU_TRY(r16(0x300A, &low));
-    XU_TRY(r16(0x300B, &high));
-    // Registers past the sensor's 11 bits would divide by zero or give a negative gain.
-    const int v = high * 256 + low;
-    if (v >= 2048)
-        return XuStatus::InvalidArgument;
-    *g = 204800 / (2048 - v);
-    return XuStatus::Ok;
+    return getReciprocalGain(0x300A, 0x300B, 2048, g);
 }
 
 XuStatus SensorProfile6::setGain(int g)
 {
-    int v = 0;
-    if (g <= 0 || !truncated((1 - 100.0 / g) * 2048, &v) || !fits(v, 2047))
-        return XuStatus::InvalidArgument;
-    XU_TRY(w16(0x300A, v & 0xFF));
-    return w16(0x300B, (v >> 8) & 7);
+    return setReciprocalGain(0x300A, 0x300B, 2048, g);
 }
 
 XuStatus SensorProfile6::getFlip(bool vertical, int* on)
@@ -536,22 +558,10 @@ XuStatus SensorProfile7::setExposure(int us)
 {
     if (us < 0)
         return XuStatus::InvalidArgument;
-    int64_t lines = int64_t(us) * 36 / 1478;
-    int64_t frame;
-    if (lines == 0) {
-        frame = 802;
-        lines = 1;
-    } else if (lines < 798) {
-        frame = 802;
-    } else if (lines + 4 > 0xFFFF) {
-        frame = 0xFFFF;
-        lines = 0xFFFB;
-    } else {
-        frame = lines + 4;
-    }
+    const Timing t = lineTiming(int64_t(us) * 36 / 1478, 802, 798, 4);
     QByteArray d(4, 0);
-    putField(d, 0, 2, int(frame));
-    putField(d, 2, 2, int(lines));
+    putField(d, 0, 2, int(t.frame));
+    putField(d, 2, 2, int(t.second));
     return writeTiming(d);
 }
 
@@ -601,45 +611,21 @@ XuStatus SensorProfile8::setExposure(int us)
 {
     if (us < 0)
         return XuStatus::InvalidArgument;
-    int64_t lines = int64_t(us) * 840 / 13500;
-    int64_t frame;
-    if (lines == 0) {
-        frame = 3100;
-        lines = 1;
-    } else if (lines < 3078) {
-        frame = 3100;
-    } else if (lines + 22 > 0xFFFF) {
-        frame = 0xFFFF;
-        lines = 0xFFE9;
-    } else {
-        frame = lines + 22;
-    }
+    const Timing t = lineTiming(int64_t(us) * 840 / 13500, 3100, 3078, 22);
     QByteArray d(4, 0);
-    putField(d, 0, 2, int(frame));
-    putField(d, 2, 2, int(lines));
+    putField(d, 0, 2, int(t.frame));
+    putField(d, 2, 2, int(t.second));
     return writeTiming(d);
 }
 
 XuStatus SensorProfile8::getGain(int* g)
 {
-    int low = 0, high = 0;
-    XU_TRY(r16(0x205, &low));
-    XU_TRY(r16(0x204, &high));
-    // Registers past the sensor's 10 bits would divide by zero or give a negative gain.
-    const int v = high * 256 + low;
-    if (v >= 1024)
-        return XuStatus::InvalidArgument;
-    *g = 102400 / (1024 - v);
-    return XuStatus::Ok;
+    return getReciprocalGain(0x205, 0x204, 1024, g);
 }
 
 XuStatus SensorProfile8::setGain(int g)
 {
-    int v = 0;
-    if (g <= 0 || !truncated((1 - 100.0 / g) * 1024, &v) || !fits(v, 1023))
-        return XuStatus::InvalidArgument;
-    XU_TRY(w16(0x205, v & 0xFF));
-    return w16(0x204, (v >> 8) & 3);
+    return setReciprocalGain(0x205, 0x204, 1024, g);
 }
 
 XuStatus SensorProfile8::getFlip(bool vertical, int* on)

@@ -48,6 +48,9 @@ protected:
     // clear bits and write it back.
     XuStatus getFlipBit(int address, int bit, int* on);
     XuStatus setFlipBits(int address, int keep, int bits, bool on);
+    // Gain as scale / (scale - v) with v split over a low and a high register.
+    XuStatus getReciprocalGain(int lowAddress, int highAddress, int scale, int* hundredths);
+    XuStatus setReciprocalGain(int lowAddress, int highAddress, int scale, int hundredths);
 
 private:
     const Range exposureRange;
