@@ -1,9 +1,21 @@
 // Speed of the video-capture port's frame conversions at 1920x1080: YUYV to bottom-up
 // BGR next to a memcpy of the BGR output in the same run (goal: at most 2x), and an MJPEG
 // frame of 4:2:2 through the size check and the network-camera library's decoder, as the
-// port does it (goal: at most 8 ms).
+// port does it (goal: at most 8 ms); and a video-capture camera streaming 1080p60 from the
+// simulated port while the GUI thread is blocked for 2 s (goal: at most one frame waits
+// for the GUI thread, memory flat).
+#include "camerahost.h"
 #include "captureport.h"
 #include "kestnamsim.h"
+#include "simulatedcaptureport.h"
+#include "ztscamera.h"
+#include "ztscmoscameraport.h"
+#include "ztscmosdevicetable.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
 
 #include "runtimesreporter.h"
 
@@ -14,6 +26,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,6 +99,92 @@ void BM_MjpegDecode1080p(benchmark::State& state)
 }
 BENCHMARK(BM_MjpegDecode1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The live view's side of the hand-over: every frame shown is copied once, as the
+// canvas does.
+class CopyingHost : public CameraHost
+{
+public:
+    int currentViewKind() const override { return LiveView; }
+    void showFrame(const unsigned char* data, int width, int height) override
+    {
+        if (picture.width() != width || picture.height() != height)
+            picture = QImage(width, height, QImage::Format_RGB888);
+        const int stride = (3 * width + 3) & ~3;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(picture.scanLine(y), data + size_t(y) * stride, size_t(width) * 3);
+        ++shown;
+    }
+    QImage picture;
+    int shown = 0;
+};
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void runEvents(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct StalledGui
+{
+    int pendingMax = -1;
+    long growthKiB = -1;
+    quint64 replaced = 0;
+    int shownAfter = 0;
+};
+StalledGui stalledGui;
+
+void BM_StalledGui1080p60(benchmark::State& state)
+{
+    SimulatedDeviceProfile profile;
+    const QString id = ZtSCMOSDeviceTable::listedDevices().value(0);
+    profile.info.node = QStringLiteral("/dev/video0");
+    profile.info.name = QStringLiteral("Bench Scope");
+    profile.info.vendorId = uint16_t(id.mid(4, 4).toUInt(nullptr, 16));
+    profile.info.productId = uint16_t(id.mid(13, 4).toUInt(nullptr, 16));
+    profile.formats = {{capture::FormatRgb24, kWidth, kHeight}};
+    profile.frameIntervalMs = 16;
+    auto port = std::make_shared<SimulatedCapturePort>();
+    port->addDevice(profile);
+    ZTSCMOSCAMERAPORT enumerator(port);
+    CopyingHost host;
+    setCameraHost(&host);
+    for (auto _ : state) {
+        ZtSCamera camera(enumerator.enumerateDevices().value(0), &enumerator);
+        if (camera.openCamera() != 0) {
+            state.SkipWithError("the simulated camera did not open");
+            break;
+        }
+        runEvents(1000); // the hand-over's buffers exist from here on
+        const long before = residentKiB();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const long blocked = residentKiB();
+        const int shown = host.shown;
+        runEvents(500);
+        stalledGui.pendingMax = camera.pendingDeliveriesMax();
+        stalledGui.growthKiB = blocked - before;
+        stalledGui.replaced = camera.framesReplaced();
+        stalledGui.shownAfter = host.shown - shown;
+        camera.closeCamera();
+    }
+    setCameraHost(nullptr);
+    state.counters["pending_max"] = stalledGui.pendingMax;
+    state.counters["growth_KiB"] = double(stalledGui.growthKiB);
+}
+BENCHMARK(BM_StalledGui1080p60)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 class RatioReporter : public RunTimesReporter
 {
 public:
@@ -100,6 +199,13 @@ public:
                         yuyv->second, copy->second, yuyv->second / copy->second);
         if (mjpeg != times.end())
             std::printf("MJPEG 1920x1080 through the decoder: %.2f ms (goal <= 8.00)\n", mjpeg->second);
+        if (stalledGui.pendingMax >= 0) {
+            std::printf("1080p60 with the GUI thread blocked 2 s: pending frames max %d (goal <= 1)\n",
+                        stalledGui.pendingMax);
+            std::printf("1080p60 with the GUI thread blocked 2 s: memory growth %ld KiB (goal: flat, < %d KiB, "
+                        "one frame)\n",
+                        stalledGui.growthKiB, capture::bgrStride(kWidth) * kHeight / 1024);
+        }
     }
 
 };
@@ -108,6 +214,7 @@ public:
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -82,6 +82,10 @@ public:
     virtual void stopRecording();
 
     // Frame road steps (ztcameraroad.cpp).
+    // The steps every live frame (24-bit BGR bottom-up, turned to top-down RGB in place)
+    // takes: the recorder, the view, a time-lapse of interval 0 and the running processor;
+    // false when a processing mode took the frame, so it is no still or quick save.
+    bool passLiveFrame(uint8_t* frame, int width, int height);
     void writeVideoFrame(const uint8_t* frame, int width, int height);
     void showFrame(const uint8_t* frame, int width, int height);
     void timeLapseCapture();
@@ -115,6 +119,10 @@ public:
     void reportSdkError();
 
     bool isRecording() const;
+    // Frames handed over from a capture thread that a newer frame replaced before the GUI
+    // thread showed them, and the most deliveries that ever waited for it at once.
+    quint64 framesReplaced() const;
+    int pendingDeliveriesMax() const;
 
     // Shared state, in the order the kinds rely on.
     ZtDfc* dfc = nullptr;
@@ -270,10 +278,15 @@ private:
     // one delivery to the GUI thread is pending.
     void postFrame(const uint8_t* frame, int width, int height, bool forSave);
     void deliverPostedFrames();
-    QMutex postMutex;
+    mutable QMutex postMutex;
     QImage postedFrame;
     QImage postedSave;
+    // The buffer of the frame shown last, given back for the next one.
+    QImage spareFrame;
     bool deliveryPending = false;
+    int deliveriesWaiting = 0;
+    int deliveriesWaitingMax = 0;
+    quint64 replacedFrames = 0;
 
     static void stitchImageCallback(void* user, const uint8_t* canvasPixels, int canvasStride, int canvasWidth,
                                     int canvasHeight, int frameWidth, int frameHeight, int frameType, int x,

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 namespace {
@@ -60,6 +61,21 @@ void ZtCamera::endFailedRecording()
     emit stopedRecVideo(ERROR_RECORD_FAILED, videoPath);
 }
 
+bool ZtCamera::passLiveFrame(uint8_t* frame, int width, int height)
+{
+    const bool processing = isProcessing();
+    if (!processing && isRecording())
+        writeVideoFrame(frame, width, height);
+    flipVerticalSwapRedBlue(frame, width, height);
+    showFrame(frame, width, height);
+    if (timeLapseRunning && !timeLapseTimer)
+        timeLapseCapture();
+    if (!processing)
+        return true;
+    feedProcessor(frame, width, height, 8);
+    return false;
+}
+
 void ZtCamera::showFrame(const uint8_t* frame, int width, int height)
 {
     if (!onOwnThread(this)) {
@@ -77,14 +93,30 @@ void ZtCamera::showFrame(const uint8_t* frame, int width, int height)
 
 void ZtCamera::postFrame(const uint8_t* frame, int width, int height, bool forSave)
 {
-    const QImage copy = frameToImage(frame, width, height, QImage::Format_RGB888);
-    if (copy.isNull())
+    if (!frame || width <= 0 || height <= 0)
         return;
+    const size_t stride = size_t((3 * width + 3) & ~3);
     QMutexLocker lock(&postMutex);
-    (forSave ? postedSave : postedFrame) = copy;
+    // The newest frame waits in one slot, written in place: a stalled GUI thread costs no
+    // memory and no allocation per frame, only the frames it never saw.
+    QImage& slot = forSave ? postedSave : postedFrame;
+    if (slot.width() != width || slot.height() != height) {
+        if (!forSave && spareFrame.width() == width && spareFrame.height() == height)
+            slot.swap(spareFrame);
+        else
+            slot = QImage(width, height, QImage::Format_RGB888);
+        if (slot.isNull())
+            return;
+    } else if (!forSave) {
+        ++replacedFrames;
+    }
+    for (int y = 0; y < height; ++y)
+        std::memcpy(slot.scanLine(y), frame + size_t(y) * stride, size_t(width) * 3);
     if (deliveryPending)
         return;
     deliveryPending = true;
+    ++deliveriesWaiting;
+    deliveriesWaitingMax = std::max(deliveriesWaitingMax, deliveriesWaiting);
     QMetaObject::invokeMethod(this, [this] { deliverPostedFrames(); }, Qt::QueuedConnection);
 }
 
@@ -96,11 +128,28 @@ void ZtCamera::deliverPostedFrames()
         frame.swap(postedFrame);
         save.swap(postedSave);
         deliveryPending = false;
+        --deliveriesWaiting;
     }
     if (!frame.isNull())
         showFrame(frame.constBits(), frame.width(), frame.height());
     if (!save.isNull())
         saveImage(save);
+    if (!frame.isNull()) {
+        QMutexLocker lock(&postMutex);
+        spareFrame.swap(frame);
+    }
+}
+
+quint64 ZtCamera::framesReplaced() const
+{
+    QMutexLocker lock(&postMutex);
+    return replacedFrames;
+}
+
+int ZtCamera::pendingDeliveriesMax() const
+{
+    QMutexLocker lock(&postMutex);
+    return deliveriesWaitingMax;
 }
 
 void ZtCamera::captureStill(const uint8_t* frame, int width, int height)

@@ -361,17 +361,8 @@ void ZtUCamera::handleFrame()
 
     if (dfc && dfc->addFrame(frameBuffer, w, h))
         dfc->apply(frameBuffer, w, h);
-    const bool processing = isProcessing();
-    if (!processing && isRecording())
-        writeVideoFrame(frameBuffer, w, h);
-    flipVerticalSwapRedBlue(frameBuffer, w, h);
-    showFrame(frameBuffer, w, h);
-    if (timeLapseRunning && !timeLapseTimer)
-        timeLapseCapture();
-    if (processing) {
-        feedProcessor(frameBuffer, w, h, 8);
+    if (!passLiveFrame(frameBuffer, w, h))
         return;
-    }
     if (currentParams[ParamSnapResolution].value == currentParams[ParamPreviewResolution].value) {
         quickSaveFrame(frameBuffer, w, h);
         captureStill(frameBuffer, w, h);

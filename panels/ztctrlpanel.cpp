@@ -39,6 +39,7 @@
 #include "zttriggerpanel.h"
 #include "zttwbpanel.h"
 #include "ztncamera.h"
+#include "ztscamera.h"
 #include "ztucamera.h"
 #include "ztvideoview.h"
 
@@ -253,11 +254,11 @@ void ZtCtrlPanel::onCamClicked(ZTCamList entry)
         camera = new ZtNCamera(openNetDevice);
         break;
     case 3:
-        // Likewise standard video-capture cameras.
         if (entry.index < 0 || entry.index >= uvcDevices.size())
             return;
         selectedUvcDevice = uvcDevices.at(entry.index);
-        return;
+        camera = new ZtSCamera(selectedUvcDevice, uvcEnumerator());
+        break;
     default:
         return;
     }
