@@ -349,6 +349,10 @@ private slots:
         QCOMPARE(rig.camera->openCamera(), 0);
         rig.camera->onHFlipClicked(horizontal);
         rig.camera->onVFlipClicked(vertical);
+        // Without an exposure window in the device there is none after a flip.
+        QRect ae(1, 1, 1, 1);
+        rig.camera->getAuxRects(nullptr, &ae, nullptr);
+        QVERIFY(ae.isNull());
         QVERIFY(rig.waitShown(host, 3));
         // The test picture has red = column, green = row from the top (the device repeats
         // the row below in the top row).

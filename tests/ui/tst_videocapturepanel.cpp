@@ -14,6 +14,7 @@
 #include "ztcamlistpanel.h"
 #include "ztcapturepanel.h"
 #include "ztctrlpanel.h"
+#include "ztexppanel.h"
 #include "ztrgbwbpanel.h"
 #include "ztscamera.h"
 #include "ztscmoscameraport.h"
@@ -141,6 +142,10 @@ private slots:
 
         const QByteArray shot = qgetenv("MIRELVA_VIDEOCAPTURE_SHOT");
         if (!shot.isEmpty()) {
+            // The kind's exposure and white-balance panels unfolded, as a user would look.
+            for (ZtPanel* unfold : {static_cast<ZtPanel*>(panel.expPanel), static_cast<ZtPanel*>(panel.wbPanel)})
+                if (unfold->isCollapsed())
+                    unfold->hideGroupBox();
             emit panel.capturePanel->curPrevResIndexChanged(0);
             const int now = window.shown;
             QTRY_VERIFY_WITH_TIMEOUT(window.shown >= now + 3, 10000);
