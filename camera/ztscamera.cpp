@@ -149,7 +149,10 @@ int ZtSCamera::openCamera()
     monitorTimer->setInterval(500);
     connect(monitorTimer, &QTimer::timeout, this, &ZtSCamera::onMonitor);
     monitorTimer->start();
-    frameClock.start();
+    {
+        QMutexLocker lock(&frameMutex);
+        frameClock.start();
+    }
     paramsLoaded = true;
     return 0;
 }

@@ -254,6 +254,7 @@ void ZtSCamera::onCurPreviewResIndexChanged(int index)
         loadAuxRects();
     }
     emit sendEvent(EVENT_RESOLUTION_CHANGED, 0);
+    QMutexLocker lock(&frameMutex); // the streaming thread reads the clock for the frame rate
     frameClock.restart();
 }
 
