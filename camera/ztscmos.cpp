@@ -1,8 +1,10 @@
 #include "ztscmos.h"
 
+#include "sensorprofile.h"
 #include "timeutils.h"
 #include "ztscmosdevicetable.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace capture;
@@ -20,7 +22,8 @@ ZtSCMOS::ZtSCMOS(std::unique_ptr<CaptureDevice> device, int kind, QObject* paren
 
 ZtSCMOS::ZtSCMOS(std::unique_ptr<CaptureDevice> device, const QString& path, QObject* parent)
     : QObject(parent), port(std::move(device)), devicePath(path), deviceKind(ZtSCMOSDeviceTable::kind(path)),
-      shortResolutionList(ZtSCMOSDeviceTable::hasShortResolutionList(path))
+      shortResolutionList(ZtSCMOSDeviceTable::hasShortResolutionList(path)),
+      sensorProfile(SensorProfile::create(ZtSCMOSDeviceTable::sensorProfile(path)))
 {}
 
 ZtSCMOS::~ZtSCMOS()
@@ -33,6 +36,8 @@ bool ZtSCMOS::openDevice()
     if (!port)
         return false;
     port->stop();
+    if (sensorProfile)
+        sensorProfile->attach(port.get());
     formats = port->formats();
     resolutions.clear();
     for (const CaptureFormat& f : formats) {
@@ -49,7 +54,40 @@ void ZtSCMOS::closeDevice()
 {
     if (port)
         port->stop();
+    if (sensorProfile)
+        sensorProfile->attach(nullptr);
     port.reset();
+}
+
+bool ZtSCMOS::hasSensorProfile() const
+{
+    return sensorProfile != nullptr;
+}
+
+ZTSCMOSXU* ZtSCMOS::extensionUnit() const
+{
+    return sensorProfile.get();
+}
+
+SensorProfile* ZtSCMOS::xu() const
+{
+    return deviceKind == 3 && port ? sensorProfile.get() : nullptr;
+}
+
+int ZtSCMOS::xuValue(int param)
+{
+    int v = 0;
+    return xu()->getParam(param, &v) == XuStatus::Ok ? v : 0;
+}
+
+bool ZtSCMOS::xuRange(int param, int& minimum, int& maximum, int& def)
+{
+    return xu()->paramRange(param, &minimum, &maximum, &def) == XuStatus::Ok;
+}
+
+bool ZtSCMOS::xuSet(int param, int v)
+{
+    return xu()->setParam(param, v) == XuStatus::Ok;
 }
 
 QSize ZtSCMOS::frameSize() const
@@ -83,6 +121,20 @@ bool ZtSCMOS::setResolution(int index)
         port->setFormat(previous);
         startStream();
         return false;
+    }
+    if (xu()) {
+        // The profile converts the exposure window between this size and the sensor's;
+        // the window starts as the centre fifth of each dimension.
+        const CaptureFormat now = port->currentFormat();
+        int maxWidth = 0, maxHeight = 0;
+        for (const QSize& s : resolutions) {
+            maxWidth = std::max(maxWidth, s.width());
+            maxHeight = std::max(maxHeight, s.height());
+        }
+        const int w = now.width, h = now.height;
+        sensorProfile->setGeometry(
+            w, h, maxWidth, maxHeight,
+            QRect(QPoint(w * 400 / 1000, h * 400 / 1000), QPoint(w * 600 / 1000, h * 600 / 1000)));
     }
     return startStream();
 }
@@ -251,6 +303,8 @@ bool ZtSCMOS::probeAutoExposure()
 
 bool ZtSCMOS::setAutoExposure(bool on)
 {
+    if (xu())
+        return xuSet(ZTSCMOSXU::AutoExposure, on ? 1 : 0);
     if (deviceKind == 4)
         return writeRegister(7, on ? 1 : 0);
     if (commandKind())
@@ -280,6 +334,8 @@ bool ZtSCMOS::setBacklightAuto()
 
 bool ZtSCMOS::aeTargetRange(int& minimum, int& maximum, int& def)
 {
+    if (xu())
+        return xuRange(ZTSCMOSXU::AeTarget, minimum, maximum, def);
     if (deviceKind == 4)
         return fixed(minimum, maximum, def, 0, 19, 9);
     return commandKind() && commandRange(4, minimum, maximum, def);
@@ -287,6 +343,8 @@ bool ZtSCMOS::aeTargetRange(int& minimum, int& maximum, int& def)
 
 bool ZtSCMOS::setAeTarget(int v)
 {
+    if (xu())
+        return xuSet(ZTSCMOSXU::AeTarget, v);
     if (deviceKind == 4)
         return writeRegister(68, v);
     return commandKind() && writeCommand(4, v);
@@ -294,6 +352,8 @@ bool ZtSCMOS::setAeTarget(int v)
 
 int ZtSCMOS::exposure()
 {
+    if (xu())
+        return xuValue(ZTSCMOSXU::Exposure);
     if (deviceKind == 4) {
         int v = 0;
         return readRegister(12, &v) ? v : 0;
@@ -309,8 +369,30 @@ int ZtSCMOS::exposure()
     return v;
 }
 
+bool ZtSCMOS::setAeRect(const QRect& rect)
+{
+    if (!xu())
+        return false;
+    // Four independent writes; the last sends the window.
+    bool ok = xuSet(ZTSCMOSXU::AeLeft, rect.left());
+    ok &= xuSet(ZTSCMOSXU::AeTop, rect.top());
+    ok &= xuSet(ZTSCMOSXU::AeRight, rect.right());
+    ok &= xuSet(ZTSCMOSXU::AeBottom, rect.bottom());
+    return ok;
+}
+
+QRect ZtSCMOS::aeRect()
+{
+    if (!xu())
+        return {};
+    return QRect(QPoint(xuValue(ZTSCMOSXU::AeLeft), xuValue(ZTSCMOSXU::AeTop)),
+                 QPoint(xuValue(ZTSCMOSXU::AeRight), xuValue(ZTSCMOSXU::AeBottom)));
+}
+
 int ZtSCMOS::gain()
 {
+    if (xu())
+        return xuValue(ZTSCMOSXU::Gain);
     if (deviceKind == 4) {
         int v = 0;
         return readRegister(14, &v) ? v : 0;
@@ -323,7 +405,9 @@ bool ZtSCMOS::exposureRange(int& minimum, int& maximum, int& def)
     if (!exposureCached) {
         int r[3] = {minimum, maximum, def};
         bool ok;
-        if (deviceKind == 4) {
+        if (xu()) {
+            ok = xuRange(ZTSCMOSXU::Exposure, r[0], r[1], r[2]);
+        } else if (deviceKind == 4) {
             ok = fixed(r[0], r[1], r[2], 1, 999, 16);
         } else if (commandKind()) {
             sleepMs(commandPauseMs);
@@ -340,7 +424,7 @@ bool ZtSCMOS::exposureRange(int& minimum, int& maximum, int& def)
     minimum = cachedExposure[0];
     maximum = cachedExposure[1];
     def = cachedExposure[2];
-    if (deviceKind == 3) {
+    if (deviceKind == 3 && !xu()) {
         exponentToExposure(&minimum);
         exponentToExposure(&maximum);
         exponentToExposure(&def);
@@ -350,6 +434,8 @@ bool ZtSCMOS::exposureRange(int& minimum, int& maximum, int& def)
 
 bool ZtSCMOS::setExposure(int v)
 {
+    if (xu())
+        return xuSet(ZTSCMOSXU::Exposure, v);
     if (deviceKind == 4)
         return writeRegister(12, v);
     if (commandKind()) {
@@ -362,6 +448,8 @@ bool ZtSCMOS::setExposure(int v)
 
 bool ZtSCMOS::gainRange(int& minimum, int& maximum, int& def)
 {
+    if (xu())
+        return xuRange(ZTSCMOSXU::Gain, minimum, maximum, def);
     if (deviceKind == 4)
         return fixed(minimum, maximum, def, 0, 63, 0);
     return range(VPA, Gain, minimum, maximum, def);
@@ -369,6 +457,8 @@ bool ZtSCMOS::gainRange(int& minimum, int& maximum, int& def)
 
 bool ZtSCMOS::setGain(int v)
 {
+    if (xu())
+        return xuSet(ZTSCMOSXU::Gain, v);
     if (deviceKind == 4)
         return writeRegister(14, v);
     return set(VPA, Gain, v, FlagManual);
@@ -396,8 +486,18 @@ bool ZtSCMOS::setWbMode(int mode)
     return commandKind() && modeTwoFollowUp(mode, writeCommand(16, mode));
 }
 
+bool ZtSCMOS::resetWbGains()
+{
+    if (!xu())
+        return false;
+    const bool off = xuSet(ZTSCMOSXU::WbMode, 0);
+    return xuSet(ZTSCMOSXU::WbMode, 3) && off;
+}
+
 bool ZtSCMOS::redGainRange(int& minimum, int& maximum, int& def)
 {
+    if (xu())
+        return xuRange(ZTSCMOSXU::WbRed, minimum, maximum, def);
     if (deviceKind == 4)
         return fixed(minimum, maximum, def, 0, 63, 18);
     if (deviceKind == 5) {
@@ -417,6 +517,8 @@ bool ZtSCMOS::redGainRange(int& minimum, int& maximum, int& def)
 
 bool ZtSCMOS::setRedGain(int v)
 {
+    if (xu())
+        return xuSet(ZTSCMOSXU::WbRed, v);
     if (deviceKind == 4)
         return writeRegister(69, v);
     if (deviceKind == 5) {
@@ -433,6 +535,8 @@ bool ZtSCMOS::setRedGain(int v)
 
 int ZtSCMOS::redGain()
 {
+    if (xu())
+        return xuValue(ZTSCMOSXU::WbRed);
     int v = 0;
     if (deviceKind == 4)
         return readRegister(69, &v) ? v : 0;
@@ -447,6 +551,8 @@ int ZtSCMOS::redGain()
 
 bool ZtSCMOS::greenGainRange(int& minimum, int& maximum, int& def)
 {
+    if (xu())
+        return xuRange(ZTSCMOSXU::WbGreen, minimum, maximum, def);
     if (deviceKind != 6)
         return false;
     sleepMs(commandPauseMs);
@@ -455,6 +561,8 @@ bool ZtSCMOS::greenGainRange(int& minimum, int& maximum, int& def)
 
 bool ZtSCMOS::setGreenGain(int v)
 {
+    if (xu())
+        return xuSet(ZTSCMOSXU::WbGreen, v);
     if (deviceKind != 6)
         return false;
     sleepMs(commandPauseMs);
@@ -463,6 +571,8 @@ bool ZtSCMOS::setGreenGain(int v)
 
 int ZtSCMOS::greenGain()
 {
+    if (xu())
+        return xuValue(ZTSCMOSXU::WbGreen);
     if (deviceKind != 6)
         return 0;
     sleepMs(directReadPauseMs);
@@ -471,6 +581,8 @@ int ZtSCMOS::greenGain()
 
 bool ZtSCMOS::blueGainRange(int& minimum, int& maximum, int& def)
 {
+    if (xu())
+        return xuRange(ZTSCMOSXU::WbBlue, minimum, maximum, def);
     if (deviceKind == 4)
         return fixed(minimum, maximum, def, 0, 63, 20);
     if (deviceKind == 5) {
@@ -490,6 +602,8 @@ bool ZtSCMOS::blueGainRange(int& minimum, int& maximum, int& def)
 
 bool ZtSCMOS::setBlueGain(int v)
 {
+    if (xu())
+        return xuSet(ZTSCMOSXU::WbBlue, v);
     if (deviceKind == 4)
         return writeRegister(71, v);
     if (deviceKind == 5) {
@@ -505,6 +619,8 @@ bool ZtSCMOS::setBlueGain(int v)
 
 int ZtSCMOS::blueGain()
 {
+    if (xu())
+        return xuValue(ZTSCMOSXU::WbBlue);
     int v = 0;
     if (deviceKind == 4)
         return readRegister(71, &v) ? v : 0;
@@ -529,6 +645,8 @@ bool ZtSCMOS::probeAutoWb()
 
 bool ZtSCMOS::setAutoWb(int state)
 {
+    if (xu())
+        return xuSet(ZTSCMOSXU::WbMode, state != 0 ? 1 : 0);
     if (deviceKind == 4)
         return writeRegister(8, state);
     if (commandKind())
@@ -675,6 +793,8 @@ bool ZtSCMOS::setColorMode(int mode)
 
 bool ZtSCMOS::probeFlip(int axis)
 {
+    if (xu())
+        return true;
     int v = 0;
     if (deviceKind == 4)
         return readRegister(axis == 0 ? 3 : 4, &v);
@@ -683,6 +803,8 @@ bool ZtSCMOS::probeFlip(int axis)
 
 bool ZtSCMOS::setFlip(int axis, bool on)
 {
+    if (xu())
+        return xuSet(axis == 0 ? ZTSCMOSXU::FlipHorizontal : ZTSCMOSXU::FlipVertical, on ? 1 : 0);
     if (deviceKind == 4)
         return writeRegister(axis == 0 ? 3 : 4, on ? 1 : 0);
     return commandKind() && writeCommand(axis == 0 ? 2 : 3, on ? 1 : 0);

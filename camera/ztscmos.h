@@ -17,6 +17,9 @@
 
 #include <memory>
 
+class SensorProfile;
+class ZTSCMOSXU;
+
 class ZtSCMOS : public QObject
 {
     Q_OBJECT
@@ -47,6 +50,10 @@ public:
 
     int kind() const { return deviceKind; }
     QString path() const { return devicePath; }
+    // Kind-3 models with a sensor profile reach exposure, gain, automatic exposure and its
+    // window, white balance and the flips through their extension units.
+    bool hasSensorProfile() const;
+    ZTSCMOSXU* extensionUnit() const;
     capture::CaptureDevice* device() const { return port.get(); }
 
     bool probeAutoExposure();
@@ -56,7 +63,9 @@ public:
     bool aeTargetRange(int& minimum, int& maximum, int& def);
     bool setAeTarget(int value);
     int exposure();
-    QRect aeRect() const { return {}; }
+    bool setAeRect(const QRect& rect);
+    // A null rectangle without a sensor profile.
+    QRect aeRect();
     int gain();
     bool exposureRange(int& minimum, int& maximum, int& def);
     bool setExposure(int value);
@@ -65,6 +74,7 @@ public:
     bool hasGain();
     bool isColorDevice();
     bool setWbMode(int mode);
+    bool resetWbGains();
     bool redGainRange(int& minimum, int& maximum, int& def);
     bool setRedGain(int value);
     int redGain();
@@ -122,6 +132,10 @@ private:
     int value(capture::PropertySet set, int id);
     bool set(capture::PropertySet set, int id, int value, int flags);
     bool commandKind() const { return deviceKind == 5 || deviceKind == 6; }
+    SensorProfile* xu() const;
+    int xuValue(int param);
+    bool xuRange(int param, int& minimum, int& maximum, int& def);
+    bool xuSet(int param, int value);
     bool modeTwoFollowUp(int value, bool written);
     static bool fixed(int& minimum, int& maximum, int& def, int lo, int hi, int d);
     struct Channel;
@@ -139,6 +153,7 @@ private:
     const int deviceKind;
     // The model's largest size is not usable: the list ends one entry earlier.
     const bool shortResolutionList = false;
+    std::unique_ptr<SensorProfile> sensorProfile;
     bool exposureCached = false;
     int cachedExposure[3] = {-1, -1, -1};
 };

@@ -21,6 +21,8 @@ struct DeviceState
     QSize frameSizeOverride;
     int selected = -1;          // the register or command chosen last
     bool selectedForWrite = false;
+    int sensorAddress8 = 0;
+    int sensorAddress16 = 0;
     int delivered = 0;
 };
 
@@ -184,6 +186,9 @@ public:
         if (!d || !data || data->isEmpty() || state->takeFault(QStringLiteral("xu")))
             return false;
         auto unit = d->profile.extensionUnits.find(guid);
+        if (guid == d->profile.sensorUnit && selector >= 2 && selector <= 5 &&
+            (unit == d->profile.extensionUnits.end() || !unit->contains(selector)))
+            return sensorQuery(*d, selector, request, data);
         if (unit == d->profile.extensionUnits.end())
             return false;
         auto reg = unit->find(selector);
@@ -214,6 +219,44 @@ public:
     }
 
 private:
+    static bool sensorQuery(DeviceState& d, int selector, XuRequest request, QByteArray* data)
+    {
+        const bool address = selector == 2 || selector == 4;
+        const int length = address ? 2 : selector == 3 ? 1 : 2;
+        if (request == XuGetLen) {
+            if (data->size() != 2)
+                return false;
+            (*data)[0] = char(length);
+            (*data)[1] = 0;
+            return true;
+        }
+        if (request == XuGetInfo) {
+            (*data)[0] = 3;
+            return true;
+        }
+        if (data->size() != length)
+            return false;
+        int& chosen = selector <= 3 ? d.sensorAddress8 : d.sensorAddress16;
+        const int mask = selector == 3 ? 0xFF : 0xFFFF;
+        auto word = [&] {
+            return int(uint8_t((*data)[0])) | (length == 2 ? int(uint8_t((*data)[1])) << 8 : 0);
+        };
+        if (request == XuSetCur) {
+            if (address)
+                chosen = word();
+            else if (d.profile.sensorReadOnly.contains(chosen))
+                return false;
+            else
+                d.profile.sensorRegisters[chosen] = word() & mask;
+            return true;
+        }
+        const int v = address ? chosen : d.profile.sensorRegisters.value(chosen) & mask;
+        (*data)[0] = char(v & 0xFF);
+        if (length == 2)
+            (*data)[1] = char((v >> 8) & 0xFF);
+        return true;
+    }
+
     DeviceState* device()
     {
         auto it = state->devices.find(node);
@@ -474,6 +517,29 @@ int SimulatedCapturePort::registerValue(const QString& node, int address) const
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     return state->devices.value(node).profile.registers.value(address);
+}
+
+int SimulatedCapturePort::sensorRegister(const QString& node, int address) const
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    return state->devices.value(node).profile.sensorRegisters.value(address);
+}
+
+void SimulatedCapturePort::setSensorRegister(const QString& node, int address, int value)
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    auto it = state->devices.find(node);
+    if (it != state->devices.end())
+        it->profile.sensorRegisters[address] = value;
+}
+
+void SimulatedCapturePort::setExtensionValue(const QString& node, const QByteArray& guid, int selector,
+                                             const QByteArray& value)
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    auto it = state->devices.find(node);
+    if (it != state->devices.end())
+        it->profile.extensionUnits[guid][selector] = value;
 }
 
 int SimulatedCapturePort::commandValue(const QString& node, int command) const

@@ -8,6 +8,7 @@
 #include "captureport.h"
 
 #include <QMap>
+#include <QSet>
 #include <QSize>
 #include <QStringList>
 
@@ -39,6 +40,12 @@ struct SimulatedDeviceProfile
     QMap<int, int> registers;                             // Register: the register file
     QMap<int, SimulatedCommand> commands;                 // Command: the command set
     QMap<QByteArray, QMap<int, QByteArray>> extensionUnits; // GUID -> selector -> current bytes
+    // An image sensor's registers behind the extension unit with this GUID: selector 2 or 4
+    // takes the address (2 bytes) of an 8- or 16-bit register, selector 3 or 5 reads or
+    // writes it (1 or 2 bytes). A selector listed in extensionUnits answers from there.
+    QByteArray sensorUnit;
+    QMap<int, int> sensorRegisters;
+    QSet<int> sensorReadOnly; // registers whose writes the sensor refuses
     QByteArray jpeg;                                      // what MJPEG formats deliver
     int frameIntervalMs = 16;
 
@@ -82,6 +89,10 @@ public:
     int registerValue(const QString& node, int address) const;
     int commandValue(const QString& node, int command) const;
     QByteArray extensionValue(const QString& node, const QByteArray& guid, int selector) const;
+    int sensorRegister(const QString& node, int address) const;
+    // Changes a device's state behind the caller's back (another program, the device itself).
+    void setSensorRegister(const QString& node, int address, int value);
+    void setExtensionValue(const QString& node, const QByteArray& guid, int selector, const QByteArray& value);
 
     QVector<capture::CaptureDeviceInfo> devices() override;
     std::unique_ptr<capture::CaptureDevice> openDevice(const QString& node) override;

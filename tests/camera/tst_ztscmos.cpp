@@ -1,9 +1,12 @@
 // The parameter operations of a video-capture device by kind, on the simulated port: the
 // register and command protocols as request transcripts (with their pauses), the fixed
 // ranges, the shared focus bytes, power-frequency codes, exposure units and the range
-// cache, and manual modes that keep the values the automatic modes reached.
+// cache, manual modes that keep the values the automatic modes reached, and kind-3 models
+// whose sensor profile takes over exposure, gain, white balance, the exposure window and flips.
 #include "simulatedcaptureport.h"
+#include "xurig.h"
 #include "ztscmos.h"
+#include "ztscmosdevicetable.h"
 
 #include <QtTest>
 
@@ -314,6 +317,88 @@ private slots:
         QVERIFY(!device.setGain(1));
         QVERIFY(!device.setRedGain(1));
         QCOMPARE(device.frameSize(), QSize());
+    }
+
+    void sensorProfileTakesOverItsParameters()
+    {
+        SimulatedDeviceProfile p = XuRig::profile(4);
+        p.formats = {{FormatRgb24, 160, 120}, {FormatRgb24, 320, 240}};
+        p.frameIntervalMs = 50;
+        SimulatedProperty wb;
+        wb.range = {2800, 6500, 10, 4600, FlagAuto | FlagManual};
+        wb.value = 4600;
+        p.setProperty(PropertySet::VideoProcAmp, WhiteBalance, wb);
+        XuRig rig(p);
+        // Profile 7's model.
+        const QString path = "sim0#" + ZtSCMOSDeviceTable::sensorProfileStrings(7).first();
+        ZtSCMOS device(rig.port.openDevice("sim0"), path);
+        QCOMPARE(device.kind(), 3);
+        QVERIFY(device.hasSensorProfile());
+        QVERIFY(device.openDevice());
+        QVERIFY(device.setResolution(0));
+        rig.transcript();
+
+        // The window starts as the centre of the frame, sent in the largest size's pixels.
+        QCOMPARE(rig.control(8), QByteArray::fromHex("8000600040003000"));
+        QCOMPARE(device.aeRect(), QRect(QPoint(64, 48), QPoint(96, 72)));
+        QVERIFY(device.setAeRect(QRect(QPoint(0, 0), QPoint(80, 60))));
+        QCOMPARE(device.aeRect(), QRect(QPoint(0, 0), QPoint(80, 60)));
+
+        int lo = 0, hi = 0, def = 0;
+        QVERIFY(device.exposureRange(lo, hi, def));
+        QCOMPARE((QList<int>{lo, hi, def}), (QList<int>{100, 2000000, 10000})); // microseconds as they are
+        QVERIFY(device.setExposure(100000));
+        QCOMPARE(rig.control(13), QByteArray::fromHex("87098309"));
+        QCOMPARE(device.exposure(), 99970);
+        QVERIFY(device.gainRange(lo, hi, def));
+        QCOMPARE(hi, 1500);
+        QVERIFY(device.hasGain());
+        QVERIFY(device.setGain(250));
+        QCOMPARE(rig.reg(0x350B), 40);
+        QCOMPARE(device.gain(), 250);
+
+        QVERIFY(device.setAutoExposure(true));
+        QCOMPARE(rig.control(6), QByteArray(1, 1));
+        QVERIFY(device.aeTargetRange(lo, hi, def));
+        QCOMPARE((QList<int>{lo, hi, def}), (QList<int>{16, 208, 48}));
+        QVERIFY(device.setAeTarget(100));
+        QCOMPARE(rig.control(7), QByteArray::fromHex("6400"));
+
+        // Axis 0 is the horizontal flip, axis 1 the vertical one.
+        QVERIFY(device.probeFlip(0));
+        QVERIFY(device.setFlip(0, true));
+        QCOMPARE(rig.reg(0x3820), 0x8);
+        QVERIFY(device.setFlip(1, true));
+        QCOMPARE(rig.reg(0x3820), 0xC);
+
+        rig.transcript();
+        QVERIFY(device.resetWbGains());
+        QCOMPARE(rig.transcript(), (QStringList{"c 9 set", "c 10 set"}));
+        QCOMPARE(rig.control(9), QByteArray(1, 0));
+        QVERIFY(device.setRedGain(90));
+        QVERIFY(device.setGreenGain(70));
+        QVERIFY(device.setBlueGain(110));
+        QCOMPARE((QList<int>{device.redGain(), device.greenGain(), device.blueGain()}),
+                 (QList<int>{90, 70, 110}));
+        QVERIFY(device.greenGainRange(lo, hi, def));
+        QCOMPARE(def, 64);
+        QVERIFY(device.setAutoWb(2));
+        QCOMPARE(rig.control(9), QByteArray(1, 1));
+        // The colour temperature stays a standard property.
+        QVERIFY(device.hasWbTemp());
+        device.closeDevice();
+        QCOMPARE(device.exposure(), 0);
+    }
+
+    void withoutSensorProfile()
+    {
+        Rig rig(3);
+        QVERIFY(!rig.device->hasSensorProfile());
+        QVERIFY(rig.device->aeRect().isNull());
+        QVERIFY(!rig.device->setAeRect(QRect(0, 0, 4, 4)));
+        QVERIFY(!rig.device->probeFlip(0));
+        QVERIFY(!rig.device->resetWbGains());
+        QVERIFY(rig.transcript().filter("xu").isEmpty());
     }
 
     void failedStartFailsTheOpen()

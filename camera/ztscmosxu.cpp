@@ -1,0 +1,3 @@
+#include "ztscmosxu.h"
+
+ZTSCMOSXU::~ZTSCMOSXU() = default;
