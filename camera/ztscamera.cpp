@@ -96,12 +96,12 @@ bool ZtSCamera::hasWBRect() const
 
 bool ZtSCamera::hasExpRect() const
 {
-    return videoDevice && hasSensorProfile();
+    return hasSensorProfile();
 }
 
 bool ZtSCamera::hasSensorProfile() const
 {
-    return false;
+    return videoDevice && videoDevice->hasSensorProfile();
 }
 
 void ZtSCamera::quickSave(bool)
@@ -410,6 +410,7 @@ void ZtSCamera::onAuxRectChanged(QRect rect, eAuxRectType type)
         break;
     case AUX_RECT_AE:
         expRect = rect;
+        videoDevice->setAeRect(sensor);
         break;
     default:
         break;

@@ -165,6 +165,7 @@ void ZtSCamera::onWBClicked(bool)
 {
     if (!videoDevice)
         return;
+    videoDevice->resetWbGains();
     emit sendEvent(EVENT_WB_RED, int(defaultParams[ParamWhiteBalanceRed].value));
     emit sendEvent(EVENT_WB_GREEN, int(defaultParams[ParamWhiteBalanceGreen].value));
     emit sendEvent(EVENT_WB_BLUE, int(defaultParams[ParamWhiteBalanceBlue].value));
