@@ -1,13 +1,15 @@
 // The video-capture enumerator: the maker's devices listed from a simulated port and from a
 // V4L2 sysfs tree (other makers' devices and non-capture nodes left out), the fixed model
 // names, the kind, sensor profile and short resolution list decided from the path, and
-// device objects made from a path, including paths that are malformed or gone.
+// device objects made from a path, including paths that are malformed or gone, and a
+// profiled model reaching its extension units through the V4L2 port by GUID.
 #include "appidentity.h"
 #include "fakev4l2device.h"
 #include "simulatedcaptureport.h"
 #include "v4l2captureport.h"
 #include "ztscmoscameraport.h"
 #include "ztscmosdevicetable.h"
+#include "ztscmosxuport.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +46,23 @@ void writeFile(const QString& path, const QByteArray& data)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(data);
+}
+
+// A USB video-class descriptor set naming two extension units by GUID.
+QByteArray unitDescriptors(const QVector<QPair<int, QByteArray>>& units)
+{
+    QByteArray d = QByteArray::fromHex("0401ff00"); // a short vendor descriptor first
+    for (const auto& u : units) {
+        QByteArray unit;
+        unit += char(24);
+        unit += char(0x24); // class-specific interface
+        unit += char(0x06); // extension unit
+        unit += char(u.first);
+        unit += u.second;
+        unit += QByteArray::fromHex("00000000");
+        d += unit;
+    }
+    return d;
 }
 
 } // namespace
@@ -110,6 +129,42 @@ private slots:
         QCOMPARE(device->kind(), 3);
         QVERIFY(!enumerator.createDevice("/dev/video2#vid_3e5d&pid_3201")); // another maker's node
         QVERIFY(!enumerator.createDevice("/dev/video1#vid_3e5d&pid_3201")); // not a capture node
+    }
+
+    void sensorProfileReachesTheDevicesUnitsByGuid()
+    {
+        QTemporaryDir sysfs;
+        FakeV4l2Device fake;
+        fake.formats = {{V4L2_PIX_FMT_YUYV, {{16, 8}, {32, 16}}}};
+        fake.nodes["/dev/video0"] = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+        const QString dir = sysfs.path() + "/devices/usb1/1-1";
+        writeFile(dir + "/idVendor", "3e5d\n");
+        writeFile(dir + "/idProduct", "3701\n"); // a model of sensor profile 7
+        // The register unit comes first in the descriptors: units are found by GUID.
+        writeFile(dir + "/descriptors", unitDescriptors({{6, ZTSCMOSXUPORT::registerUnitGuid()},
+                                                         {4, ZTSCMOSXUPORT::controlUnitGuid()}}));
+        QDir().mkpath(dir + "/1-1:1.0");
+        QDir().mkpath(sysfs.path() + "/class/video4linux/video0");
+        QFile::link(dir + "/1-1:1.0", sysfs.path() + "/class/video4linux/video0/device");
+
+        ZTSCMOSCAMERAPORT enumerator(
+            std::make_shared<V4l2CapturePort>(MjpegDecoderEntries{}, fake, sysfs.path()));
+        const QVector<UvcDevice> list = enumerator.enumerateDevices();
+        QCOMPARE(list.size(), 1);
+        std::unique_ptr<ZtSCMOS> device = enumerator.createDevice(list[0].path);
+        QVERIFY(device && device->hasSensorProfile());
+        QVERIFY(device->openDevice());
+        QVERIFY(device->setExposure(10000));
+        QVERIFY(fake.xuRegisters[std::make_pair(4, 13)] == (std::vector<uint8_t>{0x22, 0x03, 0xf3, 0x00}));
+        fake.xuCalls.clear();
+        QVERIFY(device->setGain(250));
+        QCOMPARE(fake.xuCalls.size(), size_t(2));
+        QCOMPARE(fake.xuCalls[0].unit, 6);
+        QCOMPARE(fake.xuCalls[0].selector, 4);
+        QVERIFY(fake.xuRegisters[std::make_pair(6, 4)] ==
+                (std::vector<uint8_t>{0x0b, 0x35})); // address 0x350B
+        QVERIFY(fake.xuRegisters[std::make_pair(6, 5)] == (std::vector<uint8_t>{40, 0}));
+        device->closeDevice();
     }
 
     void decidesFromThePath_data()
