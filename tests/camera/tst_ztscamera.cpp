@@ -412,6 +412,22 @@ private slots:
         QCOMPARE(host.lastFrame, QSize(64, 48));
     }
 
+    void stillFromTheNextFrame()
+    {
+        Rig rig(profileOfKind(3));
+        QCOMPARE(rig.camera->openCamera(), 0);
+        QSignalSpy stills(rig.camera.get(), &ZtCamera::imageCaptured);
+        rig.camera->onCaptureImageClicked();
+        QVERIFY(stills.wait(5000));
+        QTest::qWait(50);
+        QCOMPARE(stills.size(), 1); // one request, one still
+        const QImage still = stills.first().first().value<QImage>();
+        QCOMPARE(still.size(), QSize(64, 48));
+        // Upright and in RGB order: red is the column, green the row.
+        QCOMPARE(QColor(still.pixel(10, 20)).red(), 10);
+        QCOMPARE(QColor(still.pixel(10, 20)).green(), 20);
+    }
+
     void failedOpenLeavesGroup_data()
     {
         QTest::addColumn<QString>("fault");
