@@ -143,6 +143,7 @@ struct StalledGui
     long growthKiB = -1;
     quint64 replaced = 0;
     int shownAfter = 0;
+    int delivered = 0; // by the port while the GUI thread was blocked
 };
 StalledGui stalledGui;
 
@@ -169,8 +170,10 @@ void BM_StalledGui1080p60(benchmark::State& state)
         }
         runEvents(1000); // the hand-over's buffers exist from here on
         const long before = residentKiB();
+        const int deliveredBefore = port->framesDelivered(profile.info.node);
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const long blocked = residentKiB();
+        stalledGui.delivered = port->framesDelivered(profile.info.node) - deliveredBefore;
         const int shown = host.shown;
         runEvents(500);
         stalledGui.pendingMax = camera.pendingDeliveriesMax();
@@ -202,6 +205,10 @@ public:
         if (stalledGui.pendingMax >= 0) {
             std::printf("1080p60 with the GUI thread blocked 2 s: pending frames max %d (goal <= 1)\n",
                         stalledGui.pendingMax);
+            std::printf("1080p60 with the GUI thread blocked 2 s: %d frames from the port (%.1f per s), %llu "
+                        "replaced before shown\n",
+                        stalledGui.delivered, stalledGui.delivered / 2.0,
+                        static_cast<unsigned long long>(stalledGui.replaced));
             std::printf("1080p60 with the GUI thread blocked 2 s: memory growth %ld KiB (goal: flat, < %d KiB, "
                         "one frame)\n",
                         stalledGui.growthKiB, capture::bgrStride(kWidth) * kHeight / 1024);

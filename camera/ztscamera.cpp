@@ -96,12 +96,12 @@ bool ZtSCamera::hasWBRect() const
 
 bool ZtSCamera::hasExpRect() const
 {
-    return videoDevice && hasSensorProfile();
+    return hasSensorProfile();
 }
 
 bool ZtSCamera::hasSensorProfile() const
 {
-    return false;
+    return videoDevice && videoDevice->hasSensorProfile();
 }
 
 void ZtSCamera::quickSave(bool)
@@ -149,7 +149,10 @@ int ZtSCamera::openCamera()
     monitorTimer->setInterval(500);
     connect(monitorTimer, &QTimer::timeout, this, &ZtSCamera::onMonitor);
     monitorTimer->start();
-    frameClock.start();
+    {
+        QMutexLocker lock(&frameMutex);
+        frameClock.start();
+    }
     paramsLoaded = true;
     return 0;
 }
@@ -407,6 +410,7 @@ void ZtSCamera::onAuxRectChanged(QRect rect, eAuxRectType type)
         break;
     case AUX_RECT_AE:
         expRect = rect;
+        videoDevice->setAeRect(sensor);
         break;
     default:
         break;

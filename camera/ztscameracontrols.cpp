@@ -165,6 +165,7 @@ void ZtSCamera::onWBClicked(bool)
 {
     if (!videoDevice)
         return;
+    videoDevice->resetWbGains();
     emit sendEvent(EVENT_WB_RED, int(defaultParams[ParamWhiteBalanceRed].value));
     emit sendEvent(EVENT_WB_GREEN, int(defaultParams[ParamWhiteBalanceGreen].value));
     emit sendEvent(EVENT_WB_BLUE, int(defaultParams[ParamWhiteBalanceBlue].value));
@@ -254,6 +255,7 @@ void ZtSCamera::onCurPreviewResIndexChanged(int index)
         loadAuxRects();
     }
     emit sendEvent(EVENT_RESOLUTION_CHANGED, 0);
+    QMutexLocker lock(&frameMutex); // the streaming thread reads the clock for the frame rate
     frameClock.restart();
 }
 

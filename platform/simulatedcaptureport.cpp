@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -363,6 +364,9 @@ private:
     {
         std::vector<unsigned char> frame;
         int number = 0;
+        // Frames come on a fixed schedule, as from a sensor: the time spent making and
+        // handing on a frame does not lengthen the interval; a late frame starts a new one.
+        auto due = std::chrono::steady_clock::now();
         for (;;) {
             CaptureFormat format;
             QSize size;
@@ -371,8 +375,11 @@ private:
                 std::unique_lock<std::mutex> lock(state->mutex);
                 DeviceState* d = device();
                 const int interval = d ? d->profile.frameIntervalMs : 0;
-                state->changed.wait_for(lock, std::chrono::milliseconds(interval),
-                                        [this] { return stopping.load() || !device(); });
+                due += std::chrono::milliseconds(interval);
+                const auto now = std::chrono::steady_clock::now();
+                if (due < now)
+                    due = now;
+                state->changed.wait_until(lock, due, [this] { return stopping.load() || !device(); });
                 if (stopping.load())
                     return;
                 d = device();

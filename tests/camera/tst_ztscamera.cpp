@@ -12,6 +12,7 @@
 #include "ztscmos.h"
 #include "ztscmoscameraport.h"
 #include "ztscmosdevicetable.h"
+#include "xurig.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -411,6 +412,22 @@ private slots:
         QCOMPARE(host.lastFrame, QSize(64, 48));
     }
 
+    void stillFromTheNextFrame()
+    {
+        Rig rig(profileOfKind(3));
+        QCOMPARE(rig.camera->openCamera(), 0);
+        QSignalSpy stills(rig.camera.get(), &ZtCamera::imageCaptured);
+        rig.camera->onCaptureImageClicked();
+        QVERIFY(stills.wait(5000));
+        QTest::qWait(50);
+        QCOMPARE(stills.size(), 1); // one request, one still
+        const QImage still = stills.first().first().value<QImage>();
+        QCOMPARE(still.size(), QSize(64, 48));
+        // Upright and in RGB order: red is the column, green the row.
+        QCOMPARE(QColor(still.pixel(10, 20)).red(), 10);
+        QCOMPARE(QColor(still.pixel(10, 20)).green(), 20);
+    }
+
     void failedOpenLeavesGroup_data()
     {
         QTest::addColumn<QString>("fault");
@@ -572,6 +589,61 @@ private slots:
         QCOMPARE(rig.camera->currentParams[ParamPowerFrequency].value, frequency);
         QCOMPARE(events.size(), 1);
         QCOMPARE(events.at(0).at(0).value<eEvent>(), EVENT_EXPOSURE_TIME);
+    }
+
+    void sensorProfileCamera()
+    {
+        // Profile 7's model: the sensor's extension units carry exposure, gain, the
+        // exposure window, white balance and the flips.
+        SimulatedDeviceProfile profile = XuRig::profile(4);
+        const QString id = ZtSCMOSDeviceTable::sensorProfileStrings(7).first();
+        profile.info.node = QStringLiteral("/dev/video4");
+        profile.info.vendorId = uint16_t(id.mid(4, 4).toUInt(nullptr, 16));
+        profile.info.productId = uint16_t(id.mid(13, 4).toUInt(nullptr, 16));
+        profile.formats = {{FormatRgb24, 160, 120}, {FormatRgb24, 320, 240}};
+        profile.frameIntervalMs = 20;
+        profile.setProperty(PropertySet::VideoProcAmp, WhiteBalance,
+                            prop(2800, 6500, 4600, 4600, FlagAuto | FlagManual, FlagAuto));
+        Rig rig(profile);
+        QCOMPARE(rig.camera->openCamera(), 0);
+        QCOMPARE(rig.camera->cameraType(), 3);
+        QVERIFY(rig.camera->hasExpRect());
+        const CameraParam& p = rig.camera->currentParams;
+        QCOMPARE(fields(p[ParamAutoWhiteBalance]), (QVector<qint64>{1, 0, 2, 1}));
+        for (int e : {ParamWhiteBalanceRed, ParamWhiteBalanceGreen, ParamWhiteBalanceBlue, ParamSharpness,
+                      ParamAutoExposureTarget, ParamExposureTime, ParamExposureGain})
+            QVERIFY2(p[e].supported, cameraParamKey(e));
+        QCOMPARE(fields(p[ParamAutoExposureTarget]), (QVector<qint64>{48, 16, 208, 1}));
+
+        // The cubic slider of the other kinds.
+        ZtCamera plain;
+        int low = 0, high = 0, plainLow = 0, plainHigh = 0;
+        rig.camera->setExposureRange(100, 2000000, &low, &high);
+        plain.setExposureRange(100, 2000000, &plainLow, &plainHigh);
+        QCOMPARE(low, plainLow);
+        QCOMPARE(high, plainHigh);
+        QCOMPARE(rig.camera->positionToExposure(high / 2), plain.positionToExposure(high / 2));
+
+        // The window goes to the device in the sensor's orientation and comes back in the
+        // view's, before and after a horizontal flip, which the device does itself.
+        const QRect window(QPoint(0, 0), QPoint(80, 60));
+        rig.camera->onAuxRectChanged(window, AUX_RECT_AE);
+        QCOMPARE(rig.camera->device()->aeRect(), window);
+        rig.camera->onHFlipClicked(true);
+        QCOMPARE(rig.port->sensorRegister(rig.node, 0x3820), 0x8);
+        QRect ae;
+        rig.camera->getAuxRects(nullptr, &ae, nullptr);
+        QCOMPARE(ae, QRect(QPoint(160 - 80, 0), QPoint(160, 60)));
+        rig.camera->onAuxRectChanged(window, AUX_RECT_AE);
+        QCOMPARE(rig.camera->device()->aeRect(), QRect(QPoint(160 - 80, 0), QPoint(160, 60)));
+        QVERIFY(rig.waitShown(host, 2));
+        QCOMPARE(uchar(host.topRow[0]), uchar(0)); // not mirrored a second time
+
+        // One-push white balance goes through the extension unit.
+        rig.port->clearRequests();
+        rig.camera->onWBClicked();
+        const QString set9 = QStringLiteral("xu %1 9 01").arg(QString::fromLatin1(ZTSCMOSXUPORT::controlUnitGuid().toHex()));
+        QVERIFY(rig.port->requestTexts().contains(set9));
     }
 
     void vanishedDeviceReported()
