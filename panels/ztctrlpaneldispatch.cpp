@@ -265,6 +265,12 @@ void ZtCtrlPanel::handleEvent(eEvent event, int value)
     case EVENT_RESOLUTION_CHANGED: {
         if (!camera)
             break;
+        {
+            // The list shows the size the camera streams, also when the device kept its
+            // old one; setting it asks the camera for nothing.
+            const QSignalBlocker blocker(capturePanel->previewList());
+            capturePanel->setPreviewResolutionIndex(int(camera->currentParams[ParamPreviewResolution].value));
+        }
         if (!camera->stillSelectable)
             capturePanel->setSnapResolutionIndex(int(camera->currentParams[ParamPreviewResolution].value));
         if (!histPanel->isCollapsed())

@@ -416,12 +416,16 @@ private slots:
     {
         Rig rig(profileOfKind(3));
         QCOMPARE(rig.camera->openCamera(), 0);
-        QSignalSpy stills(rig.camera.get(), &ZtCamera::imageCaptured);
+        // The still is emitted on the streaming thread and received on this one.
+        QList<QImage> stills;
+        QObject receiver;
+        connect(rig.camera.get(), &ZtCamera::imageCaptured, &receiver, [&](QImage image) { stills << image; },
+                Qt::QueuedConnection);
         rig.camera->onCaptureImageClicked();
-        QVERIFY(stills.wait(5000));
+        QVERIFY(QTest::qWaitFor([&] { return !stills.isEmpty(); }, 5000));
         QTest::qWait(50);
         QCOMPARE(stills.size(), 1); // one request, one still
-        const QImage still = stills.first().first().value<QImage>();
+        const QImage still = stills.first();
         QCOMPARE(still.size(), QSize(64, 48));
         // Upright and in RGB order: red is the column, green the row.
         QCOMPARE(QColor(still.pixel(10, 20)).red(), 10);

@@ -21,6 +21,7 @@
 #include "ztscmosdevicetable.h"
 #include "zttabwidget.h"
 
+#include <QComboBox>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -139,6 +140,17 @@ private slots:
         emit panel.capturePanel->curPrevResIndexChanged(1);
         const int before = window.shown;
         QTRY_VERIFY_WITH_TIMEOUT(window.shown >= before + 3 && window.last == QSize(320, 240), 10000);
+
+        // A size the device refuses: it streams on at the old one, and the list says so.
+        port->refuseFormats(registerCamera().info.node, true);
+        QSignalSpy events(panel.currentCamera(), &ZtCamera::sendEvent);
+        panel.capturePanel->previewList()->setCurrentIndex(0);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().first().value<eEvent>(), EVENT_RESOLUTION_CHANGED);
+        QCOMPARE(panel.currentCamera()->frameHeader.biWidth, 320);
+        QCOMPARE(panel.capturePanel->previewList()->currentIndex(), 1);
+        QVERIFY(panel.currentCamera());
+        port->refuseFormats(registerCamera().info.node, false);
 
         const QByteArray shot = qgetenv("MIRELVA_VIDEOCAPTURE_SHOT");
         if (!shot.isEmpty()) {
