@@ -18,6 +18,7 @@
 #include "shapedrawstate.h"
 #include "ztshape.h"
 
+#include <QFontDatabase>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -344,7 +345,9 @@ void ShapeLayer::runJobs(int count, const std::function<void(int)>& job)
         for (int i = next++; i < count; i = next++)
             job(i);
     };
-    const int helpers = std::min(m_threadCount, count) - 1;
+    // Text is drawn on other threads only where the platform's fonts allow it.
+    static const bool threadedText = QFontDatabase::supportsThreadedFontRendering();
+    const int helpers = threadedText ? std::min(m_threadCount, count) - 1 : 0;
     // The other threads read the zoom, resolution and unit the host answers now.
     std::optional<FixedHost> fixedHost;
     if (helpers > 0) {
