@@ -481,12 +481,18 @@ bool ShapeLayer::redrawAll(const QList<ZtShape*>& shapes)
         return false;
     m_entries.clear();
     m_entries.reserve(shapes.size());
-    for (ZtShape* shape : shapes)
-        m_entries.insert(shape, Entry{shape, QRect(), false});
+    // Each shape once (threads find the extents of different shapes), and the list in
+    // order for drawing.
     QVector<Entry*> all;
     all.reserve(shapes.size());
+    for (ZtShape* shape : shapes) {
+        if (!m_entries.contains(shape))
+            all.append(&m_entries.insert(shape, Entry{shape, QRect(), false}).value());
+    }
+    QVector<const Entry*> order;
+    order.reserve(shapes.size());
     for (ZtShape* shape : shapes)
-        all.append(&m_entries[shape]);
+        order.append(&m_entries[shape]);
     // Finding the extents also lays out every label and refreshes every handle, so that
     // drawing only reads the shapes.
     findExtents(all);
@@ -521,7 +527,7 @@ bool ShapeLayer::redrawAll(const QList<ZtShape*>& shapes)
         }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         prepareLayerPainter(painter);
-        for (const Entry* entry : qAsConst(all)) {
+        for (const Entry* entry : qAsConst(order)) {
             if (entry->extent.intersects(area))
                 entry->shape->drawPrepared(painter);
         }
