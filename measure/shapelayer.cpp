@@ -12,6 +12,7 @@
 #include "shapelayer.h"
 
 #include "exactcompare.h"
+#include "labelfonts.h"
 #include "measurehost.h"
 #include "measureunits.h"
 #include "shapedrawstate.h"
@@ -23,8 +24,11 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QTextItem>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -34,6 +38,47 @@ const int tileSide = 64;
 const qint64 maximumPixels = 7680LL * 4320;
 // Pixels added around everything drawn: antialiasing reaches a pixel beyond an edge.
 const int edgeMargin = 3;
+// Shapes whose extents one job of a full redraw finds; bands of the picture per thread
+// drawing it (more bands than threads even out crowded and empty parts).
+const int shapesPerJob = 64;
+const int bandsPerThread = 2;
+
+// While it lives, the installed host is replaced by one answering what the host answered
+// when it was made: shapes drawn on other threads read the zoom, resolution and unit from
+// it instead of from the main window's widgets.
+class FixedHost : public MeasureHost
+{
+public:
+    FixedHost() : m_host(measureHost())
+    {
+        if (!m_host)
+            return;
+        m_scale = m_host->currentViewScale();
+        m_resolution = m_host->currentResolution();
+        m_unit = m_host->currentUnitIndex();
+        setMeasureHost(this);
+    }
+    ~FixedHost() override
+    {
+        if (m_host)
+            setMeasureHost(m_host);
+    }
+    FixedHost(const FixedHost&) = delete;
+    FixedHost& operator=(const FixedHost&) = delete;
+
+    std::optional<double> currentViewScale() const override { return m_scale; }
+    double currentResolution() const override { return m_resolution; }
+    int currentUnitIndex() const override { return m_unit; }
+    ShapeProperty shapeProperty(int type) const override { return m_host->shapeProperty(type); }
+    bool editShapeText(QString& text) override { return m_host->editShapeText(text); }
+    bool editShapeRecord(MeasureRecord& record) override { return m_host->editShapeRecord(record); }
+
+private:
+    MeasureHost* m_host;
+    std::optional<double> m_scale;
+    double m_resolution = 0.0;
+    int m_unit = 0;
+};
 
 bool sameScale(const std::optional<double>& a, const std::optional<double>& b)
 {
@@ -272,7 +317,7 @@ bool ShapeLayer::Target::operator==(const Target& o) const
            textsCopy == o.textsCopy;
 }
 
-ShapeLayer::ShapeLayer() = default;
+ShapeLayer::ShapeLayer() : m_threadCount(std::max(1, QThread::idealThreadCount())) {}
 
 ShapeLayer::~ShapeLayer() = default;
 
@@ -284,6 +329,35 @@ void ShapeLayer::shapeChanged(const ZtShape* shape)
         it->changed = true;
         m_changedShapes.append(it->shape);
     }
+}
+
+void ShapeLayer::setThreadCount(int count)
+{
+    m_threadCount = std::max(1, count);
+}
+
+void ShapeLayer::runJobs(int count, const std::function<void(int)>& job)
+{
+    std::atomic<int> next{0};
+    const auto work = [&next, count, &job] {
+        LabelFonts fonts;
+        for (int i = next++; i < count; i = next++)
+            job(i);
+    };
+    const int helpers = std::min(m_threadCount, count) - 1;
+    // The other threads read the zoom, resolution and unit the host answers now.
+    std::optional<FixedHost> fixedHost;
+    if (helpers > 0) {
+        fixedHost.emplace();
+        if (!m_pool)
+            m_pool = std::make_unique<QThreadPool>();
+        m_pool->setMaxThreadCount(std::max(m_pool->maxThreadCount(), helpers));
+        for (int i = 0; i < helpers; ++i)
+            m_pool->start(QRunnable::create(work));
+    }
+    work();
+    if (helpers > 0)
+        m_pool->waitForDone();
 }
 
 void ShapeLayer::allChanged()
@@ -315,6 +389,7 @@ void ShapeLayer::paint(QPainter& painter, const QList<ZtShape*>& shapes)
 {
     m_fromLayer = false;
     m_redrewAll = false;
+    LabelFonts fonts;
     int shown = 0;
     for (ZtShape* shape : shapes) {
         if (shape->visible) {
@@ -384,12 +459,11 @@ bool ShapeLayer::redrawAll(const QList<ZtShape*>& shapes)
             return false;
         probed.append(shape->labelFont);
     }
-    // The last picture's image is reused: only what it used needs clearing.
+    // The last picture's image is reused: only what it used needs clearing, which each
+    // band does for its rows.
+    QVector<QRect> cleared;
     if (m_image.size() == t.deviceSize) {
-        QPainter clear(&m_image);
-        clear.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& part : qAsConst(m_usedParts))
-            clear.fillRect(part, Qt::transparent);
+        cleared = m_usedParts;
     } else {
         m_scratch = QImage();
         m_image = QImage(t.deviceSize, QImage::Format_ARGB32_Premultiplied);
@@ -402,10 +476,6 @@ bool ShapeLayer::redrawAll(const QList<ZtShape*>& shapes)
     m_image.setDotsPerMeterY(qRound(t.dpiY / 0.0254));
     if (m_image.logicalDpiX() != t.dpiX || m_image.logicalDpiY() != t.dpiY)
         return false;
-    QPainter layer(&m_image);
-    prepareLayerPainter(layer);
-    drawShapes(layer, shapes);
-    layer.end();
     m_entries.clear();
     m_entries.reserve(shapes.size());
     for (ZtShape* shape : shapes)
@@ -414,29 +484,73 @@ bool ShapeLayer::redrawAll(const QList<ZtShape*>& shapes)
     all.reserve(shapes.size());
     for (ZtShape* shape : shapes)
         all.append(&m_entries[shape]);
+    // Finding the extents also lays out every label and refreshes every handle, so that
+    // drawing only reads the shapes.
     findExtents(all);
+
+    const int width = m_image.width();
+    const int height = m_image.height();
+    const int columns = (width + tileSide - 1) / tileSide;
+    const int rows = (height + tileSide - 1) / tileSide;
+    m_usedTiles.fill(false, columns * rows);
+    bool* used = m_usedTiles.data();
+    // Each band is whole rows of tiles, drawn by one thread through its own image over the
+    // picture's pixels, clipped to the band: every shape reaching into the band is drawn
+    // in list order at the same device coordinates as into the whole picture.
+    const int bands = std::min(rows, m_threadCount * bandsPerThread);
+    uchar* const bits = m_image.bits();
+    const qsizetype bytesPerLine = m_image.bytesPerLine();
+    const int dotsX = m_image.dotsPerMeterX();
+    const int dotsY = m_image.dotsPerMeterY();
+    runJobs(bands, [&](int band) {
+        const int firstRow = rows * band / bands;
+        const int endRow = rows * (band + 1) / bands;
+        const QRect area(0, firstRow * tileSide, width, std::min(endRow * tileSide, height) - firstRow * tileSide);
+        QImage view(bits, width, height, bytesPerLine, QImage::Format_ARGB32_Premultiplied);
+        view.setDotsPerMeterX(dotsX);
+        view.setDotsPerMeterY(dotsY);
+        QPainter painter(&view);
+        painter.setClipRect(area);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& part : qAsConst(cleared)) {
+            if (part.intersects(area))
+                painter.fillRect(part & area, Qt::transparent);
+        }
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        prepareLayerPainter(painter);
+        for (const Entry* entry : qAsConst(all)) {
+            if (entry->extent.intersects(area))
+                entry->shape->drawPrepared(painter);
+        }
+        painter.end();
+        scanTiles(firstRow, endRow, used, nullptr);
+    });
+    collectUsedParts();
     m_changedShapes.clear();
     m_drawnList = shapes;
-    m_usedTiles.clear();
-    findUsedTiles(QRegion());
     return true;
 }
 
-void ShapeLayer::findExtents(const QVector<Entry*>& entries) const
+void ShapeLayer::findExtents(const QVector<Entry*>& entries)
 {
     const Target& t = *m_target;
-    ExtentDevice device(t.deviceSize, t.dpiX, t.dpiY);
-    QPainter recorder(&device);
-    recorder.setRenderHints(QPainter::RenderHints(t.hints), true);
-    recorder.setLayoutDirection(Qt::LayoutDirection(t.direction));
-    recorder.setWorldTransform(t.transform);
     const QRect whole(QPoint(0, 0), t.deviceSize);
-    for (Entry* entry : entries) {
-        device.engine().extent = QRect();
-        if (entry->shape->visible)
-            entry->shape->drawShape(recorder);
-        entry->extent = device.engine().extent & whole;
-    }
+    const int jobs = (entries.size() + shapesPerJob - 1) / shapesPerJob;
+    runJobs(jobs, [&](int job) {
+        ExtentDevice device(t.deviceSize, t.dpiX, t.dpiY);
+        QPainter recorder(&device);
+        recorder.setRenderHints(QPainter::RenderHints(t.hints), true);
+        recorder.setLayoutDirection(Qt::LayoutDirection(t.direction));
+        recorder.setWorldTransform(t.transform);
+        const int end = std::min(entries.size(), (job + 1) * shapesPerJob);
+        for (int i = job * shapesPerJob; i < end; ++i) {
+            Entry* entry = entries.at(i);
+            device.engine().extent = QRect();
+            if (entry->shape->visible)
+                entry->shape->drawShape(recorder);
+            entry->extent = device.engine().extent & whole;
+        }
+    });
 }
 
 bool ShapeLayer::redrawChanged(const QList<ZtShape*>& shapes)
@@ -521,10 +635,8 @@ bool ShapeLayer::redrawChanged(const QList<ZtShape*>& shapes)
 
 void ShapeLayer::findUsedTiles(const QRegion& area)
 {
-    const int width = m_image.width();
-    const int height = m_image.height();
-    const int columns = (width + tileSide - 1) / tileSide;
-    const int rows = (height + tileSide - 1) / tileSide;
+    const int columns = (m_image.width() + tileSide - 1) / tileSide;
+    const int rows = (m_image.height() + tileSide - 1) / tileSide;
     const bool whole = m_usedTiles.size() != columns * rows;
     if (whole)
         m_usedTiles.fill(false, columns * rows);
@@ -541,29 +653,46 @@ void ShapeLayer::findUsedTiles(const QRegion& area)
             }
         }
     }
-    for (int row = 0; row < rows; ++row) {
-        const bool* look = again.constData() + row * columns;
-        if (std::find(look, look + columns, true) == look + columns)
+    scanTiles(0, rows, m_usedTiles.data(), again.constData());
+    collectUsedParts();
+}
+
+void ShapeLayer::scanTiles(int firstRow, int endRow, bool* used, const bool* look) const
+{
+    const int width = m_image.width();
+    const int height = m_image.height();
+    const int columns = (width + tileSide - 1) / tileSide;
+    for (int row = firstRow; row < endRow; ++row) {
+        const bool* lookRow = look ? look + row * columns : nullptr;
+        if (lookRow && std::find(lookRow, lookRow + columns, true) == lookRow + columns)
             continue;
-        bool* used = m_usedTiles.data() + row * columns;
+        bool* usedRow = used + row * columns;
         for (int c = 0; c < columns; ++c) {
-            if (look[c])
-                used[c] = false;
+            if (!lookRow || lookRow[c])
+                usedRow[c] = false;
         }
         const int top = row * tileSide;
         const int bottom = std::min(top + tileSide, height);
         for (int y = top; y < bottom; ++y) {
             const quint32* line = reinterpret_cast<const quint32*>(m_image.constScanLine(y));
             for (int c = 0; c < columns; ++c) {
-                if (!look[c] || used[c])
+                if ((lookRow && !lookRow[c]) || usedRow[c])
                     continue;
                 quint32 any = 0;
                 for (int x = c * tileSide, end = std::min(x + tileSide, width); x < end; ++x)
                     any |= line[x];
-                used[c] = any != 0;
+                usedRow[c] = any != 0;
             }
         }
     }
+}
+
+void ShapeLayer::collectUsedParts()
+{
+    const int width = m_image.width();
+    const int height = m_image.height();
+    const int columns = (width + tileSide - 1) / tileSide;
+    const int rows = (height + tileSide - 1) / tileSide;
     m_usedParts.clear();
     for (int row = 0; row < rows; ++row) {
         const bool* used = m_usedTiles.constData() + row * columns;

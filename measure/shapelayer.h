@@ -17,10 +17,13 @@
 
 #include "textdictionary.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QPainter;
 class QRegion;
+class QThreadPool;
 class ZtShape;
 
 class ShapeLayer
@@ -46,6 +49,9 @@ public:
     // The layer is used from this many visible shapes on; fewer are drawn directly, which
     // costs about as much as copying the layer and holds no picture.
     void setMinimumShapes(int count) { m_minimumShapes = count; }
+    // How many threads draw the whole picture again (after a zoom or language change):
+    // each draws horizontal bands of it. The machine's core count unless set; at least 1.
+    void setThreadCount(int count);
     // Whether the last paint drew the shapes from the layer, and whether it drew all of
     // them into it again.
     bool lastPaintFromLayer() const { return m_fromLayer; }
@@ -78,14 +84,21 @@ private:
     };
 
     static void drawShapes(QPainter& painter, const QList<ZtShape*>& shapes);
+    // Runs job(0) .. job(count - 1) on the calling thread and up to m_threadCount - 1 of
+    // the pool's, each thread with its own label fonts, and returns when all are done.
+    void runJobs(int count, const std::function<void(int)>& job);
     static Target targetOf(QPainter& painter);
     bool redrawAll(const QList<ZtShape*>& shapes);
     bool redrawChanged(const QList<ZtShape*>& shapes);
     // Finds where the drawing of each entry's shape reaches now.
-    void findExtents(const QVector<Entry*>& entries) const;
+    void findExtents(const QVector<Entry*>& entries);
     void prepareLayerPainter(QPainter& layer) const;
     // Finds which tiles of the area hold anything (every tile when none are known).
     void findUsedTiles(const QRegion& area);
+    // Looks at the tiles of rows [firstRow, endRow) that `look` marks (all when null).
+    void scanTiles(int firstRow, int endRow, bool* used, const bool* look) const;
+    // The runs of used tiles, row by row.
+    void collectUsedParts();
     void draw(QPainter& painter, const QList<ZtShape*>& shapes) const;
     // Frees the picture and what is known of its shapes.
     void dropPicture();
@@ -110,4 +123,6 @@ private:
     bool m_redrewAll = false;
     // The layer cannot reproduce the painting for the current target.
     bool m_unusable = false;
+    int m_threadCount;
+    std::unique_ptr<QThreadPool> m_pool;
 };

@@ -129,6 +129,7 @@ public:
     void invalidateAll();
     // The kept picture of the shapes (what the last paint did with it).
     const ShapeLayer& shapeLayer() const { return *m_shapeLayer; }
+    ShapeLayer& shapeLayer() { return *m_shapeLayer; }
 
 signals:
     void postMeasureMsg(eMMsg msg, int value1, int value2);

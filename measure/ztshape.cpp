@@ -3,6 +3,7 @@
 #include "ztshape.h"
 
 #include "exactcompare.h"
+#include "labelfonts.h"
 #include "measurehost.h"
 #include "measureunits.h"
 #include "shapedrawstate.h"
@@ -10,8 +11,10 @@
 #include "textdictionary.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintDevice>
 #include <QPainter>
-#include <QStaticText>
+#include <QTextLayout>
 
 #include <cmath>
 #include <optional>
@@ -27,6 +30,25 @@ int appearanceType(int type)
 QString fixed2(double value)
 {
     return QString::number(value, 'f', 2);
+}
+
+} // namespace
+
+// One label line laid out: its advance and its glyphs, placed from the line's top left.
+// Glyph indexes are those of the font's primary face and hold on every thread; a line
+// needing another face (a script the font lacks) is drawn as text.
+struct ZtShape::LineGlyphs {
+    double advance = 0.0;
+    bool primary = false;
+    QVector<quint32> indexes;
+    QVector<QPointF> positions;
+};
+
+namespace {
+
+int deviceDpi(const QPainter& painter)
+{
+    return painter.device() ? painter.device()->logicalDpiY() : 0;
 }
 
 } // namespace
@@ -47,8 +69,63 @@ struct ZtShape::LabelLayout {
     QList<QRectF> lineRects;
     QRectF rect;
     double textHeight = 0.0;
-    QList<QStaticText> prepared;
+    // The lines laid out in the label font, whose face has this pixel size; they serve
+    // every painter font of that size.
+    QVector<LineGlyphs> glyphs;
+    double glyphPixelSize = 0.0;
+    // The lines laid out for a painter font of another size (a device of another
+    // resolution).
+    bool deviceGlyphsValid = false;
+    QFont deviceFont;
+    int deviceDpi = 0;
+    QVector<LineGlyphs> deviceGlyphs;
+
+    // The lines laid out for the painter font on a device of the resolution; null when
+    // drawShape has not laid them out.
+    const QVector<LineGlyphs>* glyphsFor(const QRawFont& face, const QFont& painterFont, int dpi) const
+    {
+        if (face.pixelSize() == glyphPixelSize)
+            return &glyphs;
+        if (deviceGlyphsValid && deviceDpi == dpi && deviceFont == painterFont)
+            return &deviceGlyphs;
+        return nullptr;
+    }
 };
+
+QVector<ZtShape::LineGlyphs> ZtShape::layOutGlyphs(const QStringList& texts, const QFont& font, int dpi)
+{
+    QVector<ZtShape::LineGlyphs> lines;
+    lines.reserve(texts.size());
+    const QRawFont primary = LabelFonts::rawFont(font, dpi);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    for (const QString& text : texts) {
+        LineGlyphs line;
+        QTextLayout layout(text, LabelFonts::font(font, dpi));
+        layout.setTextOption(option);
+        layout.setCacheEnabled(false);
+        layout.beginLayout();
+        QTextLine textLine = layout.createLine();
+        if (textLine.isValid()) {
+            textLine.setNumColumns(text.size());
+            textLine.setPosition(QPointF(0.0, 0.0));
+        }
+        layout.endLayout();
+        // The same advance as the font's metrics give.
+        line.advance = textLine.isValid() ? textLine.horizontalAdvance() : 0.0;
+        line.primary = primary.isValid();
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            if (!(run.rawFont() == primary)) {
+                line.primary = false;
+                break;
+            }
+            line.indexes += run.glyphIndexes();
+            line.positions += run.positions();
+        }
+        lines.append(line);
+    }
+    return lines;
+}
 
 ZtShape::ZtShape(int type) : type(type)
 {
@@ -159,13 +236,20 @@ ZtShape::LabelLayout& ZtShape::labelLayout() const
     layout.lines = shownLabelLines();
     layout.lineTexts.clear();
     layout.lineRects.clear();
-    layout.prepared.clear();
+    layout.glyphs.clear();
+    layout.deviceGlyphsValid = false;
+    layout.deviceGlyphs.clear();
     layout.rect = QRectF(0.0, 0.0, 0.0, 0.0);
-    layout.textHeight = QFontMetricsF(labelFont).height();
+    layout.textHeight = QFontMetricsF(LabelFonts::font(labelFont, 0)).height();
+    for (const LabelLine& line : qAsConst(layout.lines))
+        layout.lineTexts << labelLineText(line.kind, line.index);
+    if (!layout.lineTexts.isEmpty()) {
+        // One layout of each line gives both its width and its glyphs.
+        layout.glyphs = layOutGlyphs(layout.lineTexts, labelFont, 0);
+        layout.glyphPixelSize = LabelFonts::rawFont(labelFont, 0).pixelSize();
+    }
     for (int k = 0; k < layout.lines.size(); ++k) {
-        const QString text = labelLineText(layout.lines.at(k).kind, layout.lines.at(k).index);
-        const QRectF r = labelLineRect(text, k);
-        layout.lineTexts << text;
+        const QRectF r = labelLineBox(layout.glyphs.at(k).advance, layout.textHeight, k);
         layout.lineRects << r;
         const double left = std::floor(r.left());
         const double top = std::floor(r.top());
@@ -338,9 +422,13 @@ QString ZtShape::labelLineText(int kind, int index) const
 
 QRectF ZtShape::labelLineRect(const QString& text, int line) const
 {
-    const QFontMetricsF metrics(labelFont);
-    const double w = metrics.horizontalAdvance(text);
-    const double lineHeight = metrics.height() * 1.2;
+    const QFontMetricsF metrics(LabelFonts::font(labelFont, 0));
+    return labelLineBox(metrics.horizontalAdvance(text), metrics.height(), line);
+}
+
+QRectF ZtShape::labelLineBox(double w, double textHeight, int line) const
+{
+    const double lineHeight = textHeight * 1.2;
     const QPointF anchor = labelAnchor();
     return QRectF(anchor.x() - w / 2 + labelOffset.x(),
                   anchor.y() - (line + 1) * lineHeight + labelOffset.y(), w, lineHeight);
@@ -503,6 +591,31 @@ void ZtShape::drawShape(QPainter& painter)
     if (!visible)
         return;
     fitLabelFont();
+    if (selected && !locked)
+        handleRects();
+    painter.setFont(labelFont);
+    prepareLabelGlyphs(painter);
+    drawPrepared(painter);
+}
+
+void ZtShape::prepareLabelGlyphs(const QPainter& painter)
+{
+    LabelLayout& layout = labelLayout();
+    if (layout.lineTexts.isEmpty())
+        return;
+    const int dpi = deviceDpi(painter);
+    if (layout.glyphsFor(LabelFonts::rawFont(painter.font(), dpi), painter.font(), dpi))
+        return;
+    layout.deviceGlyphs = layOutGlyphs(layout.lineTexts, painter.font(), dpi);
+    layout.deviceFont = painter.font();
+    layout.deviceDpi = dpi;
+    layout.deviceGlyphsValid = true;
+}
+
+void ZtShape::drawPrepared(QPainter& painter) const
+{
+    if (!visible)
+        return;
     painter.setFont(labelFont);
     painter.save();
     painter.setPen(shapePen());
@@ -510,17 +623,17 @@ void ZtShape::drawShape(QPainter& painter)
     painter.setRenderHint(QPainter::Antialiasing, true);
     paint(painter);
     painter.restore();
-    if (selected && !locked && visible)
+    if (selected && !locked)
         drawSelection(painter);
 }
 
-void ZtShape::drawSelection(QPainter& painter)
+void ZtShape::drawSelection(QPainter& painter) const
 {
     painter.save();
     QPen pen(QColor(Qt::blue), 0);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    for (const QRectF& square : handleRects())
+    for (const QRectF& square : handles)
         painter.drawRect(drawRect(square));
     const QRectF label = labelRect();
     if (label.width() != 0.0 || label.height() != 0.0) {
@@ -572,19 +685,38 @@ void ZtShape::drawLabelLines(QPainter& painter, const QList<LabelLine>& lines, b
                 painter.drawRect(drawRect(r).adjusted(-margin, -margin, margin, margin));
             return;
         }
-        // Laid out once per change; drawn left-aligned and centred in each line's height.
-        if (layout.prepared.isEmpty()) {
-            for (const QString& text : qAsConst(layout.lineTexts)) {
-                QStaticText prepared(text);
-                prepared.setTextFormat(Qt::PlainText);
-                prepared.prepare(painter.transform(), labelFont);
-                layout.prepared << prepared;
-            }
+        // Laid out once per change; drawn left-aligned and centred in each line's height,
+        // with the font of the drawing thread.
+        const int dpi = deviceDpi(painter);
+        const QRawFont font = LabelFonts::rawFont(painter.font(), dpi);
+        QVector<LineGlyphs> unprepared;
+        const QVector<LineGlyphs>* glyphs = layout.glyphsFor(font, painter.font(), dpi);
+        if (!glyphs) {
+            unprepared = layOutGlyphs(layout.lineTexts, painter.font(), dpi);
+            glyphs = &unprepared;
         }
+        // Lines wholly outside the clip (a band of the picture) are left out; glyphs reach
+        // a little past a line's rectangle.
+        const bool clipped = painter.hasClipping();
+        const QRectF clip = clipped ? painter.clipBoundingRect() : QRectF();
+        const double margin = layout.textHeight / 2;
         for (int k = 0; k < lines.size(); ++k) {
+            if (clipped &&
+                !drawRect(layout.lineRects.at(k)).adjusted(-margin, -margin, margin, margin).intersects(clip))
+                continue;
+            const LineGlyphs& line = glyphs->at(k);
+            if (!line.primary) {
+                const QString& text = layout.lineTexts.at(k);
+                painter.drawText(drawRect(layout.lineRects.at(k)), Qt::AlignLeft | Qt::AlignVCenter, text);
+                continue;
+            }
             const QRectF& r = layout.lineRects.at(k);
             const QPointF topLeft(r.left(), r.top() + (r.height() - layout.textHeight) / 2);
-            painter.drawStaticText(drawPoint(topLeft), layout.prepared.at(k));
+            QGlyphRun run;
+            run.setRawFont(font);
+            run.setGlyphIndexes(line.indexes);
+            run.setPositions(line.positions);
+            painter.drawGlyphRun(drawPoint(topLeft), run);
         }
         return;
     }

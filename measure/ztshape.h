@@ -13,6 +13,8 @@
 #include <QRectF>
 #include <QRegion>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -90,8 +92,13 @@ public:
     QPen shapePen() const;
     // Sizes labelFont for the current zoom: the first step of drawShape.
     void fitLabelFont();
+    // Sizes the label font, refreshes the handles, lays out the label and its glyphs for
+    // the painter, then draws as drawPrepared.
     void drawShape(QPainter& painter);
-    void drawSelection(QPainter& painter);
+    // Draws outline, decoration, label and selection with the font, handles and label
+    // layout the last drawShape left. It only reads the shape, so several threads may
+    // draw one shape at once, each into its own painter.
+    void drawPrepared(QPainter& painter) const;
 
     // Fields, in the order the shape model lists them.
     const int type;
@@ -123,9 +130,12 @@ protected:
     // A point or rectangle in image pixels where the painter draws it.
     static QPointF drawPoint(const QPointF& p);
     static QRectF drawRect(const QRectF& r);
+    // Line `line` of the label block for a text of the width and font height.
+    QRectF labelLineBox(double width, double textHeight, int line) const;
     // The union of the line rectangles, each widened to whole pixels; empty for none.
     QRectF labelLinesRect(const QList<LabelLine>& lines) const;
     // The label block: line k of the list directly above the lines before it, in red.
+    // Reads the shape only (see drawPrepared).
     void drawLabelLines(QPainter& painter, const QList<LabelLine>& lines, bool antialiased = false) const;
     // A line between two points in image pixels.
     static void drawSegment(QPainter& painter, const QPointF& a, const QPointF& b);
@@ -138,8 +148,14 @@ protected:
 
 private:
     struct LabelLayout;
-    // The shown label lines laid out (texts, line rectangles, their union, the prepared
-    // texts), rebuilt only when the points, the label offset, the shown quantities, the
+    struct LineGlyphs;
+    // The handle squares and the dashed label frame of a selected shape.
+    void drawSelection(QPainter& painter) const;
+    // Lays out the glyphs of the label lines for the painter's font and resolution.
+    void prepareLabelGlyphs(const QPainter& painter);
+    static QVector<LineGlyphs> layOutGlyphs(const QStringList& texts, const QFont& font, int dpi);
+    // The shown label lines laid out (texts, line rectangles, their union, the glyphs),
+    // rebuilt only when the points, the label offset, the shown quantities, the
     // font, the unit or the dictionary changed: hit tests of every label run on each
     // mouse move.
     LabelLayout& labelLayout() const;

@@ -18,6 +18,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -513,6 +515,69 @@ private slots:
         s.f.manager.setShapeVisible(s.shape(3), true);
         QCOMPARE(largestDifference(s.throughManager(), s.drawn()) <= rounding, true);
         QVERIFY(s.f.manager.shapeLayer().lastPaintFromLayer());
+    }
+
+    // A full redraw draws horizontal bands of the picture on several threads, each band
+    // every shape reaching into it. Whatever the number of threads and wherever band edges
+    // cross outlines and labels, the picture is the one one thread draws, paint after paint
+    // (zoom, language - with scripts the label font lacks - and flips).
+    void bandsGiveWhatOneThreadGives_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::newRow("2 threads") << 2;
+        QTest::newRow("3 threads") << 3;
+        QTest::newRow("8 threads") << 8;
+    }
+    void bandsGiveWhatOneThreadGives()
+    {
+        QFETCH(int, threads);
+        Scene s;
+        ShapeLayer& layer = s.f.manager.shapeLayer();
+        // With two threads the picture's 11 rows of 64-pixel tiles make four bands; their
+        // first edge is device row 128 (image row 178 at 1:1 in this scene).
+        const auto crosses = [](const QRectF& r) { return r.top() < 178 && r.bottom() > 178; };
+        QVERIFY(std::any_of(s.f.manager.shapes().cbegin(), s.f.manager.shapes().cend(),
+                            [&](ZtShape* shape) { return crosses(shape->labelRect()); }));
+        QVERIFY(std::any_of(s.f.manager.shapes().cbegin(), s.f.manager.shapes().cend(),
+                            [&](ZtShape* shape) { return crosses(shape->boundingRect()); }));
+        TextDictionary scripts = s.f.texts;
+        scripts["ids_sheet5"] = QString::fromUtf8("\xd8\xa7\xd9\x84\xd8\xb7\xd9\x88\xd9\x84");
+        scripts["ids_sheet4"] = QString::fromUtf8("\xe0\xb8\x9e\xe0\xb8\xb7\xe0\xb9\x89\xe0\xb8\x99\xe0\xb8\x97\xe0\xb8\xb5\xe0\xb9\x88");
+        scripts["ids_sheet3"] = QString::fromUtf8("\xe7\x9b\xb4\xe5\xbe\x84");
+        const std::vector<std::function<void()>> changes = {
+            [] {},
+            [&s] { s.f.host.scale = 1.25; },
+            [&s, &scripts] {
+                setTextDictionary(&scripts);
+                s.f.manager.invalidateAll();
+            },
+            [&s] { s.f.manager.flipShapesHorizontally(); },
+            [&s] { s.f.host.scale = 0.8; },
+            [&s] {
+                setTextDictionary(&s.f.texts);
+                s.f.manager.invalidateAll();
+            },
+        };
+        for (int step = 0; step < int(changes.size()); ++step) {
+            changes.at(step)();
+            layer.setThreadCount(threads);
+            const QImage banded = s.throughManager();
+            QVERIFY(layer.lastPaintRedrewAll());
+            QVERIFY(largestDifference(banded, s.drawn()) <= rounding);
+            layer.setThreadCount(1);
+            s.f.manager.invalidateAll();
+            const int difference = largestDifference(banded, s.throughManager());
+            if (difference != 0)
+                QFAIL(qPrintable(QStringLiteral("step %1 differs by %2").arg(step).arg(difference)));
+            // A partial redraw after it is what a full redraw gives.
+            layer.setThreadCount(threads);
+            s.select(step * 7 % 80);
+            const QImage partial = s.throughManager();
+            QVERIFY(!layer.lastPaintRedrewAll());
+            s.f.manager.invalidateAll();
+            QCOMPARE(largestDifference(partial, s.throughManager()), 0);
+        }
+        setTextDictionary(&s.f.texts);
     }
 
     // The calibration line is drawn over the picture on every paint and reports its length.
