@@ -153,6 +153,11 @@ public:
     QMutex recorderMutex;
     QTimer* timeLapseTimer = nullptr;
     QTimer* lightTimer = nullptr;
+    // Held by a kind whose frame road runs on a capture thread for as long as it handles a
+    // frame; the GUI thread takes it to read the frame buffer or change the time-lapse
+    // state, so it never sees a frame half written. Null for kinds that handle frames on
+    // the GUI thread.
+    QMutex* roadMutex = nullptr;
     // The processors of the running mode. Both pointers are read and changed only under
     // processorMutex; the feeding side takes its own share under it and pushes outside it.
     std::shared_ptr<CZtEdfProcessor> edfProcessor;

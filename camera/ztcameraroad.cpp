@@ -283,6 +283,7 @@ void ZtCamera::stopRecording()
 
 void ZtCamera::setAutoCapture(bool on)
 {
+    QMutexLocker lock(roadMutex);
     if (on == timeLapseRunning)
         return;
     timeLapseRunning = on;
@@ -313,6 +314,9 @@ void ZtCamera::setAutoCapture(bool on)
 
 void ZtCamera::timeLapseCapture()
 {
+    // From the timer (GUI thread) the capture thread may be writing the buffer; on the
+    // capture thread the frame road already holds the lock.
+    QMutexLocker lock(onOwnThread(this) ? roadMutex : nullptr);
     if (!timeLapseRunning)
         return;
     const int width = frameHeader.biWidth;
@@ -326,13 +330,17 @@ void ZtCamera::timeLapseCapture()
     const bool take = (total > 0 && timeLapseSeconds < total - step) ||
                       (count > 0 && timeLapseCount < count) || (total <= 0 && count <= 0);
     if (!take) {
+        lock.unlock();
         emit imageAutoCaptured(QImage());
         return;
     }
     ++timeLapseCount;
     timeLapseSeconds += step;
-    emit imageAutoCaptured(frameToImage(frameBuffer, width, height, QImage::Format_RGB888));
-    if ((count > 0 && timeLapseCount >= count) || (total > 0 && timeLapseSeconds >= total - step))
+    const QImage image = frameToImage(frameBuffer, width, height, QImage::Format_RGB888);
+    const bool last = (count > 0 && timeLapseCount >= count) || (total > 0 && timeLapseSeconds >= total - step);
+    lock.unlock();
+    emit imageAutoCaptured(image);
+    if (last)
         emit imageAutoCaptured(QImage());
 }
 

@@ -67,11 +67,16 @@ QRect mirrored(const QRect& rect, bool horizontal, bool vertical, const QSize& f
 
 ZtSCamera::ZtSCamera(const UvcDevice& device, ZTSCMOSCAMERA* enumerator, QObject* parent)
     : ZtCamera(parent), enumerator(enumerator), uvcDevice(device)
-{}
+{
+    // The frame road runs on the streaming thread under the frame lock.
+    roadMutex = &frameMutex;
+}
 
 ZtSCamera::~ZtSCamera()
 {
     closeCamera();
+    setAutoCapture(false);
+    roadMutex = nullptr;
 }
 
 int ZtSCamera::cameraType() const

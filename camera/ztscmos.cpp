@@ -47,6 +47,18 @@ bool ZtSCMOS::openDevice()
     }
     if (shortResolutionList && !resolutions.isEmpty())
         resolutions.removeLast();
+    // A device left in a format the port cannot turn into frames (another program's
+    // choice) streams an offer of the same size, else its first offer.
+    const CaptureFormat current = port->currentFormat();
+    const auto sameFormat = [&current](const CaptureFormat& f) { return f.pixelFormat == current.pixelFormat; };
+    if (std::none_of(formats.cbegin(), formats.cend(), sameFormat)) {
+        bool taken = false;
+        for (int i = 0; !taken && i < formats.size(); ++i)
+            taken = formats[i].width == current.width && formats[i].height == current.height &&
+                    port->setFormat(formats[i]);
+        for (int i = 0; !taken && i < formats.size(); ++i)
+            taken = port->setFormat(formats[i]);
+    }
     return startStream();
 }
 

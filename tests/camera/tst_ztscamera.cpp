@@ -29,7 +29,9 @@ public:
     QSize lastFrame;
     QByteArray topRow;
     QByteArray bottomRow;
+    double timeLapseInterval = 0.0;
     int currentViewKind() const override { return LiveView; }
+    double captureInterval() const override { return timeLapseInterval; }
     void showFrame(const unsigned char* data, int width, int height) override
     {
         ++framesShown;
@@ -430,6 +432,43 @@ private slots:
         // Upright and in RGB order: red is the column, green the row.
         QCOMPARE(QColor(still.pixel(10, 20)).red(), 10);
         QCOMPARE(QColor(still.pixel(10, 20)).green(), 20);
+    }
+
+    void timeLapseTimerTakesWholeFrames()
+    {
+        // Large frames back to back keep the streaming thread inside the frame road most of
+        // the time, while the GUI thread's timer takes the series from the frame buffer.
+        SimulatedDeviceProfile profile = profileOfKind(3);
+        profile.formats = {{FormatRgb24, 1024, 768}};
+        profile.frameIntervalMs = 1;
+        Rig rig(profile);
+        host.timeLapseInterval = 0.002;
+        QCOMPARE(rig.camera->openCamera(), 0);
+        QVERIFY(rig.waitShown(host, 1));
+        QList<QImage> series;
+        connect(rig.camera.get(), &ZtCamera::imageAutoCaptured, rig.camera.get(), [&](QImage image) {
+            if (!image.isNull())
+                series << image;
+        });
+        rig.camera->setAutoCapture(true);
+        const bool enough = QTest::qWaitFor([&] { return series.size() >= 60; }, 20000);
+        rig.camera->setAutoCapture(false);
+        host.timeLapseInterval = 0.0;
+        QVERIFY(enough);
+        // Every image is a whole, upright RGB frame: red is the column, green the row
+        // (the top row repeats the one below it).
+        int torn = 0;
+        for (const QImage& image : series) {
+            QCOMPARE(image.size(), QSize(1024, 768));
+            bool whole = true;
+            for (int y : {0, 1, 100, 383, 384, 600, 767})
+                for (int x : {0, 7, 200, 511, 1023}) {
+                    const QColor c(image.pixel(x, y));
+                    whole = whole && c.red() == (x & 0xFF) && c.green() == (std::max(y, 1) & 0xFF);
+                }
+            torn += whole ? 0 : 1;
+        }
+        QCOMPARE(torn, 0);
     }
 
     void failedOpenLeavesGroup_data()

@@ -167,6 +167,34 @@ private slots:
         device->closeDevice();
     }
 
+    void deviceLeftInAnUndeliverableFormatStreamsOneItOffers()
+    {
+        QTemporaryDir sysfs;
+        FakeV4l2Device fake;
+        // Its current format (the first) is one the port cannot turn into frames.
+        fake.formats = {{V4L2_PIX_FMT_H264, {{32, 16}}}, {V4L2_PIX_FMT_YUYV, {{16, 8}, {32, 16}}}};
+        fake.nodes["/dev/video0"] = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+        const QString dir = sysfs.path() + "/devices/usb1/1-1";
+        writeFile(dir + "/idVendor", "3e5d\n");
+        writeFile(dir + "/idProduct", "2001\n");
+        QDir().mkpath(dir + "/1-1:1.0");
+        QDir().mkpath(sysfs.path() + "/class/video4linux/video0");
+        QFile::link(dir + "/1-1:1.0", sysfs.path() + "/class/video4linux/video0/device");
+
+        ZTSCMOSCAMERAPORT enumerator(
+            std::make_shared<V4l2CapturePort>(MjpegDecoderEntries{}, fake, sysfs.path()));
+        const QVector<UvcDevice> list = enumerator.enumerateDevices();
+        QCOMPARE(list.size(), 1);
+        std::unique_ptr<ZtSCMOS> device = enumerator.createDevice(list[0].path);
+        QVERIFY(device);
+        QCOMPARE(device->frameSize(), QSize(32, 16));
+        QVERIFY(device->openDevice());
+        QVERIFY(device->device()->isStreaming());
+        // The offer of the size it had.
+        QCOMPARE(device->device()->currentFormat(), (CaptureFormat{FormatYuyv, 32, 16}));
+        device->closeDevice();
+    }
+
     void decidesFromThePath_data()
     {
         QTest::addColumn<QString>("path");
