@@ -42,6 +42,9 @@ const int edgeMargin = 3;
 // Shapes whose extents one job of a full redraw finds; bands of the picture per thread
 // drawing it (more bands than threads even out crowded and empty parts).
 const int shapesPerJob = 64;
+// Laying out labels takes Qt's font lock several times a line: beyond this many threads
+// finding the extents mostly waits on it.
+const int extentThreads = 4;
 const int bandsPerThread = 2;
 
 // While it lives, the installed host is replaced by one answering what the host answered
@@ -337,7 +340,7 @@ void ShapeLayer::setThreadCount(int count)
     m_threadCount = std::max(1, count);
 }
 
-void ShapeLayer::runJobs(int count, const std::function<void(int)>& job)
+void ShapeLayer::runJobs(int count, int threads, const std::function<void(int)>& job)
 {
     std::atomic<int> next{0};
     const auto work = [&next, count, &job] {
@@ -347,7 +350,7 @@ void ShapeLayer::runJobs(int count, const std::function<void(int)>& job)
     };
     // Text is drawn on other threads only where the platform's fonts allow it.
     static const bool threadedText = QFontDatabase::supportsThreadedFontRendering();
-    const int helpers = threadedText ? std::min(m_threadCount, count) - 1 : 0;
+    const int helpers = threadedText ? std::min(threads, count) - 1 : 0;
     // The other threads read the zoom, resolution and unit the host answers now.
     std::optional<FixedHost> fixedHost;
     if (helpers > 0) {
@@ -511,7 +514,7 @@ bool ShapeLayer::redrawAll(const QList<ZtShape*>& shapes)
     const qsizetype bytesPerLine = m_image.bytesPerLine();
     const int dotsX = m_image.dotsPerMeterX();
     const int dotsY = m_image.dotsPerMeterY();
-    runJobs(bands, [&](int band) {
+    runJobs(bands, m_threadCount, [&](int band) {
         const int firstRow = rows * band / bands;
         const int endRow = rows * (band + 1) / bands;
         const QRect area(0, firstRow * tileSide, width, std::min(endRow * tileSide, height) - firstRow * tileSide);
@@ -545,7 +548,7 @@ void ShapeLayer::findExtents(const QVector<Entry*>& entries)
     const Target& t = *m_target;
     const QRect whole(QPoint(0, 0), t.deviceSize);
     const int jobs = (entries.size() + shapesPerJob - 1) / shapesPerJob;
-    runJobs(jobs, [&](int job) {
+    runJobs(jobs, std::min(m_threadCount, extentThreads), [&](int job) {
         ExtentDevice device(t.deviceSize, t.dpiX, t.dpiY);
         QPainter recorder(&device);
         recorder.setRenderHints(QPainter::RenderHints(t.hints), true);

@@ -84,9 +84,9 @@ private:
     };
 
     static void drawShapes(QPainter& painter, const QList<ZtShape*>& shapes);
-    // Runs job(0) .. job(count - 1) on the calling thread and up to m_threadCount - 1 of
-    // the pool's, each thread with its own label fonts, and returns when all are done.
-    void runJobs(int count, const std::function<void(int)>& job);
+    // Runs job(0) .. job(count - 1) on the calling thread and up to threads - 1 of the
+    // pool's, each thread with its own label fonts, and returns when all are done.
+    void runJobs(int count, int threads, const std::function<void(int)>& job);
     static Target targetOf(QPainter& painter);
     bool redrawAll(const QList<ZtShape*>& shapes);
     bool redrawChanged(const QList<ZtShape*>& shapes);

@@ -240,13 +240,17 @@ ZtShape::LabelLayout& ZtShape::labelLayout() const
     layout.deviceGlyphsValid = false;
     layout.deviceGlyphs.clear();
     layout.rect = QRectF(0.0, 0.0, 0.0, 0.0);
-    layout.textHeight = QFontMetricsF(LabelFonts::font(labelFont, 0)).height();
     for (const LabelLine& line : qAsConst(layout.lines))
         layout.lineTexts << labelLineText(line.kind, line.index);
-    if (!layout.lineTexts.isEmpty()) {
-        // One layout of each line gives both its width and its glyphs.
+    if (layout.lineTexts.isEmpty()) {
+        layout.textHeight = QFontMetricsF(LabelFonts::font(labelFont, 0)).height();
+    } else {
+        // One layout of each line gives both its width and its glyphs; the primary face
+        // gives the font's height as its metrics do.
         layout.glyphs = layOutGlyphs(layout.lineTexts, labelFont, 0);
-        layout.glyphPixelSize = LabelFonts::rawFont(labelFont, 0).pixelSize();
+        const QRawFont face = LabelFonts::rawFont(labelFont, 0);
+        layout.glyphPixelSize = face.pixelSize();
+        layout.textHeight = face.ascent() + face.descent();
     }
     for (int k = 0; k < layout.lines.size(); ++k) {
         const QRectF r = labelLineBox(layout.glyphs.at(k).advance, layout.textHeight, k);
@@ -593,7 +597,7 @@ void ZtShape::drawShape(QPainter& painter)
     fitLabelFont();
     if (selected && !locked)
         handleRects();
-    painter.setFont(labelFont);
+    useLabelFont(painter);
     prepareLabelGlyphs(painter);
     drawPrepared(painter);
 }
@@ -612,11 +616,19 @@ void ZtShape::prepareLabelGlyphs(const QPainter& painter)
     layout.deviceGlyphsValid = true;
 }
 
+void ZtShape::useLabelFont(QPainter& painter) const
+{
+    // A painter font equal to the label font is kept: text drawn with it finds the font
+    // engine it loaded for the shapes before.
+    if (!(painter.font() == labelFont))
+        painter.setFont(labelFont);
+}
+
 void ZtShape::drawPrepared(QPainter& painter) const
 {
     if (!visible)
         return;
-    painter.setFont(labelFont);
+    useLabelFont(painter);
     painter.save();
     painter.setPen(shapePen());
     painter.setBrush(Qt::NoBrush);

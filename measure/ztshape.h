@@ -151,6 +151,8 @@ private:
     struct LineGlyphs;
     // The handle squares and the dashed label frame of a selected shape.
     void drawSelection(QPainter& painter) const;
+    // Gives the painter the label font.
+    void useLabelFont(QPainter& painter) const;
     // Lays out the glyphs of the label lines for the painter's font and resolution.
     void prepareLabelGlyphs(const QPainter& painter);
     static QVector<LineGlyphs> layOutGlyphs(const QStringList& texts, const QFont& font, int dpi);
