@@ -18,6 +18,7 @@
 #include "shapedrawstate.h"
 #include "ztshape.h"
 
+#include <QFontDatabase>
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
@@ -344,7 +345,9 @@ void ShapeLayer::runJobs(int count, const std::function<void(int)>& job)
         for (int i = next++; i < count; i = next++)
             job(i);
     };
-    const int helpers = std::min(m_threadCount, count) - 1;
+    // Text is drawn on other threads only where the platform's fonts allow it.
+    static const bool threadedText = QFontDatabase::supportsThreadedFontRendering();
+    const int helpers = threadedText ? std::min(m_threadCount, count) - 1 : 0;
     // The other threads read the zoom, resolution and unit the host answers now.
     std::optional<FixedHost> fixedHost;
     if (helpers > 0) {
@@ -478,12 +481,18 @@ bool ShapeLayer::redrawAll(const QList<ZtShape*>& shapes)
         return false;
     m_entries.clear();
     m_entries.reserve(shapes.size());
-    for (ZtShape* shape : shapes)
-        m_entries.insert(shape, Entry{shape, QRect(), false});
+    // Each shape once (threads find the extents of different shapes), and the list in
+    // order for drawing.
     QVector<Entry*> all;
     all.reserve(shapes.size());
+    for (ZtShape* shape : shapes) {
+        if (!m_entries.contains(shape))
+            all.append(&m_entries.insert(shape, Entry{shape, QRect(), false}).value());
+    }
+    QVector<const Entry*> order;
+    order.reserve(shapes.size());
     for (ZtShape* shape : shapes)
-        all.append(&m_entries[shape]);
+        order.append(&m_entries[shape]);
     // Finding the extents also lays out every label and refreshes every handle, so that
     // drawing only reads the shapes.
     findExtents(all);
@@ -518,7 +527,7 @@ bool ShapeLayer::redrawAll(const QList<ZtShape*>& shapes)
         }
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         prepareLayerPainter(painter);
-        for (const Entry* entry : qAsConst(all)) {
+        for (const Entry* entry : qAsConst(order)) {
             if (entry->extent.intersects(area))
                 entry->shape->drawPrepared(painter);
         }
