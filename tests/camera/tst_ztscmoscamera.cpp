@@ -65,6 +65,25 @@ QByteArray unitDescriptors(const QVector<QPair<int, QByteArray>>& units)
     return d;
 }
 
+// The sysfs entries of one of the maker's cameras as node video0, and a device object made
+// from it through the V4L2 port over the fake kernel.
+std::unique_ptr<ZtSCMOS> makerDeviceOnV4l2(const QTemporaryDir& sysfs, FakeV4l2Device& fake,
+                                            const QByteArray& product, const QByteArray& descriptors = {})
+{
+    fake.nodes["/dev/video0"] = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
+    const QString dir = sysfs.path() + "/devices/usb1/1-1";
+    writeFile(dir + "/idVendor", "3e5d\n");
+    writeFile(dir + "/idProduct", product + "\n");
+    if (!descriptors.isEmpty())
+        writeFile(dir + "/descriptors", descriptors);
+    QDir().mkpath(dir + "/1-1:1.0");
+    QDir().mkpath(sysfs.path() + "/class/video4linux/video0");
+    QFile::link(dir + "/1-1:1.0", sysfs.path() + "/class/video4linux/video0/device");
+    ZTSCMOSCAMERAPORT enumerator(std::make_shared<V4l2CapturePort>(MjpegDecoderEntries{}, fake, sysfs.path()));
+    const QVector<UvcDevice> list = enumerator.enumerateDevices();
+    return list.size() == 1 ? enumerator.createDevice(list[0].path) : nullptr;
+}
+
 } // namespace
 
 class TestZtSCMOSCamera : public QObject
@@ -136,22 +155,12 @@ private slots:
         QTemporaryDir sysfs;
         FakeV4l2Device fake;
         fake.formats = {{V4L2_PIX_FMT_YUYV, {{16, 8}, {32, 16}}}};
-        fake.nodes["/dev/video0"] = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
-        const QString dir = sysfs.path() + "/devices/usb1/1-1";
-        writeFile(dir + "/idVendor", "3e5d\n");
-        writeFile(dir + "/idProduct", "3701\n"); // a model of sensor profile 7
-        // The register unit comes first in the descriptors: units are found by GUID.
-        writeFile(dir + "/descriptors", unitDescriptors({{6, ZTSCMOSXUPORT::registerUnitGuid()},
-                                                         {4, ZTSCMOSXUPORT::controlUnitGuid()}}));
-        QDir().mkpath(dir + "/1-1:1.0");
-        QDir().mkpath(sysfs.path() + "/class/video4linux/video0");
-        QFile::link(dir + "/1-1:1.0", sysfs.path() + "/class/video4linux/video0/device");
-
-        ZTSCMOSCAMERAPORT enumerator(
-            std::make_shared<V4l2CapturePort>(MjpegDecoderEntries{}, fake, sysfs.path()));
-        const QVector<UvcDevice> list = enumerator.enumerateDevices();
-        QCOMPARE(list.size(), 1);
-        std::unique_ptr<ZtSCMOS> device = enumerator.createDevice(list[0].path);
+        // A model of sensor profile 7. The register unit comes first in the descriptors:
+        // units are found by GUID.
+        std::unique_ptr<ZtSCMOS> device =
+            makerDeviceOnV4l2(sysfs, fake, "3701",
+                              unitDescriptors({{6, ZTSCMOSXUPORT::registerUnitGuid()},
+                                               {4, ZTSCMOSXUPORT::controlUnitGuid()}}));
         QVERIFY(device && device->hasSensorProfile());
         QVERIFY(device->openDevice());
         QVERIFY(device->setExposure(10000));
@@ -173,19 +182,7 @@ private slots:
         FakeV4l2Device fake;
         // Its current format (the first) is one the port cannot turn into frames.
         fake.formats = {{V4L2_PIX_FMT_H264, {{32, 16}}}, {V4L2_PIX_FMT_YUYV, {{16, 8}, {32, 16}}}};
-        fake.nodes["/dev/video0"] = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING;
-        const QString dir = sysfs.path() + "/devices/usb1/1-1";
-        writeFile(dir + "/idVendor", "3e5d\n");
-        writeFile(dir + "/idProduct", "2001\n");
-        QDir().mkpath(dir + "/1-1:1.0");
-        QDir().mkpath(sysfs.path() + "/class/video4linux/video0");
-        QFile::link(dir + "/1-1:1.0", sysfs.path() + "/class/video4linux/video0/device");
-
-        ZTSCMOSCAMERAPORT enumerator(
-            std::make_shared<V4l2CapturePort>(MjpegDecoderEntries{}, fake, sysfs.path()));
-        const QVector<UvcDevice> list = enumerator.enumerateDevices();
-        QCOMPARE(list.size(), 1);
-        std::unique_ptr<ZtSCMOS> device = enumerator.createDevice(list[0].path);
+        std::unique_ptr<ZtSCMOS> device = makerDeviceOnV4l2(sysfs, fake, "2001");
         QVERIFY(device);
         QCOMPARE(device->frameSize(), QSize(32, 16));
         QVERIFY(device->openDevice());
