@@ -9,6 +9,13 @@
 // drawing reaches into it is drawn again, in list order and unclipped, into a scratch image
 // whose damaged part was cleared; that part is then copied into the picture. Drawn the same
 // way at the same places, those pixels are the ones drawing every shape gives.
+//
+// A full redraw (a zoom or language change) first finds every shape's extent on a few
+// threads, which also lays out the labels and refreshes the handles; then threads draw
+// horizontal bands of the picture, each through its own image over the picture's pixels
+// and clipped to its band, drawing every shape reaching into the band in list order with
+// the shape only read. Device coordinates are those of the whole picture, so a band's
+// pixels are the ones one painter gives.
 #include "shapelayer.h"
 
 #include "exactcompare.h"

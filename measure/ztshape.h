@@ -69,7 +69,8 @@ public:
     virtual double distance() const;
     // Draws outline, decoration and label with the painter drawShape prepared. A
     // manager's kept picture draws a shape again when the manager marks it changed (every
-    // edit through the manager does), wherever its drawing reaches.
+    // edit through the manager does), wherever its drawing reaches. It must only read
+    // the shape: a full redraw of the picture draws bands of it on several threads at once.
     virtual void paint(QPainter& painter) const = 0;
     virtual QPointF position() const;
 
