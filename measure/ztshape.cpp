@@ -102,8 +102,12 @@ QVector<ZtShape::LineGlyphs> ZtShape::layOutGlyphs(const QStringList& texts, con
     for (const QString& text : texts) {
         LineGlyphs line;
         QTextLayout layout(text, LabelFonts::font(font, dpi));
+        // Shaped with the primary face of this thread, the layout finds its fonts without
+        // Qt's font lock; it gives the glyphs and advances the font gives.
+        if (primary.isValid())
+            layout.setRawFont(primary);
         layout.setTextOption(option);
-        layout.setCacheEnabled(false);
+        layout.setCacheEnabled(true);
         layout.beginLayout();
         QTextLine textLine = layout.createLine();
         if (textLine.isValid()) {
