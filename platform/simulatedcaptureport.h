@@ -21,6 +21,18 @@ struct SimulatedProperty
     int flags = capture::FlagManual;
 };
 
+// A property with a step of one, as device tables in tests write it.
+inline SimulatedProperty simulatedProperty(int lo, int hi, int def, int value,
+                                           int caps = capture::FlagManual,
+                                           int flags = capture::FlagManual)
+{
+    SimulatedProperty p;
+    p.range = {lo, hi, 1, def, caps};
+    p.value = value;
+    p.flags = flags;
+    return p;
+}
+
 struct SimulatedCommand
 {
     int value = 0;

@@ -44,11 +44,7 @@ public:
 
 SimulatedProperty prop(int lo, int hi, int def, int value, int caps = FlagManual, int flags = FlagManual)
 {
-    SimulatedProperty p;
-    p.range = {lo, hi, 1, def, caps};
-    p.value = value;
-    p.flags = flags;
-    return p;
+    return simulatedProperty(lo, hi, def, value, caps, flags);
 }
 
 // The USB identifiers of a device of the kind, without a sensor profile.
