@@ -35,6 +35,28 @@ inline std::unique_ptr<ZtShape> makeShapeOfType(int type, const QList<QPointF>& 
     return shape;
 }
 
+// What the hit test of a shape of the type answers at the point as made, once locked and
+// once hidden (a locked or hidden shape is never hit).
+struct HitAnswers
+{
+    bool plain = false;
+    bool locked = false;
+    bool hidden = false;
+};
+
+inline HitAnswers hitAnswers(int type, const QList<QPointF>& points, const QPointF& point)
+{
+    HitAnswers answers;
+    std::unique_ptr<ZtShape> shape = makeShapeOfType(type, points);
+    answers.plain = shape->hitTest(point);
+    shape->locked = true;
+    answers.locked = shape->hitTest(point);
+    shape->locked = false;
+    shape->visible = false;
+    answers.hidden = shape->hitTest(point);
+    return answers;
+}
+
 namespace PaintCheck {
 
 // The shape drawn on a white image of the size, at the zoom (the image grows with it).

@@ -313,10 +313,10 @@ private slots:
         QFETCH(QPointF, point);
         QFETCH(bool, hit);
         MeasureFixture fixture;
-        std::unique_ptr<ZtShape> shape = makeShapeOfType(type, points);
-        QCOMPARE(shape->hitTest(point), hit);
-        shape->visible = false;
-        QVERIFY(!shape->hitTest(point));
+        const HitAnswers answers = hitAnswers(type, points, point);
+        QCOMPARE(answers.plain, hit);
+        QVERIFY(!answers.locked);
+        QVERIFY(!answers.hidden);
     }
 
     // Drawn with the tools: the point following the pointer is projected while it moves.
