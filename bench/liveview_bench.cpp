@@ -98,8 +98,8 @@ double libraryFirstFrameMs(SdkFunctionTable& table, const SdkDeviceRecord& recor
     return ms;
 }
 
-// The library's pull runs on the GUI thread; its share is measured apart, since a
-// simulated camera renders its picture there while a real one only copies.
+// The library's pull runs on the GUI thread; its share (a copy of the finished frame) is
+// measured apart from the program's own.
 double pullCpuSeconds = 0.0;
 SdkCam_PullImageFn* libraryPull = nullptr;
 

@@ -3,8 +3,8 @@
 // specimen's tiles drawn beforehand, as in a running camera; the goals are 3 ms at
 // 1920x1080 and 10 ms at 3840x2160 of one core. CameraFrame: one frame of a camera in
 // stepped mode through the library (render, measurements, callback, pull); the stage
-// stands still, so the camera keeps the scene, draws the rows its measurements read and
-// the pull draws the frame's sensor over the kept scene into the caller's buffer.
+// stands still, so the camera keeps the scene and its worker draws the frame's sensor over
+// it, in bands on a few threads; the pull copies the finished frame.
 // RenderStillField: that drawing alone. DrawTile: one tile of the specimen, what a first frame pays per tile
 // it needs.
 #include "raveradhooks.h"

@@ -31,8 +31,8 @@ double threadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-// The library's pull runs on the GUI thread; its share is measured apart, since a
-// simulated camera renders its picture there while a real one only copies.
+// The library's pull runs on the GUI thread; its share (a copy of the finished frame) is
+// measured apart from the program's own.
 double pullCpuSeconds = 0.0;
 SdkCam_PullImageFn* libraryPull = nullptr;
 

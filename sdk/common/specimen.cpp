@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -598,6 +599,29 @@ void renderFrame(const FrameRequest& request, uint8_t* frame, int64_t stride, Sc
         rows = nullptr;
     FrameJob job(request, frame, stride, scene, rows);
     job.run();
+}
+
+void renderHeldScene(const FrameRequest& request, uint8_t* frame, int64_t stride, const SceneCache& scene,
+                     int bands)
+{
+    bands = std::clamp(bands, 1, std::max(1, request.height));
+    auto drawBand = [&](int band) {
+        SceneCache own = scene;
+        if (bands == 1) {
+            renderFrame(request, frame, stride, &own);
+            return;
+        }
+        const int64_t height = std::max(0, request.height);
+        std::vector<uint8_t> rows(size_t(height), 0);
+        std::fill(rows.begin() + height * band / bands, rows.begin() + height * (band + 1) / bands, uint8_t(1));
+        renderFrame(request, frame, stride, &own, &rows);
+    };
+    std::vector<std::thread> helpers;
+    for (int band = 1; band < bands; ++band)
+        helpers.emplace_back(drawBand, band);
+    drawBand(0);
+    for (std::thread& t : helpers)
+        t.join();
 }
 
 double specimenDepth(double x, double y)

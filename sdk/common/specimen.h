@@ -88,6 +88,12 @@ private:
 void renderFrame(const FrameRequest& request, uint8_t* frame, int64_t stride, SceneCache* scene = nullptr,
                  const std::vector<uint8_t>* rows = nullptr);
 
+// Renders a frame whose field `scene` already holds, split into `bands` bands of rows drawn
+// at once: the calling thread draws the first, helper threads the others, each from its own
+// copy of the scene, which stays as it is. The bytes are those of renderFrame.
+void renderHeldScene(const FrameRequest& request, uint8_t* frame, int64_t stride, const SceneCache& scene,
+                     int bands);
+
 // Depth of the specimen's surface at a specimen position, in the units of
 // FrameRequest::focus (micrometres). A region is sharp when focus equals its depth.
 double specimenDepth(double x, double y);

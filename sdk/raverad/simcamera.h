@@ -124,16 +124,12 @@ public:
     int fieldOfView(double* left, double* top, double* pixel) const;
 
 private:
-    struct Deferred;
     struct Frame {
         std::vector<uint8_t> pixels;
         int width = 0, height = 0;
         int64_t stride = 0;
         uint32_t sequence = 0;
         bool fresh = false; // not pulled yet
-        // Set: the pull draws the frame from a kept scene, and `pixels` holds only the rows
-        // the measurements read.
-        std::shared_ptr<const Deferred> deferred;
     };
     struct Correction { // flat field or fixed pattern
         bool enabled = false, captured = false;

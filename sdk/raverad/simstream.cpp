@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace raverad {
 
@@ -31,6 +32,16 @@ void whiteGains(int temperature, int tint, double gains[3])
     gains[0] = t;
     gains[1] = n;
     gains[2] = 1 / t;
+}
+
+// Threads that draw a frame over a kept scene: a few of the cores, and only the calling
+// thread for small frames, where helpers cost more than they save.
+int sceneBands(const standin::FrameRequest& q)
+{
+    if (int64_t(q.width) * q.height < int64_t(1) << 20)
+        return 1;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return int(std::clamp(cores / 2, 1u, 4u));
 }
 
 } // namespace
@@ -433,16 +444,6 @@ SimCamera::Setup SimCamera::setupLocked(bool still, int stillIndex) const
     return s;
 }
 
-// A frame whose drawing waits for the pull: what it takes to draw it then, exactly as the
-// worker would have.
-struct SimCamera::Deferred {
-    standin::FrameRequest request;
-    standin::SceneCache scene; // shares the kept scene, which stays as it is
-    standin::ImageControls controls;
-    bool stamp = false;
-    uint32_t sequence = 0;
-};
-
 void SimCamera::render(const Setup& setup, Frame& frame, Stats* stats, standin::SceneCache* scene)
 {
     const standin::FrameRequest& q = setup.request;
@@ -451,36 +452,17 @@ void SimCamera::render(const Setup& setup, Frame& frame, Stats* stats, standin::
     frame.stride = sdkFrameStride(q.width);
     frame.pixels.resize(size_t(frame.stride) * size_t(q.height));
     frame.sequence = setup.sequence;
-    frame.deferred.reset();
     uint8_t* pixels = frame.pixels.data();
-    if (stats && scene && standin::SceneCache::keeps(q)) {
-        // The sensor rows the measurements read are drawn now, and the scene is kept; the
-        // pull draws the whole frame from it straight into the caller's buffer, so a frame
-        // is written once instead of drawn, then copied.
-        std::vector<uint8_t> rows(size_t(q.height), 0);
-        const int step = standin::sampleStep(int64_t(q.width) * q.height);
-        for (int m = 0; m < q.height; m += step) // the histogram's rows, in memory order
-            rows[size_t(setup.vflip ? m : q.height - 1 - m)] = 1;
-        const bool measured[3] = {setup.measureExposure, setup.measureWhite, setup.measureBlack};
-        const Rect kinds[3] = {Rect::AutoExposure, Rect::WhiteBalance, Rect::BlackBalance};
-        for (int k = 0; k < 3; ++k) {
-            int region[4], regionStep = 1;
-            if (measured[k] &&
-                standin::measuredRegion(q.width, q.height, setup.rects[int(kinds[k])], region, regionStep))
-                for (int y = region[1]; y <= region[3]; y += regionStep)
-                    rows[size_t(y)] = 1;
-        }
-        standin::renderFrame(q, pixels, frame.stride, scene, &rows);
-        auto deferred = std::make_shared<Deferred>();
-        deferred->request = q;
-        deferred->scene = *scene;
-        deferred->controls = setup.controls;
-        deferred->stamp = setup.stamp;
-        deferred->sequence = setup.sequence;
-        frame.deferred = std::move(deferred);
-    } else {
+    // The whole frame is drawn here, on the library's threads, into the worker's own buffer;
+    // the pull then only copies the latest finished frame, as a real camera's does.
+    if (scene && scene->holds(q))
+        standin::renderHeldScene(q, pixels, frame.stride, *scene, sceneBands(q));
+    else
         standin::renderFrame(q, pixels, frame.stride, scene);
-    }
+    const int64_t used = 3 * int64_t(q.width);
+    if (frame.stride > used) // the row padding is zero, whatever this buffer held before
+        for (int y = 0; y < q.height; ++y)
+            std::memset(pixels + y * frame.stride + used, 0, size_t(frame.stride - used));
     if (stats) { // as the sensor saw it, before the image controls
         histogram(pixels, q.width, q.height, frame.stride, stats->histogram);
         const int* ae = setup.rects[int(Rect::AutoExposure)];
@@ -496,8 +478,7 @@ void SimCamera::render(const Setup& setup, Frame& frame, Stats* stats, standin::
                 standin::channelMeans(pixels, q.width, q.height, frame.stride,
                                       setup.rects[int(Rect::BlackBalance)], setup.hflip, setup.vflip);
     }
-    if (!frame.deferred)
-        finishPicture(pixels, frame.stride, setup.request, setup.controls, setup.stamp, setup.sequence);
+    finishPicture(pixels, frame.stride, setup.request, setup.controls, setup.stamp, setup.sequence);
 }
 
 void SimCamera::finishPicture(uint8_t* pixels, int64_t stride, const standin::FrameRequest& q,
@@ -721,19 +702,7 @@ int SimCamera::pullImage(void* frame, int bits, int* width, int* height)
     if (frame) {
         if (!m_front.fresh)
             return kNoFrame;
-        if (m_front.deferred) {
-            const Deferred& d = *m_front.deferred;
-            auto* out = static_cast<uint8_t*>(frame);
-            standin::SceneCache scene = d.scene; // held: only the sensor is drawn
-            standin::renderFrame(d.request, out, m_front.stride, &scene);
-            finishPicture(out, m_front.stride, d.request, d.controls, d.stamp, d.sequence);
-            const int64_t used = 3 * int64_t(m_front.width);
-            if (m_front.stride > used) // the row padding as a copied frame has it
-                for (int y = 0; y < m_front.height; ++y)
-                    std::memset(out + y * m_front.stride + used, 0, size_t(m_front.stride - used));
-        } else {
-            standin::copyFrame(frame, m_front.pixels.data(), size_t(m_front.stride) * size_t(m_front.height));
-        }
+        standin::copyFrame(frame, m_front.pixels.data(), size_t(m_front.stride) * size_t(m_front.height));
         m_front.fresh = false;
     }
     if (width)

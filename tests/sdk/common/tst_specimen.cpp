@@ -338,6 +338,45 @@ private slots:
         QVERIFY(fromCopy.bytes == whole.bytes);
     }
 
+    // A frame over a kept scene drawn in bands on several threads gives the bytes of drawing
+    // it whole, whatever the split (more bands than rows included), and the scene stays.
+    void bandsOverAKeptScene_data()
+    {
+        QTest::addColumn<int>("bands");
+        QTest::addColumn<bool>("vflip");
+        QTest::addColumn<bool>("mono");
+        QTest::newRow("one") << 1 << false << false;
+        QTest::newRow("two, flipped") << 2 << true << false;
+        QTest::newRow("three, mono") << 3 << false << true;
+        QTest::newRow("seven, flipped") << 7 << true << false;
+        QTest::newRow("more than rows") << 50 << false << false;
+        QTest::newRow("none asked") << 0 << false << false;
+    }
+    void bandsOverAKeptScene()
+    {
+        QFETCH(int, bands);
+        QFETCH(bool, vflip);
+        QFETCH(bool, mono);
+        FrameRequest r = request(150, 37);
+        r.noiseSeed = 11;
+        r.sensorSeed = 12;
+        r.fixedPattern = 3;
+        r.hotPixels = 60;
+        r.hotLevel = 220;
+        r.vignetting = 0.4;
+        r.vflip = vflip;
+        r.mono = mono;
+        standin::SceneCache scene;
+        Frame first(r.width, r.height);
+        standin::renderFrame(r, first.bytes.data(), first.stride, &scene);
+        ++r.noiseSeed; // the next frame, over the same field
+        QVERIFY(scene.holds(r));
+        Frame banded(r.width, r.height);
+        standin::renderHeldScene(r, banded.bytes.data(), banded.stride, scene, bands);
+        QVERIFY(banded.bytes == render(r).bytes);
+        QVERIFY(scene.holds(r));
+    }
+
     void shadingDarkensTheCorners()
     {
         FrameRequest r = request(160, 120);

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 
 using namespace RaveradTest;
@@ -34,6 +36,21 @@ void histogramCallback(const float* a1, const float* a2, const float* a3, const 
 }
 
 using Stream = StreamingCamera;
+
+// Green mean of each quarter of the frame's rows, leaving out the top row with the number.
+std::array<double, 4> quarterMeans(const FrameBuffer& frame)
+{
+    std::array<double, 4> means{};
+    for (int q = 0; q < 4; ++q) {
+        double sum = 0;
+        int64_t count = 0;
+        for (int y = frame.height * q / 4; y < frame.height * (q + 1) / 4 && y < frame.height - 1; ++y)
+            for (int x = 0; x < frame.width; ++x, ++count)
+                sum += frame.bytes[size_t(y * frame.stride + 3 * x + 1)];
+        means[size_t(q)] = sum / double(std::max<int64_t>(count, 1));
+    }
+    return means;
+}
 
 } // namespace
 
@@ -123,6 +140,63 @@ private slots:
         QCOMPARE(rvd().Step(s.h, 3), 3);
         QCOMPARE(stampOf(*pullFrame(s.h)), 8u);
         QCOMPARE(rvd().Step(s.h, -1), SDK_E_INVALIDARG);
+    }
+
+    // While the camera draws frames as fast as it can and another thread keeps switching the
+    // exposure, every pulled frame is one whole frame: all four quarters of its rows (the
+    // bands a frame this large is drawn in) show one and the same exposure.
+    void freeRunningPullsGiveWholeFrames()
+    {
+        QVERIFY(rvd().configure("camera color resolution=1024x1024 fps=1000\n"));
+        Stream s(0);
+        QVERIFY(s.h);
+        const uint32_t exposures[2] = {2000, 9000};
+        std::array<double, 4> expected[2];
+        for (int e = 0; e < 2; ++e) {
+            QCOMPARE(rvd().Rvd_put_ExpoTime(s.h, exposures[e]), SDK_S_OK);
+            QCOMPARE(rvd().Step(s.h, 2), 2);
+            auto frame = pullFrame(s.h);
+            QVERIFY(frame);
+            expected[e] = quarterMeans(*frame);
+        }
+        for (int q = 0; q < 4; ++q)
+            QVERIFY(expected[1][size_t(q)] > expected[0][size_t(q)] + 20);
+
+        std::atomic<bool> switching{true};
+        std::thread switcher([&] {
+            for (int i = 0; switching; ++i) {
+                rvd().Rvd_put_ExpoTime(s.h, exposures[i % 2]);
+                std::this_thread::sleep_for(std::chrono::microseconds(700));
+            }
+        });
+        rvd().SetStepped(0);
+        FrameBuffer frame(1024, 1024);
+        int seen[2] = {0, 0};
+        QElapsedTimer running;
+        running.start();
+        while (running.elapsed() < 30000 && (seen[0] + seen[1] < 40 || !seen[0] || !seen[1])) {
+            int w = 0, h = 0;
+            if (rvd().Rvd_PullImage(s.h, frame.data(), 24, &w, &h) != SDK_S_OK) {
+                std::this_thread::yield();
+                continue;
+            }
+            const std::array<double, 4> means = quarterMeans(frame);
+            const int e = std::abs(means[0] - expected[0][0]) < std::abs(means[0] - expected[1][0]) ? 0 : 1;
+            for (int q = 0; q < 4; ++q)
+                if (std::abs(means[size_t(q)] - expected[e][size_t(q)]) > 3) {
+                    switching = false;
+                    switcher.join();
+                    QFAIL(qPrintable(QStringLiteral("quarter %1 of frame %2: %3, not %4")
+                                         .arg(q)
+                                         .arg(stampOf(frame))
+                                         .arg(means[size_t(q)])
+                                         .arg(expected[e][size_t(q)])));
+                }
+            ++seen[e];
+        }
+        switching = false;
+        switcher.join();
+        QVERIFY(seen[0] > 0 && seen[1] > 0);
     }
 
     void stepsAreForOtherThreads()
