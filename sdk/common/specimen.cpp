@@ -12,8 +12,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace standin {
@@ -617,8 +618,13 @@ void renderHeldScene(const FrameRequest& request, uint8_t* frame, int64_t stride
         renderFrame(request, frame, stride, &own, &rows);
     };
     std::vector<std::thread> helpers;
-    for (int band = 1; band < bands; ++band)
-        helpers.emplace_back(drawBand, band);
+    for (int band = 1; band < bands; ++band) {
+        try {
+            helpers.emplace_back(drawBand, band);
+        } catch (const std::system_error&) { // no thread to be had: this one draws the band
+            drawBand(band);
+        }
+    }
     drawBand(0);
     for (std::thread& t : helpers)
         t.join();

@@ -53,6 +53,19 @@ FrameRequest request(int w = 160, int h = 120)
     return r;
 }
 
+// A request with the whole sensor model on: noise, fixed pattern, hot pixels, shading.
+FrameRequest wholeSensor(int w, int h)
+{
+    FrameRequest r = request(w, h);
+    r.noiseSeed = 5;
+    r.sensorSeed = 9;
+    r.fixedPattern = 2;
+    r.hotPixels = 40;
+    r.hotLevel = 250;
+    r.vignetting = 0.3;
+    return r;
+}
+
 double detail(const Frame& f)
 {
     double s = 0;
@@ -263,13 +276,7 @@ private slots:
     // the kept scene, and a new field, focus, colour mode or size drawn anew.
     void keptSceneGivesTheWholeFrames()
     {
-        FrameRequest r = request(200, 90);
-        r.noiseSeed = 5;
-        r.sensorSeed = 9;
-        r.fixedPattern = 2;
-        r.hotPixels = 40;
-        r.hotLevel = 250;
-        r.vignetting = 0.3;
+        FrameRequest r = wholeSensor(200, 90);
         standin::SceneCache scene;
         const auto changes = std::vector<std::function<void(FrameRequest&)>>{
             [](FrameRequest&) {},
@@ -357,13 +364,7 @@ private slots:
         QFETCH(int, bands);
         QFETCH(bool, vflip);
         QFETCH(bool, mono);
-        FrameRequest r = request(150, 37);
-        r.noiseSeed = 11;
-        r.sensorSeed = 12;
-        r.fixedPattern = 3;
-        r.hotPixels = 60;
-        r.hotLevel = 220;
-        r.vignetting = 0.4;
+        FrameRequest r = wholeSensor(150, 37);
         r.vflip = vflip;
         r.mono = mono;
         standin::SceneCache scene;
