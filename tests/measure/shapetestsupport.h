@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,20 @@ inline HitAnswers hitAnswers(int type, const QList<QPointF>& points, const QPoin
     shape->visible = false;
     answers.hidden = shape->hitTest(point);
     return answers;
+}
+
+// The check of one row of a hit table (type, points, point, hit): the answer as made, and
+// none once locked or hidden.
+inline void verifyHitRow()
+{
+    QFETCH(int, type);
+    QFETCH(QList<QPointF>, points);
+    QFETCH(QPointF, point);
+    QFETCH(bool, hit);
+    const HitAnswers answers = hitAnswers(type, points, point);
+    QCOMPARE(answers.plain, hit);
+    QVERIFY(!answers.locked);
+    QVERIFY(!answers.hidden);
 }
 
 namespace PaintCheck {

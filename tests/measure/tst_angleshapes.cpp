@@ -206,15 +206,8 @@ private slots:
     }
     void hits()
     {
-        QFETCH(int, type);
-        QFETCH(Points, points);
-        QFETCH(QPointF, point);
-        QFETCH(bool, hit);
         MeasureFixture fixture;
-        const HitAnswers answers = hitAnswers(type, points, point);
-        QCOMPARE(answers.plain, hit);
-        QVERIFY(!answers.locked);
-        QVERIFY(!answers.hidden);
+        verifyHitRow();
     }
 
     // Mirroring keeps the angle; the angle follows its points.

@@ -348,15 +348,8 @@ private slots:
     }
     void hits()
     {
-        QFETCH(int, type);
-        QFETCH(Points, points);
-        QFETCH(QPointF, point);
-        QFETCH(bool, hit);
         MeasureFixture fixture;
-        const HitAnswers answers = hitAnswers(type, points, point);
-        QCOMPARE(answers.plain, hit);
-        QVERIFY(!answers.locked);
-        QVERIFY(!answers.hidden);
+        verifyHitRow();
     }
 
     void pairsDrawnWithTheTools()
