@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
+#include "simulatedprogram.h"
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
@@ -124,12 +125,8 @@ private:
 
 void TestCameraPaths::initTestCase()
 {
-    QVERIFY(loadSdkLibraries(&table, appDirectory()));
-    QString missing;
-    QVERIFY2(rvd().load(&missing), qPrintable(missing));
-    loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
-    setTextDictionary(&dictionary);
-    applyScreenDpi(96);
+    const QString failed = startWithSimulatedCameras(table, dictionary);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void TestCameraPaths::init()
