@@ -1,11 +1,16 @@
 // The whole program path, offscreen: the main window with the simulated libraries, the
-// 3840 x 2160 colour camera at 30 frames a second opened through the control panel's
-// camera list, all its panels shown and the histogram panel open, streaming for ten
-// seconds. Before the last line:
+// 3840 x 2160 colour camera at 30 frames a second (--fps N for another rate) opened
+// through the control panel's camera list, all its panels shown and the histogram panel
+// open, streaming for ten seconds. Printed after the open:
 //   open ms T, stream starts N, sdk calls K
 // (T from the click to the first frame shown, N the stream starts and K the library calls
 // of the open in the library's call log), and last:
+//   process cpu per shown frame ms T
 //   produced P, shown S, dropped D, max pending M, gui cpu C%
+// (T the whole process's processor time over the shown frames; dropped counts image
+// events merged into a waiting one, pulls of no new frame and pictures replaced before
+// the GUI thread took them; M the most notices of a new picture that waited for the GUI
+// thread), after a line with the frame thread's load and its part inside the pull.
 // A first line gives the library's own time from opening the device to its first frame.
 //
 // `liveview_bench edf [S]` and `liveview_bench stitch [S]` run a processing mode instead:
@@ -26,6 +31,8 @@
 #include "zthistpanel.h"
 #include "ztucamera.h"
 
+#include "livebenchclocks.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,20 +48,13 @@
 
 namespace {
 
-double threadCpuSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 class CountingWindow : public MainWindow
 {
 public:
     quint64 shown = 0;
-    void showFrame(const unsigned char* data, int width, int height) override
+    void showPicture(const QImage& picture) override
     {
-        MainWindow::showFrame(data, width, height);
+        MainWindow::showPicture(picture);
         ++shown;
     }
 };
@@ -98,32 +98,13 @@ double libraryFirstFrameMs(SdkFunctionTable& table, const SdkDeviceRecord& recor
     return ms;
 }
 
-// The library's pull runs on the GUI thread; its share (a copy of the finished frame) is
-// measured apart from the program's own.
-double pullCpuSeconds = 0.0;
-SdkCam_PullImageFn* libraryPull = nullptr;
-
-int timedPull(SdkHandle h, void* frame, int bitsPerPixel, int* width, int* height)
+// Runs the event loop for `seconds`; the wall time and the processor times spent.
+LiveBench::Clocks runEventLoop(QApplication& app, int seconds)
 {
-    const double start = threadCpuSeconds();
-    const int status = libraryPull(h, frame, bitsPerPixel, width, height);
-    pullCpuSeconds += threadCpuSeconds() - start;
-    return status;
-}
-
-// Runs the event loop for `seconds`; the wall time and the GUI thread's processor time.
-struct TimedRun {
-    double wall = 0;
-    double cpu = 0;
-};
-TimedRun runEventLoop(QApplication& app, int seconds)
-{
-    const double cpu0 = threadCpuSeconds();
-    QElapsedTimer clock;
-    clock.start();
+    const LiveBench::Clocks start = LiveBench::Clocks::now();
     QTimer::singleShot(seconds * 1000, &app, &QCoreApplication::quit);
     app.exec();
-    return {double(clock.nsecsElapsed()) / 1e9, threadCpuSeconds() - cpu0};
+    return LiveBench::Clocks::now() - start;
 }
 
 // A processing mode on the opened camera for `seconds`; prints its one line.
@@ -146,7 +127,8 @@ int runProcessing(QApplication& app, CountingWindow& window, ZtUCamera* camera, 
     while (results == 0 && warm.elapsed() < 30000)
         app.processEvents(QEventLoop::WaitForMoreEvents, 5);
     const quint64 results0 = results, shown0 = window.shown;
-    const auto [wall, cpu] = runEventLoop(app, seconds);
+    const LiveBench::Clocks spent = runEventLoop(app, seconds);
+    const double wall = spent.wall, cpu = spent.gui;
     const double rate = double(results - results0) / wall;
     const double fps = double(window.shown - shown0) / wall;
     action->trigger();
@@ -162,6 +144,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int fps = LiveBench::takeFramesPerSecond(argc, argv);
     QApplication app(argc, argv);
     int seconds = 10;
     int mode = -1; // 0 stitching, 1 depth of field, -1 the live view alone
@@ -179,16 +162,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "liveview_bench: the camera libraries were not found in %s\n", MIRELVA_APP_DIR);
         return 1;
     }
-    libraryPull = table.Cam_PullImage.get();
-    table.Cam_PullImage.set(&timedPull);
+    LiveBench::timePulls(table);
     auto configure = reinterpret_cast<RvdSimConfigureFn*>(table.cameraLibrary->resolve("RvdSim_Configure"));
     auto clearLog = reinterpret_cast<RvdSimClearLogFn*>(table.cameraLibrary->resolve("RvdSim_ClearLog"));
-    const char* config =
+    const QByteArray config =
         mode == 0   ? "camera color resolution=1920x1080 fps=30\n"
                       "motion serpentine speed=3000 width=4000 step=700\n"
         : mode == 1 ? "camera color resolution=1920x1080 fps=30\nmotion focus amplitude=15 period=4\n"
-                    : "camera color resolution=3840x2160 fps=30\n";
-    if (!configure || !clearLog || configure(config) != 0) {
+                    : QByteArray("camera color resolution=3840x2160 fps=" + QByteArray::number(fps) + "\n");
+    if (!configure || !clearLog || configure(config.constData()) != 0) {
         std::fprintf(stderr, "liveview_bench: the simulated camera could not be configured\n");
         return 1;
     }
@@ -242,26 +224,16 @@ int main(int argc, char** argv)
         return status;
     }
 
-    int maxPending = 0;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout,
-                     [&] { maxPending = std::max(maxPending, int(camera->imageEventPending.load())); });
-    sampler.start(1);
-    const quint64 events0 = camera->imageEvents, merged0 = camera->imageEventsMerged;
-    const quint64 dropped0 = camera->framesDropped, shown0 = window.shown;
-    const double pull0 = pullCpuSeconds;
-    const auto [wall, cpu] = runEventLoop(app, seconds);
-    const double pull = pullCpuSeconds - pull0;
-    sampler.stop();
-    const quint64 produced = camera->imageEvents - events0;
+    const quint64 events0 = camera->framesAnnounced(), shown0 = window.shown;
+    const quint64 notShown0 = camera->framesMerged() + camera->framesDropped + camera->framesReplaced();
+    const LiveBench::Clocks spent = runEventLoop(app, seconds);
+    const quint64 produced = camera->framesAnnounced() - events0;
     const quint64 shown = window.shown - shown0;
-    const quint64 dropped = (camera->imageEventsMerged - merged0) + (camera->framesDropped - dropped0);
+    const quint64 notShown =
+        camera->framesMerged() + camera->framesDropped + camera->framesReplaced() - notShown0;
+    const int maxPending = camera->pendingDeliveriesMax();
     panel->closeCamera();
     app.processEvents();
-    std::printf("of which in the library's pull: %.1f%%; the program's own: %.1f%%\n", 100.0 * pull / wall,
-                100.0 * (cpu - pull) / wall);
-    std::printf("produced %llu, shown %llu, dropped %llu, max pending %d, gui cpu %.1f%%\n",
-                static_cast<unsigned long long>(produced), static_cast<unsigned long long>(shown),
-                static_cast<unsigned long long>(dropped), maxPending, 100.0 * cpu / wall);
+    LiveBench::printFigures(spent, produced, shown, notShown, maxPending);
     return 0;
 }

@@ -99,19 +99,15 @@ void BM_MjpegDecode1080p(benchmark::State& state)
 }
 BENCHMARK(BM_MjpegDecode1080p)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The live view's side of the hand-over: every frame shown is copied once, as the
-// canvas does.
+// The live view's side of the hand-over: the picture shown is kept until the next one,
+// as the canvas keeps it.
 class CopyingHost : public CameraHost
 {
 public:
     int currentViewKind() const override { return LiveView; }
-    void showFrame(const unsigned char* data, int width, int height) override
+    void showPicture(const QImage& shownPicture) override
     {
-        if (picture.width() != width || picture.height() != height)
-            picture = QImage(width, height, QImage::Format_RGB888);
-        const int stride = (3 * width + 3) & ~3;
-        for (int y = 0; y < height; ++y)
-            std::memcpy(picture.scanLine(y), data + size_t(y) * stride, size_t(width) * 3);
+        picture = shownPicture;
         ++shown;
     }
     QImage picture;

@@ -26,9 +26,9 @@ public:
     virtual ~CameraHost();
 
     virtual int currentViewKind() const;
-    // Hands a frame (24-bit RGB, top row first, rows padded to 4 bytes) to the current
-    // view's setFrame. Called on the GUI thread.
-    virtual void showFrame(const unsigned char* data, int width, int height);
+    // Hands the newest live picture (Format_RGB32, shared with the camera's picture ring:
+    // keep it only as long as it is shown) to the current view. Called on the GUI thread.
+    virtual void showPicture(const QImage& picture);
     // The next quick-save path for an image or a video; empty when none could be made.
     virtual QString quickSavePath(bool video);
     // Whether saved images carry their shapes as an annotation (else they are burned in).

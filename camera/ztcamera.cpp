@@ -42,6 +42,9 @@ ZtCamera::~ZtCamera()
         if (stitch)
             stitch->stop();
     }
+    // The kinds stop their frame threads when they close; one left running ends here,
+    // before anything it uses goes.
+    frameThread.stop();
     // A kind that never closed its recording still leaves a finished file behind.
     void* writer = nullptr;
     {
@@ -50,8 +53,7 @@ ZtCamera::~ZtCamera()
         videoWriter = nullptr;
         recording = false;
     }
-    if (writer && sdkTable)
-        sdkTable->Net_CloseVideo(writer);
+    closeWriter(writer);
     delete timeLapseTimer;
     delete dfc;
 }
@@ -132,7 +134,7 @@ QString ZtCamera::fpsInfo() const
     float rate = 0.0f;
     {
         // A frame thread writes both under the road lock.
-        QMutexLocker lock(roadMutex);
+        RoadLocker lock(const_cast<ZtCamera*>(this));
         count = frameCount;
         rate = frameRate;
     }
@@ -161,7 +163,7 @@ QString ZtCamera::timeLapseInfo() const
 {
     int taken = 0, seconds = 0, count = 0, total = -1;
     {
-        QMutexLocker lock(roadMutex);
+        RoadLocker lock(const_cast<ZtCamera*>(this));
         if (!timeLapseRunning)
             return QString();
         taken = timeLapseCount;
@@ -253,6 +255,8 @@ void ZtCamera::reportSdkError()
 
 bool ZtCamera::captureDarkField(int frameCount)
 {
+    // A stop during a capture reports its end through the callback, here on the GUI thread.
+    RoadLocker lock(this);
     if (!dfc)
         dfc = new ZtDfc;
     return dfc->beginCapture(frameHeader.biWidth, std::abs(frameHeader.biHeight), frameCount,
@@ -261,29 +265,46 @@ bool ZtCamera::captureDarkField(int frameCount)
 
 void ZtCamera::dropDarkField()
 {
-    if (!dfc)
-        return;
-    delete dfc;
-    dfc = nullptr;
+    {
+        RoadLocker lock(this);
+        if (!dfc)
+            return;
+        delete dfc;
+        dfc = nullptr;
+    }
     // Sent once the corrector is gone, so the panel offers no switch for it.
     emit sendEvent(EVENT_DFC_RESET, 0);
 }
 
+bool ZtCamera::hasDarkFrame() const
+{
+    RoadLocker lock(const_cast<ZtCamera*>(this));
+    return dfc && dfc->hasDarkFrame();
+}
+
+void ZtCamera::enableDarkField(bool on)
+{
+    RoadLocker lock(this);
+    if (dfc)
+        dfc->enabled = on;
+}
+
 void ZtCamera::darkFieldCallback(void* context, int first, int second, const uint8_t* data)
 {
+    // Called with the road lock held, on whatever thread offered the frame.
     auto* camera = static_cast<ZtCamera*>(context);
-    if (!data) {
-        // Progress, or (0, 0): the capture ended without a new dark frame.
-        emit camera->dfcCaptureCallback(first, second);
-        return;
+    if (data) {
+        const size_t bytes = size_t(first) * size_t(second) * 3;
+        std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[bytes]);
+        if (copy && camera->dfc) {
+            std::memcpy(copy.get(), data, bytes);
+            camera->dfc->setDarkFrame(std::move(copy));
+        }
+        // The capture ended with a new dark frame.
+        first = second = 0;
     }
-    const size_t bytes = size_t(first) * size_t(second) * 3;
-    std::unique_ptr<uint8_t[]> copy(new (std::nothrow) uint8_t[bytes]);
-    if (copy && camera->dfc) {
-        std::memcpy(copy.get(), data, bytes);
-        camera->dfc->setDarkFrame(std::move(copy));
-    }
-    emit camera->dfcCaptureCallback(0, 0);
+    // Progress, or (0, 0): the capture ended.
+    camera->onGuiThread([camera, first, second] { emit camera->dfcCaptureCallback(first, second); });
 }
 
 // Slots every kind may answer; the base does nothing.

@@ -2,11 +2,33 @@
 // any kind: the shared state (frame buffer, parameter records, recorder, time-lapse), the
 // virtual operations and slots every kind answers, the signals, the exposure slider
 // mapping and the status texts. The frame road steps are in ztcameraroad.cpp.
+//
+// Threads. The object lives on the GUI thread. Every kind handles its frames on a thread
+// of its own (the USB and network cameras on their frame thread, the video-capture
+// camera on the capture thread): pull, corrections, recorder, time-lapse, processors and
+// the picture the canvas paints. The GUI thread gets at most one waiting notice of a new
+// picture and takes the newest one; whatever a frame step reports (signals, quick saves,
+// changes that must happen on the GUI thread) is posted to the GUI thread, so every
+// signal of the camera is emitted there.
+//
+// Locks, always taken in this order, none of them held while a signal is emitted:
+//   roadMutex      the frame being handled: the frame buffer and its header, the
+//                  dark-field corrector, the pending captures, the time-lapse state, the
+//                  counters and what a kind's frame steps read of its own state. A frame
+//                  thread holds it for one frame; the GUI thread takes it (RoadLocker)
+//                  only around short changes of that state, never around an emit.
+//   processorMutex the processor pointers.
+//   recorderMutex  the recording flag and the writer.
+//   the picture ring's, the frame thread's and the recorder queue's own locks: innermost,
+//                  held only for their bookkeeping.
 #pragma once
 
 #include "cameraevents.h"
 #include "cameraparam.h"
+#include "framerecorder.h"
+#include "framethread.h"
 #include "iooptions.h"
+#include "picturering.h"
 #include "sdkapi.h"
 
 #include <QElapsedTimer>
@@ -18,7 +40,9 @@
 #include <QSize>
 #include <QTime>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -86,7 +110,10 @@ public:
     // takes: the recorder, the view, a time-lapse of interval 0 and the running processor;
     // false when a processing mode took the frame, so it is no still or quick save.
     bool passLiveFrame(uint8_t* frame, int width, int height);
+    // Queues the frame for the video writer's thread (see FrameRecorder).
     void writeVideoFrame(const uint8_t* frame, int width, int height);
+    // Makes the frame the newest picture for the view; on the GUI thread it is shown at
+    // once, from any other thread at the GUI thread's next turn.
     void showFrame(const uint8_t* frame, int width, int height);
     void timeLapseCapture();
     void quickSaveFrame(const uint8_t* frame, int width, int height);
@@ -111,8 +138,12 @@ public:
 
     bool captureDarkField(int frameCount);
     // Deletes the dark-field corrector (its dark frame belongs to one frame size) and says
-    // so with EVENT_DFC_RESET.
+    // so with EVENT_DFC_RESET. GUI thread.
     void dropDarkField();
+    // Whether the corrector holds a dark frame (GUI thread).
+    bool hasDarkFrame() const;
+    // Switches the correction on or off (GUI thread).
+    void enableDarkField(bool on);
     QSize maxResolution() const;
     static QImage frameToImage(const uint8_t* data, int width, int height, QImage::Format format);
     // A region rectangle (edges inclusive) mirrored inside a frame of that size, as a
@@ -125,10 +156,20 @@ public:
     void reportSdkError();
 
     bool isRecording() const;
-    // Frames handed over from a capture thread that a newer frame replaced before the GUI
-    // thread showed them, and the most deliveries that ever waited for it at once.
+    // Frames the last recording left out because the writer was behind (GUI thread).
+    quint64 recordingFramesLost() const { return lastRecordingLost; }
+    // Pictures made on a frame thread that a newer one replaced before the GUI thread
+    // took them, and the most notices of a new picture that ever waited for it at once.
     quint64 framesReplaced() const;
     int pendingDeliveriesMax() const;
+    // Frames announced to the frame thread, and those merged into one that waited.
+    quint64 framesAnnounced() const { return frameThread.announced(); }
+    quint64 framesMerged() const { return frameThread.merged(); }
+    // Test hook: waits until the frame thread has handled every announced frame; false
+    // when that did not happen within the time.
+    bool waitForFrameThread(int timeoutMs = 5000);
+    // Test hook: waits until the recorder has written every frame it took.
+    bool waitForRecorder(int timeoutMs = 5000) { return recorder.waitIdle(timeoutMs); }
 
     // Shared state, in the order the kinds rely on.
     ZtDfc* dfc = nullptr;
@@ -163,11 +204,11 @@ public:
     QMutex recorderMutex;
     QTimer* timeLapseTimer = nullptr;
     QTimer* lightTimer = nullptr;
-    // Held by a kind whose frame road runs on a capture thread for as long as it handles a
-    // frame; the GUI thread takes it to read the frame buffer or change the time-lapse
-    // state, so it never sees a frame half written. Null for kinds that handle frames on
-    // the GUI thread.
-    QMutex* roadMutex = nullptr;
+    // Held by the thread that handles a frame for as long as it does (see the lock order
+    // above); the GUI thread takes it to read the frame buffer or change what the frame
+    // steps read, so it never sees a frame half written. A kind may point it at a lock of
+    // its own.
+    QMutex* roadMutex = &frameRoadMutex;
     // The processors of the running mode. Both pointers are read and changed only under
     // processorMutex; the feeding side takes its own share under it and pushes outside it.
     std::shared_ptr<CZtEdfProcessor> edfProcessor;
@@ -288,20 +329,38 @@ signals:
     // A quick save that could not write its image, or its measurements, to the path.
     void quickSaveFailed(QString path);
 
+protected:
+    // The frame thread: the kinds arm it before the stream starts, start it with their
+    // frame handler once they are ready for frames and stop it before the stream stops.
+    // announceFrame is for the library's thread.
+    void armFrameThread() { frameThread.arm(); }
+    void startFrameThread(std::function<void()> handler);
+    void stopFrameThread();
+    bool announceFrame() { return frameThread.announce(); }
+    // Runs f on the GUI thread: at once when called there (once the GUI thread lets go
+    // of the road lock, when it holds it), else posted (in order).
+    void onGuiThread(std::function<void()> f);
+    // Takes the road lock for one frame on a frame thread, letting a GUI thread that waits
+    // for it in first.
+    void lockRoadForFrame();
+    // GUI thread: sets a value a frame step reads, under the road lock.
+    template <typename T, typename V> void setRoadValue(T& target, V value);
+
+    friend class RoadLocker;
+
 private:
-    // Frames handed over from a capture thread: the newest one waits here, and at most
-    // one delivery to the GUI thread is pending.
-    void postFrame(const uint8_t* frame, int width, int height, bool forSave);
-    void deliverPostedFrames();
-    mutable QMutex postMutex;
-    QImage postedFrame;
-    QImage postedSave;
-    // The buffer of the frame shown last, given back for the next one.
-    QImage spareFrame;
-    bool deliveryPending = false;
-    int deliveriesWaiting = 0;
-    int deliveriesWaitingMax = 0;
-    quint64 replacedFrames = 0;
+    // The newest picture for the GUI thread, taken on its notice.
+    void deliverPicture();
+    mutable QMutex frameRoadMutex;
+    std::atomic<int> roadWaiters{0};
+    // What the GUI thread asked to run while it held the road lock (GUI thread only).
+    bool guiHoldsRoad = false;
+    std::vector<std::function<void()>> heldReports;
+    FrameThread frameThread;
+    PictureRing pictures;
+    FrameRecorder recorder;
+    size_t recordingBytes = 0;
+    quint64 lastRecordingLost = 0;
 
     static void stitchImageCallback(void* user, const uint8_t* canvasPixels, int canvasStride, int canvasWidth,
                                     int canvasHeight, int frameWidth, int frameHeight, int frameType, int x,
@@ -318,6 +377,30 @@ private:
     static void darkFieldCallback(void* context, int first, int second, const uint8_t* data);
     void startLightPulses();
     void lightPulse();
-    // Closes the writer after a failed write, off the recorder lock's callers.
+    // Closes the writer after a failed write (GUI thread).
     void endFailedRecording();
+    // Ends the recorder's thread and closes the writer it took; the frames it left out.
+    quint64 closeWriter(void* writer);
 };
+
+// The road lock taken by the GUI thread: a frame thread that is between two frames waits
+// for it, so a change of the frame state never waits for more than the frame at hand.
+class RoadLocker
+{
+public:
+    // Takes nothing when `take` is false (a frame thread that already holds the lock).
+    explicit RoadLocker(ZtCamera* camera, bool take = true);
+    ~RoadLocker();
+    RoadLocker(const RoadLocker&) = delete;
+    RoadLocker& operator=(const RoadLocker&) = delete;
+    void unlock();
+
+private:
+    ZtCamera* camera = nullptr;
+};
+
+template <typename T, typename V> void ZtCamera::setRoadValue(T& target, V value)
+{
+    RoadLocker lock(this);
+    target = T(value);
+}

@@ -37,9 +37,16 @@ void ZtCamera::toggleProcess(int mode)
     }
     if (mode != ModeStitch && mode != ModeEdf)
         return;
-    const int w = frameHeader.biWidth, h = frameHeader.biHeight;
+    int w = 0, h = 0;
+    bool haveFrame = false;
+    {
+        RoadLocker lock(this);
+        w = frameHeader.biWidth;
+        h = frameHeader.biHeight;
+        haveFrame = frameBuffer != nullptr;
+    }
     CameraHost* host = cameraHost();
-    if (!host || !frameBuffer || w <= 0 || h <= 0)
+    if (!host || !haveFrame || w <= 0 || h <= 0)
         return;
     if (mode == ModeStitch) {
         if (!host->addProcessView(ModeStitch, 4 * w, 4 * h))
@@ -76,7 +83,7 @@ void ZtCamera::toggleProcess(int mode)
     }
     {
         // A quick save asked for just before would otherwise wait for the mode to end.
-        QMutexLocker lock(roadMutex);
+        RoadLocker lock(this);
         quickSavePending = false;
     }
     emit sendEvent(EVENT_AUTO_EXPOSURE, 0);

@@ -31,18 +31,14 @@ bool onOwnThread(const QObject* object)
 
 void ZtCamera::writeVideoFrame(const uint8_t* frame, int width, int height)
 {
-    Q_UNUSED(width);
-    Q_UNUSED(height);
-    bool failed = false;
-    {
-        QMutexLocker lock(&recorderMutex);
-        if (!recording || !videoWriter || !sdkTable)
-            return;
-        const int64_t stamp = frameClock.isValid() ? frameClock.elapsed() : 0;
-        failed = sdkTable->Net_WriteVideo(videoWriter, frame, stamp) < 0;
-    }
-    if (failed)
-        endFailedRecording();
+    QMutexLocker lock(&recorderMutex);
+    if (!recording || !videoWriter || !frame)
+        return;
+    const int64_t stamp = frameClock.isValid() ? frameClock.elapsed() : 0;
+    const size_t bytes = size_t(frameStride(width)) * size_t(std::max(height, 0));
+    // A frame of another size than the recording's is left out: the writer reads the
+    // recording's size from every frame.
+    recorder.push(frame, bytes == recordingBytes ? bytes : 0, stamp);
 }
 
 void ZtCamera::endFailedRecording()
@@ -55,10 +51,19 @@ void ZtCamera::endFailedRecording()
         recording = false;
     }
     if (!writer)
-        return; // another thread ended it first
+        return; // stopped meanwhile
     // Closing keeps what was written readable up to the failed frame.
-    sdkTable->Net_CloseVideo(writer);
+    lastRecordingLost = closeWriter(writer);
     emit stopedRecVideo(ERROR_RECORD_FAILED, videoPath);
+}
+
+quint64 ZtCamera::closeWriter(void* writer)
+{
+    // The recorder writes what it holds before the writer closes.
+    const quint64 lost = recorder.finish();
+    if (writer && sdkTable)
+        sdkTable->Net_CloseVideo(writer);
+    return lost;
 }
 
 bool ZtCamera::passLiveFrame(uint8_t* frame, int width, int height)
@@ -78,98 +83,134 @@ bool ZtCamera::passLiveFrame(uint8_t* frame, int width, int height)
 
 void ZtCamera::showFrame(const uint8_t* frame, int width, int height)
 {
-    if (!onOwnThread(this)) {
-        postFrame(frame, width, height, false);
+    if (!frame)
+        return;
+    const PictureRing::Published made = pictures.publish(frame, width, height);
+    if (onOwnThread(this)) {
+        if (made != PictureRing::Published::None)
+            onGuiThread([this] { deliverPicture(); });
         return;
     }
+    // At most one notice waits: a GUI thread that does not come gets no more of them.
+    if (made == PictureRing::Published::Notify)
+        QMetaObject::invokeMethod(
+            this, [this] { deliverPicture(); }, Qt::QueuedConnection);
+}
+
+void ZtCamera::deliverPicture()
+{
+    QImage picture = pictures.take();
     CameraHost* host = cameraHost();
-    if (!host || !frame)
+    if (!host || picture.isNull())
         return;
     const int kind = host->currentViewKind();
     if (kind == CameraHost::NoView || kind == CameraHost::ImageView)
         return;
-    host->showFrame(frame, width, height);
-}
-
-void ZtCamera::postFrame(const uint8_t* frame, int width, int height, bool forSave)
-{
-    if (!frame || width <= 0 || height <= 0)
-        return;
-    const size_t stride = size_t((3 * width + 3) & ~3);
-    QMutexLocker lock(&postMutex);
-    // The newest frame waits in one slot, written in place: a stalled GUI thread costs no
-    // memory and no allocation per frame, only the frames it never saw.
-    QImage& slot = forSave ? postedSave : postedFrame;
-    if (slot.width() != width || slot.height() != height) {
-        if (!forSave && spareFrame.width() == width && spareFrame.height() == height)
-            slot.swap(spareFrame);
-        else
-            slot = QImage(width, height, QImage::Format_RGB888);
-        if (slot.isNull())
-            return;
-    } else if (!forSave) {
-        ++replacedFrames;
-    }
-    for (int y = 0; y < height; ++y)
-        std::memcpy(slot.scanLine(y), frame + size_t(y) * stride, size_t(width) * 3);
-    if (deliveryPending)
-        return;
-    deliveryPending = true;
-    ++deliveriesWaiting;
-    deliveriesWaitingMax = std::max(deliveriesWaitingMax, deliveriesWaiting);
-    QMetaObject::invokeMethod(this, [this] { deliverPostedFrames(); }, Qt::QueuedConnection);
-}
-
-void ZtCamera::deliverPostedFrames()
-{
-    QImage frame, save;
-    {
-        QMutexLocker lock(&postMutex);
-        frame.swap(postedFrame);
-        save.swap(postedSave);
-        deliveryPending = false;
-        --deliveriesWaiting;
-    }
-    if (!frame.isNull())
-        showFrame(frame.constBits(), frame.width(), frame.height());
-    if (!save.isNull())
-        saveImage(save);
-    if (!frame.isNull()) {
-        QMutexLocker lock(&postMutex);
-        spareFrame.swap(frame);
-    }
+    host->showPicture(picture);
+    // Whoever kept the picture holds its buffer until the next one; the rest goes back
+    // to the ring here.
 }
 
 quint64 ZtCamera::framesReplaced() const
 {
-    QMutexLocker lock(&postMutex);
-    return replacedFrames;
+    return pictures.replaced() + pictures.leftOut();
 }
 
 int ZtCamera::pendingDeliveriesMax() const
 {
-    QMutexLocker lock(&postMutex);
-    return deliveriesWaitingMax;
+    return pictures.noticesWaitingMax();
+}
+
+void ZtCamera::onGuiThread(std::function<void()> f)
+{
+    if (onOwnThread(this)) {
+        if (guiHoldsRoad)
+            heldReports.push_back(std::move(f));
+        else
+            f();
+        return;
+    }
+    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+}
+
+void ZtCamera::startFrameThread(std::function<void()> handler)
+{
+    frameThread.start(std::move(handler));
+}
+
+void ZtCamera::stopFrameThread()
+{
+    frameThread.stop();
+    pictures.clear();
+}
+
+bool ZtCamera::waitForFrameThread(int timeoutMs)
+{
+    return frameThread.waitIdle(timeoutMs);
+}
+
+void ZtCamera::lockRoadForFrame()
+{
+    // A GUI thread waiting for the lock goes first; it holds it only briefly.
+    while (roadWaiters.load() > 0)
+        QThread::usleep(50);
+    roadMutex->lock();
+}
+
+RoadLocker::RoadLocker(ZtCamera* owner, bool take) : camera(take ? owner : nullptr)
+{
+    if (!camera)
+        return;
+    ++camera->roadWaiters;
+    camera->roadMutex->lock();
+    --camera->roadWaiters;
+    camera->guiHoldsRoad = true;
+}
+
+RoadLocker::~RoadLocker()
+{
+    unlock();
+}
+
+void RoadLocker::unlock()
+{
+    if (!camera)
+        return;
+    ZtCamera* owner = camera;
+    camera = nullptr;
+    std::vector<std::function<void()>> reports;
+    reports.swap(owner->heldReports);
+    owner->guiHoldsRoad = false;
+    owner->roadMutex->unlock();
+    // Reports made under the lock (a signal may call back into the camera) run after it.
+    for (const std::function<void()>& report : reports)
+        report();
 }
 
 void ZtCamera::captureStill(const uint8_t* frame, int width, int height)
 {
-    if (!capturePending)
-        return;
-    capturePending = false;
-    emit imageCaptured(frameToImage(frame, width, height, QImage::Format_RGB888));
+    {
+        // A frame thread already holds the road lock.
+        RoadLocker lock(this, onOwnThread(this));
+        if (!capturePending)
+            return;
+        capturePending = false;
+    }
+    const QImage image = frameToImage(frame, width, height, QImage::Format_RGB888);
+    onGuiThread([this, image] { emit imageCaptured(image); });
 }
 
 void ZtCamera::quickSaveFrame(const uint8_t* frame, int width, int height)
 {
-    if (!quickSavePending)
-        return;
-    quickSavePending = false;
-    if (!onOwnThread(this)) {
-        postFrame(frame, width, height, true);
-        return;
+    {
+        RoadLocker lock(this, onOwnThread(this));
+        if (!quickSavePending)
+            return;
+        quickSavePending = false;
     }
-    saveImage(frameToImage(frame, width, height, QImage::Format_RGB888));
+    // The copy is taken on the frame's thread; the writer runs on the GUI thread.
+    const QImage image = frameToImage(frame, width, height, QImage::Format_RGB888);
+    onGuiThread([this, image] { saveImage(image); });
 }
 
 bool ZtCamera::saveImage(const QImage& source)
@@ -247,7 +288,7 @@ void ZtCamera::startRecording(int width, int height)
         return;
     float rate = 0.0f;
     {
-        QMutexLocker lock(roadMutex);
+        RoadLocker lock(this);
         rate = recordFrameRate;
     }
     if (!std::isfinite(rate) || rate < 1.0f)
@@ -256,14 +297,29 @@ void ZtCamera::startRecording(int width, int height)
     void* writer = sdkTable ? sdkTable->Net_OpenVideo(width, height, int(rate), 10000000, 100,
                                                       path.toUtf8().constData(), 0)
                             : nullptr;
-    if (!writer) {
+    const size_t bytes = size_t(frameStride(width)) * size_t(std::max(height, 0));
+    // The writer's thread reports a failed write; the recording ends on the GUI thread.
+    const bool queued = writer && recorder.start(
+                                      bytes,
+                                      [writer](const uint8_t* frame, int64_t stamp) {
+                                          return sdkTable->Net_WriteVideo(writer, frame, stamp);
+                                      },
+                                      [this] {
+                                          QMetaObject::invokeMethod(
+                                              this, [this] { endFailedRecording(); }, Qt::QueuedConnection);
+                                      });
+    if (!queued) {
+        if (writer)
+            sdkTable->Net_CloseVideo(writer);
         emit startedRecVideo(1);
         return;
     }
     videoPath = path;
     recordStart = QTime::currentTime();
+    lastRecordingLost = 0;
     {
         QMutexLocker lock(&recorderMutex);
+        recordingBytes = bytes;
         videoWriter = writer;
         recording = true;
     }
@@ -281,13 +337,13 @@ void ZtCamera::stopRecording()
     }
     if (!writer)
         return;
-    sdkTable->Net_CloseVideo(writer);
+    lastRecordingLost = closeWriter(writer);
     emit stopedRecVideo(0, videoPath);
 }
 
 void ZtCamera::setAutoCapture(bool on)
 {
-    QMutexLocker lock(roadMutex);
+    RoadLocker lock(this);
     if (on == timeLapseRunning)
         return;
     timeLapseRunning = on;
@@ -320,9 +376,9 @@ void ZtCamera::setAutoCapture(bool on)
 
 void ZtCamera::timeLapseCapture()
 {
-    // From the timer (GUI thread) the capture thread may be writing the buffer; on the
-    // capture thread the frame road already holds the lock.
-    QMutexLocker lock(onOwnThread(this) ? roadMutex : nullptr);
+    // From the timer (GUI thread) a frame thread may be writing the buffer; on a frame
+    // thread the frame road already holds the lock.
+    RoadLocker lock(this, onOwnThread(this));
     if (!timeLapseRunning)
         return;
     const int width = frameHeader.biWidth;
@@ -336,7 +392,7 @@ void ZtCamera::timeLapseCapture()
                       (count > 0 && timeLapseCount < count) || (total <= 0 && count <= 0);
     if (!take) {
         lock.unlock();
-        emit imageAutoCaptured(QImage());
+        onGuiThread([this] { emit imageAutoCaptured(QImage()); });
         return;
     }
     ++timeLapseCount;
@@ -344,9 +400,11 @@ void ZtCamera::timeLapseCapture()
     const QImage image = frameToImage(frameBuffer, width, height, QImage::Format_RGB888);
     const bool last = (count > 0 && timeLapseCount >= count) || (total > 0 && timeLapseSeconds >= total - step);
     lock.unlock();
-    emit imageAutoCaptured(image);
-    if (last)
-        emit imageAutoCaptured(QImage());
+    onGuiThread([this, image, last] {
+        emit imageAutoCaptured(image);
+        if (last)
+            emit imageAutoCaptured(QImage());
+    });
 }
 
 void ZtCamera::startLightPulses()
@@ -406,7 +464,7 @@ void ZtCamera::stopProcess()
     // The correction goes off with the mode, but the dark frame stays, so the user can
     // switch it on again without covering the lens.
     if (dfc) {
-        dfc->enabled = false;
+        enableDarkField(false);
         emit sendEvent(EVENT_DFC_RESET, 0);
     }
     emit sendEvent(EVENT_FFC_RESET, 0);

@@ -13,9 +13,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
+
+// The network camera whose frame thread takes the library's image events (one camera is
+// open at a time), and the lock that keeps it from going while an event is handed over.
+std::mutex streamingLock;
+ZtNCamera* streamingCamera = nullptr;
 
 void* streamContext()
 {
@@ -87,6 +93,42 @@ ZtNCamera::~ZtNCamera()
     endReopenWait();
     if (handle)
         closeCamera();
+    stopStreaming();
+}
+
+bool ZtNCamera::announceNetworkImage()
+{
+    std::lock_guard<std::mutex> lock(streamingLock);
+    if (!streamingCamera)
+        return false;
+    streamingCamera->announceFrame();
+    return true;
+}
+
+void ZtNCamera::startStreaming()
+{
+    armFrameThread();
+    {
+        std::lock_guard<std::mutex> lock(streamingLock);
+        streamingCamera = this;
+    }
+}
+
+void ZtNCamera::stopStreaming()
+{
+    {
+        std::lock_guard<std::mutex> lock(streamingLock);
+        if (streamingCamera == this)
+            streamingCamera = nullptr;
+    }
+    stopFrameThread();
+}
+
+void ZtNCamera::roadFrame()
+{
+    lockRoadForFrame();
+    handleFrame();
+    roadMutex->unlock();
 }
 
 QString ZtNCamera::name() const
@@ -203,8 +245,10 @@ int ZtNCamera::openCamera()
         emit sendEvent(EVENT_ERROR, ERROR_OPEN_FAILED);
         return 1;
     }
+    startStreaming();
     const int status = sdkTable->Net_StartPullModeWithCallback(handle, streamContext());
     if (status != 0) {
+        stopStreaming();
         emit sendEvent(EVENT_ERROR, ERROR_OPEN_FAILED);
         return status;
     }
@@ -217,6 +261,7 @@ int ZtNCamera::openCamera()
     }
     streamClock.start();
     frameClock.start();
+    startFrameThread([this] { roadFrame(); });
     return 0;
 }
 
@@ -225,6 +270,8 @@ void ZtNCamera::closeCamera()
     endReopenWait(); // a camera closed during a resolution change stays closed
     if (!handle)
         return;
+    // The frame being handled ends first; no frame step runs after this.
+    stopStreaming();
     if (isRecording())
         stopRecording();
     sdkTable->Net_Close(handle);
@@ -245,7 +292,7 @@ void ZtNCamera::buildResolutionList()
 
 void ZtNCamera::quickSave(bool on)
 {
-    quickSavePending = on;
+    setRoadValue(quickSavePending, on);
 }
 
 void ZtNCamera::getAuxRects(QRect*, QRect*, QRect* whiteBalance)
@@ -263,7 +310,7 @@ void ZtNCamera::onEventCome(uint flag, uint param)
         refreshParam(int(param));
         break;
     case 4:
-        handleFrame();
+        announceFrame(); // pulled on the frame thread
         break;
     case 128:
         reportSdkError();
@@ -288,7 +335,7 @@ void ZtNCamera::refreshParam(int id)
 
 void ZtNCamera::handleFrame()
 {
-    if (!frameBuffer)
+    if (!handle || !frameBuffer)
         return;
     int w = 0, h = 0;
     if (sdkTable->Net_PullImage(handle, frameBuffer, 24, &w, &h) != 0)
@@ -446,7 +493,7 @@ void ZtNCamera::onSliderReleased() { sliderHeld = false; }
 void ZtNCamera::onCaptureImageClicked(bool)
 {
     if (ready())
-        capturePending = true;
+        setRoadValue(capturePending, true);
 }
 
 void ZtNCamera::onRecordVideoClicked(bool)
@@ -633,12 +680,14 @@ void ZtNCamera::reopen()
         emit sendEvent(EVENT_ERROR, ERROR_RESTART_FAILED);
         return;
     }
+    startStreaming();
     sdkTable->Net_StartPullModeWithCallback(handle, streamContext());
     frameCount = 0;
     syncWbRect();
     put(128, currentParams[ParamMonochrome].value);
     emit sendEvent(EVENT_RESOLUTION_CHANGED, 0);
     streamClock.restart();
+    startFrameThread([this] { roadFrame(); });
 }
 
 void ZtNCamera::saveParamsCfg()

@@ -1,7 +1,9 @@
 // The network camera: a camera of the network-camera library, every parameter read and
 // written by its numeric id, recording done by the library itself, events relayed to it
 // by the control panel, and a resolution change that closes the camera and opens it
-// again once the device has taken the new size.
+// again once the device has taken the new size. Frames are pulled and handled on the
+// frame thread: the library's image events reach it straight from the library's thread
+// (announceNetworkImage), or through the control panel's relay.
 #pragma once
 
 #include "ztcamera.h"
@@ -29,6 +31,10 @@ public:
     void buildResolutionList() override;
     void startRecording(int width, int height) override;
     void stopRecording() override;
+
+    // The library's thread: wakes the frame thread of the network camera that streams;
+    // false when none does (the event then takes the relay).
+    static bool announceNetworkImage();
 
     void refreshParam(int id);
     void syncWbRect();
@@ -93,6 +99,11 @@ private:
     int get(int id) const;
     void setValue(int id, int entry, int value, eEvent event);
     bool allocateFrameBuffer(int width, int height);
+    // The frame thread runs from just before the stream starts to just before it stops,
+    // and the camera takes the library's image events for as long.
+    void startStreaming();
+    void stopStreaming();
+    void roadFrame();
     void handleFrame();
     void reopen();
     void endReopenWait();

@@ -51,16 +51,12 @@ int deviceFrequency(qint64 value)
 
 ZtSCamera::ZtSCamera(const UvcDevice& device, ZTSCMOSCAMERA* enumerator, QObject* parent)
     : ZtCamera(parent), enumerator(enumerator), uvcDevice(device)
-{
-    // The frame road runs on the streaming thread under the frame lock.
-    roadMutex = &frameMutex;
-}
+{}
 
 ZtSCamera::~ZtSCamera()
 {
     closeCamera();
     setAutoCapture(false);
-    roadMutex = nullptr;
 }
 
 int ZtSCamera::cameraType() const
@@ -97,8 +93,7 @@ void ZtSCamera::quickSave(bool)
 {
     if (!videoDevice)
         return;
-    QMutexLocker lock(&frameMutex);
-    quickSavePending = true;
+    setRoadValue(quickSavePending, true);
 }
 
 QSize ZtSCamera::deviceFrameSize() const
@@ -139,7 +134,7 @@ int ZtSCamera::openCamera()
     connect(monitorTimer, &QTimer::timeout, this, &ZtSCamera::onMonitor);
     monitorTimer->start();
     {
-        QMutexLocker lock(&frameMutex);
+        RoadLocker lock(this);
         frameClock.start();
     }
     paramsLoaded = true;
@@ -174,7 +169,7 @@ bool ZtSCamera::allocateFrameBuffer()
     if (!storage)
         return false;
     std::memset(storage.get(), 0, bytes);
-    QMutexLocker lock(&frameMutex);
+    RoadLocker lock(this);
     frameStorage = std::move(storage);
     frameBuffer = frameStorage.get();
     frameHeader.biWidth = size.width();
@@ -186,7 +181,7 @@ bool ZtSCamera::allocateFrameBuffer()
 
 void ZtSCamera::freeFrameBuffer()
 {
-    QMutexLocker lock(&frameMutex);
+    RoadLocker lock(this);
     frameBuffer = nullptr;
     frameStorage.reset();
     frameHeader.biWidth = 0;
@@ -432,7 +427,14 @@ void ZtSCamera::getAuxRects(QRect*, QRect* autoExposure, QRect* whiteBalance)
 
 void ZtSCamera::onImageCome(void* data, int w, int h)
 {
-    QMutexLocker lock(&frameMutex);
+    // The capture thread is this camera's frame thread: it holds the road lock per frame.
+    lockRoadForFrame();
+    handleFrame(data, w, h);
+    roadMutex->unlock();
+}
+
+void ZtSCamera::handleFrame(void* data, int w, int h)
+{
     if (!videoDevice || !frameBuffer || !data)
         return;
     if (w != frameHeader.biWidth || h != frameHeader.biHeight) {

@@ -99,6 +99,8 @@ private:
     // A rectangle of the live view in the sensor's orientation, and back.
     QRect toSensor(const QRect& rect) const;
     QSize deviceFrameSize() const;
+    // One frame of the device, on the capture thread, under the road lock.
+    void handleFrame(void* data, int w, int h);
     // Records an entry's value; the flips are also kept for the streaming thread.
     void record(int entry, qint64 value);
     // The setter slots' common path: record, set the device, report.
@@ -118,8 +120,6 @@ private:
     // The parameter group is written back only after an open that succeeded, so a failed
     // open leaves what is stored untouched.
     bool paramsLoaded = false;
-    // Guards the frame buffer and its header against the streaming thread.
-    QMutex frameMutex;
     std::unique_ptr<uint8_t[]> frameStorage;
     std::atomic<bool> hFlipOn{false};
     std::atomic<bool> vFlipOn{false};

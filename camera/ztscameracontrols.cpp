@@ -255,7 +255,7 @@ void ZtSCamera::onCurPreviewResIndexChanged(int index)
         loadAuxRects();
     }
     emit sendEvent(EVENT_RESOLUTION_CHANGED, 0);
-    QMutexLocker lock(&frameMutex); // the streaming thread reads the clock for the frame rate
+    RoadLocker lock(this); // the streaming thread reads the clock for the frame rate
     frameClock.restart();
 }
 
@@ -272,8 +272,7 @@ void ZtSCamera::onCaptureImageClicked(bool)
 {
     if (!videoDevice)
         return;
-    QMutexLocker lock(&frameMutex);
-    capturePending = true;
+    setRoadValue(capturePending, true);
 }
 
 void ZtSCamera::onExpDftClicked(bool)

@@ -72,13 +72,21 @@ int ZtUCamera::softwareTriggerSource() const
 QString ZtUCamera::fpsInfo() const
 {
     QString text = ZtCamera::fpsInfo();
-    if (triggerAction == 2 &&
-        currentParams[ParamTriggerSource].value == softwareTriggerSource()) {
+    bool counting = false;
+    uint32_t taken = 0;
+    qint64 asked = 0;
+    {
+        // The frame thread counts the triggered frames.
+        RoadLocker lock(const_cast<ZtUCamera*>(this));
+        counting = triggerAction == 2 && currentParams[ParamTriggerSource].value == softwareTriggerSource();
+        taken = triggeredCount;
+        asked = currentParams[ParamTriggerNumber].value;
+    }
+    if (counting) {
         const int colon = text.indexOf(QLatin1Char(':'));
         if (colon >= 0)
             text.insert(std::min(colon + 2, int(text.size())),
-                        QString::number(triggeredCount) + QStringLiteral(" / ") +
-                            QString::number(currentParams[ParamTriggerNumber].value) +
+                        QString::number(taken) + QStringLiteral(" / ") + QString::number(asked) +
                             QStringLiteral(", "));
     }
     return text;
@@ -178,16 +186,22 @@ void ZtUCamera::freeFrameBuffer()
 
 void ZtUCamera::cameraEventCallback(uint32_t event, void* context)
 {
-    // SDK thread: the queued connection made at opening carries it to the GUI thread.
+    // SDK thread: it only hands the event on. A new image wakes the frame thread (at most
+    // one waits); every other event goes queued to the GUI thread through the connection
+    // made at opening.
     auto* camera = static_cast<ZtUCamera*>(context);
     if (event == 4) {
-        ++camera->imageEvents;
-        if (camera->imageEventPending.exchange(true)) {
-            ++camera->imageEventsMerged;
-            return;
-        }
+        camera->announceFrame();
+        return;
     }
     emit camera->eventOccurred(event, 0);
+}
+
+void ZtUCamera::roadFrame()
+{
+    lockRoadForFrame();
+    handleFrame();
+    roadMutex->unlock();
 }
 
 int ZtUCamera::openCamera()
@@ -209,7 +223,9 @@ int ZtUCamera::openCamera()
         return 1;
     }
     sdkTable->Cam_put_Option(handle, 17, pixelCountValue(width, height));
-    imageEventPending = false;
+    // A frame announced while the stored values are pushed waits for the frame thread,
+    // which starts once they are.
+    armFrameThread();
     const int status = sdkTable->Cam_StartPullModeWithCallback(handle, &ZtUCamera::cameraEventCallback, this);
 
     pCameraParam record = loadParamsCfg();
@@ -219,12 +235,13 @@ int ZtUCamera::openCamera()
         delete record;
     }
     followDeviceSize();
+    frameClock.start();
+    startFrameThread([this] { roadFrame(); });
 
     if (status >= 0)
         connect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome, Qt::UniqueConnection);
     buildResolutionList();
     loadAuxRects();
-    frameClock.start();
 
     const int depth = optionValue(6, -1);
     emit getBitdepth(sdkTable->Cam_get_MaxBitDepth(handle), depth, pixelFormatSupported);
@@ -239,17 +256,20 @@ void ZtUCamera::followDeviceSize()
     if (width == frameHeader.biWidth && height == frameHeader.biHeight)
         return;
     if (!allocateFrameBuffer(width, height)) {
-        emit sendEvent(EVENT_ERROR, ERROR_RESTART_FAILED);
+        onGuiThread([this] { emit sendEvent(EVENT_ERROR, ERROR_RESTART_FAILED); });
         return;
     }
     sdkTable->Cam_put_Option(handle, 17, triggerMode == 1 ? 0 : pixelCountValue(width, height));
-    dropDarkField();
+    // The corrector ignores frames of another size until the GUI thread has dropped it.
+    onGuiThread([this] { dropDarkField(); });
 }
 
 void ZtUCamera::closeCamera()
 {
     if (!handle)
         return;
+    // The frame being handled ends first; no frame step runs after this.
+    stopFrameThread();
     stopSoftTrigger();
     if (isRecording())
         stopRecording();
@@ -272,8 +292,6 @@ int ZtUCamera::optionValue(uint32_t option, int preset) const
 
 void ZtUCamera::onEventCome(uint flag, uint)
 {
-    if (flag == 4) // cleared before the pull, so an image that comes meanwhile is announced again
-        imageEventPending = false;
     if (!handle)
         return;
     switch (flag) {
@@ -296,7 +314,8 @@ void ZtUCamera::onEventCome(uint flag, uint)
         break;
     }
     case 4:
-        handleFrame();
+        // Image events are the frame thread's (an event relayed here is handed on).
+        announceFrame();
         break;
     case 5:
         handleStill();
@@ -331,7 +350,7 @@ void ZtUCamera::onEventCome(uint flag, uint)
 
 void ZtUCamera::handleFrame()
 {
-    if (!frameBuffer)
+    if (!handle || !frameBuffer)
         return;
     int w = 0, h = 0;
     if (sdkTable->Cam_PullImage(handle, frameBuffer, frameHeader.biBitCount, &w, &h) != 0) {
@@ -371,14 +390,18 @@ void ZtUCamera::handleTriggeredFrame(int width, int height)
 {
     if (triggerAction == 2) {
         ++triggeredCount;
-        emit multiTriggerd(frameToImage(frameBuffer, width, height, QImage::Format_RGB888));
-        if (qint64(triggeredCount) == currentParams[ParamTriggerNumber].value &&
-            currentParams[ParamTriggerSource].value == softwareTriggerSource()) {
-            stopSoftTrigger();
-            emit sendEvent(EVENT_TRIGGER_DONE, 0);
-        }
+        const QImage image = frameToImage(frameBuffer, width, height, QImage::Format_RGB888);
+        const bool done = qint64(triggeredCount) == currentParams[ParamTriggerNumber].value &&
+                          currentParams[ParamTriggerSource].value == softwareTriggerSource();
+        onGuiThread([this, image, done] {
+            emit multiTriggerd(image);
+            if (done) {
+                stopSoftTrigger();
+                emit sendEvent(EVENT_TRIGGER_DONE, 0);
+            }
+        });
     } else if (triggerAction != 3) {
-        emit sendEvent(EVENT_TRIGGER_DONE, 0);
+        onGuiThread([this] { emit sendEvent(EVENT_TRIGGER_DONE, 0); });
     }
 }
 
@@ -412,10 +435,14 @@ void ZtUCamera::requestStill(bool quick)
         return;
     if (triggerMode == 1) {
         // In trigger mode the frame already in the buffer is the still.
-        if (!frameBuffer)
-            return;
-        const QImage image = frameToImage(frameBuffer, frameHeader.biWidth, frameHeader.biHeight,
-                                          QImage::Format_RGB888);
+        QImage image;
+        {
+            RoadLocker lock(this);
+            if (!frameBuffer)
+                return;
+            image =
+                frameToImage(frameBuffer, frameHeader.biWidth, frameHeader.biHeight, QImage::Format_RGB888);
+        }
         if (quick)
             saveImage(image);
         else
@@ -423,11 +450,19 @@ void ZtUCamera::requestStill(bool quick)
         return;
     }
     bool& pending = quick ? quickSavePending : capturePending;
-    pending = true;
-    const qint64 snap = currentParams[ParamSnapResolution].value;
-    if (snap != currentParams[ParamPreviewResolution].value && sdkTable->Cam_Snap(handle, int(snap)) != 0) {
+    qint64 snap = 0, preview = 0;
+    {
+        RoadLocker lock(this);
+        pending = true;
+        snap = currentParams[ParamSnapResolution].value;
+        preview = currentParams[ParamPreviewResolution].value;
+    }
+    if (snap != preview && sdkTable->Cam_Snap(handle, int(snap)) != 0) {
+        {
+            RoadLocker lock(this);
+            pending = false;
+        }
         emit sendEvent(EVENT_ERROR, ERROR_SNAPSHOT_FAILED);
-        pending = false;
     }
 }
 
@@ -445,6 +480,7 @@ void ZtUCamera::onCurSnapResIndexChanged(int index)
 {
     if (!handle || index < 0 || !device.model || device.model->stillCount != device.model->previewCount)
         return;
+    RoadLocker lock(this);
     currentParams[ParamSnapResolution].value = index;
 }
 
@@ -452,30 +488,41 @@ void ZtUCamera::onCurPreviewResIndexChanged(int index)
 {
     if (!handle || index < 0)
         return;
-    currentParams[ParamPreviewResolution].value = index;
-    if (!stillSelectable)
-        currentParams[ParamSnapResolution].value = index;
-    if (sdkTable->Cam_Stop(handle) != 0) {
-        emit sendEvent(EVENT_ERROR, ERROR_RESTART_FAILED);
-        return;
-    }
-    frameCount = 0;
-    framesSinceStart = 0;
+    // The stream stops and comes back at the new size with a new buffer while the frame
+    // thread waits; what is reported goes out once it may run again.
+    bool dfcDropped = false;
+    bool restarted = false;
     int width = 0, height = 0;
-    if (sdkTable->Cam_put_eSize(handle, uint32_t(index)) != 0 ||
-        sdkTable->Cam_get_Size(handle, &width, &height) != 0) {
-        emit sendEvent(EVENT_ERROR, ERROR_RESTART_FAILED);
-        return;
+    {
+        RoadLocker lock(this);
+        currentParams[ParamPreviewResolution].value = index;
+        if (!stillSelectable)
+            currentParams[ParamSnapResolution].value = index;
+        if (sdkTable->Cam_Stop(handle) == 0) {
+            frameCount = 0;
+            framesSinceStart = 0;
+            if (sdkTable->Cam_put_eSize(handle, uint32_t(index)) == 0 &&
+                sdkTable->Cam_get_Size(handle, &width, &height) == 0) {
+                sdkTable->Cam_put_Option(handle, 17, triggerMode == 1 ? 0 : pixelCountValue(width, height));
+                // A dark frame belongs to one frame size.
+                dfcDropped = dfc != nullptr;
+                delete dfc;
+                dfc = nullptr;
+                restarted = allocateFrameBuffer(width, height) &&
+                            sdkTable->Cam_StartPullModeWithCallback(handle, &ZtUCamera::cameraEventCallback,
+                                                                    this) == 0;
+            }
+        }
     }
-    sdkTable->Cam_put_Option(handle, 17, triggerMode == 1 ? 0 : pixelCountValue(width, height));
-    dropDarkField();
-    if (!allocateFrameBuffer(width, height) ||
-        sdkTable->Cam_StartPullModeWithCallback(handle, &ZtUCamera::cameraEventCallback, this) != 0) {
+    if (dfcDropped)
+        emit sendEvent(EVENT_DFC_RESET, 0);
+    if (!restarted) {
         emit sendEvent(EVENT_ERROR, ERROR_RESTART_FAILED);
         return;
     }
     syncAuxRects();
     emit sendEvent(EVENT_RESOLUTION_CHANGED, 0);
+    RoadLocker lock(this);
     if (triggerMode == 1) {
         // The live view shows the blank buffer until the next triggered frame.
         showFrame(frameBuffer, width, height);

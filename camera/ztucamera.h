@@ -1,6 +1,9 @@
 // The USB camera: a camera of the camera SDK, opened from its enumeration record, pulling
-// every frame on the GUI thread when the SDK announces it; its parameter probe and stored
-// parameter group; and every control, trigger, input/output and correction slot.
+// every frame on its frame thread when the SDK announces it (every other event of the SDK
+// is handled on the GUI thread); its parameter probe and stored parameter group; and every
+// control, trigger, input/output and correction slot. The frame thread holds the road lock
+// (ZtCamera) for each frame; the GUI thread changes what a frame reads (trigger state, the
+// still and preview resolution entries, the frame buffer) only under it.
 // ztucamera.cpp: opening, frames, stills, resolution change, closing;
 // ztucameraparams.cpp: probe, push, storing, region rectangles;
 // ztucameracontrols.cpp: the control slots.
@@ -66,13 +69,10 @@ public:
     std::array<uint16_t, 3> blackBalance{{0, 0, 0}};
     QVector<int> pixelFormats;
 
-    // Image events: at most one waits for the GUI thread; the SDK keeps only its newest
-    // frame, so events that arrive while one waits are merged into it (counted).
-    std::atomic<bool> imageEventPending{false};
-    std::atomic<quint64> imageEvents{0};
-    std::atomic<quint64> imageEventsMerged{0};
-    // Image events handled whose pull found no new frame or another size.
-    quint64 framesDropped = 0;
+    // Image events handled whose pull found no new frame or another size. (Image events
+    // go to the frame thread: at most one waits, and the SDK keeps only its newest frame,
+    // so events that arrive while one waits are merged into it; see framesMerged.)
+    std::atomic<quint64> framesDropped{0};
 
 public slots:
     pCameraParam loadParamsCfg() override;
@@ -162,6 +162,8 @@ protected:
 private:
     static void cameraEventCallback(uint32_t event, void* context);
     static void whiteBalanceOnceCallback(int temperature, int tint, void* context);
+    // Frame thread: one announced frame, under the road lock.
+    void roadFrame();
     void handleFrame();
     void handleStill();
     void handleTriggeredFrame(int width, int height);
@@ -171,7 +173,9 @@ private:
     // Sizes the frame buffer for the device's current size; false when it cannot.
     bool allocateFrameBuffer(int width, int height);
     void freeFrameBuffer();
-    // After stored values were pushed: the device may stream another size now.
+    // The device may stream another size now (after stored values were pushed, or a
+    // frame of another size came): the buffer takes it. Under the road lock, or before
+    // the frame thread runs.
     void followDeviceSize();
     void stopSoftTrigger();
     void emitPreciseFrameRate();

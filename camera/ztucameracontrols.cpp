@@ -589,7 +589,7 @@ void ZtUCamera::onCaptureModeChanged(bool video)
     if (!handle || !currentParams[ParamTriggerTime].supported)
         return;
     if (video) {
-        triggerMode = 0;
+        setRoadValue(triggerMode, 0);
         stopSoftTrigger();
         sdkTable->Cam_put_Option(handle, 17, pixelCountValue(frameHeader.biWidth, frameHeader.biHeight));
         sdkTable->Cam_put_Option(handle, 11, 0);
@@ -597,7 +597,7 @@ void ZtUCamera::onCaptureModeChanged(bool video)
         sdkTable->Cam_put_AutoExpoEnable(handle, int(currentParams[ParamAutoExposureEnable].value));
         return;
     }
-    triggerMode = 1;
+    setRoadValue(triggerMode, 1);
     sdkTable->Cam_put_Option(handle, 17, 0);
     sdkTable->Cam_put_AutoExpoEnable(handle, 0);
     const bool lines = hasIoLines();
@@ -607,7 +607,7 @@ void ZtUCamera::onCaptureModeChanged(bool video)
     if (CameraHost* host = cameraHost())
         applyIoOptions(host->ioOptions());
     if (lines && !software) {
-        triggerAction = 2;
+        setRoadValue(triggerAction, 2);
         sdkTable->Cam_IoControl(handle, 0, 14, int(currentParams[ParamTriggerSource].value), nullptr);
         sdkTable->Cam_IoControl(handle, 0, 18, int(currentParams[ParamTriggerNumber].value), nullptr);
         sdkTable->Cam_put_ExpoTime(handle, uint32_t(currentParams[ParamTriggerTime].value));
@@ -619,7 +619,7 @@ void ZtUCamera::onEventTrigger(eTriggerType type)
     if (!handle || !currentParams[ParamTriggerTime].supported ||
         currentParams[ParamTriggerTime].value == 0 || triggerMode != 1)
         return;
-    triggerAction = type;
+    setRoadValue(triggerAction, int(type));
     stopSoftTrigger();
     const uint32_t exposure = uint32_t(currentParams[ParamTriggerTime].value);
     const bool counts = currentParams[ParamTriggerNumber].supported;
@@ -633,7 +633,7 @@ void ZtUCamera::onEventTrigger(eTriggerType type)
         break;
     case TRIGGER_SEQUENCE:
         sdkTable->Cam_put_ExpoTime(handle, exposure);
-        triggeredCount = 0;
+        setRoadValue(triggeredCount, 0u);
         if (counts)
             sdkTable->Cam_Trigger(handle, uint16_t(currentParams[ParamTriggerNumber].value));
         break;
@@ -686,10 +686,10 @@ void ZtUCamera::onTriggerSourceChanged(int source)
     if (!handle || !currentParams[ParamTriggerSource].supported || triggerMode != 1)
         return;
     stopSoftTrigger();
-    currentParams[ParamTriggerSource].value = source;
+    setRoadValue(currentParams[ParamTriggerSource].value, qint64(source));
     if (hasIoLines()) {
         if (optionValue(11, 0) == 2) {
-            triggerAction = 2;
+            setRoadValue(triggerAction, 2);
             sdkTable->Cam_IoControl(handle, 0, 14, source, nullptr);
         }
     } else {
@@ -703,7 +703,7 @@ void ZtUCamera::onTriggerNumberChanged(int number)
         return;
     ParamValue& count = currentParams[ParamTriggerNumber];
     const qint64 clamped = std::clamp<qint64>(number, count.minimum, std::max(count.minimum, count.maximum));
-    count.value = clamped;
+    setRoadValue(count.value, clamped);
     if (currentParams[ParamTriggerSource].value != softwareTriggerSource())
         sdkTable->Cam_IoControl(handle, 0, 18, int(clamped), nullptr);
 }

@@ -187,7 +187,7 @@ void ZtCtrlPanel::handleEvent(eEvent event, int value)
                                                              : static_cast<ZtCorrectionPanel*>(fpncPanel);
         panel->setEnableChecked(false);
         // A dark frame the camera keeps (a processing mode ended) can be switched on again.
-        const bool kept = code == EVENT_DFC_RESET && camera && camera->dfc && camera->dfc->hasDarkFrame();
+        const bool kept = code == EVENT_DFC_RESET && camera && camera->hasDarkFrame();
         panel->setEnableAllowed(kept);
         break;
     }
@@ -500,9 +500,19 @@ void ZtCtrlPanel::onStopedRecVideo(int flag, QString info)
     capturePanel->setRecording(false);
     capturePanel->previewList()->setEnabled(true);
     framePanel->setBodyEnabled(true);
-    if (flag != 0)
+    if (flag != 0) {
         emit errorOccured(ERROR_RECORD_FAILED);
-    else if (CtrlPanelHost* host = ctrlPanelHost())
+        return;
+    }
+    CtrlPanelHost* host = ctrlPanelHost();
+    if (!host)
+        return;
+    // A writer that could not keep up left frames out; the file says how long it is,
+    // the message how many are missing.
+    const quint64 lost = camera ? camera->recordingFramesLost() : 0;
+    if (lost > 0)
+        host->showStatusMessage(formatText(lookupString("ids_recordlost"), info, qulonglong(lost)));
+    else
         host->showStatusMessage(info);
 }
 
@@ -684,7 +694,7 @@ void ZtCtrlPanel::onDfcCaptureCallback(int step, int total)
     if (total == 0) {
         dfcPanel->setProgressText(QStringLiteral(" "));
         dfcPanel->setCaptureText(lookupString("ids_capture"));
-        dfcPanel->setEnableAllowed(camera->dfc && camera->dfc->hasDarkFrame());
+        dfcPanel->setEnableAllowed(camera->hasDarkFrame());
     } else {
         dfcPanel->setProgressText(progressText(step, total));
     }
@@ -692,8 +702,8 @@ void ZtCtrlPanel::onDfcCaptureCallback(int step, int total)
 
 void ZtCtrlPanel::onDfcEnabled(bool status)
 {
-    if (camera && camera->dfc)
-        camera->dfc->enabled = status;
+    if (camera)
+        camera->enableDarkField(status);
 }
 
 void ZtCtrlPanel::onFfcCapture(int step, int total)

@@ -14,10 +14,11 @@
 #include "sdkfunctiontable.h"
 #include "startup.h"
 #include "textdictionary.h"
-#include "ztdockbar.h"
 #include "ztadvbar.h"
 #include "ztautocapturedlg.h"
+#include "ztdockbar.h"
 #include "ztdocktitle.h"
+#include "ztncamera.h"
 #include "ztsavepanel.h"
 #include "ztstatusbaritem.h"
 #include "zttabwidget.h"
@@ -287,5 +288,9 @@ void MainWindow::hotPlugCallback(void* ctx)
 
 void MainWindow::networkEventCallback(int event, int param, void* ctx)
 {
+    // A new image goes straight to the streaming camera's frame thread; everything else,
+    // and an image when no network camera streams, to the GUI thread.
+    if (event == 4 && ZtNCamera::announceNetworkImage())
+        return;
     emit static_cast<MainWindow*>(ctx)->kestnamEvent(uint(event), uint(param));
 }

@@ -113,7 +113,7 @@ public:
 
     // CameraHost.
     int currentViewKind() const override;
-    void showFrame(const unsigned char* data, int width, int height) override;
+    void showPicture(const QImage& picture) override;
     QString quickSavePath(bool video) override { return makeQuickSavePath(video); }
     bool measureWithLayer() const override { return layerMode; }
     double currentResolution() const override;

@@ -527,16 +527,16 @@ int MainWindow::currentViewKind() const
     return currentView ? int(currentView->viewType()) : NoView;
 }
 
-void MainWindow::showFrame(const unsigned char* data, int width, int height)
+void MainWindow::showPicture(const QImage& picture)
 {
     if (!currentView)
         return;
-    if (currentView->viewType() == VIEW_LIVE && currentView->imageSize() != QSize(width, height)) {
-        currentView->allocFrame(width, height);
+    if (currentView->viewType() == VIEW_LIVE && currentView->imageSize() != picture.size()) {
+        currentView->allocFrame(picture.width(), picture.height());
         currentView->fitToWindow();
         updateStatusBar();
     }
-    currentView->setFrame(data, width, height);
+    currentView->setPicture(picture);
 }
 
 QString MainWindow::liveWatermark() const

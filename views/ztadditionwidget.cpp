@@ -28,6 +28,15 @@ void ZtAdditionWidget::setImage(const void* data, int w, int h)
     update();
 }
 
+void ZtAdditionWidget::setPicture(const QImage& picture)
+{
+    if (picture.isNull())
+        return;
+    m_image = picture;
+    m_imageSize = picture.size();
+    update();
+}
+
 void ZtAdditionWidget::enterEvent(QEvent* event)
 {
     setCursor(Qt::OpenHandCursor);

@@ -21,6 +21,8 @@ public:
     // A live frame: 24-bit RGB rows padded to 4 bytes. A frame of a new size replaces the
     // image with a grey one first; an empty size or no data is ignored.
     void setImage(const void* data, int w, int h);
+    // Shows a picture as it is (shared, no copy).
+    void setPicture(const QImage& picture);
     const QImage& image() const { return m_image; }
     ePOS position() const { return m_position; }
 

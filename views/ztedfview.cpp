@@ -54,6 +54,12 @@ void ZtEdfView::setFrame(const void* data, int w, int h)
         canvas->setThumbnailFrame(data, w, h);
 }
 
+void ZtEdfView::setPicture(const QImage& picture)
+{
+    if (busy)
+        canvas->setThumbnailPicture(picture);
+}
+
 QImage ZtEdfView::image()
 {
     return canvas->image();

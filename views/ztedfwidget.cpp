@@ -53,6 +53,15 @@ void ZtEdfWidget::setThumbnailFrame(const void* data, int w, int h)
     thumbnail->setImage(data, w, h);
 }
 
+void ZtEdfWidget::setThumbnailPicture(const QImage& picture)
+{
+    if (picture.isNull())
+        return;
+    thumbnail->setFixedHeight(
+        int(double(thumbnail->minimumWidth()) * double(picture.height()) / double(picture.width())));
+    thumbnail->setPicture(picture);
+}
+
 void ZtEdfWidget::setRunning(const bool& running)
 {
     thumbnail->setVisible(!running);

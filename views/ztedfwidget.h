@@ -19,6 +19,8 @@ public:
 
     // A live frame (24-bit RGB rows padded to 4 bytes) for the thumbnail.
     void setThumbnailFrame(const void* data, int w, int h);
+    // The same from a live picture, which is kept (shared) until the next one.
+    void setThumbnailPicture(const QImage& picture);
     // The thumbnail is hidden while running; the undo history is cleared either way.
     void setRunning(const bool& running);
     ZtAdditionWidget* thumbnailWidget() const { return thumbnail; }

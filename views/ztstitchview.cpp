@@ -73,6 +73,12 @@ void ZtStitchView::setFrame(const void* data, int w, int h)
         canvas->setOverviewFrame(data, w, h);
 }
 
+void ZtStitchView::setPicture(const QImage& picture)
+{
+    if (busy)
+        canvas->setOverviewPicture(picture);
+}
+
 QImage ZtStitchView::image()
 {
     return busy ? QImage() : canvas->image();

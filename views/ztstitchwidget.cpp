@@ -84,6 +84,14 @@ void ZtStitchWidget::setOverviewFrame(const void* data, int w, int h)
     update();
 }
 
+void ZtStitchWidget::setOverviewPicture(const QImage& picture)
+{
+    if (!running || !region.isValid() || picture.isNull())
+        return;
+    liveFrame = picture;
+    update();
+}
+
 void ZtStitchWidget::computeRegion()
 {
     const int W = imageSize().width(), H = imageSize().height();

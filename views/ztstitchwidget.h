@@ -32,6 +32,8 @@ public:
     bool isTracking() const { return trackMode; }
     // A live frame (24-bit RGB rows padded to 4 bytes) laid over the mosaic while running.
     void setOverviewFrame(const void* data, int w, int h);
+    // The same from a live picture, which is kept (shared) until the next one.
+    void setOverviewPicture(const QImage& picture);
     // One report of the processor: the mosaic size, the live frame's size and position in
     // mosaic pixels, its registration status and quality score, and whether the region must
     // be rendered again (force) or the mosaic changed its size (resize).

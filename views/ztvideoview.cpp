@@ -33,6 +33,11 @@ void ZtVideoView::setFrame(const void* data, int w, int h)
     canvas->setFrame(data, w, h);
 }
 
+void ZtVideoView::setPicture(const QImage& picture)
+{
+    canvas->setPicture(picture);
+}
+
 bool ZtVideoView::closeView(bool)
 {
     emit close(viewType());

@@ -125,6 +125,7 @@ bool ZtView::closeView(bool)
 }
 
 void ZtView::setWatermark(const QString&) {}
+void ZtView::setPicture(const QImage&) {}
 
 QString ZtView::watermark()
 {

@@ -65,6 +65,9 @@ public slots:
     virtual void setBusy(const bool& busy);
     virtual double scale();
     virtual void setFrame(const void* data, int w, int h) = 0;
+    // The newest live picture (Format_RGB32, shared with the camera: hold it only while it
+    // is shown). Views that show no live frames ignore it.
+    virtual void setPicture(const QImage& picture);
     virtual eViewType viewType() = 0;
     virtual QImage image();
     virtual bool canMeasure();

@@ -152,6 +152,17 @@ void ZtWidget::setFrame(const void* data, int w, int h)
     update();
 }
 
+void ZtWidget::setPicture(const QImage& picture)
+{
+    if (picture.isNull() || picture.size() != m_size || picture.format() != QImage::Format_RGB32)
+        return;
+    m_picture = picture;
+    m_image = QImage();
+    m_imageStale = true;
+    m_pictureStale = false;
+    update();
+}
+
 void ZtWidget::setImage(const QImage& image)
 {
     if (image.size() != m_size)

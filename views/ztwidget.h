@@ -52,6 +52,10 @@ public:
     // Copies a 24-bit RGB frame of the allocated size (rows padded to 4 bytes) and
     // repaints; a frame of any other size is ignored.
     void setFrame(const void* data, int w, int h);
+    // Shows a live picture (Format_RGB32 of the allocated size) as it is: the canvas keeps
+    // it, sharing its pixels, until the next picture or image. Other sizes and formats
+    // are ignored.
+    void setPicture(const QImage& picture);
     // A grey 24-bit RGB image of that size, centred, at pan 0; no repaint.
     void allocFrame(int w, int h);
     void setWatermark(const QString& text);

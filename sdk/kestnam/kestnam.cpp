@@ -7,13 +7,19 @@
 #include "netsdk.h"
 #include "videowriter.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <type_traits>
 
 using namespace kestnam;
 
 namespace {
+
+// The test hook's slow writer (KsnSim_SetWriteDelay).
+std::atomic<int> writeDelayMs{0};
 
 standin::HandleRegistry<VideoWriter>& writers()
 {
@@ -123,6 +129,8 @@ SDK_EXPORT int Ksn_WriteVideo(void* writer, const void* frame, int64_t timestamp
             return SDK_E_INVALIDARG;
         if (const int32_t fault = sdk().takeFault("_WriteVideo"))
             return fault;
+        if (const int delay = writeDelayMs.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         return w->write(frame, timestampMs);
     });
 }
@@ -281,6 +289,14 @@ SDK_EXPORT int KsnSim_FailNext(const char* entry, int status, int count)
 SDK_EXPORT int KsnSim_SetFileSizeLimit(int64_t bytes)
 {
     sdk().setFileSizeLimit(bytes);
+    return SDK_S_OK;
+}
+
+SDK_EXPORT int KsnSim_SetWriteDelay(int milliseconds)
+{
+    if (milliseconds < 0)
+        return SDK_E_INVALIDARG;
+    writeDelayMs = milliseconds;
     return SDK_S_OK;
 }
 

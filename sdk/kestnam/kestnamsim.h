@@ -32,6 +32,9 @@ SDK_EXPORT int KsnSim_FailNext(const char* entry, int status, int count);
 // Video files opened from now on behave as on a disk that is full at this size
 // (< 0: no limit).
 SDK_EXPORT int KsnSim_SetFileSizeLimit(int64_t bytes);
+// Every "_WriteVideo" from now on takes at least this many milliseconds before it
+// returns, as a writer on a disk that cannot keep up (0: none).
+SDK_EXPORT int KsnSim_SetWriteDelay(int milliseconds);
 // The encoder for ".mp4" files opened from now on ("libx264", "mpeg4"; null or empty:
 // the best available).
 SDK_EXPORT int KsnSim_SetVideoEncoder(const char* name);

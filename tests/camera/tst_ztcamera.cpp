@@ -37,7 +37,7 @@ public:
     QStringList fitsPaths;
 
     int currentViewKind() const override { return viewKind; }
-    void showFrame(const unsigned char*, int, int) override { ++framesShown; }
+    void showPicture(const QImage&) override { ++framesShown; }
     QString quickSavePath(bool video) override { return video ? videoPath : imagePath; }
     bool measureWithLayer() const override { return layer; }
     double currentResolution() const override { return resolution; }
@@ -119,6 +119,7 @@ private slots:
     void recordingWithoutPath();
     void recordingRefusedOpen();
     void recordingFailsMidWay();
+    void recordingSlowWriterLeavesFramesOut();
     void timeLapseEveryFrame();
     void timeLapseTimed();
     void quickSaveFitsAnyCase_data();
@@ -136,6 +137,7 @@ private:
     FakeHost host;
     QTemporaryDir dir;
     void (*failNext)(const char*, int, int) = nullptr;
+    int (*setWriteDelay)(int) = nullptr;
 };
 
 void TestZtCamera::initTestCase()
@@ -144,6 +146,8 @@ void TestZtCamera::initTestCase()
     failNext = reinterpret_cast<void (*)(const char*, int, int)>(
         table.networkLibrary->resolve("KsnSim_FailNext"));
     QVERIFY(failNext);
+    setWriteDelay = reinterpret_cast<int (*)(int)>(table.networkLibrary->resolve("KsnSim_SetWriteDelay"));
+    QVERIFY(setWriteDelay);
     loadLanguageFile(dictionary, TestSupport::sourceDirectory() + "/i18n/en.xml",
                      LanguageMerge::Replace);
     QVERIFY(!dictionary.isEmpty());
@@ -156,6 +160,7 @@ void TestZtCamera::cleanup()
 {
     host = FakeHost();
     failNext("_WriteVideo", 0, 0);
+    setWriteDelay(0);
 }
 
 void TestZtCamera::baseAnswers()
@@ -347,13 +352,16 @@ void TestZtCamera::recordingTwoPresses()
     QCOMPARE(started.at(0).at(0).toInt(), 0);
     QVERIFY(camera.isRecording());
     QVERIFY(camera.recordingInfo().startsWith("Recording: 00:00:0"));
-    for (int i = 0; i < 12; ++i)
+    for (int i = 0; i < 12; ++i) {
         camera.writeVideoFrame(frame.data(), w, h);
+        QVERIFY(camera.waitForRecorder()); // as a camera paces its frames
+    }
     camera.startRecording(w, h); // the second press stops
     QVERIFY(!camera.isRecording());
     QCOMPARE(stopped.count(), 1);
     QCOMPARE(stopped.at(0).at(0).toInt(), 0);
     QCOMPARE(stopped.at(0).at(1).toString(), host.videoPath);
+    QCOMPARE(camera.recordingFramesLost(), quint64(0));
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
         QSKIP("ffprobe is not installed: the file's frames are not counted");
     QCOMPARE(probeFrameCount(host.videoPath), 12);
@@ -395,11 +403,14 @@ void TestZtCamera::recordingFailsMidWay()
     std::vector<uint8_t> frame(size_t(frameStride(w)) * h, 40);
     camera.startRecording(w, h);
     QVERIFY(camera.isRecording());
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         camera.writeVideoFrame(frame.data(), w, h);
+        QVERIFY(camera.waitForRecorder());
+    }
     failNext("_WriteVideo", int(SDK_E_FAIL), 1);
     camera.writeVideoFrame(frame.data(), w, h);
-    QVERIFY(!camera.isRecording());
+    // The recorder's thread fails; the recording ends on the GUI thread.
+    QTRY_VERIFY(!camera.isRecording());
     QCOMPARE(stopped.count(), 1);
     QCOMPARE(stopped.at(0).at(0).toInt(), int(ERROR_RECORD_FAILED));
     camera.writeVideoFrame(frame.data(), w, h); // nothing more is written
@@ -407,6 +418,35 @@ void TestZtCamera::recordingFailsMidWay()
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
         QSKIP("ffprobe is not installed: the file's frames are not counted");
     QCOMPARE(probeFrameCount(host.videoPath), 5);
+}
+
+void TestZtCamera::recordingSlowWriterLeavesFramesOut()
+{
+    ZtCamera camera;
+    host.videoPath = dir.filePath("slow-disk.ser");
+    camera.frameClock.start();
+    QSignalSpy stopped(&camera, &ZtCamera::stopedRecVideo);
+    const int w = 64, h = 48;
+    std::vector<uint8_t> frame(size_t(frameStride(w)) * h, 60);
+    camera.startRecording(w, h);
+    QVERIFY(camera.isRecording());
+    // Every write takes a fifth of a second: a burst of frames finds the short queue
+    // full, and those frames are left out without holding up the caller.
+    setWriteDelay(200);
+    QElapsedTimer burst;
+    burst.start();
+    for (int i = 0; i < 12; ++i)
+        camera.writeVideoFrame(frame.data(), w, h);
+    QVERIFY2(burst.elapsed() < 150, qPrintable(QString::number(burst.elapsed())));
+    camera.startRecording(w, h); // stops: what the queue holds is written first
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(stopped.at(0).at(0).toInt(), 0);
+    const quint64 lost = camera.recordingFramesLost();
+    QVERIFY2(lost >= 12 - 1 - FrameRecorder::depth, qPrintable(QString::number(lost)));
+    setWriteDelay(0);
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        QSKIP("ffprobe is not installed: the file's frames are not counted");
+    QCOMPARE(probeFrameCount(host.videoPath), 12 - int(lost));
 }
 
 void TestZtCamera::timeLapseEveryFrame()

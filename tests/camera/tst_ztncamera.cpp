@@ -25,7 +25,7 @@ public:
     QString videoPath;
     int shown = 0;
     int currentViewKind() const override { return LiveView; }
-    void showFrame(const unsigned char*, int, int) override { ++shown; }
+    void showPicture(const QImage&) override { ++shown; }
     QString quickSavePath(bool video) override { return video ? videoPath : QString(); }
 };
 

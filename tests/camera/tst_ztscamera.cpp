@@ -4,15 +4,16 @@
 // it was, resolution changes while frames stream, the region rectangles in thousandths of
 // the frame, the linear exposure slider, polling and a device that goes away.
 #include "camerahost.h"
+#include "livepicture.h"
 #include "settingsaccess.h"
 #include "simulatedcaptureport.h"
 #include "testsupport.h"
 #include "textdictionary.h"
+#include "xurig.h"
 #include "ztscamera.h"
 #include "ztscmos.h"
 #include "ztscmoscameraport.h"
 #include "ztscmosdevicetable.h"
-#include "xurig.h"
 
 #include <QDirIterator>
 #include <QSignalSpy>
@@ -32,13 +33,12 @@ public:
     double timeLapseInterval = 0.0;
     int currentViewKind() const override { return LiveView; }
     double captureInterval() const override { return timeLapseInterval; }
-    void showFrame(const unsigned char* data, int width, int height) override
+    void showPicture(const QImage& picture) override
     {
         ++framesShown;
-        lastFrame = QSize(width, height);
-        const int stride = (3 * width + 3) & ~3;
-        topRow = QByteArray(reinterpret_cast<const char*>(data), width * 3);
-        bottomRow = QByteArray(reinterpret_cast<const char*>(data) + size_t(height - 1) * stride, width * 3);
+        lastFrame = picture.size();
+        topRow = TestSupport::pictureRowRgb(picture, 0);
+        bottomRow = TestSupport::pictureRowRgb(picture, picture.height() - 1);
     }
 };
 

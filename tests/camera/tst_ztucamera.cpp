@@ -3,6 +3,7 @@
 // trigger sequences, input/output lines and the region rectangles.
 #include "camerahost.h"
 #include "frameops.h"
+#include "livepicture.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
 #include "settingsaccess.h"
@@ -26,11 +27,11 @@ public:
     QByteArray lastTopRow;
     IoOptions io;
     int currentViewKind() const override { return LiveView; }
-    void showFrame(const unsigned char* data, int width, int height) override
+    void showPicture(const QImage& picture) override
     {
         ++framesShown;
-        lastFrame = QSize(width, height);
-        lastTopRow = QByteArray(reinterpret_cast<const char*>(data), width * 3);
+        lastFrame = picture.size();
+        lastTopRow = TestSupport::pictureRowRgb(picture, 0);
     }
     IoOptions ioOptions() const override { return io; }
 };
@@ -71,11 +72,13 @@ Opened openOnly(const QByteArray& cameraLine)
     return result;
 }
 
-// Makes frames in the simulator and hands their events to the camera.
+// Makes frames in the simulator, waits for the camera's frame thread to handle them and
+// lets the GUI thread take what it reported.
 void step(ZtUCamera& camera, int frames)
 {
     for (int i = 0; i < frames; ++i) {
         rvd().Step(camera.handle, 1);
+        QVERIFY(camera.waitForFrameThread());
         QCoreApplication::processEvents();
     }
 }
@@ -354,17 +357,26 @@ void TestZtUCamera::oneImageEventPending()
     Opened o = openOnly("camera color resolution=96x64");
     ZtUCamera& c = *o.camera;
     const int shown = host.framesShown;
-    // Five frames while the GUI thread is busy: one event waits, four are merged into it.
-    for (int i = 0; i < 5; ++i)
-        rvd().Step(c.handle, 1);
-    QCOMPARE(quint64(c.imageEvents), quint64(5));
-    QCOMPARE(quint64(c.imageEventsMerged), quint64(4));
+    const quint64 announced = c.framesAnnounced();
+    {
+        // Five frames while the frame thread is held up: it takes at most the first, one
+        // more event waits and the others are merged into it.
+        QMutexLocker busy(c.roadMutex);
+        for (int i = 0; i < 5; ++i)
+            rvd().Step(c.handle, 1);
+        QCOMPARE(c.framesAnnounced() - announced, quint64(5));
+        QVERIFY(c.framesMerged() >= 3);
+    }
+    QVERIFY(c.waitForFrameThread());
+    // The GUI thread did not come meanwhile: one notice waits, with the newest picture.
+    QCOMPARE(host.framesShown, shown);
+    QCOMPARE(c.pendingDeliveriesMax(), 1);
     QCoreApplication::processEvents();
     QCOMPARE(host.framesShown, shown + 1);
-    QVERIFY(!c.imageEventPending);
     // Every produced frame is shown or counted as not shown.
     step(c, 2);
-    QCOMPARE(quint64(host.framesShown - shown) + c.imageEventsMerged + c.framesDropped, quint64(c.imageEvents));
+    QCOMPARE(quint64(host.framesShown - shown) + c.framesMerged() + c.framesDropped + c.framesReplaced(),
+             c.framesAnnounced() - announced);
     c.closeCamera();
 }
 

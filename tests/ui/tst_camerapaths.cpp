@@ -178,6 +178,7 @@ void TestCameraPaths::step(int frames)
 {
     for (int i = 0; i < frames; ++i) {
         rvd().Step(usb->handle, 1);
+        usb->waitForFrameThread(); // the frame is handled on the camera's frame thread
         QCoreApplication::processEvents();
     }
 }

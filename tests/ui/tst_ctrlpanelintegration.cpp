@@ -37,11 +37,11 @@ class CountingWindow : public MainWindow
 public:
     int shown = 0;
     QImage last;
-    void showFrame(const unsigned char* data, int width, int height) override
+    void showPicture(const QImage& picture) override
     {
-        MainWindow::showFrame(data, width, height);
+        MainWindow::showPicture(picture);
         ++shown;
-        last = QImage(data, width, height, (width * 3 + 3) & ~3, QImage::Format_RGB888).copy();
+        last = picture.convertToFormat(QImage::Format_RGB888);
     }
 };
 

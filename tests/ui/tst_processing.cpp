@@ -130,6 +130,7 @@ void TestProcessing::frameAt(double x, double y, double focus)
 {
     rvd().MoveStage(x, y, focus);
     rvd().Step(static_cast<ZtUCamera*>(camera)->handle, 1);
+    camera->waitForFrameThread(); // the frame is handled on the camera's frame thread
     QCoreApplication::processEvents();
 }
 

@@ -39,11 +39,11 @@ class CountingWindow : public MainWindow
 public:
     int shown = 0;
     QSize last;
-    void showFrame(const unsigned char* data, int width, int height) override
+    void showPicture(const QImage& picture) override
     {
-        MainWindow::showFrame(data, width, height);
+        MainWindow::showPicture(picture);
         ++shown;
-        last = QSize(width, height);
+        last = picture.size();
     }
 };
 

@@ -1,0 +1,139 @@
+// The recorder queue: buffers move from the free list to the queue under the lock; the
+// copy into a buffer and the write out of it happen outside it, each by the only thread
+// that owns that buffer at the time.
+#include "framerecorder.h"
+
+#include <chrono>
+#include <cstring>
+#include <new>
+
+FrameRecorder::~FrameRecorder()
+{
+    finish();
+}
+
+bool FrameRecorder::start(size_t bytes, Writer frameWriter, Failed onFailure)
+{
+    finish();
+    if (bytes == 0)
+        return false;
+    std::vector<std::unique_ptr<uint8_t[]>> made;
+    for (int i = 0; i < depth; ++i) {
+        std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[bytes]);
+        if (!buffer)
+            return false;
+        // Touched now, so the first frames do not pay for the pages.
+        std::memset(buffer.get(), 0, bytes);
+        made.push_back(std::move(buffer));
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    buffers = std::move(made);
+    freeBuffers.clear();
+    for (int i = depth - 1; i >= 0; --i)
+        freeBuffers.push_back(i);
+    queue.clear();
+    frameBytes = bytes;
+    writer = std::move(frameWriter);
+    failed = std::move(onFailure);
+    active = true;
+    finishing = false;
+    broken = false;
+    lostFrames = 0;
+    thread = std::thread([this] { run(); });
+    return true;
+}
+
+bool FrameRecorder::push(const uint8_t* frame, size_t bytes, int64_t stampMs)
+{
+    int buffer = -1;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!active || finishing || broken)
+            return false;
+        if (!frame || bytes != frameBytes || freeBuffers.empty()) {
+            ++lostFrames;
+            return false;
+        }
+        buffer = freeBuffers.back();
+        freeBuffers.pop_back();
+    }
+    std::memcpy(buffers[size_t(buffer)].get(), frame, bytes);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        queue.push_back({buffer, stampMs});
+    }
+    changed.notify_all();
+    return true;
+}
+
+void FrameRecorder::run()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        changed.wait(lock, [this] { return !queue.empty() || finishing; });
+        if (queue.empty())
+            break; // finishing, and everything queued is written
+        const Item item = queue.front();
+        queue.pop_front();
+        if (broken) {
+            freeBuffers.push_back(item.buffer);
+            changed.notify_all();
+            continue;
+        }
+        writing = true;
+        lock.unlock();
+        const int status = writer(buffers[size_t(item.buffer)].get(), item.stampMs);
+        lock.lock();
+        writing = false;
+        freeBuffers.push_back(item.buffer);
+        changed.notify_all(); // for waitIdle
+        if (status < 0 && !broken) {
+            broken = true;
+            Failed report = failed;
+            lock.unlock();
+            if (report)
+                report();
+            lock.lock();
+        }
+    }
+}
+
+quint64 FrameRecorder::finish()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!active)
+            return lostFrames;
+        finishing = true;
+    }
+    changed.notify_all();
+    if (thread.joinable())
+        thread.join();
+    std::lock_guard<std::mutex> lock(mutex);
+    active = false;
+    buffers.clear();
+    freeBuffers.clear();
+    queue.clear();
+    writer = nullptr;
+    failed = nullptr;
+    return lostFrames;
+}
+
+bool FrameRecorder::running() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return active && !finishing;
+}
+
+bool FrameRecorder::waitIdle(int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [this] { return !active || (queue.empty() && !writing); });
+}
+
+quint64 FrameRecorder::lost() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return lostFrames;
+}

@@ -1,0 +1,113 @@
+// The picture ring: the choice of a free buffer and the hand-over happen under a short
+// lock; the conversion itself, the long part, outside it, into a buffer only the writer
+// can reach (it is neither the newest nor shared).
+#include "picturering.h"
+
+#include "frameops.h"
+#include "framepicture.h"
+
+#include <atomic>
+
+PictureRing::Published PictureRing::publish(const uchar* frame, int width, int height)
+{
+    if (!frame || width <= 0 || height <= 0)
+        return Published::None;
+    const QSize size(width, height);
+    int chosen = -1;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        // A buffer of the right size first, then any buffer nobody holds, then an empty slot.
+        for (int pass = 0; pass < 3 && chosen < 0; ++pass) {
+            for (int i = 0; i < capacity; ++i) {
+                if (i == newest)
+                    continue;
+                const QImage& slot = images[size_t(i)];
+                const bool free = !slot.isNull() && slot.isDetached();
+                if ((pass == 0 && free && slot.size() == size) || (pass == 1 && free) ||
+                    (pass == 2 && slot.isNull())) {
+                    chosen = i;
+                    break;
+                }
+            }
+        }
+        if (chosen < 0) {
+            ++leftOutCount;
+            return Published::None;
+        }
+        writing = chosen;
+    }
+    // The last holder let go of this buffer before its count reached one: what it read
+    // happened before what is written now.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    QImage& picture = images[size_t(chosen)];
+    if (picture.size() != size || picture.format() != QImage::Format_RGB32)
+        picture = QImage(size, QImage::Format_RGB32);
+    const bool made = !picture.isNull();
+    if (made)
+        copyFrameToPicture(frame, frameStride(width), picture);
+    std::lock_guard<std::mutex> lock(mutex);
+    writing = -1;
+    if (!made) {
+        ++leftOutCount;
+        return Published::None;
+    }
+    if (newest >= 0)
+        ++replacedCount;
+    newest = chosen;
+    if (noticeWaiting)
+        return Published::Newest;
+    noticeWaiting = true;
+    ++noticesWaiting;
+    noticesMax = std::max(noticesMax, noticesWaiting);
+    return Published::Notify;
+}
+
+QImage PictureRing::take()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    if (noticeWaiting) {
+        noticeWaiting = false;
+        --noticesWaiting;
+    }
+    if (newest < 0)
+        return QImage();
+    QImage picture = images[size_t(newest)];
+    newest = -1;
+    return picture;
+}
+
+void PictureRing::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    newest = -1;
+    for (int i = 0; i < capacity; ++i)
+        if (i != writing)
+            images[size_t(i)] = QImage(); // a picture still shown keeps its own share
+}
+
+quint64 PictureRing::replaced() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return replacedCount;
+}
+
+quint64 PictureRing::leftOut() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return leftOutCount;
+}
+
+int PictureRing::noticesWaitingMax() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return noticesMax;
+}
+
+int PictureRing::buffers() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    int count = 0;
+    for (const QImage& slot : images)
+        count += slot.isNull() ? 0 : 1;
+    return count;
+}

@@ -1,0 +1,235 @@
+// Every camera kind with a frame every millisecond: closed, opened again and switched
+// between two resolutions while its frame thread (the capture thread for the video-capture
+// camera) is in the middle of frames, with stills, a quick save, a recording and a
+// time-lapse of every frame asked for on the way, and the pictures held as the canvas
+// holds them. Under the address sanitizer a frame step that outlives a buffer, or a
+// picture that outlives the camera, shows up here.
+#include "camerahost.h"
+#include "frameops.h"
+#include "raveradtestsupport.h"
+#include "sdkfunctiontable.h"
+#include "simulatedcaptureport.h"
+#include "testsupport.h"
+#include "textdictionary.h"
+#include "ztncamera.h"
+#include "ztscamera.h"
+#include "ztscmoscameraport.h"
+#include "ztscmosdevicetable.h"
+#include "ztucamera.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <functional>
+
+using RaveradTest::rvd;
+
+namespace {
+
+// Keeps the newest picture as the live canvas does and reads it, so a picture whose
+// buffer went away would be caught.
+class HoldingHost : public CameraHost
+{
+public:
+    QImage picture;
+    QVector<QSize> sizes;
+    int shown = 0;
+    QString videoPath;
+    int currentViewKind() const override { return LiveView; }
+    void showPicture(const QImage& newest) override
+    {
+        picture = newest;
+        if (!sizes.contains(newest.size()))
+            sizes.append(newest.size());
+        ++shown;
+        volatile QRgb corner = newest.pixel(newest.width() - 1, newest.height() - 1);
+        (void)corner;
+    }
+    QString quickSavePath(bool video) override { return video ? videoPath : QString(); }
+};
+
+void runEvents(int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+}
+
+// The network library reads its cameras when it starts: one camera of two sizes that
+// sends a frame every millisecond.
+const char* const fastNetworkCamera = "[sdk]\n"
+                                      "discovery_ms = 0\n"
+                                      "[camera]\n"
+                                      "kind = colour\n"
+                                      "id = fast-1\n"
+                                      "name = Fast network camera\n"
+                                      "resolutions = 160x120, 96x64\n"
+                                      "frame_rate = 1000\n"
+                                      "param.1 = 10 1000000 200\n";
+
+} // namespace
+
+class TestCameraRoads : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void usbCamera();
+    void networkCamera();
+    void videoCaptureCamera();
+
+private:
+    // Opens, lets frames come, changes the resolution, asks for a still, closes; in
+    // several rounds, some of them closing right after the change.
+    void cycle(ZtCamera& camera, const std::function<void(int)>& changeResolution, int rounds);
+
+    SdkFunctionTable table;
+    TextDictionary dictionary;
+    HoldingHost host;
+    QTemporaryDir dir;
+    QByteArray networkConfig;
+    std::unique_ptr<TestSupport::TemporarySettings> settings;
+};
+
+void TestCameraRoads::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    const QString configPath = dir.filePath("network.cfg");
+    QFile config(configPath);
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write(fastNetworkCamera);
+    config.close();
+    qputenv("KESTNAM_SIM_CONFIG", configPath.toLocal8Bit());
+    QVERIFY(loadSdkLibraries(&table, TestSupport::appDirectory()));
+    QString missing;
+    QVERIFY2(rvd().load(&missing), qPrintable(missing));
+    settings = std::make_unique<TestSupport::TemporarySettings>();
+    setCameraHost(&host);
+    setTextDictionary(&dictionary);
+}
+
+void TestCameraRoads::cleanupTestCase()
+{
+    setCameraHost(nullptr);
+    setTextDictionary(nullptr);
+}
+
+void TestCameraRoads::cycle(ZtCamera& camera, const std::function<void(int)>& changeResolution, int rounds)
+{
+    QSignalSpy captured(&camera, &ZtCamera::imageCaptured);
+    for (int round = 0; round < rounds; ++round) {
+        QCOMPARE(camera.openCamera(), 0);
+        const int shown = host.shown;
+        QVERIFY(QTest::qWaitFor([&] { return host.shown > shown; }, 5000));
+        camera.onCaptureImageClicked(true);
+        camera.quickSave(true);
+        if (round % 2 == 0) {
+            camera.setAutoCapture(true);
+            camera.onRecordVideoClicked(true);
+        }
+        runEvents(20);
+        changeResolution(round % 2 == 0 ? 1 : 0);
+        if (round % 3 == 2) {
+            camera.closeCamera(); // at once, with the new stream's first frames arriving
+            camera.setAutoCapture(false);
+            continue;
+        }
+        runEvents(20);
+        camera.onCaptureImageClicked(true);
+        changeResolution(round % 2 == 0 ? 0 : 1);
+        runEvents(10);
+        camera.setAutoCapture(false);
+        camera.closeCamera();
+    }
+    // Pictures posted before a close arrive after it; they are shown or dropped safely.
+    runEvents(20);
+    QVERIFY(captured.count() > 0);
+}
+
+void TestCameraRoads::usbCamera()
+{
+    QVERIFY(rvd().configure("camera color resolution=160x120,96x64 fps=1000\n"));
+    rvd().SetStepped(0);
+    const std::vector<SdkDeviceRecord> records = RaveradTest::listed();
+    QVERIFY(!records.empty());
+    host = HoldingHost();
+    host.videoPath = dir.filePath("usb.mp4");
+    {
+        ZtUCamera camera(records.front());
+        cycle(
+            camera, [&camera](int index) { camera.onCurPreviewResIndexChanged(index); }, 6);
+        QVERIFY(camera.framesAnnounced() > 100);
+    }
+    QVERIFY(host.sizes.contains(QSize(160, 120)));
+    QVERIFY(host.sizes.contains(QSize(96, 64)));
+}
+
+void TestCameraRoads::networkCamera()
+{
+    std::vector<SdkNetDeviceRecord> records(SDK_MAX_NET_DEVICES);
+    QCOMPARE(table.Net_Init(
+                 [](int event, int parameter, void*) {
+                     // As the main window's callback: images straight to the streaming camera.
+                     if (event == 4)
+                         ZtNCamera::announceNetworkImage();
+                     (void)parameter;
+                 },
+                 nullptr),
+             0);
+    int count = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] { return (count = sdkEnumNetCameras(records.data(), int(records.size()))) >= 1; }, 5000));
+    int fast = -1;
+    for (int i = 0; i < count; ++i)
+        if (sdkNetDeviceName(records[size_t(i)]) == QLatin1String("Fast network camera"))
+            fast = i;
+    QVERIFY(fast >= 0);
+    host = HoldingHost();
+    {
+        ZtNCamera camera(records[size_t(fast)]);
+        camera.reopenDelayMs = 5;
+        // A resolution change closes the camera and opens it again after the delay.
+        cycle(
+            camera,
+            [&camera](int index) {
+                camera.onCurPreviewResIndexChanged(index);
+                QVERIFY(QTest::qWaitFor([&camera] { return camera.isOpen(); }, 5000));
+            },
+            6);
+        QVERIFY(camera.framesAnnounced() > 100);
+    }
+    table.Net_Fini();
+    QVERIFY(host.sizes.contains(QSize(160, 120)));
+    QVERIFY(host.sizes.contains(QSize(96, 64)));
+}
+
+void TestCameraRoads::videoCaptureCamera()
+{
+    SimulatedDeviceProfile profile;
+    const QString id = ZtSCMOSDeviceTable::listedDevices().value(0);
+    profile.info.node = QStringLiteral("/dev/video0");
+    profile.info.name = QStringLiteral("Fast Scope");
+    profile.info.vendorId = uint16_t(id.mid(4, 4).toUInt(nullptr, 16));
+    profile.info.productId = uint16_t(id.mid(13, 4).toUInt(nullptr, 16));
+    profile.formats = {{capture::FormatRgb24, 160, 120}, {capture::FormatRgb24, 96, 64}};
+    profile.frameIntervalMs = 1;
+    auto port = std::make_shared<SimulatedCapturePort>();
+    port->addDevice(profile);
+    ZTSCMOSCAMERAPORT enumerator(port);
+    host = HoldingHost();
+    host.videoPath = dir.filePath("capture.mp4");
+    {
+        ZtSCamera camera(enumerator.enumerateDevices().value(0), &enumerator);
+        cycle(
+            camera, [&camera](int index) { camera.onCurPreviewResIndexChanged(index); }, 6);
+    }
+    QVERIFY(port->framesDelivered(profile.info.node) > 100);
+    QVERIFY(host.sizes.contains(QSize(160, 120)));
+    QVERIFY(host.sizes.contains(QSize(96, 64)));
+}
+
+QTEST_MAIN(TestCameraRoads)
+#include "tst_cameraroads.moc"
