@@ -1,6 +1,7 @@
-// Frame to picture. Each row goes 16 pixels (48 bytes) at a time: three 16-byte loads,
-// realigned so each vector starts on a pixel, one byte shuffle per four pixels that puts
-// them in memory order B, G, R and an opaque alpha. The picture is far larger than the
+// Frame to picture, from an upright RGB frame or straight from a device's bottom-up BGR
+// frame. Each row goes 16 pixels (48 bytes) at a time: three 16-byte loads, realigned so
+// each vector starts on a pixel, one byte shuffle per four pixels that puts them in memory
+// order B, G, R and an opaque alpha. The picture is far larger than the
 // caches, so the rows are written with streaming stores that bypass them; the picture is
 // read once more, by the next paint. The shuffles need SSSE3, checked once at run time;
 // without it, and for the pixels left at a row's end, one pixel at a time.
@@ -15,11 +16,17 @@
 
 namespace {
 
-inline void convertScalar(quint32* dst, const uchar* src, int from, int count)
+// Byte order of the source pixels: R, G, B (a frame turned upright) or B, G, R (as the
+// devices deliver it, bottom row first).
+enum class Order { Rgb, Bgr };
+
+template <Order order> inline void convertScalar(quint32* dst, const uchar* src, int from, int count)
 {
     for (int i = from; i < count; ++i) {
         const uchar* p = src + 3 * i;
-        dst[i] = 0xff000000u | (quint32(p[0]) << 16) | (quint32(p[1]) << 8) | quint32(p[2]);
+        const quint32 r = order == Order::Rgb ? p[0] : p[2];
+        const quint32 b = order == Order::Rgb ? p[2] : p[0];
+        dst[i] = 0xff000000u | (r << 16) | (quint32(p[1]) << 8) | b;
     }
 }
 
@@ -30,41 +37,44 @@ bool haveShuffle()
     return have;
 }
 
+template <Order order>
 __attribute__((target("ssse3"))) void convertRow(quint32* dst, const uchar* src, int count)
 {
     // Streaming stores need 16-byte aligned destinations; align with single pixels.
     int i = 0;
     const int lead = int((16 - (reinterpret_cast<quintptr>(dst) & 15)) / 4) & 3;
     if ((reinterpret_cast<quintptr>(dst) & 3) != 0) {
-        convertScalar(dst, src, 0, count);
+        convertScalar<order>(dst, src, 0, count);
         return;
     }
-    convertScalar(dst, src, 0, qMin(lead, count));
+    convertScalar<order>(dst, src, 0, qMin(lead, count));
     i = qMin(lead, count);
-    const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+    const __m128i shuffle = order == Order::Rgb
+                                ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
+                                : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
     const __m128i alpha = _mm_set1_epi32(int(0xff000000u));
     for (; count - i >= 16; i += 16) {
         const uchar* s = src + 3 * i;
         const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
         const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
         const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
-        const __m128i p0 = _mm_shuffle_epi8(v0, order);
-        const __m128i p1 = _mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), order);
-        const __m128i p2 = _mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), order);
-        const __m128i p3 = _mm_shuffle_epi8(_mm_srli_si128(v2, 4), order);
+        const __m128i p0 = _mm_shuffle_epi8(v0, shuffle);
+        const __m128i p1 = _mm_shuffle_epi8(_mm_alignr_epi8(v1, v0, 12), shuffle);
+        const __m128i p2 = _mm_shuffle_epi8(_mm_alignr_epi8(v2, v1, 8), shuffle);
+        const __m128i p3 = _mm_shuffle_epi8(_mm_srli_si128(v2, 4), shuffle);
         __m128i* d = reinterpret_cast<__m128i*>(dst + i);
         _mm_stream_si128(d, _mm_or_si128(p0, alpha));
         _mm_stream_si128(d + 1, _mm_or_si128(p1, alpha));
         _mm_stream_si128(d + 2, _mm_or_si128(p2, alpha));
         _mm_stream_si128(d + 3, _mm_or_si128(p3, alpha));
     }
-    convertScalar(dst, src, i, count);
+    convertScalar<order>(dst, src, i, count);
 }
 #endif
 
-} // namespace
-
-void copyFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture)
+// Picture row y from source row y (upright) or height - 1 - y (bottom-up).
+template <Order order>
+void convertFrame(const uchar* frame, qint64 frameStride, QImage& picture, bool bottomUp)
 {
     if (!frame || picture.isNull() || picture.format() != QImage::Format_RGB32)
         return;
@@ -72,17 +82,29 @@ void copyFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture)
     const int height = picture.height();
     uchar* bits = picture.bits();
     const qint64 pictureStride = picture.bytesPerLine();
+    auto source = [&](int y) { return frame + qint64(bottomUp ? height - 1 - y : y) * frameStride; };
 #ifdef MIRELVA_HAVE_SHUFFLE
     if (haveShuffle()) {
         for (int y = 0; y < height; ++y)
-            convertRow(reinterpret_cast<quint32*>(bits + y * pictureStride), frame + y * frameStride, width);
+            convertRow<order>(reinterpret_cast<quint32*>(bits + y * pictureStride), source(y), width);
         _mm_sfence();
         return;
     }
 #endif
     for (int y = 0; y < height; ++y)
-        convertScalar(reinterpret_cast<quint32*>(bits + y * pictureStride), frame + y * frameStride, 0,
-                      width);
+        convertScalar<order>(reinterpret_cast<quint32*>(bits + y * pictureStride), source(y), 0, width);
+}
+
+} // namespace
+
+void copyFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture)
+{
+    convertFrame<Order::Rgb>(frame, frameStride, picture, false);
+}
+
+void copyDeviceFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture)
+{
+    convertFrame<Order::Bgr>(frame, frameStride, picture, true);
 }
 
 QImage pictureOf(const QImage& image)

@@ -7,6 +7,44 @@
 #include <cstring>
 #include <new>
 
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <emmintrin.h>
+#define MIRELVA_STREAMING_COPY 1
+#endif
+
+namespace {
+
+// The frame goes to a buffer the recorder's thread reads only later, from memory: stores
+// that bypass the caches write it without first reading what they overwrite, and leave
+// the caches to the frame road.
+void copyForLater(uint8_t* destination, const uint8_t* source, size_t bytes)
+{
+#ifdef MIRELVA_STREAMING_COPY
+    size_t done = 0;
+    const size_t lead = (16 - (reinterpret_cast<uintptr_t>(destination) & 15)) & 15;
+    if (lead <= bytes) {
+        std::memcpy(destination, source, lead);
+        done = lead;
+        for (; bytes - done >= 64; done += 64) {
+            const auto* s = reinterpret_cast<const __m128i*>(source + done);
+            auto* d = reinterpret_cast<__m128i*>(destination + done);
+            const __m128i a = _mm_loadu_si128(s), b = _mm_loadu_si128(s + 1);
+            const __m128i c = _mm_loadu_si128(s + 2), e = _mm_loadu_si128(s + 3);
+            _mm_stream_si128(d, a);
+            _mm_stream_si128(d + 1, b);
+            _mm_stream_si128(d + 2, c);
+            _mm_stream_si128(d + 3, e);
+        }
+        _mm_sfence();
+    }
+    std::memcpy(destination + done, source + done, bytes - done);
+#else
+    std::memcpy(destination, source, bytes);
+#endif
+}
+
+} // namespace
+
 FrameRecorder::~FrameRecorder()
 {
     finish();
@@ -57,7 +95,7 @@ bool FrameRecorder::push(const uint8_t* frame, size_t bytes, int64_t stampMs)
         buffer = freeBuffers.back();
         freeBuffers.pop_back();
     }
-    std::memcpy(buffers[size_t(buffer)].get(), frame, bytes);
+    copyForLater(buffers[size_t(buffer)].get(), frame, bytes);
     {
         std::lock_guard<std::mutex> lock(mutex);
         queue.push_back({buffer, stampMs});

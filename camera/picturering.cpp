@@ -8,7 +8,7 @@
 
 #include <atomic>
 
-PictureRing::Published PictureRing::publish(const uchar* frame, int width, int height)
+PictureRing::Published PictureRing::publish(const uchar* frame, int width, int height, bool deviceLayout)
 {
     if (!frame || width <= 0 || height <= 0)
         return Published::None;
@@ -43,7 +43,9 @@ PictureRing::Published PictureRing::publish(const uchar* frame, int width, int h
     if (picture.size() != size || picture.format() != QImage::Format_RGB32)
         picture = QImage(size, QImage::Format_RGB32);
     const bool made = !picture.isNull();
-    if (made)
+    if (made && deviceLayout)
+        copyDeviceFrameToPicture(frame, frameStride(width), picture);
+    else if (made)
         copyFrameToPicture(frame, frameStride(width), picture);
     std::lock_guard<std::mutex> lock(mutex);
     writing = -1;

@@ -26,8 +26,9 @@ public:
     };
 
     // Any one thread at a time: converts a frame (24-bit RGB, top row first, rows padded
-    // to 4 bytes) into a free buffer and makes it the newest picture.
-    Published publish(const uchar* frame, int width, int height);
+    // to 4 bytes; with deviceLayout 24-bit BGR, bottom row first, as a device delivers
+    // it) into a free buffer and makes it the newest picture.
+    Published publish(const uchar* frame, int width, int height, bool deviceLayout = false);
     // GUI thread: the newest picture (null when there is none) and the end of the waiting
     // notice.
     QImage take();

@@ -333,6 +333,12 @@ protected:
     // The frame thread: the kinds arm it before the stream starts, start it with their
     // frame handler once they are ready for frames and stop it before the stream stops.
     // announceFrame is for the library's thread.
+    // A frame step of the kind reads the frame buffer of this frame (passLiveFrame then
+    // turns it upright at once).
+    virtual bool needsUprightFrame() const { return false; }
+    // Turns the frame buffer upright and into RGB order if the last live frame left it as
+    // the device delivered it. Under the road lock.
+    void uprightFrame();
     void armFrameThread() { frameThread.arm(); }
     void startFrameThread(std::function<void()> handler);
     void stopFrameThread();
@@ -351,6 +357,10 @@ protected:
 private:
     // The newest picture for the GUI thread, taken on its notice.
     void deliverPicture();
+    void presentFrame(const uint8_t* frame, int width, int height, bool deviceLayout);
+    // The frame buffer still holds the last live frame as the device delivered it (no
+    // step needed it upright); under the road lock.
+    bool frameIsRaw = false;
     mutable QMutex frameRoadMutex;
     std::atomic<int> roadWaiters{0};
     // What the GUI thread asked to run while it held the road lock (GUI thread only).

@@ -71,9 +71,20 @@ bool ZtCamera::passLiveFrame(uint8_t* frame, int width, int height)
     const bool processing = isProcessing();
     if (!processing && isRecording())
         writeVideoFrame(frame, width, height);
-    flipVerticalSwapRedBlue(frame, width, height);
-    showFrame(frame, width, height);
-    if (timeLapseRunning && !timeLapseTimer)
+    // The picture is made straight from the device's layout. The frame itself is turned
+    // upright and into RGB order now only when a step of this frame reads it; otherwise
+    // when something asks for it (uprightFrame), which saves a pass over it per frame.
+    presentFrame(frame, width, height, true);
+    const bool everyFrameLapse = timeLapseRunning && !timeLapseTimer;
+    const bool ownBuffer = frame == frameBuffer;
+    if (!ownBuffer || processing || everyFrameLapse || capturePending || quickSavePending ||
+        needsUprightFrame()) {
+        flipVerticalSwapRedBlue(frame, width, height);
+        frameIsRaw = false;
+    } else {
+        frameIsRaw = true;
+    }
+    if (everyFrameLapse)
         timeLapseCapture();
     if (!processing)
         return true;
@@ -81,11 +92,25 @@ bool ZtCamera::passLiveFrame(uint8_t* frame, int width, int height)
     return false;
 }
 
+void ZtCamera::uprightFrame()
+{
+    if (!frameIsRaw)
+        return;
+    frameIsRaw = false;
+    if (frameBuffer)
+        flipVerticalSwapRedBlue(frameBuffer, frameHeader.biWidth, std::abs(frameHeader.biHeight));
+}
+
 void ZtCamera::showFrame(const uint8_t* frame, int width, int height)
+{
+    presentFrame(frame, width, height, false);
+}
+
+void ZtCamera::presentFrame(const uint8_t* frame, int width, int height, bool deviceLayout)
 {
     if (!frame)
         return;
-    const PictureRing::Published made = pictures.publish(frame, width, height);
+    const PictureRing::Published made = pictures.publish(frame, width, height, deviceLayout);
     if (onOwnThread(this)) {
         if (made != PictureRing::Published::None)
             onGuiThread([this] { deliverPicture(); });
@@ -385,6 +410,7 @@ void ZtCamera::timeLapseCapture()
     const int height = std::abs(frameHeader.biHeight);
     if (!frameBuffer || width <= 0 || height <= 0)
         return; // no frame yet: a tick before the first frame takes nothing and ends nothing
+    uprightFrame();
     const int count = timeLapseLimit;
     const int total = timeLapseTotal;
     const int step = timeLapseTimer ? timeLapseTimer->interval() / 1000 : 0;

@@ -346,14 +346,9 @@ void ZtNCamera::handleFrame()
     const qint64 elapsed = streamClock.isValid() ? streamClock.elapsed() : 0;
     if (elapsed > 0)
         frameRate = recordFrameRate = float(frameCount) * 1000.0f / float(elapsed);
-    flipVerticalSwapRedBlue(frameBuffer, w, h);
-    showFrame(frameBuffer, w, h);
-    if (timeLapseRunning && !timeLapseTimer)
-        timeLapseCapture();
-    if (isProcessing()) {
-        feedProcessor(frameBuffer, w, h, 8);
+    // The library records the stream itself: the recorder step finds no writer here.
+    if (!passLiveFrame(frameBuffer, w, h))
         return;
-    }
     captureStill(frameBuffer, w, h);
     quickSaveFrame(frameBuffer, w, h);
 }

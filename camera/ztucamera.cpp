@@ -440,6 +440,7 @@ void ZtUCamera::requestStill(bool quick)
             RoadLocker lock(this);
             if (!frameBuffer)
                 return;
+            uprightFrame();
             image =
                 frameToImage(frameBuffer, frameHeader.biWidth, frameHeader.biHeight, QImage::Format_RGB888);
         }

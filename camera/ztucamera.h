@@ -178,6 +178,8 @@ private:
     // the frame thread runs.
     void followDeviceSize();
     void stopSoftTrigger();
+    // In trigger mode every frame may be handed on.
+    bool needsUprightFrame() const override { return triggerMode == 1; }
     void emitPreciseFrameRate();
     void putSharpnessStrength(int strength);
     int optionValue(uint32_t option, int preset) const;

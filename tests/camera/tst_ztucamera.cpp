@@ -25,6 +25,7 @@ public:
     int framesShown = 0;
     QSize lastFrame;
     QByteArray lastTopRow;
+    QImage lastPicture;
     IoOptions io;
     int currentViewKind() const override { return LiveView; }
     void showPicture(const QImage& picture) override
@@ -32,6 +33,7 @@ public:
         ++framesShown;
         lastFrame = picture.size();
         lastTopRow = TestSupport::pictureRowRgb(picture, 0);
+        lastPicture = picture.copy();
     }
     IoOptions ioOptions() const override { return io; }
 };
@@ -324,16 +326,25 @@ void TestZtUCamera::framesUprightAndRgb()
     const auto* top = reinterpret_cast<const uint8_t*>(host.lastTopRow.constData());
     const uint32_t stamp = top[0] | uint32_t(top[3]) << 8 | uint32_t(top[6]) << 16 | uint32_t(top[9]) << 24;
     QVERIFY(stamp >= 1 && stamp < 100);
-    // A red lamp: red leads in RGB order.
-    double r = 0, b = 0;
-    const int w = 96, h = 64;
-    const int64_t stride = frameStride(w);
-    for (int y = 1; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            r += o.camera->frameBuffer[y * stride + 3 * x];
-            b += o.camera->frameBuffer[y * stride + 3 * x + 2];
-        }
-    QVERIFY2(r > 1.5 * b, qPrintable(QString("r %1 b %2").arg(r).arg(b)));
+    // A red lamp: red leads in what is shown and in a still, which is the frame itself.
+    auto redOverBlue = [](const QImage& image) {
+        double r = 0, b = 0;
+        for (int y = 1; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                r += qRed(image.pixel(x, y));
+                b += qBlue(image.pixel(x, y));
+            }
+        return b > 0 ? r / b : 0.0;
+    };
+    QVERIFY2(redOverBlue(host.lastPicture) > 1.5, qPrintable(QString::number(redOverBlue(host.lastPicture))));
+    QSignalSpy stills(o.camera.get(), &ZtCamera::imageCaptured);
+    o.camera->onCaptureImageClicked(true);
+    step(*o.camera, 1);
+    QCOMPARE(stills.count(), 1);
+    const QImage still = stills.first().first().value<QImage>();
+    QCOMPARE(still.format(), QImage::Format_RGB888);
+    QCOMPARE(still.constScanLine(0)[0], uchar(host.lastTopRow.at(0))); // its top row carries the stamp too
+    QVERIFY2(redOverBlue(still) > 1.5, qPrintable(QString::number(redOverBlue(still))));
     o.camera->closeCamera();
 }
 
