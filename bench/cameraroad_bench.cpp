@@ -1,14 +1,15 @@
-// The USB camera's per-frame steps at 3840 x 2160 (dark-field correction when on, turning
-// the frame upright into RGB order, handing it to the live canvas) next to a memcpy of the
-// same frame; dark-field subtraction and repair of a 20 Mpixel frame next to its memcpy;
-// and the recorder's writeVideoFrame at 1920 x 1080, which must return within 1 ms while
-// the writer encodes on its own thread. Ratios are printed at the end.
+// The USB camera's per-frame steps at 3840 x 2160 on its frame thread (dark-field
+// correction when on, the live picture made straight from the frame as the device
+// delivers it) next to a memcpy of the same frame; dark-field subtraction and repair of a
+// 20 Mpixel frame next to its memcpy; and the recorder's writeVideoFrame at 1920 x 1080,
+// which must return within 1 ms while the frame waits in the recorder's queue for its
+// thread and the writer encodes on its own. Ratios are printed at the end.
 #include "camerahost.h"
 #include "frameops.h"
+#include "picturering.h"
 #include "sdkfunctiontable.h"
 #include "ztcamera.h"
 #include "ztdfc.h"
-#include "ztwidget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,18 +55,6 @@ std::unique_ptr<ZtDfc> darkCorrector(int width, int height)
     return dfc;
 }
 
-ZtWidget& liveCanvas(int width, int height)
-{
-    static ZtWidget* canvas = nullptr;
-    if (!canvas) {
-        canvas = new ZtWidget(nullptr);
-        canvas->resize(1600, 1000);
-    }
-    if (canvas->imageSize() != QSize(width, height))
-        canvas->allocFrame(width, height);
-    return *canvas;
-}
-
 void BM_Memcpy(benchmark::State& state)
 {
     const int w = int(state.range(0)), h = int(state.range(1));
@@ -78,19 +67,21 @@ void BM_Memcpy(benchmark::State& state)
 }
 BENCHMARK(BM_Memcpy)->Args({3840, 2160})->Args({5472, 3648})->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The steps of one live frame after the pull, as the USB camera runs them.
+// The steps of one live frame after the pull, as the USB camera's frame thread runs them
+// when no step needs the frame upright; the canvas holds the picture before.
 void BM_UsbFrameSteps(benchmark::State& state)
 {
     const int w = 3840, h = 2160;
     const bool darkField = state.range(0) != 0;
     std::vector<uint8_t> frame = makeFrame(w, h, 10);
     std::unique_ptr<ZtDfc> dfc = darkField ? darkCorrector(w, h) : nullptr;
-    ZtWidget& canvas = liveCanvas(w, h);
+    PictureRing pictures;
+    QImage shown;
     for (auto _ : state) {
         if (dfc && dfc->addFrame(frame.data(), w, h))
             dfc->apply(frame.data(), w, h);
-        flipVerticalSwapRedBlue(frame.data(), w, h);
-        canvas.setFrame(frame.data(), w, h);
+        pictures.publish(frame.data(), w, h, true);
+        shown = pictures.take();
         benchmark::ClobberMemory();
     }
 }

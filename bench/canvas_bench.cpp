@@ -1,8 +1,13 @@
 // The live canvas with a 3840 x 2160 camera frame: setFrame next to a memcpy of the same
-// frame (goal: at most 2 times, and no allocation), and one paint of the canvas in a
-// 1600 x 1000 window with 20 measurement shapes, at the fit zoom and at 100 % (goal: at
-// most 2 ms each). Allocations are counted by wrapping the C allocator of this program.
+// frame (goal: at most 2 times, and no allocation); the picture a camera's frame thread
+// makes of such a frame as the device delivers it, in its ring of reused buffers, next to
+// the same memcpy (no allocation either); and one paint of the live canvas showing that
+// picture in a 1600 x 1000 window with 20 measurement shapes, at the fit zoom and at
+// 100 % (goal: at most 2 ms each). Allocations are counted by wrapping the C allocator of
+// this program.
+#include "frameops.h"
 #include "measurehost.h"
+#include "picturering.h"
 #include "shapefactory.h"
 #include "shapetypes.h"
 #include "textdictionary.h"
@@ -107,13 +112,14 @@ void addShapes(ZtMeasureManager* manager)
     manager->clearSelection();
 }
 
-// The live view as the main window shows it, with one frame in and the exposure
-// rectangle on.
+// The live view as the main window shows it, with one live picture in (as a camera's frame
+// thread makes it) and the exposure rectangle on.
 struct LiveScene {
     BenchHost host;
     ZtVideoView view{nullptr};
     ZtPresentWidget* canvas = view.presentWidget();
     std::vector<uchar> frame = makeFrame();
+    PictureRing pictures;
 
     LiveScene()
     {
@@ -123,7 +129,8 @@ struct LiveScene {
         view.resize(window + QSize(40, 40));
         view.show();
         view.allocFrame(frameWidth, frameHeight);
-        canvas->setFrame(frame.data(), frameWidth, frameHeight);
+        pictures.publish(frame.data(), frameWidth, frameHeight, true);
+        view.setPicture(pictures.take());
         view.setAuxRect(AUX_RECT_AE, QRect(QPoint(1200, 700), QPoint(2600, 1500)));
         view.setAuxRectHidden(AUX_RECT_AE, false);
         if (!qEnvironmentVariableIsSet("CANVAS_BENCH_NO_SHAPES"))
@@ -168,6 +175,30 @@ void BM_SetFrame(benchmark::State& state)
 }
 BENCHMARK(BM_SetFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The frame thread's part: a device frame (bottom-up BGR) into the ring's next free
+// buffer, while the canvas holds the picture before it.
+void BM_PublishPicture(benchmark::State& state)
+{
+    std::vector<uchar> frame = makeFrame();
+    PictureRing ring;
+    QImage shown;
+    for (int i = 0; i < 3; ++i) { // the buffers exist from here on
+        ring.publish(frame.data(), frameWidth, frameHeight, true);
+        shown = ring.take();
+    }
+    allocationCount = 0;
+    countingAllocations = true;
+    for (auto _ : state) {
+        ring.publish(frame.data(), frameWidth, frameHeight, true);
+        shown = ring.take();
+        benchmark::ClobberMemory();
+    }
+    countingAllocations = false;
+    state.counters["allocations"] = double(allocationCount);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size()));
+}
+BENCHMARK(BM_PublishPicture)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 // One paint of the canvas into a surface of the window's size, as a backing store gets it.
 void paintAt(benchmark::State& state, bool fit)
 {
@@ -205,7 +236,9 @@ public:
         for (const Run& run : runs) {
             const auto allocations = run.counters.find("allocations");
             if (run.run_type == Run::RT_Iteration && !run.error_occurred && allocations != run.counters.end())
-                setFrameAllocations = allocations->second.value;
+                (run.benchmark_name().rfind("BM_Publish", 0) == 0 ? publishAllocations
+                                                                  : setFrameAllocations) =
+                    allocations->second.value;
         }
         RunTimesReporter::ReportRuns(runs);
     }
@@ -218,6 +251,11 @@ public:
             std::printf("setFrame 3840x2160: %.1f us, memcpy %.1f us, ratio %.2f (goal <= 2.00), "
                         "allocations %.0f (goal 0)\n",
                         set, copy, set / copy, setFrameAllocations);
+        const double publish = at("BM_PublishPicture/real_time");
+        if (copy > 0 && publish > 0)
+            std::printf("picture of a 3840x2160 device frame: %.1f us, memcpy %.1f us, ratio %.2f, "
+                        "allocations %.0f (goal 0)\n",
+                        publish, copy, publish / copy, publishAllocations);
         const double fit = at("BM_PaintFit/real_time");
         const double full = at("BM_Paint100/real_time");
         if (fit > 0)
@@ -228,6 +266,7 @@ public:
 
 private:
     double setFrameAllocations = -1;
+    double publishAllocations = -1;
 };
 
 } // namespace
