@@ -2,20 +2,22 @@
 // a live view with frames, the exposure slider reaching the library and the picture, a
 // still in a new tab, a recording that ffprobe reads, unplugging, and open/close cycles
 // that leave exactly the wiring's connections while open and none after.
+#include "checkrow.h"
 #include "mainwindow.h"
 #include "messageboxanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
 #include "simulatedprogram.h"
 #include "sliderrow.h"
-#include "checkrow.h"
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
+#include "textformat.h"
 #include "ztcamlistpanel.h"
 #include "ztcapturepanel.h"
 #include "ztctrlpanel.h"
 #include "ztexppanel.h"
+#include "ztstatusbaritem.h"
 #include "zttabwidget.h"
 #include "ztucamera.h"
 #include "ztvideoview.h"
@@ -105,6 +107,7 @@ private slots:
     void liveCameraEndToEnd();
     void unplugClosesWithMessage();
     void openCloseCycles();
+    void slowDiskRecordingSaysFramesLost();
 
 private:
     SdkFunctionTable table;
@@ -229,6 +232,38 @@ void TestCtrlPanelIntegration::unplugClosesWithMessage()
     QVERIFY2(seen.first().text.contains(lookupString(errorTextKey(ERROR_DEVICE_REMOVED))), qPrintable(seen.first().text));
     QVERIFY(entryNamed(panel, QStringLiteral("SimColor 5M")).name.isEmpty());
     rvd().SetPlugged(0, 1);
+}
+
+void TestCtrlPanelIntegration::slowDiskRecordingSaysFramesLost()
+{
+    auto setWriteDelay =
+        reinterpret_cast<int (*)(int)>(table.networkLibrary->resolve("KsnSim_SetWriteDelay"));
+    QVERIFY(setWriteDelay);
+    CountingWindow window;
+    window.show();
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("SimColor 5M")));
+    QVERIFY(panel->camera);
+    QVERIFY(waitFor([&] { return window.shown >= 2; }, 20000));
+
+    // The disk takes a third of a second per frame: the live view keeps going, the
+    // recording leaves frames out, and says how many when it stops.
+    setWriteDelay(300);
+    panel->capturePanel->recordPushButton()->click();
+    QVERIFY(waitFor([&] { return panel->camera->isRecording(); }, 5000));
+    const QString path = panel->camera->videoPath;
+    const int shown = window.shown;
+    QTest::qWait(1500);
+    QVERIFY(window.shown >= shown + 5);
+    panel->capturePanel->recordPushButton()->click();
+    QVERIFY(waitFor([&] { return !panel->camera->isRecording(); }, 10000));
+    setWriteDelay(0);
+    const quint64 lost = panel->camera->recordingFramesLost();
+    QVERIFY(lost > 0);
+    const QString said = window.messageItem->toolTip();
+    QCOMPARE(said, formatText(lookupString("ids_recordlost"), path, qulonglong(lost)));
+    QVERIFY2(said.contains(QString::number(lost)), qPrintable(said));
+    panel->closeCamera();
 }
 
 void TestCtrlPanelIntegration::openCloseCycles()
