@@ -9,7 +9,7 @@
 #include "raveradtestsupport.h"
 #include "settingsaccess.h"
 #include "sdkfunctiontable.h"
-#include "startup.h"
+#include "simulatedprogram.h"
 #include "testsupport.h"
 #include "textdictionary.h"
 #include "checkrow.h"
@@ -188,14 +188,10 @@ private:
 
 void TestPanelPaths::initTestCase()
 {
-    QVERIFY(loadSdkLibraries(&table, appDirectory()));
-    QString missing;
-    QVERIFY2(rvd().load(&missing), qPrintable(missing));
+    const QString missing = startWithSimulatedCameras(table, dictionary);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     setNetVisible = reinterpret_cast<int (*)(const char*, int)>(table.networkLibrary->resolve("KsnSim_SetVisible"));
     QVERIFY(setNetVisible);
-    loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
-    setTextDictionary(&dictionary);
-    applyScreenDpi(96);
     qRegisterMetaType<eErrors>();
 }
 
