@@ -476,26 +476,18 @@ bool ZtCtrlPanel::openCameraListed() const
 {
     if (!camera)
         return false;
+    const auto listedIn = [](const auto& records, int count, const auto& idOf, const auto& id) {
+        return std::any_of(records.begin(), records.begin() + qBound(0, count, int(records.size())),
+                           [&](const auto& record) { return idOf(record) == id; });
+    };
     switch (camera->cameraType()) {
-    case 1: {
-        const QString id = sdkDeviceId(selectedUsbDevice);
-        for (int i = 0; i < usbDeviceCount; ++i)
-            if (sdkDeviceId(usbDevices[size_t(i)]) == id)
-                return true;
-        return false;
-    }
-    case 2: {
-        const QByteArray id = sdkNetDeviceId(openNetDevice);
-        for (int i = 0; i < netDeviceCount; ++i)
-            if (sdkNetDeviceId(netDevices[size_t(i)]) == id)
-                return true;
-        return false;
-    }
+    case 1:
+        return listedIn(usbDevices, usbDeviceCount, sdkDeviceId, sdkDeviceId(selectedUsbDevice));
+    case 2:
+        return listedIn(netDevices, netDeviceCount, sdkNetDeviceId, sdkNetDeviceId(openNetDevice));
     default:
-        for (const UvcDevice& device : uvcDevices)
-            if (device.path == selectedUvcDevice.path)
-                return true;
-        return false;
+        return listedIn(uvcDevices, uvcDevices.size(), [](const UvcDevice& d) { return d.path; },
+                        selectedUvcDevice.path);
     }
 }
 

@@ -147,7 +147,8 @@ void shoot(QWidget& window, const char* name)
     const QString folder = qEnvironmentVariable("MIRELVA_PANEL_PATHS_SHOT");
     if (folder.isEmpty())
         return;
-    QCoreApplication::processEvents();
+    // Widgets just made (a camera list filled again) show once the loop has run.
+    QTest::qWait(200);
     QVERIFY(window.grab().save(folder + QLatin1Char('/') + QLatin1String(name)));
 }
 
