@@ -219,8 +219,8 @@ pCameraParam ZtUCamera::loadParamsCfg()
     readCameraSettings(group, p);
     // The pixel format is stored by its code, taken back only when the device offers it.
     if (p[ParamPixelFormat].supported) {
-        const qint64 code = readCameraInt(group, QLatin1String(pixelFormatKey), p[ParamPixelFormat].value, INT_MIN,
-                                          INT_MAX);
+        const qint64 code =
+            readCameraInt(group, QLatin1String(pixelFormatKey), p[ParamPixelFormat].value, INT_MIN, INT_MAX);
         if (pixelFormats.contains(int(code)))
             p[ParamPixelFormat].value = code;
     }

@@ -61,7 +61,8 @@ ZTSCMOSCAMERA* enumeratorOverride = nullptr;
 
 // The name a camera is listed under, cut where its field needs it: a second camera of one
 // name is listed as "Name (2)", and the number stays when the name is cut.
-QString fittedName(const QString& listed, const QString& base, const std::function<bool(const QString&)>& fits)
+QString fittedName(const QString& listed, const QString& base,
+                   const std::function<bool(const QString&)>& fits)
 {
     const QString number = listed.startsWith(base) ? listed.mid(base.size()) : QString();
     QString stem = listed.left(listed.size() - number.size());
@@ -78,7 +79,8 @@ void renameRecord(SdkDeviceRecord& record, const QString& listed)
     if (listed == base)
         return;
     const int capacity = int(std::size(record.displayName)) - 1;
-    const QString name = fittedName(listed, base, [capacity](const QString& n) { return n.size() <= capacity; });
+    const QString name =
+        fittedName(listed, base, [capacity](const QString& n) { return n.size() <= capacity; });
     std::fill(std::begin(record.displayName), std::end(record.displayName), char16_t(0));
     std::copy_n(reinterpret_cast<const char16_t*>(name.utf16()), name.size(), record.displayName);
 }
@@ -89,8 +91,9 @@ void renameRecord(SdkNetDeviceRecord& record, const QString& listed)
     if (listed == base)
         return;
     const int capacity = int(sizeof record.name) - 1;
-    const QByteArray name =
-        fittedName(listed, base, [capacity](const QString& n) { return n.toUtf8().size() <= capacity; }).toUtf8();
+    const QByteArray name = fittedName(listed, base, [capacity](const QString& n) {
+                                return n.toUtf8().size() <= capacity;
+                            }).toUtf8();
     std::fill(std::begin(record.name), std::end(record.name), '\0');
     std::copy_n(name.constData(), name.size(), record.name);
 }
@@ -460,7 +463,10 @@ void ZtCtrlPanel::setLiveViewShown(bool shown)
             panel->setEnabled(shown);
 }
 
-void ZtCtrlPanel::onEventHotPlug(QString) { relistCameras(); }
+void ZtCtrlPanel::onEventHotPlug(QString)
+{
+    relistCameras();
+}
 
 void ZtCtrlPanel::relistCameras()
 {
@@ -486,8 +492,8 @@ bool ZtCtrlPanel::openCameraListed() const
     case 2:
         return listedIn(netDevices, netDeviceCount, sdkNetDeviceId, sdkNetDeviceId(openNetDevice));
     default:
-        return listedIn(uvcDevices, uvcDevices.size(), [](const UvcDevice& d) { return d.path; },
-                        selectedUvcDevice.path);
+        return listedIn(
+            uvcDevices, uvcDevices.size(), [](const UvcDevice& d) { return d.path; }, selectedUvcDevice.path);
     }
 }
 
@@ -510,7 +516,10 @@ void ZtCtrlPanel::relayNetworkEvent(uint event, uint param)
         emit camera->eventOccurred(event, param);
 }
 
-void ZtCtrlPanel::onEventEnum() { relistCameras(); }
+void ZtCtrlPanel::onEventEnum()
+{
+    relistCameras();
+}
 
 QObject* ZtCtrlPanel::roleObject(Role role) const
 {

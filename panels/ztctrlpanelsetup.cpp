@@ -164,9 +164,9 @@ void ZtCtrlPanel::updatePanelsFromParams()
         // live, since its only signal on filling asks the camera for its format names.
         std::vector<QSignalBlocker> quiet;
         const std::initializer_list<QObject*> panels = {
-            capturePanel, expPanel, bbPanel,   blackLevelPanel, wbPanel, colorPanel, powerPanel, framePanel,
-            chromaPanel,  samplePanel, flipPanel, histPanel,    miscPanel, tecPanel, heatPanel,  gainPanel,
-            sharpPanel,   framePanel->preciseSlider};
+            capturePanel, expPanel,   bbPanel,     blackLevelPanel, wbPanel,    colorPanel,
+            powerPanel,   framePanel, chromaPanel, samplePanel,     flipPanel,  histPanel,
+            miscPanel,    tecPanel,   heatPanel,   gainPanel,       sharpPanel, framePanel->preciseSlider};
         quiet.reserve(panels.size());
         for (QObject* panel : panels)
             quiet.emplace_back(panel);
@@ -179,7 +179,9 @@ void ZtCtrlPanel::updatePanelsFromParams()
     const int kind = camera->cameraType();
     if (kind < 3 || kind > 5) {
         const ParamValue& frequency = current[ParamPowerFrequency];
-        expStepUs = frequency.supported ? qMax(1, int(ZtPowerPanel::exposureStep(int(frequency.value)) * 1000.0f)) : 1;
+        expStepUs = frequency.supported
+                        ? qMax(1, int(ZtPowerPanel::exposureStep(int(frequency.value)) * 1000.0f))
+                        : 1;
     }
 }
 

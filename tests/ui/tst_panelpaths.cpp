@@ -4,17 +4,17 @@
 // short, pixel formats chosen and restored, panels filled without a word to the camera,
 // and two cameras of one name. With MIRELVA_PANEL_PATHS_SHOT set to a folder, pictures
 // of the window on three of these paths are written there.
+#include "checkrow.h"
+#include "comborow.h"
 #include "mainwindow.h"
 #include "messageboxanswers.h"
 #include "raveradtestsupport.h"
-#include "settingsaccess.h"
 #include "sdkfunctiontable.h"
+#include "settingsaccess.h"
 #include "simulatedprogram.h"
+#include "sliderrow.h"
 #include "testsupport.h"
 #include "textdictionary.h"
-#include "checkrow.h"
-#include "comborow.h"
-#include "sliderrow.h"
 #include "ztautocapturedlg.h"
 #include "ztauxrect.h"
 #include "ztbitdepthpanel.h"
@@ -36,13 +36,13 @@
 #include "ztvideoview.h"
 
 #include <QCheckBox>
-#include <QGroupBox>
-#include <QRadioButton>
-#include <QVBoxLayout>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -191,7 +191,8 @@ void TestPanelPaths::initTestCase()
 {
     const QString missing = startWithSimulatedCameras(table, dictionary);
     QVERIFY2(missing.isEmpty(), qPrintable(missing));
-    setNetVisible = reinterpret_cast<int (*)(const char*, int)>(table.networkLibrary->resolve("KsnSim_SetVisible"));
+    setNetVisible =
+        reinterpret_cast<int (*)(const char*, int)>(table.networkLibrary->resolve("KsnSim_SetVisible"));
     QVERIFY(setNetVisible);
     qRegisterMetaType<eErrors>();
 }
@@ -234,12 +235,18 @@ void TestPanelPaths::otherDeviceLeavingKeepsCamera_data()
     QTest::addColumn<QString>("open");
     QTest::addColumn<QString>("leaving"); // "usb:<configured index>" or "net:<name>"
     QTest::addColumn<QString>("own");     // how the open camera itself leaves
-    QTest::newRow("usb camera, another usb camera unplugged") << "SimColor 5M" << "usb:1" << "usb:0";
-    QTest::newRow("usb camera, a network camera leaves") << "SimColor 5M" << "net:Network RGB 2M" << "usb:0";
-    QTest::newRow("network camera, a usb camera unplugged")
-        << "Network Colour 2M" << "usb:1" << "net:Network Colour 2M";
-    QTest::newRow("network camera, another network camera leaves")
-        << "Network Colour 2M" << "net:Network RGB 2M" << "net:Network Colour 2M";
+    QTest::newRow("usb camera, another usb camera unplugged") << "SimColor 5M"
+                                                              << "usb:1"
+                                                              << "usb:0";
+    QTest::newRow("usb camera, a network camera leaves") << "SimColor 5M"
+                                                         << "net:Network RGB 2M"
+                                                         << "usb:0";
+    QTest::newRow("network camera, a usb camera unplugged") << "Network Colour 2M"
+                                                            << "usb:1"
+                                                            << "net:Network Colour 2M";
+    QTest::newRow("network camera, another network camera leaves") << "Network Colour 2M"
+                                                                   << "net:Network RGB 2M"
+                                                                   << "net:Network Colour 2M";
 }
 
 void TestPanelPaths::otherDeviceLeavingKeepsCamera()
@@ -532,8 +539,8 @@ void TestPanelPaths::pixelFormatsByCode()
 void TestPanelPaths::fillingSendsNothing_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char* name : {"SimColor 5M", "SimMono 1.3M", "SimCool 20M", "SimTrig IO", "SimTrig Soft", "SimTrig Ext",
-                             "SimFocus 3M"})
+    for (const char* name : {"SimColor 5M", "SimMono 1.3M", "SimCool 20M", "SimTrig IO", "SimTrig Soft",
+                             "SimTrig Ext", "SimFocus 3M"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -575,7 +582,8 @@ void TestPanelPaths::fillingSendsNothing()
 
 void TestPanelPaths::sameNamedCameras()
 {
-    QVERIFY(rvd().configure("camera color count=2 resolution=96x64,48x32\ncamera mono resolution=80x64,40x32\n"));
+    QVERIFY(
+        rvd().configure("camera color count=2 resolution=96x64,48x32\ncamera mono resolution=80x64,40x32\n"));
     rvd().SetStepped(0);
     const std::vector<SdkDeviceRecord> records = RaveradTest::listed();
     QCOMPARE(records.size(), size_t(3));
