@@ -285,7 +285,7 @@ void TestPanelPaths::otherDeviceLeavingKeepsCamera()
     QCOMPARE(answers.shown(), 0);
     QCOMPARE(window->tabWidget->count(), 1);
     if (QTest::currentDataTag() == QByteArray("usb camera, another usb camera unplugged"))
-        shoot(*window, "i31-other-camera-unplugged.png");
+        shoot(*window, "other-camera-unplugged.png");
 
     // The open camera's own device leaving still closes it, with the message.
     if (own.startsWith(QLatin1String("usb:"))) {
@@ -395,7 +395,7 @@ void TestPanelPaths::stillTabDisablesCameraPanels()
         QVERIFY(!control->isEnabled());
     QVERIFY(!panel->flipPanel->horizontalRow()->checkBox()->isEnabled());
     QVERIFY(cameraLabel(panel, QStringLiteral("SimColor 5M"))->isEnabled());
-    shoot(*window, "i31-still-tab.png");
+    shoot(*window, "still-tab.png");
     QTest::mouseClick(snap, Qt::LeftButton);
     QTest::qWait(300);
     QCOMPARE(window->tabWidget->count(), 2);
@@ -525,7 +525,7 @@ void TestPanelPaths::pixelFormatsByCode()
     QCOMPARE(deviceOption(panel, 26), 2);
     QCOMPARE(formats->currentText(), QStringLiteral("RAW12"));
     QCOMPARE(formats->count(), 3);
-    shoot(*window, "i31-pixel-format.png");
+    shoot(*window, "pixel-format.png");
 
     // A stored code the device does not offer is not sent.
     QVERIFY(window->tabWidget->closeWidgetAt(0));
