@@ -66,6 +66,22 @@ Calibration MainWindow::currentCalibration() const
     return none;
 }
 
+void MainWindow::replaceCalibrations(const QList<Calibration>& list)
+{
+    const QString chosen = currentCalibration().Magnification;
+    const int unit = measureBar ? measureBar->unitCombo->currentIndex() : 0;
+    calibrations = list;
+    if (!measureBar)
+        return;
+    measureBar->setMagnifications(calibrations);
+    if (chosen.isEmpty())
+        return;
+    if (currentCalibration().Magnification == chosen)
+        measureBar->setCurrentUnit(unit);
+    else
+        showStatusMessage(formatText(lookupString("ids_calibrationremoved"), chosen));
+}
+
 double MainWindow::currentResolution() const
 {
     if (currentView && (qobject_cast<ZtImageView*>(currentView) || qobject_cast<ZtProView*>(currentView)))
