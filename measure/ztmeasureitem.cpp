@@ -526,11 +526,13 @@ void ZtMeasureItem::setPoint(const QPointF& point)
 void ZtMeasureItem::setEditable(bool editable)
 {
     m_editable = editable;
-    if (auto* base = qobject_cast<InfoBaseItem*>(m_inner))
+    if (auto* base = qobject_cast<InfoBaseItem*>(m_inner)) {
         base->editable = editable;
-    if (auto* point = qobject_cast<InfoPointItem*>(m_inner)) {
+    } else if (auto* point = qobject_cast<InfoPointItem*>(m_inner)) {
         point->xItem()->editable = editable;
         point->yItem()->editable = editable;
+    } else {
+        applyWidgetEnabled();
     }
 }
 
@@ -542,9 +544,17 @@ void ZtMeasureItem::setLocked(bool locked)
     } else if (auto* point = qobject_cast<InfoPointItem*>(m_inner)) {
         point->xItem()->locked = locked;
         point->yItem()->locked = locked;
-    } else if (m_kind != ColumnLock) {
-        m_inner->setEnabled(!locked);
+    } else {
+        applyWidgetEnabled();
     }
+}
+
+void ZtMeasureItem::applyWidgetEnabled()
+{
+    // The buttons, the label choice and the line items take input while editable and,
+    // all but the lock button (which unlocks), while not locked. Whichever of the two
+    // setters runs last, the widget shows both.
+    m_inner->setEnabled(m_editable && (m_kind == ColumnLock || !m_locked));
 }
 
 void ZtMeasureItem::beginEdit(int x)

@@ -194,6 +194,7 @@ signals:
     void contentChanged();
 
 private:
+    void applyWidgetEnabled();
     int m_kind;
     QWidget* m_inner = nullptr;
     bool m_locked = false;
