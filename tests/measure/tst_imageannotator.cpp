@@ -145,9 +145,7 @@ private slots:
         double resolution = 0.0;
         ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, resolution));
         QCOMPARE(back.shapes.size(), 1);
-        std::unique_ptr<ZtShape> placed = createShape(type);
-        for (int i = 0; i < stored.size(); ++i)
-            placed->setPoint(i, stored.at(i));
+        std::unique_ptr<ZtShape> placed(makeShape(type, stored));
         if (!kept)
             QVERIFY(placed->points != stored);
         QCOMPARE(back.shapes.first()->points, kept ? stored : placed->points);

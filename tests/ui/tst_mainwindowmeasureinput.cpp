@@ -90,6 +90,15 @@ void clickTool(MainWindow& window, int id)
     }
 }
 
+// Draws with the tool by clicks on the canvas at the offsets from its middle.
+void draw(MainWindow& window, int tool, const QList<QPoint>& offsets)
+{
+    clickTool(window, tool);
+    ZtPresentWidget* canvas = canvasOf(window);
+    for (const QPoint& offset : offsets)
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + offset);
+}
+
 // The centre of a cell in the table's viewport.
 QPoint cellCentre(InfoTable* table, int row, int column)
 {
@@ -157,10 +166,7 @@ QList<ZtShape*> everyKindDrawn()
 // What the Part's reader makes of stored points: each placed through the kind's rules.
 Points placedByRules(int type, const Points& stored)
 {
-    std::unique_ptr<ZtShape> shape = createShape(type);
-    for (int i = 0; i < stored.size(); ++i)
-        shape->setPoint(i, stored.at(i));
-    return shape->points;
+    return std::unique_ptr<ZtShape>(makeShape(type, stored))->points;
 }
 
 } // namespace
@@ -298,11 +304,7 @@ void TestMainWindowMeasureInput::lockedRowsTakeNoEdits()
     std::unique_ptr<MainWindow> window;
     openWindow(window);
     ZtMeasureManager* manager = window->currentMeasureManager();
-    ZtPresentWidget* canvas = canvasOf(*window);
-    const QPoint middle = canvas->rect().center();
-    clickTool(*window, ACT_RECT);
-    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle - QPoint(60, 40));
-    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + QPoint(60, 40));
+    draw(*window, ACT_RECT, {{-60, -40}, {60, 40}});
     QCOMPARE(manager->shapes().size(), 1);
     ZtShape* rect = manager->shapes().first();
     const QString name = rect->name;
@@ -354,10 +356,7 @@ void TestMainWindowMeasureInput::rowsFollowUndoOfHiddenAndLockedShapes()
     openWindow(window);
     ZtMeasureManager* manager = window->currentMeasureManager();
     ZtPresentWidget* canvas = canvasOf(*window);
-    const QPoint middle = canvas->rect().center();
-    clickTool(*window, ACT_POINT);
-    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle - QPoint(50, 0));
-    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + QPoint(50, 0));
+    draw(*window, ACT_POINT, {{-50, 0}, {50, 0}});
     QCOMPARE(manager->shapes().size(), 2);
     InfoTable* table = window->measureInfo->table();
     ZtShape* second = manager->shapes().at(1);
@@ -401,10 +400,7 @@ void TestMainWindowMeasureInput::selectAllAndEscape()
     openWindow(window);
     ZtMeasureManager* manager = window->currentMeasureManager();
     ZtPresentWidget* canvas = canvasOf(*window);
-    const QPoint middle = canvas->rect().center();
-    clickTool(*window, ACT_POINT);
-    for (int i = 0; i < 3; ++i)
-        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + QPoint(40 * i - 40, 0));
+    draw(*window, ACT_POINT, {{-40, 0}, {0, 0}, {40, 0}});
     clickTool(*window, ACT_SELECT);
     QCOMPARE(selectedRows(manager), QList<int>({2}));
     QWidget* target = fromTable ? static_cast<QWidget*>(window->measureInfo->table()) : canvas;
@@ -428,15 +424,8 @@ void TestMainWindowMeasureInput::reusedDialogShowsEachShapesLabel()
     std::unique_ptr<MainWindow> window;
     openWindow(window);
     ZtMeasureManager* manager = window->currentMeasureManager();
-    ZtPresentWidget* canvas = canvasOf(*window);
-    const QPoint middle = canvas->rect().center();
-    clickTool(*window, ACT_CIRCLE);
-    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle - QPoint(80, 0));
-    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle - QPoint(50, 0));
-    clickTool(*window, ACT_ARC);
-    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + QPoint(20, 30));
-    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + QPoint(60, -10));
-    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + QPoint(100, 30));
+    draw(*window, ACT_CIRCLE, {{-80, 0}, {-50, 0}});
+    draw(*window, ACT_ARC, {{20, 30}, {60, -10}, {100, 30}});
     QCOMPARE(manager->shapes().size(), 2);
     ZtShape* arc = manager->shapes().at(1);
     QCOMPARE(arc->type, int(ShapeArc));
