@@ -147,7 +147,8 @@ double storageSlack(int type, const QList<QPointF>& stored, int index)
     if (index < 2 || stored.size() < 2)
         return 0.0;
     const double pair = 2.0 * std::sqrt(2.0);
-    const double reference = std::hypot(stored.at(1).x() - stored.at(0).x(), stored.at(1).y() - stored.at(0).y());
+    const double reference =
+        std::hypot(stored.at(1).x() - stored.at(0).x(), stored.at(1).y() - stored.at(0).y());
     if (reference == 0.0)
         return std::numeric_limits<double>::infinity(); // no direction survived the storage
     const QPointF reach = stored.at(index) - stored.at(index - 1);

@@ -4,18 +4,18 @@
 #include "mainwindow.h"
 
 #include "keymodifierflags.h"
-#include "ztadvbar.h"
-#include "ztctrlpanel.h"
-#include "ztpanel.h"
-#include "ztstatusbaritem.h"
-#include "zttimerdialog.h"
 #include "sdkfunctiontable.h"
 #include "textdictionary.h"
+#include "ztadvbar.h"
+#include "ztctrlpanel.h"
 #include "ztdockbar.h"
 #include "ztmeasureinfo.h"
 #include "ztmeasuremanager.h"
 #include "ztmessagebox.h"
+#include "ztpanel.h"
+#include "ztstatusbaritem.h"
 #include "zttabwidget.h"
+#include "zttimerdialog.h"
 
 #include <QAction>
 #include <QCloseEvent>

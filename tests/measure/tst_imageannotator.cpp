@@ -110,7 +110,8 @@ private slots:
         QTest::addColumn<Points>("stored");
         QTest::addColumn<bool>("kept");
         QTest::newRow("level line") << int(ShapeHLine) << Points{{10, 40}, {120, 40}} << true;
-        QTest::newRow("horizontal line a pixel off") << int(ShapeHLine) << Points{{10, 40}, {120, 41}} << false;
+        QTest::newRow("horizontal line a pixel off")
+            << int(ShapeHLine) << Points{{10, 40}, {120, 41}} << false;
         QTest::newRow("vertical line a pixel off") << int(ShapeVLine) << Points{{30, 10}, {31, 100}} << false;
         QTest::newRow("parallel on its line")
             << int(ShapeParallel) << Points{{10, 10}, {100, 10}, {30, 60}, {90, 60}} << true;
@@ -127,7 +128,8 @@ private slots:
             << int(Shape4PtVertical) << Points{{10, 10}, {100, 10}, {40, 60}, {80, 90}} << false;
         QTest::newRow("two parallels, one line off")
             << int(ShapeTwoParallels)
-            << Points{{10, 10}, {100, 10}, {10, 40}, {100, 40}, {10, 80}, {100, 95}, {10, 120}, {100, 120}} << false;
+            << Points{{10, 10}, {100, 10}, {10, 40}, {100, 40}, {10, 80}, {100, 95}, {10, 120}, {100, 120}}
+            << false;
     }
     void storedPointsMeetTheirRules()
     {

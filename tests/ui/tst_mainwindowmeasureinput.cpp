@@ -3,6 +3,7 @@
 // Ctrl+A and Escape from the view and from the table, the reused property dialog's label
 // choice, and shapes saved and opened again through the window's buttons.
 #include "annotationtestsupport.h"
+#include "infodialog.h"
 #include "keymodifierflags.h"
 #include "mainwindow.h"
 #include "messageboxanswers.h"
@@ -11,7 +12,6 @@
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
-#include "infodialog.h"
 #include "ztaction.h"
 #include "ztcalibmanagerpanel.h"
 #include "ztcanvasview.h"
@@ -328,7 +328,8 @@ void TestMainWindowMeasureInput::lockedRowsTakeNoEdits()
     QTest::keyClick(colourCell, Qt::Key_Down);
     // Move: the centre's x would start editing.
     const QRect centre = table->visualRect(table->model()->index(0, 6));
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, centre.center() - QPoint(centre.width() / 4, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      centre.center() - QPoint(centre.width() / 4, 0));
     QTest::qWait(260);
     auto* centreCell = qobject_cast<InfoPointItem*>(table->itemAt(0, 6)->innerWidget());
     QVERIFY(!centreCell->xItem()->isEditing());
@@ -444,7 +445,8 @@ void TestMainWindowMeasureInput::reusedDialogShowsEachShapesLabel()
             shown << box->currentText();
             if (row == 1)
                 QTest::keyClick(box, Qt::Key_Home);
-            QTest::mouseClick(buttonWithText(w, lookupString(row == 1 ? "ids_ok" : "ids_cancel")), Qt::LeftButton);
+            QTest::mouseClick(buttonWithText(w, lookupString(row == 1 ? "ids_ok" : "ids_cancel")),
+                              Qt::LeftButton);
         });
         const QPoint at = cellCentre(table, row, 2);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -469,7 +471,8 @@ void TestMainWindowMeasureInput::openedShapesFollowTheirRules()
         {ShapeVLine, {{300, 20}, {330, 250}}},
         {ShapeParallel, {{20, 100}, {200, 100}, {40, 160}, {240, 200}}},
         {Shape4PtVertical, {{20, 20}, {200, 20}, {100, 60}, {160, 250}}},
-        {ShapeTwoParallels, {{10, 10}, {100, 10}, {10, 40}, {100, 70}, {10, 80}, {100, 60}, {10, 120}, {100, 150}}},
+        {ShapeTwoParallels,
+         {{10, 10}, {100, 10}, {10, 40}, {100, 70}, {10, 80}, {100, 60}, {10, 120}, {100, 150}}},
     };
     {
         ShapeList list;

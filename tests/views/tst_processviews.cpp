@@ -98,12 +98,13 @@ void TestProcessViews::overlayCorners()
 
 void TestProcessViews::clickWithoutMoveKeepsCorner_data()
 {
-    QTest::addColumn<int>("built");     // the corner the view is built with
-    QTest::addColumn<int>("corner");    // where the thumbnail shows, and stays after a click
+    QTest::addColumn<int>("built");  // the corner the view is built with
+    QTest::addColumn<int>("corner"); // where the thumbnail shows, and stays after a click
     QTest::addColumn<int>("alignment");
     const int bl = int(Qt::AlignLeft | Qt::AlignBottom);
     QTest::newRow("top left") << int(POS_TOPLEFT) << int(POS_TOPLEFT) << int(Qt::AlignLeft | Qt::AlignTop);
-    QTest::newRow("top right") << int(POS_TOPRIGHT) << int(POS_TOPRIGHT) << int(Qt::AlignRight | Qt::AlignTop);
+    QTest::newRow("top right") << int(POS_TOPRIGHT) << int(POS_TOPRIGHT)
+                               << int(Qt::AlignRight | Qt::AlignTop);
     QTest::newRow("bottom left") << int(POS_BOTTOMLEFT) << int(POS_BOTTOMLEFT) << bl;
     QTest::newRow("bottom right") << int(POS_BOTTOMRIGHT) << int(POS_BOTTOMRIGHT)
                                   << int(Qt::AlignRight | Qt::AlignBottom);
