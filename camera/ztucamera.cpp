@@ -224,9 +224,13 @@ int ZtUCamera::openCamera()
     }
     sdkTable->Cam_put_Option(handle, 17, pixelCountValue(width, height));
     // A frame announced while the stored values are pushed waits for the frame thread,
-    // which starts once they are.
+    // which starts once they are. The other events are connected before the stream starts,
+    // so none that comes during the opening is lost.
     armFrameThread();
+    connect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome, Qt::UniqueConnection);
     const int status = sdkTable->Cam_StartPullModeWithCallback(handle, &ZtUCamera::cameraEventCallback, this);
+    if (status < 0)
+        disconnect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome);
 
     pCameraParam record = loadParamsCfg();
     pixelFormatSupported = record && (*record)[ParamPixelFormat].supported;
@@ -238,8 +242,6 @@ int ZtUCamera::openCamera()
     frameClock.start();
     startFrameThread([this] { roadFrame(); });
 
-    if (status >= 0)
-        connect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome, Qt::UniqueConnection);
     buildResolutionList();
     loadAuxRects();
 
