@@ -149,8 +149,7 @@ void BM_StalledGui1080p60(benchmark::State& state)
     const QString id = ZtSCMOSDeviceTable::listedDevices().value(0);
     profile.info.node = QStringLiteral("/dev/video0");
     profile.info.name = QStringLiteral("Bench Scope");
-    profile.info.vendorId = uint16_t(id.mid(4, 4).toUInt(nullptr, 16));
-    profile.info.productId = uint16_t(id.mid(13, 4).toUInt(nullptr, 16));
+    profile.setUsbIds(id);
     profile.formats = {{capture::FormatRgb24, kWidth, kHeight}};
     profile.frameIntervalMs = 16;
     auto port = std::make_shared<SimulatedCapturePort>();

@@ -65,6 +65,12 @@ struct SimulatedDeviceProfile
     {
         properties.insert({int(set), id}, p);
     }
+    // The USB identifiers from a device table's entry, "vid_XXXX&pid_YYYY" (hexadecimal).
+    void setUsbIds(const QString& entry)
+    {
+        info.vendorId = uint16_t(entry.mid(4, 4).toUInt(nullptr, 16));
+        info.productId = uint16_t(entry.mid(13, 4).toUInt(nullptr, 16));
+    }
 };
 
 class SimulatedCapturePort final : public capture::CapturePort

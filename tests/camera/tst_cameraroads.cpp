@@ -3,7 +3,8 @@
 // camera) is in the middle of frames, with stills, a quick save, a recording and a
 // time-lapse of every frame asked for on the way, and the pictures held as the canvas
 // holds them. Under the address sanitizer a frame step that outlives a buffer, or a
-// picture that outlives the camera, shows up here.
+// picture that outlives the camera, shows up here. And a GUI thread that does not come:
+// the camera keeps handling frames with one notice waiting.
 #include "camerahost.h"
 #include "frameops.h"
 #include "raveradtestsupport.h"
@@ -78,6 +79,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void usbCamera();
+    void stalledGuiMissesOnlyFrames();
     void networkCamera();
     void videoCaptureCamera();
 
@@ -151,7 +153,7 @@ void TestCameraRoads::cycle(ZtCamera& camera, const std::function<void(int)>& ch
 
 void TestCameraRoads::usbCamera()
 {
-    QVERIFY(rvd().configure("camera color resolution=160x120,96x64 fps=1000\n"));
+    QVERIFY(rvd().configure("camera color resolution=160x120,96x64 fps=1000 exposure=500\n"));
     rvd().SetStepped(0);
     const std::vector<SdkDeviceRecord> records = RaveradTest::listed();
     QVERIFY(!records.empty());
@@ -165,6 +167,31 @@ void TestCameraRoads::usbCamera()
     }
     QVERIFY(host.sizes.contains(QSize(160, 120)));
     QVERIFY(host.sizes.contains(QSize(96, 64)));
+}
+
+void TestCameraRoads::stalledGuiMissesOnlyFrames()
+{
+    QVERIFY(rvd().configure("camera color resolution=160x120 fps=1000 exposure=500\n"));
+    rvd().SetStepped(0);
+    host = HoldingHost();
+    ZtUCamera camera(RaveradTest::listed().front());
+    QCOMPARE(camera.openCamera(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return host.shown > 0; }, 5000));
+    // The GUI thread does not come for a while: the camera keeps handling frames, one
+    // notice waits, and the pictures it never took are replaced in place.
+    runEvents(20);
+    const int shown = host.shown;
+    const quint64 announced = camera.framesAnnounced(), replaced = camera.framesReplaced();
+    QThread::msleep(500);
+    QVERIFY2(camera.framesAnnounced() > announced + 10,
+             qPrintable(QString::number(camera.framesAnnounced() - announced)));
+    QVERIFY2(camera.framesReplaced() > replaced + 5,
+             qPrintable(QString::number(camera.framesReplaced() - replaced)));
+    QCOMPARE(camera.pendingDeliveriesMax(), 1);
+    QCOMPARE(host.shown, shown);
+    QCoreApplication::processEvents();
+    QVERIFY(host.shown >= shown + 1 && host.shown <= shown + 3);
+    camera.closeCamera();
 }
 
 void TestCameraRoads::networkCamera()
@@ -212,8 +239,7 @@ void TestCameraRoads::videoCaptureCamera()
     const QString id = ZtSCMOSDeviceTable::listedDevices().value(0);
     profile.info.node = QStringLiteral("/dev/video0");
     profile.info.name = QStringLiteral("Fast Scope");
-    profile.info.vendorId = uint16_t(id.mid(4, 4).toUInt(nullptr, 16));
-    profile.info.productId = uint16_t(id.mid(13, 4).toUInt(nullptr, 16));
+    profile.setUsbIds(id);
     profile.formats = {{capture::FormatRgb24, 160, 120}, {capture::FormatRgb24, 96, 64}};
     profile.frameIntervalMs = 1;
     auto port = std::make_shared<SimulatedCapturePort>();

@@ -69,8 +69,7 @@ SimulatedDeviceProfile profileOfKind(int kind)
     const QString id = usbIdOfKind(kind);
     s.info.node = QStringLiteral("/dev/video0");
     s.info.name = QStringLiteral("Bench Scope");
-    s.info.vendorId = uint16_t(id.mid(4, 4).toUInt(nullptr, 16));
-    s.info.productId = uint16_t(id.mid(13, 4).toUInt(nullptr, 16));
+    s.setUsbIds(id);
     s.formats = {{FormatRgb24, 64, 48}, {FormatRgb24, 32, 24}};
     s.frameIntervalMs = 5;
     const PropertySet cc = PropertySet::CameraControl;
@@ -637,8 +636,7 @@ private slots:
         SimulatedDeviceProfile profile = XuRig::profile(4);
         const QString id = ZtSCMOSDeviceTable::sensorProfileStrings(7).first();
         profile.info.node = QStringLiteral("/dev/video4");
-        profile.info.vendorId = uint16_t(id.mid(4, 4).toUInt(nullptr, 16));
-        profile.info.productId = uint16_t(id.mid(13, 4).toUInt(nullptr, 16));
+        profile.setUsbIds(id);
         profile.formats = {{FormatRgb24, 160, 120}, {FormatRgb24, 320, 240}};
         profile.frameIntervalMs = 20;
         profile.setProperty(PropertySet::VideoProcAmp, WhiteBalance,

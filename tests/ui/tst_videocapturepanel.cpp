@@ -70,8 +70,7 @@ SimulatedDeviceProfile registerCamera()
     const QString id = ZtSCMOSDeviceTable::kindStrings(4).value(0);
     s.info.node = QStringLiteral("/dev/video2");
     s.info.name = QStringLiteral("Capture Scope");
-    s.info.vendorId = uint16_t(id.mid(4, 4).toUInt(nullptr, 16));
-    s.info.productId = uint16_t(id.mid(13, 4).toUInt(nullptr, 16));
+    s.setUsbIds(id);
     s.formats = {{capture::FormatRgb24, 640, 480}, {capture::FormatRgb24, 320, 240}};
     s.frameIntervalMs = 20;
     s.protocol = SimulatedDeviceProfile::Register;
