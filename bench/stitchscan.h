@@ -5,6 +5,7 @@
 #pragma once
 
 #include "specimen.h"
+#include "stitchmaterial.h"
 #include "ztprocessor.h"
 
 #include <opencv2/core.hpp>
@@ -238,6 +239,71 @@ inline ScanResult runScan(int width, int height, int count, int pauseAt, int jum
     }
     result.coveredShare = inPath ? double(painted) / double(inPath) : 0;
     return result;
+}
+
+// What a run of the stitching material gave: per frame the position registration found and
+// its status, and the events raised.
+struct MaterialRun {
+    std::vector<stitchmaterial::Found> found;
+    std::vector<int> events;
+    double msPerFrame = 0;
+};
+
+// Stitches the frames one by one, each registered before the next is pushed, as
+// stitch_sequence does. With `holdCompositor`, nothing is blended until the run ends, as on
+// a machine too busy for the compositing worker.
+inline MaterialRun runMaterial(const std::vector<cv::Mat>& frames, bool holdCompositor = false)
+{
+    struct Sink {
+        std::mutex mutex;
+        std::condition_variable changed;
+        CZtProcessor* processor = nullptr;
+        MaterialRun* run = nullptr;
+        bool failed = false;
+        static void show(void* user, const uint8_t*, int, int, int, int, int, int, int, int, int status,
+                         float, bool, bool)
+        {
+            auto* s = static_cast<Sink*>(user);
+            const cv::Point2d at = s->processor->lastRegisteredPosition();
+            std::lock_guard<std::mutex> lock(s->mutex);
+            s->run->found.push_back({at, status});
+            s->changed.notify_all();
+        }
+        static void event(void* user, int code)
+        {
+            auto* s = static_cast<Sink*>(user);
+            std::lock_guard<std::mutex> lock(s->mutex);
+            s->run->events.push_back(code);
+            s->failed =
+                s->failed || code == CZtProcessor::EventFailure || code == CZtProcessor::EventOutOfMemory;
+            s->changed.notify_all();
+        }
+    } sink;
+    MaterialRun run;
+    if (frames.empty())
+        return run;
+    const int width = frames[0].cols, height = frames[0].rows;
+    sink.run = &run;
+    CZtProcessor processor(width, height, 4 * width, 4 * height, 0, &Sink::show, &Sink::event, &sink, 0, 0,
+                           2);
+    sink.processor = &processor;
+    processor.canvas().pauseCompositor(holdCompositor);
+    processor.start();
+    const auto started = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        processor.pushFrame(frames[i].data, width, height, 8, int(frames[i].step));
+        std::unique_lock<std::mutex> lock(sink.mutex);
+        sink.changed.wait(lock, [&] { return run.found.size() > i || sink.failed; });
+        if (sink.failed)
+            break;
+    }
+    run.msPerFrame =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() /
+        double(frames.size());
+    processor.stop();
+    processor.canvas().pauseCompositor(false);
+    processor.canvas().drain();
+    return run;
 }
 
 } // namespace stitchscan
