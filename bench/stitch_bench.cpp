@@ -131,9 +131,7 @@ void QualityMaterial(benchmark::State& state)
     o.width = int(state.range(0));
     o.height = int(state.range(1));
     const std::vector<stitchmaterial::Frame> path = stitchmaterial::path(o);
-    std::vector<cv::Mat> frames;
-    for (size_t i = 0; i < path.size(); ++i)
-        frames.push_back(stitchmaterial::photograph(o, path[i], int(i)));
+    const std::vector<cv::Mat> frames = stitchmaterial::photographs(o, path);
     stitchscan::MaterialRun run;
     for (auto _ : state)
         run = stitchscan::runMaterial(frames);

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,6 +60,21 @@ int make(const std::string& dir, int width, int height, double minMove, double m
     return 0;
 }
 
+// The rows "index,x,y,flag" of a file whose indices count up from 0; other lines are skipped.
+std::vector<std::pair<cv::Point2d, int>> readRows(std::ifstream& file)
+{
+    std::vector<std::pair<cv::Point2d, int>> rows;
+    std::string line;
+    while (std::getline(file, line)) {
+        int index = 0, flag = 0;
+        double x = 0, y = 0;
+        if (std::sscanf(line.c_str(), "%d,%lf,%lf,%d", &index, &x, &y, &flag) == 4 &&
+            index == int(rows.size()))
+            rows.emplace_back(cv::Point2d(x, y), flag);
+    }
+    return rows;
+}
+
 int scoreRun(const char* truthPath, const char* linesPath)
 {
     std::ifstream truthFile(truthPath), linesFile(linesPath);
@@ -66,27 +83,15 @@ int scoreRun(const char* truthPath, const char* linesPath)
         return 1;
     }
     std::vector<stitchmaterial::Frame> truth;
-    std::string line;
-    while (std::getline(truthFile, line)) {
-        int index = 0, away = 0;
-        double x = 0, y = 0;
-        if (std::sscanf(line.c_str(), "%d,%lf,%lf,%d", &index, &x, &y, &away) != 4 ||
-            index != int(truth.size()))
-            continue;
+    for (const auto& row : readRows(truthFile)) {
         stitchmaterial::Frame f;
-        f.topLeft = {x, y};
-        f.away = away != 0;
+        f.topLeft = row.first;
+        f.away = row.second != 0;
         truth.push_back(f);
     }
     std::vector<stitchmaterial::Found> found;
-    while (std::getline(linesFile, line)) {
-        int index = 0, status = 0;
-        double x = 0, y = 0;
-        if (std::sscanf(line.c_str(), "%d,%lf,%lf,%d", &index, &x, &y, &status) != 4 ||
-            index != int(found.size()))
-            continue;
-        found.push_back({{x, y}, status});
-    }
+    for (const auto& row : readRows(linesFile))
+        found.push_back({row.first, row.second});
     const stitchmaterial::Score s = stitchmaterial::score(truth, found);
     std::printf("frames %d, placed %.1f %%, median %.3f px, p95 %.3f px, worst %.3f px, jump lost %s, "
                 "regained %s\n",

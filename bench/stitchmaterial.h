@@ -176,6 +176,15 @@ inline cv::Mat photograph(const Options& o, const Frame& f, int index)
     return out;
 }
 
+// Every frame of a path, in order.
+inline std::vector<cv::Mat> photographs(const Options& o, const std::vector<Frame>& frames)
+{
+    std::vector<cv::Mat> out;
+    for (size_t i = 0; i < frames.size(); ++i)
+        out.push_back(photograph(o, frames[i], int(i)));
+    return out;
+}
+
 // What a run made of the material: per frame its found top-left corner (any origin) and its
 // status (1 painted, 2 good, 3 lost, 4 bad).
 struct Found {

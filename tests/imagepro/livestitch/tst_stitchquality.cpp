@@ -22,19 +22,6 @@ private slots:
     void sameWhateverTheCompositorDoes();
 };
 
-namespace {
-
-std::vector<cv::Mat> materialFrames(const stitchmaterial::Options& o,
-                                    const std::vector<stitchmaterial::Frame>& path)
-{
-    std::vector<cv::Mat> frames;
-    for (size_t i = 0; i < path.size(); ++i)
-        frames.push_back(stitchmaterial::photograph(o, path[i], int(i)));
-    return frames;
-}
-
-} // namespace
-
 void TestStitchQuality::material_data()
 {
     QTest::addColumn<int>("width");
@@ -56,7 +43,7 @@ void TestStitchQuality::material()
     o.pauseAt = 15;
     o.jumpAt = 24;
     const std::vector<stitchmaterial::Frame> path = stitchmaterial::path(o);
-    const stitchscan::MaterialRun run = stitchscan::runMaterial(materialFrames(o, path));
+    const stitchscan::MaterialRun run = stitchscan::runMaterial(stitchmaterial::photographs(o, path));
     const stitchmaterial::Score s = stitchmaterial::score(path, run.found);
     qInfo("%d frames, placed %.1f %%, median %.3f px, p95 %.3f px, worst %.3f px", s.frames,
           100 * s.placedShare, s.median, s.p95, s.worst);
@@ -84,7 +71,7 @@ void TestStitchQuality::sameWhateverTheCompositorDoes()
     o.maxMove = 250;
     o.pauseAt = 10;
     o.jumpAt = 18;
-    const std::vector<cv::Mat> frames = materialFrames(o, stitchmaterial::path(o));
+    const std::vector<cv::Mat> frames = stitchmaterial::photographs(o, stitchmaterial::path(o));
     const stitchscan::MaterialRun free = stitchscan::runMaterial(frames, false);
     const stitchscan::MaterialRun held = stitchscan::runMaterial(frames, true);
     QCOMPARE(held.found.size(), free.found.size());
