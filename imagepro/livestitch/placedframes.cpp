@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr int kWindowsPerPair = 16; // windows aligned against one kept frame
+constexpr int kWindowsPerPair = 12; // windows aligned against one kept frame
 constexpr int kLeastWindows = 4;
-constexpr int kFramesPerRefine = 4; // kept frames a new frame is aligned against
+constexpr int kFramesPerRefine = 3; // kept frames a new frame is aligned against
 constexpr double kLeastTexture = 8; // grey levels squared per pixel
 constexpr double kLeastCorrelation = 0.7;
 constexpr double kFarthest = 4;     // pixels a refinement may move from its start
