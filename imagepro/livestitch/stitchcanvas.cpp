@@ -303,6 +303,24 @@ bool CStitchCanvas::render(void* buffer, int outWidth, int outHeight, int x, int
     return true;
 }
 
+bool CStitchCanvas::renderResult(void* buffer, int x, int y, int w, int h)
+{
+    if (m_growing.load() || !buffer || w <= 0 || h <= 0)
+        return false;
+    const bool four = canvasCode(m_pixelType) == 2;
+    const size_t stride = (size_t((four ? 32 : 24)) * size_t(w) + 31) / 32 * 4;
+    cv::Mat out(h, w, four ? CV_8UC4 : CV_8UC3, buffer, stride);
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const cv::Rect rect(x, y, w, h);
+    if (m_image.empty() || (rect & cv::Rect(0, 0, m_image.cols, m_image.rows)) != rect)
+        return false;
+    // The background (a checkerboard, for the display) stays on the canvas.
+    out.setTo(cv::Scalar::all(255));
+    m_image(rect).copyTo(out, m_mask(rect));
+    return true;
+}
+
 void CStitchCanvas::stitchedRect(int& x, int& y, int& width, int& height) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
