@@ -9,6 +9,7 @@
 #include <QList>
 
 class QVBoxLayout;
+class ZtLabel;
 
 class ZtCamListPanel : public ZtPanel
 {
@@ -36,6 +37,7 @@ protected:
 
 private:
     void addSeparator();
+    ZtLabel* lastLabel() const;
 
     QWidget* parentWidget;
     QVBoxLayout* layout = nullptr;
