@@ -15,17 +15,19 @@ void RecentFrameRate::reset()
     std::lock_guard<std::mutex> lock(mutex);
     next = 0;
     count = 0;
+    total = 0;
 }
 
-void RecentFrameRate::addFrame()
+void RecentFrameRate::addFrames(quint64 frames)
 {
-    addFrameAt(nowMs());
+    addFramesAt(nowMs(), frames);
 }
 
-void RecentFrameRate::addFrameAt(qint64 ms)
+void RecentFrameRate::addFramesAt(qint64 ms, quint64 frames)
 {
     std::lock_guard<std::mutex> lock(mutex);
-    stamps[size_t(next)] = ms;
+    total += frames;
+    deliveries[size_t(next)] = {ms, total};
     next = (next + 1) % capacity;
     if (count < capacity)
         ++count;
@@ -41,18 +43,18 @@ float RecentFrameRate::rateAt(qint64 ms) const
     std::lock_guard<std::mutex> lock(mutex);
     if (count < 2)
         return 0.0f;
-    const auto stamp = [this](int back) { return stamps[size_t((next - 1 - back + 2 * capacity) % capacity)]; };
-    const qint64 newest = stamp(0);
+    const auto back = [this](int steps) -> const Delivery& {
+        return deliveries[size_t((next - 1 - steps + 2 * capacity) % capacity)];
+    };
+    const Delivery& newest = back(0);
     int inWindow = 0;
-    while (inWindow < count && stamp(inWindow) > ms - windowMs)
+    while (inWindow < count && back(inWindow).ms > ms - windowMs)
         ++inWindow;
-    if (inWindow >= 2) {
-        const qint64 span = newest - stamp(inWindow - 1);
-        return float(double(inWindow - 1) * 1000.0 / double(qMax<qint64>(span, 1)));
-    }
-    // Slower than the window: the last interval, while the stream keeps about that pace.
-    const qint64 interval = qMax<qint64>(newest - stamp(1), 1);
-    if (ms - newest > 2 * interval)
+    // The frames after the oldest delivery of the window, over the time since it; a stream
+    // slower than the window, over its last interval while it keeps about that pace.
+    const Delivery& oldest = back(inWindow >= 2 ? inWindow - 1 : 1);
+    const qint64 span = qMax<qint64>(newest.ms - oldest.ms, 1);
+    if (inWindow < 2 && ms - newest.ms > 2 * span)
         return 0.0f;
-    return float(1000.0 / double(interval));
+    return float(double(newest.total - oldest.total) * 1000.0 / double(span));
 }

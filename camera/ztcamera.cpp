@@ -175,9 +175,6 @@ QString ZtCamera::recordingInfo() const
     qint64 ms = recordStart.msecsTo(QTime::currentTime());
     if (ms < 0)
         ms += 24LL * 3600 * 1000; // recording across midnight
-    // The nearest whole second: the status is read about on the recording's whole seconds,
-    // a timer tick a little early must not show the second before.
-    ms = (ms + 500) / 1000 * 1000;
     quint64 hours = 0;
     int minutes = 0, seconds = 0, millis = 0, micros = 0;
     splitDuration(quint64(ms) * 1000, hours, minutes, seconds, millis, micros);

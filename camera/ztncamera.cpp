@@ -291,7 +291,7 @@ void ZtNCamera::handleFrame()
         return;
     ++frameCount;
     // From the frames of the last moments, not an average since the stream started.
-    recentFrames.addFrame();
+    recentFrames.addFrames();
     frameRate = recordFrameRate = recentFrames.rate();
     flipVerticalSwapRedBlue(frameBuffer, w, h);
     showFrame(frameBuffer, w, h);

@@ -467,7 +467,7 @@ void ZtSCamera::onImageCome(void* data, int w, int h)
     }
     ++frameCount;
     // From the frames of the last moments, not an average since the stream started.
-    recentFrames.addFrame();
+    recentFrames.addFrames();
     frameRate = recordFrameRate = recentFrames.rate();
 }
 

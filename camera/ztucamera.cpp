@@ -353,13 +353,14 @@ void ZtUCamera::handleFrame()
 
     uint32_t frames = 0, milliseconds = 0, total = 0;
     sdkTable->Cam_get_FrameRate(handle, &frames, &milliseconds, &total);
+    // Both rates from the frames of the last moments, as the library counts them (an event
+    // may stand for several): an average since the start, or over a first interval of the
+    // library's that takes in the start, reads far too low for the first seconds.
+    const int previous = frameCount;
     frameCount = int(std::min<uint32_t>(total, INT_MAX));
-    ++framesSinceStart;
-    // Both rates from the frames of the last moments: an average since the start (or over
-    // a first interval of the library's that takes in the start) reads far too low for
-    // the first seconds.
-    recentFrames.addFrame();
+    recentFrames.addFrames(frameCount > previous ? quint64(frameCount - previous) : 1);
     frameRate = recordFrameRate = recentFrames.rate();
+    ++framesSinceStart;
 
     if (dfc && dfc->addFrame(frameBuffer, w, h))
         dfc->apply(frameBuffer, w, h);
