@@ -17,7 +17,7 @@ ZtTabWidget::ZtTabWidget(QWidget* parent) : QTabWidget(parent)
     // cross: every tab keeps room for the title.
     setStyleSheet(QStringLiteral("QStackedWidget{background-color:rgb(171,171,171);border:none;}"
                                  "QTabBar::tab{min-width:%1px;}")
-                      .arg(dpiScaled(72)));
+                      .arg(dpiScaled(96)));
     setTabsClosable(true);
     connect(this, &QTabWidget::tabCloseRequested, this, &ZtTabWidget::closeWidgetAt);
     setUsesScrollButtons(true);

@@ -260,7 +260,7 @@ private slots:
         QCOMPARE(tabs.styleSheet(),
                  QStringLiteral("QStackedWidget{background-color:rgb(171,171,171);border:none;}"
                                 "QTabBar::tab{min-width:%1px;}")
-                     .arg(dpiScaled(72)));
+                     .arg(dpiScaled(96)));
         QVERIFY(tabs.tabsClosable());
     }
 
