@@ -6,9 +6,9 @@
 #include "ztnavbar.h"
 
 #include <QFrame>
-#include <QPushButton>
 #include <QGroupBox>
 #include <QLayoutItem>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {

@@ -19,8 +19,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSettings>
 #include <QScopedValueRollback>
+#include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>

@@ -32,9 +32,10 @@ QString movies()
 // Equal as far as the store keeps them.
 bool sameStoredShapes(const QList<ShapeProperty>& a, const QList<ShapeProperty>& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ShapeProperty& x, const ShapeProperty& y) {
-        return x.color == y.color && x.penWidth == y.penWidth && x.penStyle == y.penStyle;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ShapeProperty& x, const ShapeProperty& y) {
+                          return x.color == y.color && x.penWidth == y.penWidth && x.penStyle == y.penStyle;
+                      });
 }
 
 bool sameCalibrations(const QList<Calibration>& a, const QList<Calibration>& b)
@@ -198,8 +199,8 @@ void MainWindow::writeSettings(int groups)
 
 MainWindow::DialogSettings MainWindow::dialogSettings() const
 {
-    return {imageSave, videoSave, settingLang, measureStates, shapeProperties, calibrations, stitchPrecision,
-            stitchThreshold};
+    return {imageSave,       videoSave,    settingLang,     measureStates,
+            shapeProperties, calibrations, stitchPrecision, stitchThreshold};
 }
 
 void MainWindow::writeChangedSettings(const DialogSettings& before)

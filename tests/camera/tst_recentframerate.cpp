@@ -12,9 +12,9 @@ class TestRecentFrameRate : public QObject
 private slots:
     void rates_data()
     {
-        QTest::addColumn<QList<qint64>>("times");  // deliveries, ms
-        QTest::addColumn<QList<int>>("frames");    // frames of each delivery (1 when empty)
-        QTest::addColumn<qint64>("readAt");        // ms
+        QTest::addColumn<QList<qint64>>("times"); // deliveries, ms
+        QTest::addColumn<QList<int>>("frames");   // frames of each delivery (1 when empty)
+        QTest::addColumn<qint64>("readAt");       // ms
         QTest::addColumn<double>("expected");
         const auto every = [](qint64 start, qint64 step, int n) {
             QList<qint64> t;
@@ -24,20 +24,22 @@ private slots:
         };
         QTest::newRow("nothing yet") << QList<qint64>{} << QList<int>{} << qint64(100) << 0.0;
         QTest::newRow("one frame") << QList<qint64>{1000} << QList<int>{} << qint64(1001) << 0.0;
-        QTest::newRow("two frames at 25") << QList<qint64>{1000, 1040} << QList<int>{} << qint64(1050) << 25.0;
+        QTest::newRow("two frames at 25")
+            << QList<qint64>{1000, 1040} << QList<int>{} << qint64(1050) << 25.0;
         // The first frame two seconds after the start changes nothing.
         QTest::newRow("slow start, then 30") << every(2000, 33, 10) << QList<int>{} << qint64(2300) << 30.3;
-        QTest::newRow("one every five seconds") << QList<qint64>{0, 5000, 10000} << QList<int>{} << qint64(12000)
-                                                << 0.2;
-        QTest::newRow("slow stream stopped") << QList<qint64>{0, 5000, 10000} << QList<int>{} << qint64(20001)
-                                             << 0.0;
+        QTest::newRow("one every five seconds")
+            << QList<qint64>{0, 5000, 10000} << QList<int>{} << qint64(12000) << 0.2;
+        QTest::newRow("slow stream stopped")
+            << QList<qint64>{0, 5000, 10000} << QList<int>{} << qint64(20001) << 0.0;
         QTest::newRow("fast stream stopped") << every(0, 20, 50) << QList<int>{} << qint64(980 + 2001) << 0.0;
         QTest::newRow("frames merged into deliveries")
             << every(0, 100, 11) << QList<int>{1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3} << qint64(1000) << 30.0;
         QList<qint64> change = every(0, 100, 30); // 10 a second for three seconds
         change << every(3000, 20, 101);           // then 50 a second for two
         QTest::newRow("after a change of pace") << change << QList<int>{} << qint64(5000) << 50.0;
-        QTest::newRow("more than the window holds") << every(0, 1, 2000) << QList<int>{} << qint64(2000) << 1000.0;
+        QTest::newRow("more than the window holds")
+            << every(0, 1, 2000) << QList<int>{} << qint64(2000) << 1000.0;
     }
     void rates()
     {

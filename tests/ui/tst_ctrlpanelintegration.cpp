@@ -3,12 +3,12 @@
 // still in a new tab, a recording that ffprobe reads, the status bar of a fresh camera (its
 // frame rate, the recording's time, the notice that goes), unplugging, and open/close cycles
 // that leave exactly the wiring's connections while open and none after.
+#include "checkrow.h"
 #include "mainwindow.h"
 #include "messageboxanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
 #include "sliderrow.h"
-#include "checkrow.h"
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
@@ -16,8 +16,8 @@
 #include "ztcapturepanel.h"
 #include "ztctrlpanel.h"
 #include "ztexppanel.h"
-#include "zttabwidget.h"
 #include "ztstatusbaritem.h"
+#include "zttabwidget.h"
 #include "ztucamera.h"
 #include "ztvideoview.h"
 
@@ -246,7 +246,8 @@ void TestCtrlPanelIntegration::statusBarOfAFreshCamera()
     clock.restart();
     panel->capturePanel->recordPushButton()->click();
     QVERIFY(panel->camera->isRecording());
-    QVERIFY2(window.recordItem->text().endsWith(QLatin1String("00:00:00")), qPrintable(window.recordItem->text()));
+    QVERIFY2(window.recordItem->text().endsWith(QLatin1String("00:00:00")),
+             qPrintable(window.recordItem->text()));
     qint64 worstLag = 0;
     while (clock.elapsed() < 3300) {
         QTest::qWait(50);

@@ -29,8 +29,8 @@
 #include <QKeyEvent>
 #include <QLibrary>
 #include <QSettings>
-#include <QTimer>
 #include <QTabBar>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -419,8 +419,9 @@ void TestMainWindow::shortTabTitlesStayClickable()
         QWidget* cross = bar->tabButton(i, QTabBar::RightSide);
         QVERIFY(cross);
         // Room for the title beside the cross, and the tab's middle is no part of it.
-        QVERIFY2(cross->geometry().left() - tab.left() >= 40,
-                 qPrintable(QStringLiteral("%1 wide, cross at %2").arg(tab.width()).arg(cross->x() - tab.left())));
+        QVERIFY2(
+            cross->geometry().left() - tab.left() >= 40,
+            qPrintable(QStringLiteral("%1 wide, cross at %2").arg(tab.width()).arg(cross->x() - tab.left())));
         QVERIFY(cross->geometry().left() - tab.center().x() >= 8);
         window.tabWidget->setCurrentIndex(1 - i);
         QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, tab.center());

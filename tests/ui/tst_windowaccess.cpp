@@ -203,7 +203,8 @@ void TestWindowAccess::cameraListByKeyboard()
     QVERIFY(!panel->currentCamera());
     QTest::keyClick(again.at(2), Qt::Key_Space);
     QVERIFY(panel->currentCamera());
-    QVERIFY(window->tabWidget->tabText(window->tabWidget->currentIndex()).contains(QStringLiteral("Cold scope")));
+    QVERIFY(
+        window->tabWidget->tabText(window->tabWidget->currentIndex()).contains(QStringLiteral("Cold scope")));
 }
 
 void TestWindowAccess::cameraListByAccessibility()
@@ -252,16 +253,17 @@ void TestWindowAccess::exposureSliderByKeys()
         const qint64 before = exposure();
         QTest::keyClick(slider, key);
         QVERIFY2(slider->value() != position, qPrintable(QString::number(key, 16)));
-        QTRY_VERIFY2(up ? exposure() > before : exposure() < before,
-                     qPrintable(QStringLiteral("key %1: %2 -> %3").arg(key, 0, 16).arg(before).arg(exposure())));
+        QTRY_VERIFY2(
+            up ? exposure() > before : exposure() < before,
+            qPrintable(QStringLiteral("key %1: %2 -> %3").arg(key, 0, 16).arg(before).arg(exposure())));
         // The text shows the camera's exposure.
         QTRY_COMPARE(text(), exposureTimeText(quint64(exposure())));
         // The handle stays where the exposure is.
         QVERIFY(qAbs(camera->exposureToPosition(int(exposure())) - slider->value()) <= 1);
     };
-    for (const auto& [key, up] : {std::pair(Qt::Key_PageUp, true), std::pair(Qt::Key_Right, true),
-                                  std::pair(Qt::Key_PageDown, false), std::pair(Qt::Key_Left, false),
-                                  std::pair(Qt::Key_Home, false)}) {
+    for (const auto& [key, up] :
+         {std::pair(Qt::Key_PageUp, true), std::pair(Qt::Key_Right, true), std::pair(Qt::Key_PageDown, false),
+          std::pair(Qt::Key_Left, false), std::pair(Qt::Key_Home, false)}) {
         press(key, up);
         if (QTest::currentTestFailed())
             return;
@@ -303,7 +305,8 @@ void TestWindowAccess::everySliderTakesKeys()
     openWindow("camera color name=A resolution=320x240\ncamera cooled name=B resolution=320x240\n"
                "camera accessory name=C resolution=320x240\ncamera trigger name=D resolution=320x240\n");
     QSet<QSlider*> tried;
-    for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) {
+    for (const QString& name :
+         {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) {
         QVERIFY2(openByName(name), qPrintable(name));
         ZtCtrlPanel* ctrl = window->ctrlPanel;
         // Every panel open, so every slider can be reached.
@@ -326,8 +329,8 @@ void TestWindowAccess::everySliderTakesKeys()
                     continue;
                 ZtPanel* panel = panelOf(slider);
                 QVERIFY(panel);
-                const QString what = name + QStringLiteral(" / ") + panel->title + QStringLiteral(" / slider ") +
-                                     QString::number(all.indexOf(slider));
+                const QString what = name + QStringLiteral(" / ") + panel->title +
+                                     QStringLiteral(" / slider ") + QString::number(all.indexOf(slider));
                 slider->setFocus(Qt::TabFocusReason);
                 const int before = slider->value();
                 QCoreApplication::processEvents();

@@ -182,7 +182,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const auto store = [] {
-            return std::make_unique<QSettings>(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+            return std::make_unique<QSettings>(QString::fromLatin1(makerName()),
+                                               QString::fromLatin1(productName()));
         };
         QVERIFY(!store()->contains("StitchPrecision"));
         QWidget* optionButton = nullptr;
