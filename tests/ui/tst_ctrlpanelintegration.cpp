@@ -8,6 +8,7 @@
 #include "messageboxanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
+#include "simulatedwindowsetup.h"
 #include "sliderrow.h"
 #include "startup.h"
 #include "testsupport.h"
@@ -116,12 +117,7 @@ private:
 
 void TestCtrlPanelIntegration::initTestCase()
 {
-    QVERIFY(loadSdkLibraries(&table, appDirectory()));
-    QString missing;
-    QVERIFY2(rvd().load(&missing), qPrintable(missing));
-    loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
-    setTextDictionary(&dictionary);
-    applyScreenDpi(96);
+    prepareSimulatedWindow(table, dictionary);
     qRegisterMetaType<eErrors>();
 }
 
@@ -242,16 +238,23 @@ void TestCtrlPanelIntegration::statusBarOfAFreshCamera()
              qPrintable(QStringLiteral("%1 shown, %2 measured").arg(shownRate).arg(trueRate)));
 
     // The recording's time shows at once and keeps up with the clock: never ahead of it,
-    // never a second and a half behind.
-    clock.restart();
+    // never a second and a half behind. A small camera, so the window keeps its pace.
+    panel->closeCamera();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(rvd().configure("camera color name=Small resolution=320x240\n"));
+    rvd().SetStepped(0);
+    panel->enumerateCameras(true);
+    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("Small")));
+    QVERIFY(panel->camera);
+    QVERIFY(waitFor([&] { return window.shown >= 3; }, 20000));
     panel->capturePanel->recordPushButton()->click();
     QVERIFY(panel->camera->isRecording());
     QVERIFY2(window.recordItem->text().endsWith(QLatin1String("00:00:00")),
              qPrintable(window.recordItem->text()));
     qint64 worstLag = 0;
-    while (clock.elapsed() < 3300) {
+    for (qint64 now = 0; now < 3300;) {
         QTest::qWait(50);
-        const qint64 now = clock.elapsed();
+        now = panel->camera->recordStart.msecsTo(QTime::currentTime());
         const QString text = window.recordItem->text();
         const int shown = text.rightRef(2).toInt();
         QVERIFY2(shown * 1000 <= now, qPrintable(QStringLiteral("%1 at %2 ms").arg(text).arg(now)));

@@ -10,6 +10,7 @@
 #include "messageboxanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
+#include "simulatedwindowsetup.h"
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
@@ -83,12 +84,7 @@ private:
 
 void TestProcessing::initTestCase()
 {
-    QVERIFY(loadSdkLibraries(&table, appDirectory()));
-    QString missing;
-    QVERIFY2(rvd().load(&missing), qPrintable(missing));
-    loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
-    setTextDictionary(&dictionary);
-    applyScreenDpi(96);
+    prepareSimulatedWindow(table, dictionary);
 }
 
 void TestProcessing::init()

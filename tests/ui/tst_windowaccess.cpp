@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
+#include "simulatedwindowsetup.h"
 #include "sliderrow.h"
 #include "startup.h"
 #include "testsupport.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <memory>
@@ -37,13 +39,16 @@ using RaveradTest::rvd;
 
 namespace {
 
+// The camera names of the list in their order (names the list retired are out of its
+// layout already).
 QList<ZtLabel*> cameraNames(ZtCtrlPanel* panel)
 {
     QList<ZtLabel*> names;
-    for (ZtLabel* label : panel->camListPanel->findChildren<ZtLabel*>())
-        if (label->kind() != 0 && !label->isHidden())
-            names.append(label);
-    std::sort(names.begin(), names.end(), [](ZtLabel* a, ZtLabel* b) { return a->row() < b->row(); });
+    QVBoxLayout* layout = panel->camListPanel->listLayout();
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* label = qobject_cast<ZtLabel*>(layout->itemAt(i)->widget()))
+            if (label->kind() != 0)
+                names.append(label);
     return names;
 }
 
@@ -97,12 +102,7 @@ private:
 
 void TestWindowAccess::initTestCase()
 {
-    QVERIFY(loadSdkLibraries(&table, appDirectory()));
-    QString missing;
-    QVERIFY2(rvd().load(&missing), qPrintable(missing));
-    loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
-    setTextDictionary(&dictionary);
-    applyScreenDpi(96);
+    prepareSimulatedWindow(table, dictionary);
 }
 
 void TestWindowAccess::init()
@@ -130,8 +130,24 @@ void TestWindowAccess::openWindow(const QByteArray& config)
     window->show();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    window->ctrlPanel->enumerateCameras(true);
-    QCoreApplication::processEvents();
+    // The list is filled again when the libraries report their devices: wait until it
+    // has stood still, every name shown, for half a second.
+    QList<ZtLabel*> last;
+    QElapsedTimer still;
+    still.start();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QList<ZtLabel*> names = cameraNames(window->ctrlPanel);
+            const bool shown =
+                !names.isEmpty() &&
+                std::all_of(names.cbegin(), names.cend(), [](ZtLabel* label) { return label->isVisible(); });
+            if (names != last || !shown) {
+                last = names;
+                still.restart();
+            }
+            return shown && still.elapsed() >= 500;
+        }(),
+        10000);
 }
 
 bool TestWindowAccess::openByName(const QString& name)
@@ -156,8 +172,11 @@ void TestWindowAccess::cameraListByKeyboard()
                "camera mono name=\"Right scope\" resolution=320x240\n"
                "camera cooled name=\"Cold scope\" resolution=320x240\n");
     ZtCtrlPanel* panel = window->ctrlPanel;
+    // The USB cameras come first; the network library's simulated cameras may follow.
     const QList<ZtLabel*> names = cameraNames(panel);
-    QCOMPARE(names.size(), 3);
+    QVERIFY(names.size() >= 3);
+    QCOMPARE(names.at(0)->text(), QStringLiteral("Left scope"));
+    QCOMPARE(names.at(2)->text(), QStringLiteral("Cold scope"));
 
     // Tab from the list's fold arrow reaches the first name.
     QPushButton* fold = panel->camListPanel->header->collapseWidget();
@@ -171,8 +190,10 @@ void TestWindowAccess::cameraListByKeyboard()
     // Up and Down walk the names and stop at both ends.
     QTest::keyClick(names.at(1), Qt::Key_Down);
     QVERIFY(names.at(2)->hasFocus());
-    QTest::keyClick(names.at(2), Qt::Key_Down);
-    QVERIFY(names.at(2)->hasFocus());
+    names.last()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(names.last(), Qt::Key_Down);
+    QVERIFY(names.last()->hasFocus());
+    names.at(2)->setFocus(Qt::TabFocusReason);
     QTest::keyClick(names.at(2), Qt::Key_Up);
     QTest::keyClick(names.at(1), Qt::Key_Up);
     QVERIFY(names.at(0)->hasFocus());
@@ -213,7 +234,8 @@ void TestWindowAccess::cameraListByAccessibility()
                "camera mono name=\"Right scope\" resolution=320x240\n");
     ZtCtrlPanel* panel = window->ctrlPanel;
     const QList<ZtLabel*> names = cameraNames(panel);
-    QCOMPARE(names.size(), 2);
+    QVERIFY(names.size() >= 2);
+    QCOMPARE(names.at(0)->text(), QStringLiteral("Left scope"));
     for (ZtLabel* label : names) {
         QAccessibleInterface* iface = accessible(label);
         QVERIFY(iface);
