@@ -210,7 +210,12 @@ int ZtUCamera::openCamera()
     }
     sdkTable->Cam_put_Option(handle, 17, pixelCountValue(width, height));
     imageEventPending = false;
+    // Connected before the stream starts: an image event lost on the way would leave the
+    // pending flag set, and every later one would be merged into it.
+    connect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome, Qt::UniqueConnection);
     const int status = sdkTable->Cam_StartPullModeWithCallback(handle, &ZtUCamera::cameraEventCallback, this);
+    if (status < 0)
+        disconnect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome);
 
     pCameraParam record = loadParamsCfg();
     pixelFormatSupported = record && (*record)[ParamPixelFormat].supported;
@@ -220,8 +225,6 @@ int ZtUCamera::openCamera()
     }
     followDeviceSize();
 
-    if (status >= 0)
-        connect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome, Qt::UniqueConnection);
     buildResolutionList();
     loadAuxRects();
     frameClock.start();
@@ -243,11 +246,7 @@ void ZtUCamera::followDeviceSize()
         return;
     }
     sdkTable->Cam_put_Option(handle, 17, triggerMode == 1 ? 0 : pixelCountValue(width, height));
-    if (dfc) {
-        emit sendEvent(EVENT_DFC_RESET, 0);
-        delete dfc;
-        dfc = nullptr;
-    }
+    dropDarkField();
 }
 
 void ZtUCamera::closeCamera()
@@ -476,11 +475,7 @@ void ZtUCamera::onCurPreviewResIndexChanged(int index)
         return;
     }
     sdkTable->Cam_put_Option(handle, 17, triggerMode == 1 ? 0 : pixelCountValue(width, height));
-    if (dfc) {
-        emit sendEvent(EVENT_DFC_RESET, 0);
-        delete dfc;
-        dfc = nullptr;
-    }
+    dropDarkField();
     if (!allocateFrameBuffer(width, height) ||
         sdkTable->Cam_StartPullModeWithCallback(handle, &ZtUCamera::cameraEventCallback, this) != 0) {
         emit sendEvent(EVENT_ERROR, ERROR_RESTART_FAILED);

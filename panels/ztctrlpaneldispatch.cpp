@@ -174,8 +174,7 @@ void ZtCtrlPanel::handleEvent(eEvent event, int value)
         return;
     switch (code) {
     case EVENT_ERROR:
-        closeCamera();
-        emit errorOccured(eErrors(value));
+        closeCameraForError(eErrors(value));
         break;
     case EVENT_WARNING:
         emit warnOccured(eWarnings(value));
@@ -187,7 +186,9 @@ void ZtCtrlPanel::handleEvent(eEvent event, int value)
                                    : code == EVENT_FFC_RESET ? static_cast<ZtCorrectionPanel*>(ffcPanel)
                                                              : static_cast<ZtCorrectionPanel*>(fpncPanel);
         panel->setEnableChecked(false);
-        panel->setEnableAllowed(false);
+        // A dark frame the camera keeps (a processing mode ended) can be switched on again.
+        const bool kept = code == EVENT_DFC_RESET && camera && camera->dfc && camera->dfc->hasDarkFrame();
+        panel->setEnableAllowed(kept);
         break;
     }
     case EVENT_AUTO_EXPOSURE:
@@ -460,8 +461,16 @@ void ZtCtrlPanel::onImageAutoCaptured(QImage img)
 
 void ZtCtrlPanel::onQuickSaveImage()
 {
-    if (camera)
-        camera->quickSave(true);
+    if (!camera)
+        return;
+    // While a processing mode takes the frames there is none to save: say so at once
+    // rather than keep the request for a frame after the mode.
+    if (camera->isProcessing()) {
+        if (CtrlPanelHost* host = ctrlPanelHost())
+            host->showStatusMessage(lookupString("ids_quicksavebusy"));
+        return;
+    }
+    camera->quickSave(true);
 }
 
 void ZtCtrlPanel::onShowVideoInfo()
@@ -651,12 +660,17 @@ void ZtCtrlPanel::OnsetPrePixelFormat(int index)
 void ZtCtrlPanel::UpdateFrameRange(int min, int max, int pre)
 {
     QSlider* slider = framePanel->preciseSlider;
-    slider->setRange(min, max);
-    slider->setTickInterval(1);
+    {
+        // The camera's own rate is shown, not sent back to it.
+        const QSignalBlocker quiet(slider);
+        slider->setRange(min, max);
+        slider->setTickInterval(1);
+        slider->setValue(qMin(pre, max));
+    }
+    OnPFRValueChange(slider->value());
     connect(slider, &QSlider::valueChanged, this, &ZtCtrlPanel::OnPFRValueChange, Qt::UniqueConnection);
     if (camera)
         connect(slider, &QSlider::valueChanged, camera, &ZtCamera::onPFRValueChange, Qt::UniqueConnection);
-    slider->setValue(qMin(pre, max));
     framePanel->frameRateRangeLabel->setText(QStringLiteral("[") + QString::number(min / 10.0, 'f', 1) +
                                              QStringLiteral(",") + QString::number(max / 10.0, 'f', 1) +
                                              QStringLiteral("]"));

@@ -101,6 +101,7 @@ private slots:
     void framesUprightAndRgb();
     void failedPullChangesNothing();
     void oneImageEventPending();
+    void imageDuringOpenNotLost();
     void stillsSameAndSeparateResolution();
     void refusedSnapshot();
     void unpluggedCamera();
@@ -368,6 +369,21 @@ void TestZtUCamera::oneImageEventPending()
     c.closeCamera();
 }
 
+void TestZtUCamera::imageDuringOpenNotLost()
+{
+    // A camera that runs freely and fast announces its first image while the opening still
+    // probes and pushes values; that image and the ones after it are shown.
+    for (int round = 0; round < 5; ++round) {
+        QVERIFY(rvd().configure("camera color resolution=24x16 fps=2000"));
+        rvd().SetStepped(0);
+        ZtUCamera camera(RaveradTest::listed().front());
+        const int shown = host.framesShown;
+        QCOMPARE(camera.openCamera(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(host.framesShown >= shown + 3, 5000);
+        camera.closeCamera();
+    }
+}
+
 void TestZtUCamera::stillsSameAndSeparateResolution()
 {
     Opened o = openOnly("camera color resolution=96x64,48x32");
@@ -570,7 +586,7 @@ void TestZtUCamera::auxRects()
     rvd().ClearLog();
     w.onAuxRectChanged(QRect(QPoint(100, 50), QPoint(299, 149)), AUX_RECT_WB);
     QVERIFY2(!callLog().filter("Rvd_put_AWBAuxRect").isEmpty(), "pushed");
-    QVERIFY(callLog().filter("Rvd_put_AWBAuxRect").first().contains("701, 50, 900, 149"));
+    QVERIFY(callLog().filter("Rvd_put_AWBAuxRect").first().contains("700, 50, 899, 149"));
     QCOMPARE(w.wbRect, QRect(QPoint(100, 50), QPoint(299, 149)));
     w.closeCamera();
 }

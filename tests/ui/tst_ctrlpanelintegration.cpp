@@ -8,7 +8,7 @@
 #include "messageboxanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
-#include "simulatedwindowsetup.h"
+#include "simulatedprogram.h"
 #include "sliderrow.h"
 #include "startup.h"
 #include "testsupport.h"
@@ -117,7 +117,8 @@ private:
 
 void TestCtrlPanelIntegration::initTestCase()
 {
-    prepareSimulatedWindow(table, dictionary);
+    const QString failed = startWithSimulatedCameras(table, dictionary);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     qRegisterMetaType<eErrors>();
 }
 

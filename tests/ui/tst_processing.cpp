@@ -10,7 +10,7 @@
 #include "messageboxanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
-#include "simulatedwindowsetup.h"
+#include "simulatedprogram.h"
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
@@ -84,7 +84,8 @@ private:
 
 void TestProcessing::initTestCase()
 {
-    prepareSimulatedWindow(table, dictionary);
+    const QString failed = startWithSimulatedCameras(table, dictionary);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void TestProcessing::init()

@@ -9,7 +9,7 @@
 #include "mainwindow.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
-#include "simulatedwindowsetup.h"
+#include "simulatedprogram.h"
 #include "sliderrow.h"
 #include "startup.h"
 #include "testsupport.h"
@@ -102,7 +102,8 @@ private:
 
 void TestWindowAccess::initTestCase()
 {
-    prepareSimulatedWindow(table, dictionary);
+    const QString failed = startWithSimulatedCameras(table, dictionary);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void TestWindowAccess::init()
