@@ -45,6 +45,19 @@ bool sameCalibrations(const QList<Calibration>& a, const QList<Calibration>& b)
     });
 }
 
+// Replaces an array group of the store with one entry per item.
+template <typename Item, typename Write>
+void writeArray(QSettings& s, const char* name, const QList<Item>& items, Write write)
+{
+    s.remove(name);
+    s.beginWriteArray(name, int(items.size()));
+    for (int i = 0; i < items.size(); ++i) {
+        s.setArrayIndex(i);
+        write(items.at(i));
+    }
+    s.endArray();
+}
+
 // An index into a five-entry table: out of range gives the default.
 int tableIndex(int value, int fallback)
 {
@@ -169,32 +182,22 @@ void MainWindow::writeSettings(int groups)
         for (int i = 0; i < names.size(); ++i)
             s.setValue(QStringLiteral("MeasureState_") + names.at(i), measureStates.at(i));
 
-    if (groups & ShapeKeys) {
-        s.remove("Default_Property");
-        s.beginWriteArray("Default_Property", int(shapeProperties.size()));
-        for (int i = 0; i < shapeProperties.size(); ++i) {
-            s.setArrayIndex(i);
-            s.setValue("DefaultColor", shapeProperties.at(i).color);
-            s.setValue("DefaultWidth", shapeProperties.at(i).penWidth);
-            s.setValue("DefaultStyle", shapeProperties.at(i).penStyle);
-        }
-        s.endArray();
-    }
+    if (groups & ShapeKeys)
+        writeArray(s, "Default_Property", shapeProperties, [&s](const ShapeProperty& p) {
+            s.setValue("DefaultColor", p.color);
+            s.setValue("DefaultWidth", p.penWidth);
+            s.setValue("DefaultStyle", p.penStyle);
+        });
 
     // The chosen calibration is an index into the list: both go together.
     if (groups & (CalibrationKeys | OtherKeys))
         s.setValue("CalibrationIndex", std::clamp(calibrationIndex, 0, int(calibrations.size())));
-    if (groups & CalibrationKeys) {
-        s.remove("Calibration");
-        s.beginWriteArray("Calibration", int(calibrations.size()));
-        for (int i = 0; i < calibrations.size(); ++i) {
-            s.setArrayIndex(i);
-            s.setValue("Magnification", calibrations.at(i).Magnification);
-            s.setValue("Resolution", calibrations.at(i).Resolution);
-            s.setValue("Unit", calibrations.at(i).Unit);
-        }
-        s.endArray();
-    }
+    if (groups & CalibrationKeys)
+        writeArray(s, "Calibration", calibrations, [&s](const Calibration& c) {
+            s.setValue("Magnification", c.Magnification);
+            s.setValue("Resolution", c.Resolution);
+            s.setValue("Unit", c.Unit);
+        });
 }
 
 MainWindow::DialogSettings MainWindow::dialogSettings() const
