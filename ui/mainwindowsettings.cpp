@@ -58,6 +58,17 @@ void writeArray(QSettings& s, const char* name, const QList<Item>& items, Write 
     s.endArray();
 }
 
+// The five keys of a save target, "SavePath_<kind>" and so on.
+void writeSaveRule(QSettings& s, const char* kind, const SaveSettings& rule)
+{
+    const QString suffix = QLatin1Char('_') + QLatin1String(kind);
+    s.setValue(QStringLiteral("SavePath") + suffix, rule.path);
+    s.setValue(QStringLiteral("SaveSubPath") + suffix, rule.subPath);
+    s.setValue(QStringLiteral("SavePrefix") + suffix, rule.prefix);
+    s.setValue(QStringLiteral("SaveRules") + suffix, rule.rules);
+    s.setValue(QStringLiteral("SaveType") + suffix, rule.type);
+}
+
 // An index into a five-entry table: out of range gives the default.
 int tableIndex(int value, int fallback)
 {
@@ -159,16 +170,8 @@ void MainWindow::writeSettings(int groups)
         s.setValue("UserValue", io.userValue);
     }
     if (groups & SaveRuleKeys) {
-        s.setValue("SavePath_Image", imageSave.path);
-        s.setValue("SaveSubPath_Image", imageSave.subPath);
-        s.setValue("SavePrefix_Image", imageSave.prefix);
-        s.setValue("SaveRules_Image", imageSave.rules);
-        s.setValue("SaveType_Image", imageSave.type);
-        s.setValue("SavePath_Video", videoSave.path);
-        s.setValue("SaveSubPath_Video", videoSave.subPath);
-        s.setValue("SavePrefix_Video", videoSave.prefix);
-        s.setValue("SaveRules_Video", videoSave.rules);
-        s.setValue("SaveType_Video", videoSave.type);
+        writeSaveRule(s, "Image", imageSave);
+        writeSaveRule(s, "Video", videoSave);
     }
     if (groups & StitchKeys) {
         s.setValue("StitchPrecision", stitchPrecision);
