@@ -29,6 +29,7 @@
 #include "framethread.h"
 #include "iooptions.h"
 #include "picturering.h"
+#include "recentframerate.h"
 #include "sdkapi.h"
 
 #include <QElapsedTimer>
@@ -181,6 +182,8 @@ public:
     int frameCount = 0;
     float frameRate = 25.0f;
     float recordFrameRate = 25.0f;
+    // Feeds frameRate and recordFrameRate: each frame of the road is added.
+    RecentFrameRate recentFrames;
     bool stillSelectable = false;
     bool capturePending = false;
     bool timeLapseRunning = false;

@@ -259,7 +259,7 @@ int ZtNCamera::openCamera()
         sdkTable->Net_get_Size(handle, &w, &h);
         wbRect = readPixelAuxRect(cameraSettingsGroup(name()), auxRectWhiteBalanceKey, QSize(w, h));
     }
-    streamClock.start();
+    recentFrames.reset();
     frameClock.start();
     startFrameThread([this] { roadFrame(); });
     return 0;
@@ -343,9 +343,9 @@ void ZtNCamera::handleFrame()
     if (w != frameHeader.biWidth || h != frameHeader.biHeight)
         return;
     ++frameCount;
-    const qint64 elapsed = streamClock.isValid() ? streamClock.elapsed() : 0;
-    if (elapsed > 0)
-        frameRate = recordFrameRate = float(frameCount) * 1000.0f / float(elapsed);
+    // From the frames of the last moments, not an average since the stream started.
+    recentFrames.addFrames();
+    frameRate = recordFrameRate = recentFrames.rate();
     // The library records the stream itself: the recorder step finds no writer here.
     if (!passLiveFrame(frameBuffer, w, h))
         return;
@@ -681,7 +681,7 @@ void ZtNCamera::reopen()
     syncWbRect();
     put(128, currentParams[ParamMonochrome].value);
     emit sendEvent(EVENT_RESOLUTION_CHANGED, 0);
-    streamClock.restart();
+    recentFrames.reset();
     startFrameThread([this] { roadFrame(); });
 }
 
