@@ -6,10 +6,20 @@
 
 // Writes a frame of 24-bit RGB pixels (top row first, rows frameStride bytes apart) into
 // a Format_RGB32 picture of the same size. Nothing is allocated while the picture's data
-// is not shared.
-void copyFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture);
+// is not shared. With `half` (Format_RGB32, half the width and height, rounded down) it
+// also writes the half-size picture in the same pass: every other pixel of every other
+// row, which a zoomed-out view draws from at half the memory traffic.
+void copyFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture, QImage* half = nullptr);
 // The same from a frame as the devices deliver it: 24-bit B, G, R, bottom row first.
-void copyDeviceFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture);
+void copyDeviceFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture,
+                              QImage* half = nullptr);
+
+// A live picture with its half-size version (null when it has none).
+struct LivePicture {
+    QImage picture;
+    QImage half;
+    bool isNull() const { return picture.isNull(); }
+};
 
 // The picture of an image in any format: the image itself when Qt draws its format fast,
 // otherwise a 32-bit copy.

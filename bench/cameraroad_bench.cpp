@@ -76,7 +76,7 @@ void BM_UsbFrameSteps(benchmark::State& state)
     std::vector<uint8_t> frame = makeFrame(w, h, 10);
     std::unique_ptr<ZtDfc> dfc = darkField ? darkCorrector(w, h) : nullptr;
     PictureRing pictures;
-    QImage shown;
+    LivePicture shown;
     for (auto _ : state) {
         if (dfc && dfc->addFrame(frame.data(), w, h))
             dfc->apply(frame.data(), w, h);

@@ -3,7 +3,8 @@
 // makes of such a frame as the device delivers it, in its ring of reused buffers, next to
 // the same memcpy (no allocation either); and one paint of the live canvas showing that
 // picture in a 1600 x 1000 window with 20 measurement shapes, at the fit zoom and at
-// 100 % (goal: at most 2 ms each). Allocations are counted by wrapping the C allocator of
+// 100 % (goal: at most 2 ms each), and at the fit zoom with a new picture fresh from
+// memory for every paint, as the live view paints. Allocations are counted by wrapping the C allocator of
 // this program.
 #include "frameops.h"
 #include "measurehost.h"
@@ -181,7 +182,7 @@ void BM_PublishPicture(benchmark::State& state)
 {
     std::vector<uchar> frame = makeFrame();
     PictureRing ring;
-    QImage shown;
+    LivePicture shown;
     for (int i = 0; i < 3; ++i) { // the buffers exist from here on
         ring.publish(frame.data(), frameWidth, frameHeight, true);
         shown = ring.take();
@@ -200,7 +201,9 @@ void BM_PublishPicture(benchmark::State& state)
 BENCHMARK(BM_PublishPicture)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // One paint of the canvas into a surface of the window's size, as a backing store gets it.
-void paintAt(benchmark::State& state, bool fit)
+// With `fresh`, every paint shows a new picture the frame thread has just written (so it
+// comes from memory, as a live picture does), made outside the timing.
+void paintAt(benchmark::State& state, bool fit, bool fresh = false)
 {
     LiveScene scene;
     if (fit)
@@ -210,6 +213,12 @@ void paintAt(benchmark::State& state, bool fit)
     scene.host.zoom = scene.view.scale();
     QImage surface(window, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        if (fresh) {
+            state.PauseTiming();
+            scene.pictures.publish(scene.frame.data(), frameWidth, frameHeight, true);
+            scene.view.setPicture(scene.pictures.take());
+            state.ResumeTiming();
+        }
         scene.canvas->render(&surface, QPoint(), QRegion(), QWidget::RenderFlags());
         benchmark::ClobberMemory();
     }
@@ -221,6 +230,12 @@ void BM_PaintFit(benchmark::State& state)
     paintAt(state, true);
 }
 BENCHMARK(BM_PaintFit)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_PaintFitFresh(benchmark::State& state)
+{
+    paintAt(state, true, true);
+}
+BENCHMARK(BM_PaintFitFresh)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_Paint100(benchmark::State& state)
 {
@@ -258,8 +273,12 @@ public:
                         publish, copy, publish / copy, publishAllocations);
         const double fit = at("BM_PaintFit/real_time");
         const double full = at("BM_Paint100/real_time");
+        const double fresh = at("BM_PaintFitFresh/real_time");
         if (fit > 0)
             std::printf("paint 1600x1000 at fit zoom, 20 shapes: %.2f ms (goal <= 2.00)\n", fit / 1000.0);
+        if (fresh > 0)
+            std::printf("paint 1600x1000 at fit zoom of a new live picture each time: %.2f ms\n",
+                        fresh / 1000.0);
         if (full > 0)
             std::printf("paint 1600x1000 at 100 %%, 20 shapes: %.2f ms (goal <= 2.00)\n", full / 1000.0);
     }

@@ -52,9 +52,9 @@ class CountingWindow : public MainWindow
 {
 public:
     quint64 shown = 0;
-    void showPicture(const QImage& picture) override
+    void showPicture(const LivePicture& live) override
     {
-        MainWindow::showPicture(picture);
+        MainWindow::showPicture(live);
         ++shown;
     }
 };

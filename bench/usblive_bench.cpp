@@ -33,13 +33,14 @@ public:
     ZtVideoView* view = nullptr;
     quint64 shown = 0;
     int currentViewKind() const override { return LiveView; }
-    void showPicture(const QImage& picture) override
+    void showPicture(const LivePicture& live) override
     {
+        const QImage& picture = live.picture;
         if (view->imageSize() != picture.size()) {
             view->allocFrame(picture.width(), picture.height());
             view->fitToWindow();
         }
-        view->setPicture(picture);
+        view->setPicture(live);
         ++shown;
     }
 };

@@ -105,12 +105,12 @@ class CopyingHost : public CameraHost
 {
 public:
     int currentViewKind() const override { return LiveView; }
-    void showPicture(const QImage& shownPicture) override
+    void showPicture(const LivePicture& live) override
     {
-        picture = shownPicture;
+        picture = live;
         ++shown;
     }
-    QImage picture;
+    LivePicture picture;
     int shown = 0;
 };
 

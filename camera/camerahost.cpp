@@ -16,7 +16,7 @@ CameraHost::~CameraHost()
 }
 
 int CameraHost::currentViewKind() const { return NoView; }
-void CameraHost::showPicture(const QImage&) {}
+void CameraHost::showPicture(const LivePicture&) {}
 QString CameraHost::quickSavePath(bool) { return QString(); }
 bool CameraHost::measureWithLayer() const { return true; }
 double CameraHost::currentResolution() const { return 0.0; }

@@ -4,6 +4,7 @@
 // The defaults, and a camera with no host installed, behave as with no view and no paths.
 #pragma once
 
+#include "framepicture.h"
 #include "iooptions.h"
 
 #include <QList>
@@ -26,9 +27,10 @@ public:
     virtual ~CameraHost();
 
     virtual int currentViewKind() const;
-    // Hands the newest live picture (Format_RGB32, shared with the camera's picture ring:
-    // keep it only as long as it is shown) to the current view. Called on the GUI thread.
-    virtual void showPicture(const QImage& picture);
+    // Hands the newest live picture (Format_RGB32 with its half-size version, shared with
+    // the camera's picture ring: keep it only as long as it is shown) to the current view.
+    // Called on the GUI thread.
+    virtual void showPicture(const LivePicture& picture);
     // The next quick-save path for an image or a video; empty when none could be made.
     virtual QString quickSavePath(bool video);
     // Whether saved images carry their shapes as an annotation (else they are burned in).

@@ -21,9 +21,10 @@ PictureRing::Published PictureRing::publish(const uchar* frame, int width, int h
             for (int i = 0; i < capacity; ++i) {
                 if (i == newest)
                     continue;
-                const QImage& slot = images[size_t(i)];
-                const bool free = !slot.isNull() && slot.isDetached();
-                if ((pass == 0 && free && slot.size() == size) || (pass == 1 && free) ||
+                const LivePicture& slot = images[size_t(i)];
+                const bool free = !slot.isNull() && slot.picture.isDetached() &&
+                                  (slot.half.isNull() || slot.half.isDetached());
+                if ((pass == 0 && free && slot.picture.size() == size) || (pass == 1 && free) ||
                     (pass == 2 && slot.isNull())) {
                     chosen = i;
                     break;
@@ -39,14 +40,19 @@ PictureRing::Published PictureRing::publish(const uchar* frame, int width, int h
     // The last holder let go of this buffer before its count reached one: what it read
     // happened before what is written now.
     std::atomic_thread_fence(std::memory_order_acquire);
-    QImage& picture = images[size_t(chosen)];
-    if (picture.size() != size || picture.format() != QImage::Format_RGB32)
-        picture = QImage(size, QImage::Format_RGB32);
-    const bool made = !picture.isNull();
+    LivePicture& slot = images[size_t(chosen)];
+    if (slot.picture.size() != size || slot.picture.format() != QImage::Format_RGB32) {
+        slot.picture = QImage(size, QImage::Format_RGB32);
+        // A frame of one row or column has no half.
+        slot.half =
+            width >= 2 && height >= 2 ? QImage(width / 2, height / 2, QImage::Format_RGB32) : QImage();
+    }
+    const bool made = !slot.picture.isNull();
+    QImage* half = slot.half.isNull() ? nullptr : &slot.half;
     if (made && deviceLayout)
-        copyDeviceFrameToPicture(frame, frameStride(width), picture);
+        copyDeviceFrameToPicture(frame, frameStride(width), slot.picture, half);
     else if (made)
-        copyFrameToPicture(frame, frameStride(width), picture);
+        copyFrameToPicture(frame, frameStride(width), slot.picture, half);
     std::lock_guard<std::mutex> lock(mutex);
     writing = -1;
     if (!made) {
@@ -64,7 +70,7 @@ PictureRing::Published PictureRing::publish(const uchar* frame, int width, int h
     return Published::Notify;
 }
 
-QImage PictureRing::take()
+LivePicture PictureRing::take()
 {
     std::lock_guard<std::mutex> lock(mutex);
     if (noticeWaiting) {
@@ -72,8 +78,8 @@ QImage PictureRing::take()
         --noticesWaiting;
     }
     if (newest < 0)
-        return QImage();
-    QImage picture = images[size_t(newest)];
+        return LivePicture();
+    LivePicture picture = images[size_t(newest)];
     newest = -1;
     return picture;
 }
@@ -84,7 +90,7 @@ void PictureRing::clear()
     newest = -1;
     for (int i = 0; i < capacity; ++i)
         if (i != writing)
-            images[size_t(i)] = QImage(); // a picture still shown keeps its own share
+            images[size_t(i)] = LivePicture(); // a picture still shown keeps its own share
 }
 
 quint64 PictureRing::replaced() const
@@ -109,7 +115,7 @@ int PictureRing::buffers() const
 {
     std::lock_guard<std::mutex> lock(mutex);
     int count = 0;
-    for (const QImage& slot : images)
+    for (const LivePicture& slot : images)
         count += slot.isNull() ? 0 : 1;
     return count;
 }

@@ -1,11 +1,14 @@
 // The pictures a camera's frame thread makes for the live canvas: 32-bit pictures
-// (Format_RGB32, what the canvas paints) in a small ring of reused buffers. The frame
+// (Format_RGB32, what the canvas paints), each with its half-size version for a zoomed-out
+// view, in a small ring of reused buffers. The frame
 // thread converts each frame into a buffer nobody holds and makes it the newest; the GUI
 // thread takes the newest (sharing its pixels, no copy) and gives it back simply by
 // letting go of it. A buffer is reused only once no picture shares it any more, so a
 // picture never changes while it is shown; a GUI thread that does not come costs no
 // memory and no allocation, only the pictures it never took.
 #pragma once
+
+#include "framepicture.h"
 
 #include <QImage>
 
@@ -31,7 +34,7 @@ public:
     Published publish(const uchar* frame, int width, int height, bool deviceLayout = false);
     // GUI thread: the newest picture (null when there is none) and the end of the waiting
     // notice.
-    QImage take();
+    LivePicture take();
     // Forgets the newest picture and the buffers nobody holds (the camera closed).
     void clear();
 
@@ -45,7 +48,7 @@ public:
 
 private:
     mutable std::mutex mutex;
-    std::array<QImage, capacity> images;
+    std::array<LivePicture, capacity> images;
     int newest = -1;
     int writing = -1;
     bool noticeWaiting = false;

@@ -124,7 +124,7 @@ void ZtCamera::presentFrame(const uint8_t* frame, int width, int height, bool de
 
 void ZtCamera::deliverPicture()
 {
-    QImage picture = pictures.take();
+    LivePicture picture = pictures.take();
     CameraHost* host = cameraHost();
     if (!host || picture.isNull())
         return;

@@ -143,7 +143,7 @@ public:
 
     // CameraHost.
     int currentViewKind() const override;
-    void showPicture(const QImage& picture) override;
+    void showPicture(const LivePicture& picture) override;
     QString quickSavePath(bool video) override { return makeQuickSavePath(video); }
     bool measureWithLayer() const override { return layerMode; }
     double currentResolution() const override;

@@ -553,12 +553,13 @@ int MainWindow::currentViewKind() const
     return currentView ? int(currentView->viewType()) : NoView;
 }
 
-void MainWindow::showPicture(const QImage& picture)
+void MainWindow::showPicture(const LivePicture& picture)
 {
     if (!currentView)
         return;
-    if (currentView->viewType() == VIEW_LIVE && currentView->imageSize() != picture.size()) {
-        currentView->allocFrame(picture.width(), picture.height());
+    const QSize size = picture.picture.size();
+    if (currentView->viewType() == VIEW_LIVE && currentView->imageSize() != size) {
+        currentView->allocFrame(size.width(), size.height());
         currentView->fitToWindow();
         updateStatusBar();
     }

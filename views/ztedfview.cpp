@@ -54,10 +54,11 @@ void ZtEdfView::setFrame(const void* data, int w, int h)
         canvas->setThumbnailFrame(data, w, h);
 }
 
-void ZtEdfView::setPicture(const QImage& picture)
+void ZtEdfView::setPicture(const LivePicture& picture)
 {
+    // The thumbnail is small: its half-size version is plenty.
     if (busy)
-        canvas->setThumbnailPicture(picture);
+        canvas->setThumbnailPicture(picture.half.isNull() ? picture.picture : picture.half);
 }
 
 QImage ZtEdfView::image()

@@ -207,7 +207,15 @@ void ZtPresentWidget::paintEvent(QPaintEvent* event)
 
     painter.save();
     painter.setTransform(toCanvas);
-    if (!shown.isNull())
+    // Zoomed out to half or less, a live picture is drawn from its half-size version: every
+    // other pixel of every other row, as drawing the whole one would sample them anyway,
+    // for half the memory read per paint.
+    const QImage& half = halfPicture();
+    const bool fromHalf = s <= 0.5 && !half.isNull() && half.width() * 2 == shown.width() &&
+                          half.height() * 2 == shown.height();
+    if (fromHalf)
+        painter.drawImage(imageArea, half, QRectF(0, 0, half.width(), half.height()));
+    else if (!shown.isNull())
         painter.drawImage(imageArea, shown, QRectF(0, 0, shown.width(), shown.height()));
     if (live) {
         bbRect->paint(&painter, c);

@@ -73,10 +73,10 @@ void ZtStitchView::setFrame(const void* data, int w, int h)
         canvas->setOverviewFrame(data, w, h);
 }
 
-void ZtStitchView::setPicture(const QImage& picture)
+void ZtStitchView::setPicture(const LivePicture& picture)
 {
     if (busy)
-        canvas->setOverviewPicture(picture);
+        canvas->setOverviewPicture(picture.picture);
 }
 
 QImage ZtStitchView::image()

@@ -29,7 +29,7 @@ public:
     void allocFrame(int w, int h) override;
     void setBusy(const bool& busy) override;
     void setFrame(const void* data, int w, int h) override;
-    void setPicture(const QImage& picture) override;
+    void setPicture(const LivePicture& picture) override;
     QImage image() override;
     void setScale(const double& scale) override;
     QSize canvasSize() override;

@@ -33,7 +33,7 @@ void ZtVideoView::setFrame(const void* data, int w, int h)
     canvas->setFrame(data, w, h);
 }
 
-void ZtVideoView::setPicture(const QImage& picture)
+void ZtVideoView::setPicture(const LivePicture& picture)
 {
     canvas->setPicture(picture);
 }

@@ -19,7 +19,7 @@ public:
 
     bool isLive() override { return true; }
     void setFrame(const void* data, int w, int h) override;
-    void setPicture(const QImage& picture) override;
+    void setPicture(const LivePicture& picture) override;
     eViewType viewType() override { return VIEW_LIVE; }
     // Asks for the camera to be closed; never saves.
     bool closeView(bool save) override;

@@ -125,7 +125,7 @@ bool ZtView::closeView(bool)
 }
 
 void ZtView::setWatermark(const QString&) {}
-void ZtView::setPicture(const QImage&) {}
+void ZtView::setPicture(const LivePicture&) {}
 
 QString ZtView::watermark()
 {

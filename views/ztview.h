@@ -4,6 +4,7 @@
 // saving through the save dialog or to a quick-save path.
 #pragma once
 
+#include "framepicture.h"
 #include "measuremessages.h"
 
 #include <QImage>
@@ -67,7 +68,7 @@ public slots:
     virtual void setFrame(const void* data, int w, int h) = 0;
     // The newest live picture (Format_RGB32, shared with the camera: hold it only while it
     // is shown). Views that show no live frames ignore it.
-    virtual void setPicture(const QImage& picture);
+    virtual void setPicture(const LivePicture& picture);
     virtual eViewType viewType() = 0;
     virtual QImage image();
     virtual bool canMeasure();

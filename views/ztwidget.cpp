@@ -118,6 +118,7 @@ void ZtWidget::allocFrame(int w, int h)
     // Frames go into the picture only; the 24-bit image is made from it when read.
     QImage picture(w, h, QImage::Format_RGB32);
     m_image = QImage();
+    m_halfPicture = QImage();
     m_pictureStale = false;
     if (picture.isNull()) {
         // Not a size an image can have, or no memory for it: nothing to show.
@@ -136,6 +137,7 @@ void ZtWidget::setFrame(const void* data, int w, int h)
 {
     if (!data || w <= 0 || h <= 0 || QSize(w, h) != m_size)
         return;
+    m_halfPicture = QImage();
     // allocFrame made the picture; only an image given since with setImage (another
     // format, or a picture sharing its pixels) needs a new one, once.
     if (m_picture.format() != QImage::Format_RGB32 || m_picture.size() != m_size || !m_picture.isDetached()) {
@@ -152,11 +154,15 @@ void ZtWidget::setFrame(const void* data, int w, int h)
     update();
 }
 
-void ZtWidget::setPicture(const QImage& picture)
+void ZtWidget::setPicture(const LivePicture& live)
 {
+    const QImage& picture = live.picture;
     if (picture.isNull() || picture.size() != m_size || picture.format() != QImage::Format_RGB32)
         return;
     m_picture = picture;
+    const bool halfFits = live.half.format() == QImage::Format_RGB32 &&
+                          live.half.size() == QSize(picture.width() / 2, picture.height() / 2);
+    m_halfPicture = halfFits ? live.half : QImage();
     m_image = QImage();
     m_imageStale = true;
     m_pictureStale = false;
@@ -167,6 +173,7 @@ void ZtWidget::setImage(const QImage& image)
 {
     if (image.size() != m_size)
         setImageGeometry(image.size());
+    m_halfPicture = QImage();
     m_image = image.copy();
     m_imageStale = false;
     m_pictureStale = true;
@@ -175,6 +182,7 @@ void ZtWidget::setImage(const QImage& image)
 
 void ZtWidget::replaceImage(const QImage& image)
 {
+    m_halfPicture = QImage();
     m_image = image;
     m_imageStale = false;
     m_pictureStale = true;
@@ -198,8 +206,15 @@ const QImage& ZtWidget::shownImage() const
 QImage& ZtWidget::editImage()
 {
     shownImage();
+    m_halfPicture = QImage();
     m_pictureStale = true;
     return m_image;
+}
+
+const QImage& ZtWidget::halfPicture() const
+{
+    static const QImage none;
+    return m_pictureStale ? none : m_halfPicture;
 }
 
 const QImage& ZtWidget::picture() const

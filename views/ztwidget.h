@@ -9,6 +9,7 @@
 // something reads it (a live canvas holds no 24-bit copy meanwhile).
 #pragma once
 
+#include "framepicture.h"
 #include "measurecanvas.h"
 #include "measuremessages.h"
 
@@ -53,9 +54,9 @@ public:
     // repaints; a frame of any other size is ignored.
     void setFrame(const void* data, int w, int h);
     // Shows a live picture (Format_RGB32 of the allocated size) as it is: the canvas keeps
-    // it, sharing its pixels, until the next picture or image. Other sizes and formats
-    // are ignored.
-    void setPicture(const QImage& picture);
+    // it and its half-size version, sharing their pixels, until the next picture or image.
+    // Other sizes and formats are ignored.
+    void setPicture(const LivePicture& picture);
     // A grey 24-bit RGB image of that size, centred, at pan 0; no repaint.
     void allocFrame(int w, int h);
     void setWatermark(const QString& text);
@@ -91,6 +92,9 @@ protected:
     QImage& editImage();
     // The 32-bit picture of the image, brought up to date; what painting draws.
     const QImage& picture() const;
+    // The half-size version of the live picture being shown; null when there is none (the
+    // picture came from anything but a camera's frame thread).
+    const QImage& halfPicture() const;
     QPoint imageCentre() const { return centre; }
     // Sets size, centre, a zero pan and the shared image sizes for an image of that size.
     void setImageGeometry(const QSize& imageSize);
@@ -104,6 +108,7 @@ private:
     // The image and its picture; one of them may be ahead of the other.
     mutable QImage m_image;
     mutable QImage m_picture;
+    QImage m_halfPicture;
     mutable bool m_imageStale = false;
     mutable bool m_pictureStale = false;
     QSize m_size{-1, -1};

@@ -37,8 +37,9 @@ public:
     int shown = 0;
     QString videoPath;
     int currentViewKind() const override { return LiveView; }
-    void showPicture(const QImage& newest) override
+    void showPicture(const LivePicture& live) override
     {
+        const QImage& newest = live.picture;
         picture = newest;
         if (!sizes.contains(newest.size()))
             sizes.append(newest.size());

@@ -37,7 +37,7 @@ public:
     QStringList fitsPaths;
 
     int currentViewKind() const override { return viewKind; }
-    void showPicture(const QImage&) override { ++framesShown; }
+    void showPicture(const LivePicture&) override { ++framesShown; }
     QString quickSavePath(bool video) override { return video ? videoPath : imagePath; }
     bool measureWithLayer() const override { return layer; }
     double currentResolution() const override { return resolution; }

@@ -25,7 +25,7 @@ public:
     QString videoPath;
     int shown = 0;
     int currentViewKind() const override { return LiveView; }
-    void showPicture(const QImage&) override { ++shown; }
+    void showPicture(const LivePicture&) override { ++shown; }
     QString quickSavePath(bool video) override { return video ? videoPath : QString(); }
 };
 

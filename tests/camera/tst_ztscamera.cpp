@@ -33,8 +33,9 @@ public:
     double timeLapseInterval = 0.0;
     int currentViewKind() const override { return LiveView; }
     double captureInterval() const override { return timeLapseInterval; }
-    void showPicture(const QImage& picture) override
+    void showPicture(const LivePicture& live) override
     {
+        const QImage& picture = live.picture;
         ++framesShown;
         lastFrame = picture.size();
         topRow = TestSupport::pictureRowRgb(picture, 0);

@@ -28,8 +28,9 @@ public:
     QImage lastPicture;
     IoOptions io;
     int currentViewKind() const override { return LiveView; }
-    void showPicture(const QImage& picture) override
+    void showPicture(const LivePicture& live) override
     {
+        const QImage& picture = live.picture;
         ++framesShown;
         lastFrame = picture.size();
         lastTopRow = TestSupport::pictureRowRgb(picture, 0);

@@ -40,9 +40,10 @@ class CountingWindow : public MainWindow
 public:
     int shown = 0;
     QImage last;
-    void showPicture(const QImage& picture) override
+    void showPicture(const LivePicture& live) override
     {
-        MainWindow::showPicture(picture);
+        const QImage& picture = live.picture;
+        MainWindow::showPicture(live);
         ++shown;
         last = picture.convertToFormat(QImage::Format_RGB888);
     }

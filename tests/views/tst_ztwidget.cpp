@@ -479,6 +479,54 @@ private slots:
         }
     }
 
+    void livePictureZoomedOut_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<bool>("fromHalf");
+        QTest::newRow("33 %") << 0.33 << true;
+        QTest::newRow("50 %") << 0.5 << true;
+        QTest::newRow("51 %") << 0.51 << false;
+        QTest::newRow("60 %") << 0.6 << false;
+    }
+
+    void livePictureZoomedOut()
+    {
+        // A live picture whose half-size version is told apart by its colour: zoomed out to
+        // half or less the canvas draws the half, covering the whole image; otherwise, and
+        // once a frame of another source replaced the picture, the picture itself.
+        QFETCH(double, zoom);
+        QFETCH(bool, fromHalf);
+        ViewFixture fixture;
+        ZtVideoView view(nullptr);
+        ZtPresentWidget* c = view.presentWidget();
+        c->setFixedSize(401, 301);
+        view.allocFrame(600, 400);
+        LivePicture live;
+        live.picture = QImage(600, 400, QImage::Format_RGB32);
+        live.picture.fill(qRgb(0, 0, 255));
+        live.half = QImage(300, 200, QImage::Format_RGB32);
+        live.half.fill(qRgb(255, 0, 0));
+        view.setPicture(live);
+        view.setScale(zoom);
+        QImage out(c->size(), QImage::Format_RGB32);
+        out.fill(qRgb(255, 0, 255));
+        c->render(&out);
+        const QRgb shown = fromHalf ? qRgb(255, 0, 0) : qRgb(0, 0, 255);
+        QCOMPARE(out.pixel(200, 150), shown);
+        // The image's corners are covered as with the whole picture: nothing left unpainted.
+        const int halfW = int(300 * zoom), halfH = int(200 * zoom);
+        QCOMPARE(out.pixel(200 - halfW + 1, 150 - halfH + 1), shown);
+        QCOMPARE(out.pixel(200 + halfW - 2, 150 + halfH - 2), shown);
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x)
+                QVERIFY(out.pixel(x, y) != qRgb(255, 0, 255));
+
+        std::vector<uchar> frame(size_t((3 * 600 + 3) / 4 * 4) * 400, 40);
+        c->setFrame(frame.data(), 600, 400);
+        out = rendered(c);
+        QCOMPARE(out.pixel(200, 150), qRgb(40, 40, 40));
+    }
+
     void watermarkLooksTheSameAtEveryZoom()
     {
         // An image ten times larger at 10 % shows the watermark as the small one at 100 %:
