@@ -27,10 +27,14 @@ void applyTable(cv::Mat& image, const cv::Mat& table)
     cv::parallel_for_(
         cv::Range(0, image.rows),
         [&](const cv::Range& range) {
+            // Local copies: a byte store could otherwise alias the captured table and count.
+            uchar lut[256];
+            std::memcpy(lut, t, sizeof lut);
+            const int count = n;
             for (int r = range.start; r < range.end; ++r) {
-                uchar* __restrict p = image.ptr<uchar>(r);
-                for (int i = 0; i < n; ++i)
-                    p[i] = t[p[i]];
+                uchar* p = image.ptr<uchar>(r);
+                for (int i = 0; i < count; ++i)
+                    p[i] = lut[p[i]];
             }
         },
         std::max(1, image.rows / 32));
