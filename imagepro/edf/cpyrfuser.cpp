@@ -223,7 +223,12 @@ void CPyrFuser::fuse(const cv::Mat& frame, cv::Mat& output)
 
 void CPyrFuser::prepareFrame(const cv::Mat& frame)
 {
-    PyramidSteps::reduceChannels(frame, m_g1, kScale, m_parallel);
+    // Level 1 rounded to 8 bits: the detail of level 0 is formed against the same rounded
+    // level, so nothing is lost, and OpenCV reduces a three-channel byte image fastest.
+    cv::pyrDown(frame, m_reduced);
+    cv::split(m_reduced, m_g1);
+    for (int c = 0; c < 3; ++c)
+        m_g1[c].convertTo(m_g1[c], CV_32F, double(kScale));
     const cv::Size half = m_g1[0].size();
     m_detail1.create(half, CV_32FC1);
     m_detail1.setTo(0);

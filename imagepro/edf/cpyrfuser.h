@@ -74,7 +74,7 @@ private:
 
     cv::Mat m_g1[3], m_g2[3], m_l1[3], m_r1[3]; // method 0: the frame's levels, the collapse
     cv::Mat m_detail0, m_detail1, m_energy, m_focus, m_w1, m_w2;
-    cv::Mat m_low, m_high;
+    cv::Mat m_reduced, m_low, m_high;
     int m_method;
     bool m_parallel = true;
 };

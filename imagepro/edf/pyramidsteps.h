@@ -1,7 +1,8 @@
-// The pyramid steps of the depth-of-field fusers on 32-bit float planes: the 5-tap binomial
-// reduction (OpenCV's pyrDown, here also straight from an 8-bit three-channel frame) and
-// its 2x expansion, which is computed a row at a time so that a caller can expand into the
-// row it works on instead of into a whole image. Borders mirror without repeating the edge.
+// The expansion step of the depth-of-field fusers' pyramids on 32-bit float planes: the
+// 2x expansion by the 5-tap binomial kernel that undoes OpenCV's pyrDown, computed a row at
+// a time so that a caller can expand into the row it works on instead of into a whole
+// image (OpenCV's pyrUp makes the whole image on one thread). Borders mirror without
+// repeating the edge.
 #pragma once
 
 #include <opencv2/core.hpp>
