@@ -9,7 +9,7 @@ class CEdfFuser
 public:
     virtual ~CEdfFuser() = default;
     // Merges the frame into the fused state and writes the new fused image to output.
-    virtual void fuse(const cv::Mat& frame, cv::Mat& output) = 0;
+    virtual void fuse(const cv::Mat &frame, cv::Mat &output) = 0;
     // Starts a new fused state from the frame.
-    virtual void reset(const cv::Mat& frame) = 0;
+    virtual void reset(const cv::Mat &frame) = 0;
 };

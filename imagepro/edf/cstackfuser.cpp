@@ -11,7 +11,7 @@
 #include <cmath>
 #include <vector>
 
-cv::Mat CStackFuser::focusMeasure(const cv::Mat& channel)
+cv::Mat CStackFuser::focusMeasure(const cv::Mat &channel)
 {
     CV_Assert(channel.type() == CV_8UC1 && !channel.empty());
     std::vector<cv::Mat> gauss;
@@ -27,7 +27,7 @@ cv::Mat CStackFuser::focusMeasure(const cv::Mat& channel)
     return m;
 }
 
-int CStackFuser::focusScale(const cv::Mat& focus)
+int CStackFuser::focusScale(const cv::Mat &focus)
 {
     CV_Assert(focus.type() == CV_16SC1 && !focus.empty());
     const int bw = std::max(1, focus.cols / 8), bh = std::max(1, focus.rows / 8);
@@ -47,7 +47,7 @@ int CStackFuser::focusScale(const cv::Mat& focus)
     return scale == 0 ? 1 : scale;
 }
 
-void CStackFuser::fuseStack(const cv::Mat& frame, const cv::Mat& accumulated, cv::Mat& output)
+void CStackFuser::fuseStack(const cv::Mat &frame, const cv::Mat &accumulated, cv::Mat &output)
 {
     CV_Assert(frame.type() == CV_8UC3 && accumulated.type() == CV_8UC3 && frame.size() == accumulated.size());
     cv::Mat x[3], y[3];
@@ -65,7 +65,7 @@ void CStackFuser::fuseStack(const cv::Mat& frame, const cv::Mat& accumulated, cv
     cv::Mat u(frame.size(), CV_32FC1);
     for (int r = 0; r < u.rows; ++r) {
         const short *ps = s.ptr<short>(r), *px = sx.ptr<short>(r), *py = sy.ptr<short>(r);
-        float* pu = u.ptr<float>(r);
+        float *pu = u.ptr<float>(r);
         for (int c = 0; c < u.cols; ++c) {
             const float h = float((2 * int(ps[c])) / g);
             const float k = h <= 0.5f ? 0.1f : (h < 3.0f ? h * h * h : 81.0f);
@@ -78,8 +78,8 @@ void CStackFuser::fuseStack(const cv::Mat& frame, const cv::Mat& accumulated, cv
     output.create(frame.size(), CV_8UC3);
     for (int r = 0; r < output.rows; ++r) {
         const uchar *pxr = frame.ptr<uchar>(r), *pyr = accumulated.ptr<uchar>(r);
-        const float* pu = u.ptr<float>(r);
-        uchar* po = output.ptr<uchar>(r);
+        const float *pu = u.ptr<float>(r);
+        uchar *po = output.ptr<uchar>(r);
         for (int c = 0; c < output.cols; ++c)
             for (int ch = 0; ch < 3; ++ch) {
                 const int i = 3 * c + ch;
@@ -90,12 +90,12 @@ void CStackFuser::fuseStack(const cv::Mat& frame, const cv::Mat& accumulated, cv
     }
 }
 
-void CStackFuser::reset(const cv::Mat& frame)
+void CStackFuser::reset(const cv::Mat &frame)
 {
     m_accumulated = frame.clone();
 }
 
-void CStackFuser::fuse(const cv::Mat& frame, cv::Mat& output)
+void CStackFuser::fuse(const cv::Mat &frame, cv::Mat &output)
 {
     if (m_accumulated.empty() || m_accumulated.size() != frame.size()) {
         reset(frame);

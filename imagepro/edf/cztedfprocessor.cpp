@@ -11,13 +11,13 @@
 #include <cstring>
 #include <new>
 
-CZtEdfProcessor::CZtEdfProcessor(int method, EdfResultCallback onResult, EdfEventCallback onEvent,
-                                 void* camera, int pixelType)
+CZtEdfProcessor::CZtEdfProcessor(int method, EdfResultCallback onResult, EdfEventCallback onEvent, void *camera,
+                                 int pixelType)
     : m_pixelType(pixelType), m_onResult(onResult), m_onEvent(onEvent), m_camera(camera), m_engine(method)
 {}
 
 CZtEdfProcessor::CZtEdfProcessor(std::unique_ptr<CEdfFuser> fuser, EdfResultCallback onResult,
-                                 EdfEventCallback onEvent, void* camera, int pixelType)
+                                 EdfEventCallback onEvent, void *camera, int pixelType)
     : m_pixelType(pixelType), m_onResult(onResult), m_onEvent(onEvent), m_camera(camera),
       m_engine(std::move(fuser))
 {}
@@ -48,8 +48,7 @@ void CZtEdfProcessor::start()
     m_started = true;
 }
 
-void CZtEdfProcessor::pushFrame(const unsigned char* data, int width, int height, int bitsPerSample,
-                                int stride)
+void CZtEdfProcessor::pushFrame(const unsigned char *data, int width, int height, int bitsPerSample, int stride)
 {
     (void)bitsPerSample;
     if (!m_running)
@@ -59,7 +58,7 @@ void CZtEdfProcessor::pushFrame(const unsigned char* data, int width, int height
         const cv::Mat wrapped = frameToMat(m_pixelType, data, width, height, stride);
         // The other pixel types already come back as a new matrix; type 0 wraps the buffer.
         copy = wrapped.data == data ? wrapped.clone() : wrapped;
-    } catch (const std::exception&) {
+    } catch (const std::exception &) {
         return; // no memory for the copy: the frame is dropped, the camera goes on
     }
     if (copy.empty())
@@ -85,13 +84,13 @@ EdfResultShape CZtEdfProcessor::resultShape() const
     return m_shape;
 }
 
-EdfResultShape CZtEdfProcessor::copyResult(void* destination, int rowBytes, size_t capacity) const
+EdfResultShape CZtEdfProcessor::copyResult(void *destination, int rowBytes, size_t capacity) const
 {
     std::lock_guard<std::mutex> lock(m_resultMutex);
     if (!destination || rowBytes <= 0 || m_result.empty())
         return m_shape;
     const size_t rowLength = std::min(size_t(rowBytes), size_t(m_shape.stride));
-    auto* out = static_cast<unsigned char*>(destination);
+    auto *out = static_cast<unsigned char *>(destination);
     for (int r = 0; r < m_shape.height; ++r) {
         const size_t offset = size_t(r) * size_t(rowBytes);
         if (offset >= capacity)
@@ -118,11 +117,11 @@ void CZtEdfProcessor::workerLoop()
             }
             fuseFrame(frame);
         }
-    } catch (const cv::Exception& e) {
+    } catch (const cv::Exception &e) {
         m_running = false;
         if (m_onEvent)
             m_onEvent(m_camera, e.code == cv::Error::StsNoMem ? OutOfMemory : FusionFailed);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::bad_alloc &) {
         m_running = false;
         if (m_onEvent)
             m_onEvent(m_camera, OutOfMemory);
@@ -133,7 +132,7 @@ void CZtEdfProcessor::workerLoop()
     }
 }
 
-void CZtEdfProcessor::fuseFrame(cv::Mat& frame)
+void CZtEdfProcessor::fuseFrame(cv::Mat &frame)
 {
     if (frame.empty())
         return;
@@ -154,7 +153,7 @@ void CZtEdfProcessor::fuseFrame(cv::Mat& frame)
     }
 }
 
-void CZtEdfProcessor::publish(const cv::Mat& fused)
+void CZtEdfProcessor::publish(const cv::Mat &fused)
 {
     const cv::Mat converted = matToFrame(m_pixelType, fused);
     CV_Assert(!converted.empty());
@@ -162,12 +161,12 @@ void CZtEdfProcessor::publish(const cv::Mat& fused)
     const int stride = int((rowLength + 3) & ~size_t(3));
     m_spare.create(converted.rows, stride, CV_8UC1);
     for (int r = 0; r < converted.rows; ++r) {
-        uchar* d = m_spare.ptr(r);
+        uchar *d = m_spare.ptr(r);
         std::memcpy(d, converted.ptr(r), rowLength);
         std::memset(d + rowLength, 0, size_t(stride) - rowLength);
     }
     EdfResultShape shape{converted.cols, converted.rows, stride, converted.type()};
-    void* data;
+    void *data;
     {
         std::lock_guard<std::mutex> lock(m_resultMutex);
         std::swap(m_result, m_spare);
