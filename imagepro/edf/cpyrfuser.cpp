@@ -26,10 +26,11 @@ using PyramidSteps::forRows;
 namespace {
 
 constexpr float kScale = 1.0f / 255.0f;
-// Method 0: the focus measure sums over 5 x 5 pixels of level 1 (10 x 10 of the frame); a
+// Method 0: the focus measure sums over 3 x 3 pixels of level 1 (6 x 6 of the frame: a
+// larger window lets a sharp edge win the surface beside it, which then shows blurred); a
 // choice stands where most of the 5 x 5 pixels around it share it; the choice is smoothed
 // by a Gaussian of 1 pixel of level 1 before it weighs the levels.
-constexpr int kFocusWindow = 5;
+constexpr int kFocusWindow = 3;
 constexpr int kConsistency = 5;
 constexpr double kChoiceSigma = 1.0;
 // Focus below this (the detail magnitudes of the three channels in units of 255, summed)
