@@ -63,9 +63,7 @@ BENCHMARK(BM_EdfFrame)->Arg(8)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTi
 void reportFigures(benchmark::State& state, const cv::Mat& fused, const std::vector<cv::Mat>& frames,
                    const cv::Mat& truth, const cv::Mat& depth)
 {
-    double best = 0;
-    for (const cv::Mat& f : frames)
-        best = std::max(best, cv::PSNR(f, truth));
+    const double best = EdfTest::bestSinglePsnr(frames, truth);
     const double psnr = cv::PSNR(fused, truth);
     const EdfTest::StackFigures estimated = EdfTest::measureStack(fused, frames);
     const EdfTest::StackFigures known = EdfTest::measureStack(fused, frames, depth);

@@ -68,10 +68,7 @@ inline std::vector<cv::Mat> alignedLumas(const std::vector<cv::Mat>& inputs, con
         float z = 1.0f;
         CEdfEngine::estimateShiftZoom(frame, fused, x, y, z);
         CEdfEngine::warpShiftZoom(frame, -x, -y, 1.0f / z);
-        cv::Mat l;
-        cv::transform(frame, l, cv::Matx13f(0.299f, 0.587f, 0.114f));
-        l.convertTo(l, CV_32F);
-        out.push_back(l);
+        out.push_back(luma(frame));
     }
     return out;
 }

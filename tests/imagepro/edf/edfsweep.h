@@ -3,6 +3,7 @@
 // of any halo along the depth edges.
 #pragma once
 
+#include "edftestsupport.h"
 #include "specimen.h"
 
 #include <opencv2/core.hpp>
@@ -82,10 +83,7 @@ inline Sweep standinSweep(int width, int height, int count, double zoomPerMicron
 
 inline double bestSinglePsnr(const Sweep& sweep)
 {
-    double best = 0;
-    for (const cv::Mat& f : sweep.frames)
-        best = std::max(best, cv::PSNR(f, sweep.truth));
-    return best;
+    return bestSinglePsnr(sweep.frames, sweep.truth);
 }
 
 // Mean absolute grey error by distance (0..maxDistance columns) from the nearest depth

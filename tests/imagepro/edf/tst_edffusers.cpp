@@ -29,14 +29,6 @@ cv::Mat fuseAll(CEdfFuser& fuser, const std::vector<cv::Mat>& frames)
     return out;
 }
 
-double bestSingle(const std::vector<cv::Mat>& frames, const cv::Mat& truth)
-{
-    double best = 0;
-    for (const cv::Mat& f : frames)
-        best = std::max(best, cv::PSNR(f, truth));
-    return best;
-}
-
 } // namespace
 
 class TestEdfFusers : public QObject
@@ -226,7 +218,7 @@ private slots:
             cv::Mat f = frames[i].clone();
             engine.alignAndFuse(f, out);
         }
-        const double fused = cv::PSNR(out, truth), best = bestSingle(frames, truth);
+        const double fused = cv::PSNR(out, truth), best = EdfTest::bestSinglePsnr(frames, truth);
         qInfo("method %d: fused %.2f dB, best single frame %.2f dB", method, fused, best);
         QVERIFY(fused >= best + gain);
     }

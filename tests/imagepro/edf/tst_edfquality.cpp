@@ -52,9 +52,7 @@ private slots:
             QVERIFY(driver.process(f));
         const cv::Mat fused = driver.result();
         QCOMPARE(fused.size(), relief.truth.size());
-        double best = 0;
-        for (const cv::Mat& f : relief.frames)
-            best = std::max(best, cv::PSNR(f, relief.truth));
+        const double best = EdfTest::bestSinglePsnr(relief.frames, relief.truth);
         const double psnr = cv::PSNR(fused, relief.truth);
         const EdfTest::StackFigures estimated = EdfTest::measureStack(fused, relief.frames);
         const EdfTest::StackFigures known = EdfTest::measureStack(fused, relief.frames, relief.depth);
