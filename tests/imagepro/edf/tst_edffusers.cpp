@@ -132,13 +132,23 @@ private slots:
         QCOMPARE(out.at<cv::Vec3b>(10, 50), cv::Vec3b(100, 100, 100));
     }
 
+    void resultStaysWithinTheInputsRange_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("200x150") << 200 << 150;
+        QTest::newRow("odd 161x97") << 161 << 97;
+        QTest::newRow("tiny 7x5") << 7 << 5;
+    }
     void resultStaysWithinTheInputsRange()
     {
         // Every fused value lies between the smallest and the largest value any frame so far
         // had within +-1 px, channel by channel.
-        const cv::Mat truth = EdfTest::texture(200, 150, 14, 0.7);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const cv::Mat truth = EdfTest::texture(width, height, 14, 0.7);
         const std::vector<cv::Mat> frames =
-            EdfTest::focusStack(truth, EdfTest::terraceDepth(200, 150), 6, 6.0);
+            EdfTest::focusStack(truth, EdfTest::terraceDepth(width, height), 6, 6.0);
         const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
         CPyrFuser fuser(0);
         fuser.reset(frames[0]);
