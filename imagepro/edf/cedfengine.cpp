@@ -1,7 +1,8 @@
 // Brightness equalisation (both images mapped to their common mean on a sparse grid),
 // shift-and-zoom estimation (pattern search on grey pyramids, coarse to fine, scored by a
-// sum of squared grey differences on a sparse grid) and the nearest-neighbour warp that
-// moves the frame onto the fused image's geometry.
+// sum of squared grey differences on a sparse grid, points falling outside counted at the
+// mean of the others; a move must beat the sampling noise) and the nearest-neighbour warp
+// that moves the frame onto the fused image's geometry.
 #include "cedfengine.h"
 
 #include "cpyrfuser.h"
@@ -189,7 +190,7 @@ void CEdfEngine::estimateShiftZoom(const cv::Mat& frame, const cv::Mat& previous
             });
         };
         // The cost sums sampled points: a move counts only when it lowers the cost by more than
-        // the sampling's own noise, 2 / sqrt(points) of it. Between a sharp image and a blurred
+        // the sampling's own noise, 3 / sqrt(points) of it. Between a sharp image and a blurred
         // one the cost is nearly flat around the true position, and without the margin the
         // noise of the sparse samples pulls the estimate off by a pixel or more.
         const double margin = 3.0 / std::sqrt(double(std::max<int64_t>(1, costSamples(p.cols, p.rows))));
