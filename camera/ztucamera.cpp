@@ -210,7 +210,12 @@ int ZtUCamera::openCamera()
     }
     sdkTable->Cam_put_Option(handle, 17, pixelCountValue(width, height));
     imageEventPending = false;
+    // Connected before the stream starts: an image event lost on the way would leave the
+    // pending flag set, and every later one would be merged into it.
+    connect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome, Qt::UniqueConnection);
     const int status = sdkTable->Cam_StartPullModeWithCallback(handle, &ZtUCamera::cameraEventCallback, this);
+    if (status < 0)
+        disconnect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome);
 
     pCameraParam record = loadParamsCfg();
     pixelFormatSupported = record && (*record)[ParamPixelFormat].supported;
@@ -220,8 +225,6 @@ int ZtUCamera::openCamera()
     }
     followDeviceSize();
 
-    if (status >= 0)
-        connect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome, Qt::UniqueConnection);
     buildResolutionList();
     loadAuxRects();
     frameClock.start();
@@ -260,6 +263,7 @@ void ZtUCamera::closeCamera()
     freeFrameBuffer();
     frameCount = 0;
     framesSinceStart = 0;
+    recentFrames.reset();
 }
 
 int ZtUCamera::optionValue(uint32_t option, int preset) const
@@ -348,12 +352,14 @@ void ZtUCamera::handleFrame()
 
     uint32_t frames = 0, milliseconds = 0, total = 0;
     sdkTable->Cam_get_FrameRate(handle, &frames, &milliseconds, &total);
+    // Both rates from the frames of the last moments, as the library counts them (an event
+    // may stand for several): an average since the start, or over a first interval of the
+    // library's that takes in the start, reads far too low for the first seconds.
+    const int previous = frameCount;
     frameCount = int(std::min<uint32_t>(total, INT_MAX));
-    frameRate = milliseconds ? float(frames) * 1000.0f / float(milliseconds) : 0.0f;
+    recentFrames.addFrames(frameCount > previous ? quint64(frameCount - previous) : 1);
+    frameRate = recordFrameRate = recentFrames.rate();
     ++framesSinceStart;
-    const qint64 elapsed = frameClock.isValid() ? frameClock.elapsed() : 0;
-    if (elapsed > 0)
-        recordFrameRate = float(framesSinceStart) * 1000.0f / float(elapsed);
 
     if (dfc && dfc->addFrame(frameBuffer, w, h))
         dfc->apply(frameBuffer, w, h);
@@ -461,6 +467,7 @@ void ZtUCamera::onCurPreviewResIndexChanged(int index)
     }
     frameCount = 0;
     framesSinceStart = 0;
+    recentFrames.reset();
     int width = 0, height = 0;
     if (sdkTable->Cam_put_eSize(handle, uint32_t(index)) != 0 ||
         sdkTable->Cam_get_Size(handle, &width, &height) != 0) {

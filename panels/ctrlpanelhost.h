@@ -23,6 +23,9 @@ public:
                          bool makeCurrent) = 0;
     // The live view, wherever it is; null when none.
     virtual ZtView* findVideoView() const = 0;
+    // Removes the live view's tab without closing a camera: the camera it showed has
+    // closed already, or a new live view takes its place.
+    virtual void closeLiveView() {}
     // The view of the current tab; null when none.
     virtual ZtView* activeView() const = 0;
     // Pixels per metre of the current calibration, 0 when uncalibrated.
@@ -36,7 +39,7 @@ public:
     virtual void updateStatusBar() = 0;
     // The dock bar gets one action per offered panel.
     virtual void reLayoutActions() = 0;
-    // A message in the status bar that stays until the next one.
+    // A message in the status bar for three seconds (a newer one replaces it).
     virtual void showStatusMessage(const QString& text) = 0;
     // The camera in use (null when none) and whether it has input/output lines.
     virtual void setOpenCamera(ZtCamera* camera) = 0;

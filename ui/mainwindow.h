@@ -65,6 +65,7 @@ public:
     void addView(ZtView* view, QString title, int width, int height, double resolution, bool makeCurrent) override;
     bool activateTabByTitle(const QString& title);
     ZtView* findVideoView() const override;
+    void closeLiveView() override;
     ZtView* findBusyProcessView() const;
     void finishProcessView() override;
     void updateStatusBar() override;
@@ -96,6 +97,31 @@ public:
 
     void loadSettings();
     void saveSettings();
+    // The groups of keys the settings dialog edits, and all the others.
+    enum SettingsKeys {
+        SaveRuleKeys = 0x01,
+        LanguageKeys = 0x02,
+        ColumnKeys = 0x04,
+        ShapeKeys = 0x08,
+        CalibrationKeys = 0x10,
+        StitchKeys = 0x20,
+        OtherKeys = 0x40,
+        AllKeys = 0x7f
+    };
+    // Writes the keys of the groups given (a SettingsKeys combination).
+    void writeSettings(int groups);
+    // The values the settings dialog edits.
+    struct DialogSettings {
+        SaveSettings image, video;
+        QString language;
+        QList<bool> columns;
+        QList<ShapeProperty> shapes;
+        QList<Calibration> calibrations;
+        int precision = 0, threshold = 0;
+    };
+    DialogSettings dialogSettings() const;
+    // Writes the groups whose values differ from `before`.
+    void writeChangedSettings(const DialogSettings& before);
     static QImage loadImageFile(const QString& path);
     bool handleShapeKey(int key);
     DeviceChangeMonitor* deviceMonitor() const { return devices; }
@@ -267,6 +293,8 @@ private:
     void buildCentralArea();
     void buildToolBars();
     void saveTriggeredFrame(const QImage& img);
+    // The time-lapse button back to "start" and the series counter to 0.
+    void showTimeLapseStopped();
     static void hotPlugCallback(void* ctx);
     static void networkEventCallback(int event, int param, void* ctx);
 

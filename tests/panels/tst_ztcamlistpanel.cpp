@@ -1,9 +1,11 @@
-// The camera list: duplicates (same kind, exact name) dropped and other kinds kept, the
+// The camera list: duplicates (same kind, exact name) numbered and other kinds kept, the
 // layout of names between separators, clicks reporting kind, name and index, the
-// placeholder that never reacts, and a clear made from inside a label's own click.
+// placeholder that never reacts (mouse, keys or an accessibility client), and a clear made
+// from inside a label's own click.
 #include "ztcamlistpanel.h"
 #include "ztlabel.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QPointer>
 #include <QSignalSpy>
@@ -52,8 +54,10 @@ private slots:
         QTest::addColumn<QStringList>("adds"); // "name|kind|index"
         QTest::addColumn<QStringList>("listed");
         QTest::newRow("two names") << QStringList{"A|1|0", "B|1|1"} << QStringList{"A|1|0", "B|1|1"};
-        QTest::newRow("same kind and name dropped, first index kept")
-            << QStringList{"A|1|0", "A|1|1"} << QStringList{"A|1|0"};
+        QTest::newRow("same kind and name numbered, each index kept")
+            << QStringList{"A|1|0", "A|1|1", "A|1|2"} << QStringList{"A|1|0", "A (2)|1|1", "A (3)|1|2"};
+        QTest::newRow("a number already taken is skipped")
+            << QStringList{"A (2)|1|0", "A|1|1", "A|1|2"} << QStringList{"A (2)|1|0", "A|1|1", "A (3)|1|2"};
         QTest::newRow("other kind kept")
             << QStringList{"A|1|0", "A|2|0", "A|3|0"} << QStringList{"A|1|0", "A|2|0", "A|3|0"};
         QTest::newRow("names compare exactly")
@@ -105,6 +109,20 @@ private slots:
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(label, &enter);
         QVERIFY(label->styleSheet().isEmpty());
+        // Neither by keys nor for an accessibility client: plain text without focus.
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        QTest::keyClick(label, Qt::Key_Return);
+        QTest::keyClick(label, Qt::Key_Space);
+        QCOMPARE(clicked.count(), 0);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::StaticText);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("No camera"));
+        QVERIFY(!iface->state().focusable);
+        QVERIFY(!iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+        QCOMPARE(clicked.count(), 0);
     }
 
     void hoverStyles()
