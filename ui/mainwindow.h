@@ -92,7 +92,6 @@ public:
 
     void loadSettings();
     void saveSettings();
-    static QImage loadImageFile(const QString& path);
     bool handleShapeKey(int key);
     DeviceChangeMonitor* deviceMonitor() const { return devices; }
     // The open camera, once the control panel tells; null without one.
