@@ -425,8 +425,9 @@ void TestMainWindowFiles::damagedSettings_data()
     QTest::newRow("empty save folder") << QByteArray("SavePath_Image=\nSavePath_Video=\n") << "imagePath";
     QTest::newRow("save folder as a list") << QByteArray("SavePath_Image=a, b\n") << "imagePath";
     QTest::newRow("show mode out of range") << QByteArray("Trigger_ShowMode=7\n") << "showMode";
-    QTest::newRow("show mode of the wrong type") << QByteArray("Trigger_ShowMode=@Size(3 4)\n") << "showMode";
-    QTest::newRow("layer flag of the wrong type") << QByteArray("MeasureWithLayer=sometimes\n") << "layer";
+    QTest::newRow("indexes of the wrong type")
+        << QByteArray("CalibrationIndex=abc\nStitchThreshold=@Size(3 4)\n") << "indexes";
+    QTest::newRow("layer flag of the wrong type") << QByteArray("MeasureWithLayer=@Rect(0 0 1 1)\n") << "layer";
     QTest::newRow("line inputs out of range")
         << QByteArray("DebouncerTime_ISO=99999\nTriggerDelay=-4\nStrobeDuration=2000000000\nUserValue=100\n"
                       "CounterValue=5000\n")
@@ -456,6 +457,9 @@ void TestMainWindowFiles::damagedSettings()
         QVERIFY(!window.savePage->generateFileName(false).isEmpty());
     } else if (check == "showMode") {
         QCOMPARE(window.triggerShowMode, 0);
+    } else if (check == "indexes") {
+        QCOMPARE(window.calibrationIndex, 1);
+        QCOMPARE(window.stitchThreshold, 2);
     } else if (check == "layer") {
         QVERIFY(window.layerMode);
     } else if (check == "io") {
