@@ -37,15 +37,6 @@ using RaveradTest::rvd;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
 QImage pattern(const QSize& size)
 {
     QImage image(size, QImage::Format_RGB888);
@@ -63,26 +54,6 @@ void click(ZtMeasureManager* manager, const QPointF& p)
     manager->mousePress(&press, p);
     QMouseEvent release(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     manager->mouseRelease(&release, p);
-}
-
-// A JPEG of 16 x 16 pixels whose frame header declares another size.
-QByteArray jpegDeclaring(int width, int height)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    pattern(QSize(16, 16)).save(&buffer, "JPG");
-    for (int i = 2; i + 8 < bytes.size(); ++i) {
-        const uchar marker = uchar(bytes[i + 1]);
-        if (uchar(bytes[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
-            bytes[i + 5] = char(height >> 8);
-            bytes[i + 6] = char(height & 0xFF);
-            bytes[i + 7] = char(width >> 8);
-            bytes[i + 8] = char(width & 0xFF);
-            break;
-        }
-    }
-    return bytes;
 }
 
 quint32 crc32Of(const char* data, int size)
@@ -360,7 +331,7 @@ void TestMainWindowFiles::quickSaveFailureInStatusBar()
     QVERIFY(!colour.name.isEmpty());
     emit panel->camListPanel->camClicked(colour);
     QVERIFY(panel->camera);
-    QVERIFY(waitFor([&] { return window.quickSaveAction->isEnabled(); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return window.quickSaveAction->isEnabled(); }, 20000));
     QTemporaryDir folder;
     SaveSettings images = window.imageSave;
     images.path = folder.path();
@@ -370,7 +341,7 @@ void TestMainWindowFiles::quickSaveFailureInStatusBar()
     {
         DiskFullAt full(1000);
         window.quickSaveAction->trigger();
-        QVERIFY(waitFor([&] { return window.messageItem->isVisible(); }, 20000));
+        QVERIFY(QTest::qWaitFor([&] { return window.messageItem->isVisible(); }, 20000));
     }
     QVERIFY2(window.messageItem->toolTip().contains(QStringLiteral("could not be saved")),
              qPrintable(window.messageItem->toolTip()));
