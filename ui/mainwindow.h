@@ -132,6 +132,8 @@ public:
     void showEdfResult(const uint8_t* data, int width, int height) override;
     int stitchingPrecision() const override { return stitchPrecision; }
     int stitchingThreshold() const override { return stitchThreshold; }
+    // The window itself, as the network library's event callback receives it.
+    void* networkEventContext() const override { return const_cast<MainWindow*>(this); }
 
     // ViewHost.
     QWidget* window() const override { return const_cast<MainWindow*>(this); }

@@ -6,6 +6,7 @@
 #include "messageboxanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
+#include "simulatedprogram.h"
 #include "sliderrow.h"
 #include "checkrow.h"
 #include "startup.h"
@@ -113,12 +114,8 @@ private:
 
 void TestCtrlPanelIntegration::initTestCase()
 {
-    QVERIFY(loadSdkLibraries(&table, appDirectory()));
-    QString missing;
-    QVERIFY2(rvd().load(&missing), qPrintable(missing));
-    loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
-    setTextDictionary(&dictionary);
-    applyScreenDpi(96);
+    const QString failed = startWithSimulatedCameras(table, dictionary);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     qRegisterMetaType<eErrors>();
 }
 
