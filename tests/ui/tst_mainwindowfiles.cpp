@@ -148,6 +148,7 @@ class TestMainWindowFiles : public QObject
 
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void saveOverOpenedImage_data();
@@ -163,9 +164,13 @@ private slots:
     void oversizedSettingsFileSetAside();
 
 private:
+    // One window for the cases that only read settings or open files, which a new window
+    // per case would make slow.
+    MainWindow& sharedWindow();
     SdkFunctionTable table;
     TextDictionary dictionary;
     std::unique_ptr<TemporarySettings> settings;
+    std::unique_ptr<MainWindow> shared;
     QTemporaryDir files;
 };
 
@@ -180,6 +185,13 @@ void TestMainWindowFiles::initTestCase()
     QVERIFY(files.isValid());
 }
 
+MainWindow& TestMainWindowFiles::sharedWindow()
+{
+    if (!shared)
+        shared = std::make_unique<MainWindow>();
+    return *shared;
+}
+
 void TestMainWindowFiles::init()
 {
     settings = std::make_unique<TemporarySettings>();
@@ -189,6 +201,13 @@ void TestMainWindowFiles::cleanup()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     settings.reset();
+}
+
+void TestMainWindowFiles::cleanupTestCase()
+{
+    // What the window keeps at its end goes to a store of the test's own.
+    TemporarySettings last;
+    shared.reset();
 }
 
 void TestMainWindowFiles::saveOverOpenedImage_data()
@@ -291,7 +310,7 @@ void TestMainWindowFiles::triggeredFramesOnFullDisk_data()
 void TestMainWindowFiles::triggeredFramesOnFullDisk()
 {
     QFETCH(int, type);
-    MainWindow window;
+    MainWindow& window = sharedWindow();
     QTemporaryDir folder;
     SaveSettings images;
     images.path = folder.path();
@@ -376,7 +395,7 @@ void TestMainWindowFiles::hugeDeclaredImagesRefused()
         QSKIP("this machine has the memory to open it");
     const QString path = files.filePath(name);
     QVERIFY(writeBytes(path, bytes));
-    MainWindow window;
+    MainWindow& window = sharedWindow();
     ModalAnswers answers;
     QList<SeenBox> seen;
     answers.add(clickBoxButton(128, &seen));
@@ -419,7 +438,11 @@ void TestMainWindowFiles::damagedSettings()
     QFETCH(QString, check);
     writeSettingsText("[General]\n" + (text.startsWith('[') ? QByteArray() : text) +
                       (text.startsWith('[') ? text : QByteArray()));
-    MainWindow window;
+    // What a new window does first, on a window kept between the cases; each case has a
+    // store of its own.
+    MainWindow& window = sharedWindow();
+    window.loadSettings();
+    window.savePage->setSettings(window.imageSave, window.videoSave);
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     if (check == "imagePath") {
         QCOMPARE(window.imageSave.path, pictures);
