@@ -65,6 +65,7 @@ public:
     void addView(ZtView* view, QString title, int width, int height, double resolution, bool makeCurrent) override;
     bool activateTabByTitle(const QString& title);
     ZtView* findVideoView() const override;
+    void closeLiveView() override;
     ZtView* findBusyProcessView() const;
     void finishProcessView() override;
     void updateStatusBar() override;
@@ -89,6 +90,10 @@ public:
     ZtMeasureManager* currentMeasureManager() const;
     // Writes the visible rows of the result table as CSV; a failure is reported.
     bool exportMeasurements(const QString& path);
+    // Takes a new list of stored calibrations (the settings dialog's): the chosen one
+    // stays chosen by its name with the display unit the user had; when it is gone, the
+    // uncalibrated entry is chosen and the status bar says so.
+    void replaceCalibrations(const QList<Calibration>& list);
 
     void loadSettings();
     void saveSettings();
@@ -262,6 +267,8 @@ private:
     void buildCentralArea();
     void buildToolBars();
     void saveTriggeredFrame(const QImage& img);
+    // The time-lapse button back to "start" and the series counter to 0.
+    void showTimeLapseStopped();
     static void hotPlugCallback(void* ctx);
     static void networkEventCallback(int event, int param, void* ctx);
 

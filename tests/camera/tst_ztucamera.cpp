@@ -101,6 +101,7 @@ private slots:
     void framesUprightAndRgb();
     void failedPullChangesNothing();
     void oneImageEventPending();
+    void imageDuringOpenNotLost();
     void stillsSameAndSeparateResolution();
     void refusedSnapshot();
     void unpluggedCamera();
@@ -366,6 +367,21 @@ void TestZtUCamera::oneImageEventPending()
     step(c, 2);
     QCOMPARE(quint64(host.framesShown - shown) + c.imageEventsMerged + c.framesDropped, quint64(c.imageEvents));
     c.closeCamera();
+}
+
+void TestZtUCamera::imageDuringOpenNotLost()
+{
+    // A camera that runs freely and fast announces its first image while the opening still
+    // probes and pushes values; that image and the ones after it are shown.
+    for (int round = 0; round < 5; ++round) {
+        QVERIFY(rvd().configure("camera color resolution=24x16 fps=2000"));
+        rvd().SetStepped(0);
+        ZtUCamera camera(RaveradTest::listed().front());
+        const int shown = host.framesShown;
+        QCOMPARE(camera.openCamera(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(host.framesShown >= shown + 3, 5000);
+        camera.closeCamera();
+    }
 }
 
 void TestZtUCamera::stillsSameAndSeparateResolution()
