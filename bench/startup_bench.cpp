@@ -100,6 +100,8 @@ public:
     void printSummary() const
     {
         const double none = at("BM_StartUp/0/real_time");
+        // The console reporter ends its table with a colour reset: the lines start afresh.
+        std::printf("\n");
         for (std::size_t i = 0; i < std::size(cases); ++i) {
             const double ms = at("BM_StartUp/" + std::to_string(i) + "/real_time");
             if (ms >= 0 && none >= 0)
