@@ -7,6 +7,7 @@
 #include "cameraevents.h"
 #include "cameraparam.h"
 #include "iooptions.h"
+#include "recentframerate.h"
 #include "sdkapi.h"
 
 #include <QElapsedTimer>
@@ -140,6 +141,8 @@ public:
     int frameCount = 0;
     float frameRate = 25.0f;
     float recordFrameRate = 25.0f;
+    // Feeds frameRate and recordFrameRate: each frame of the road is added.
+    RecentFrameRate recentFrames;
     bool stillSelectable = false;
     bool capturePending = false;
     bool timeLapseRunning = false;

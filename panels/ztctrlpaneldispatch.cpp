@@ -45,6 +45,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 
 #include <cmath>
 
@@ -501,6 +502,11 @@ void ZtCtrlPanel::onStartedRecVideo(int flag)
     capturePanel->setRecording(true);
     capturePanel->previewList()->setEnabled(false);
     framePanel->setBodyEnabled(false);
+    // The recording's time is shown at once and then on its whole seconds, not up to a
+    // second late on the ticks of a timer started with the camera.
+    if (infoTimer)
+        infoTimer->start();
+    onShowVideoInfo();
 }
 
 void ZtCtrlPanel::onStopedRecVideo(int flag, QString info)

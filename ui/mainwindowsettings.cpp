@@ -1,6 +1,7 @@
-// The application preferences: read once when the window is built, written once when it
-// closes. Every value is checked as it is read: one of the wrong type or out of its range
-// takes the key's default, and the calibration list has a bound.
+// The application preferences: read once when the window is built, written whole when it
+// closes and in part when the settings dialog's OK takes new values. Every value is checked
+// as it is read: one of the wrong type or out of its range takes the key's default, and the
+// calibration list has a bound.
 #include "mainwindow.h"
 
 #include "appidentity.h"
@@ -32,6 +33,46 @@ QString pictures()
 QString movies()
 {
     return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+}
+
+// Equal as far as the store keeps them.
+bool sameStoredShapes(const QList<ShapeProperty>& a, const QList<ShapeProperty>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const ShapeProperty& x, const ShapeProperty& y) {
+                          return x.color == y.color && x.penWidth == y.penWidth && x.penStyle == y.penStyle;
+                      });
+}
+
+bool sameCalibrations(const QList<Calibration>& a, const QList<Calibration>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Calibration& x, const Calibration& y) {
+        return x.Magnification == y.Magnification && x.Resolution == y.Resolution && x.Unit == y.Unit;
+    });
+}
+
+// Replaces an array group of the store with one entry per item.
+template <typename Item, typename Write>
+void writeArray(QSettings& s, const char* name, const QList<Item>& items, Write write)
+{
+    s.remove(name);
+    s.beginWriteArray(name, int(items.size()));
+    for (int i = 0; i < items.size(); ++i) {
+        s.setArrayIndex(i);
+        write(items.at(i));
+    }
+    s.endArray();
+}
+
+// The five keys of a save target, "SavePath_<kind>" and so on.
+void writeSaveRule(QSettings& s, const char* kind, const SaveSettings& rule)
+{
+    const QString suffix = QLatin1Char('_') + QLatin1String(kind);
+    s.setValue(QStringLiteral("SavePath") + suffix, rule.path);
+    s.setValue(QStringLiteral("SaveSubPath") + suffix, rule.subPath);
+    s.setValue(QStringLiteral("SavePrefix") + suffix, rule.prefix);
+    s.setValue(QStringLiteral("SaveRules") + suffix, rule.rules);
+    s.setValue(QStringLiteral("SaveType") + suffix, rule.type);
 }
 
 int intSetting(const QSettings& s, const char* key, int fallback, int minimum = INT_MIN,
@@ -131,58 +172,83 @@ void MainWindow::loadSettings()
 
 void MainWindow::saveSettings()
 {
-    QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
     if (savePage)
         savePage->settings(imageSave, videoSave);
-    s.setValue("DefaultWorkDir", workDir);
-    s.setValue("DefaultImgFmt", imageFilter);
-    s.setValue("Trigger_ShowMode", triggerShowMode);
-    s.setValue("CalibrationIndex", std::clamp(calibrationIndex, 0, int(calibrations.size())));
-    s.setValue("MeasureWithLayer", layerMode);
-    s.setValue("PanelWidth", panelWidth);
-    s.setValue("SavePath_Image", imageSave.path);
-    s.setValue("SaveSubPath_Image", imageSave.subPath);
-    s.setValue("SavePrefix_Image", imageSave.prefix);
-    s.setValue("SaveRules_Image", imageSave.rules);
-    s.setValue("SaveType_Image", imageSave.type);
-    s.setValue("SavePath_Video", videoSave.path);
-    s.setValue("SaveSubPath_Video", videoSave.subPath);
-    s.setValue("SavePrefix_Video", videoSave.prefix);
-    s.setValue("SaveRules_Video", videoSave.rules);
-    s.setValue("SaveType_Video", videoSave.type);
-    s.setValue("DebouncerTime_ISO", io.debouncerIso);
-    s.setValue("DebouncerTime_G0", io.debouncerGpio0);
-    s.setValue("TriggerDelay", io.triggerDelay);
-    s.setValue("StrobeDelayTime", io.strobeDelay);
-    s.setValue("StrobeDuration", io.strobeDuration);
-    s.setValue("CounterValue", io.counterValue);
-    s.setValue("UserValue", io.userValue);
-    s.setValue("StitchPrecision", stitchPrecision);
-    s.setValue("StitchThreshold", stitchThreshold);
-    s.setValue("SettingLang", settingLang);
+    writeSettings(AllKeys);
+}
+
+void MainWindow::writeSettings(int groups)
+{
+    QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+    if (groups & OtherKeys) {
+        s.setValue("DefaultWorkDir", workDir);
+        s.setValue("DefaultImgFmt", imageFilter);
+        s.setValue("Trigger_ShowMode", triggerShowMode);
+        s.setValue("MeasureWithLayer", layerMode);
+        s.setValue("PanelWidth", panelWidth);
+        s.setValue("DebouncerTime_ISO", io.debouncerIso);
+        s.setValue("DebouncerTime_G0", io.debouncerGpio0);
+        s.setValue("TriggerDelay", io.triggerDelay);
+        s.setValue("StrobeDelayTime", io.strobeDelay);
+        s.setValue("StrobeDuration", io.strobeDuration);
+        s.setValue("CounterValue", io.counterValue);
+        s.setValue("UserValue", io.userValue);
+    }
+    if (groups & SaveRuleKeys) {
+        writeSaveRule(s, "Image", imageSave);
+        writeSaveRule(s, "Video", videoSave);
+    }
+    if (groups & StitchKeys) {
+        s.setValue("StitchPrecision", stitchPrecision);
+        s.setValue("StitchThreshold", stitchThreshold);
+    }
+    if (groups & LanguageKeys)
+        s.setValue("SettingLang", settingLang);
 
     const QStringList names = propertyColumnNames(false);
-    if (!names.isEmpty() && measureStates.size() == names.size())
+    if ((groups & ColumnKeys) && !names.isEmpty() && measureStates.size() == names.size())
         for (int i = 0; i < names.size(); ++i)
             s.setValue(QStringLiteral("MeasureState_") + names.at(i), measureStates.at(i));
 
-    s.remove("Default_Property");
-    s.beginWriteArray("Default_Property", int(shapeProperties.size()));
-    for (int i = 0; i < shapeProperties.size(); ++i) {
-        s.setArrayIndex(i);
-        s.setValue("DefaultColor", shapeProperties.at(i).color);
-        s.setValue("DefaultWidth", shapeProperties.at(i).penWidth);
-        s.setValue("DefaultStyle", shapeProperties.at(i).penStyle);
-    }
-    s.endArray();
+    if (groups & ShapeKeys)
+        writeArray(s, "Default_Property", shapeProperties, [&s](const ShapeProperty& p) {
+            s.setValue("DefaultColor", p.color);
+            s.setValue("DefaultWidth", p.penWidth);
+            s.setValue("DefaultStyle", p.penStyle);
+        });
 
-    s.remove("Calibration");
-    s.beginWriteArray("Calibration", int(calibrations.size()));
-    for (int i = 0; i < calibrations.size(); ++i) {
-        s.setArrayIndex(i);
-        s.setValue("Magnification", calibrations.at(i).Magnification);
-        s.setValue("Resolution", calibrations.at(i).Resolution);
-        s.setValue("Unit", calibrations.at(i).Unit);
-    }
-    s.endArray();
+    // The chosen calibration is an index into the list: both go together.
+    if (groups & (CalibrationKeys | OtherKeys))
+        s.setValue("CalibrationIndex", std::clamp(calibrationIndex, 0, int(calibrations.size())));
+    if (groups & CalibrationKeys)
+        writeArray(s, "Calibration", calibrations, [&s](const Calibration& c) {
+            s.setValue("Magnification", c.Magnification);
+            s.setValue("Resolution", c.Resolution);
+            s.setValue("Unit", c.Unit);
+        });
+}
+
+MainWindow::DialogSettings MainWindow::dialogSettings() const
+{
+    return {imageSave,       videoSave,    settingLang,     measureStates,
+            shapeProperties, calibrations, stitchPrecision, stitchThreshold};
+}
+
+void MainWindow::writeChangedSettings(const DialogSettings& before)
+{
+    int changed = 0;
+    if (imageSave != before.image || videoSave != before.video)
+        changed |= SaveRuleKeys;
+    if (settingLang != before.language)
+        changed |= LanguageKeys;
+    if (measureStates != before.columns)
+        changed |= ColumnKeys;
+    if (!sameStoredShapes(shapeProperties, before.shapes))
+        changed |= ShapeKeys;
+    if (!sameCalibrations(calibrations, before.calibrations))
+        changed |= CalibrationKeys;
+    if (stitchPrecision != before.precision || stitchThreshold != before.threshold)
+        changed |= StitchKeys;
+    if (changed)
+        writeSettings(changed);
 }

@@ -339,10 +339,7 @@ void MainWindow::onSaveImage()
 
 void MainWindow::onQuickSaveDone(QString path)
 {
-    const QString text = lookupString("ids_quicksave") + QStringLiteral(": ") + path;
-    messageItem->setItemText(QFontMetrics(messageItem->font()).elidedText(text, Qt::ElideMiddle, 300));
-    messageItem->show();
-    messageTimer->start(3000);
+    showStatusMessage(lookupString("ids_quicksave") + QStringLiteral(": ") + path);
 }
 
 QString MainWindow::makeQuickSavePath(bool video)
@@ -506,6 +503,7 @@ void MainWindow::onSetting()
         savePage->setSettings(imageSave, videoSave);
         return;
     }
+    const DialogSettings kept = dialogSettings();
     savePage->settings(imageSave, videoSave);
     const QString language = setDlg->langPage->language();
     if (!language.isEmpty())
@@ -514,6 +512,8 @@ void MainWindow::onSetting()
     shapeProperties = setDlg->shapePage->shapeProperties();
     replaceCalibrations(setDlg->calibrationPage->calibrations());
     setDlg->stitchPage->stitchOptions(stitchPrecision, stitchThreshold);
+    // What OK changed is kept at once: a crash or a killed program later loses nothing of it.
+    writeChangedSettings(kept);
     if (measureInfo)
         measureInfo->setColumnsVisible(measureStates);
     if (ZtMeasureManager* manager = currentMeasureManager())

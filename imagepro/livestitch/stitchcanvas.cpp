@@ -30,6 +30,14 @@ int canvasCode(int pixelType)
     return (pixelType == 2 || pixelType == 3) ? 2 : 0;
 }
 
+// A caller's buffer of width x height canvas pixels, rows padded to 4 bytes.
+cv::Mat outputImage(int pixelType, void* buffer, int width, int height)
+{
+    const bool four = canvasCode(pixelType) == 2;
+    const size_t stride = (size_t((four ? 32 : 24)) * size_t(width) + 31) / 32 * 4;
+    return cv::Mat(height, width, four ? CV_8UC4 : CV_8UC3, buffer, stride);
+}
+
 } // namespace
 
 CStitchCanvas::CStitchCanvas(int pixelType, int frameWidth, int frameHeight, int canvasWidth,
@@ -283,9 +291,7 @@ bool CStitchCanvas::render(void* buffer, int outWidth, int outHeight, int x, int
 {
     if (m_growing.load() || !buffer || outWidth <= 0 || outHeight <= 0)
         return false;
-    const bool four = canvasCode(m_pixelType) == 2;
-    const size_t stride = (size_t((four ? 32 : 24)) * size_t(outWidth) + 31) / 32 * 4;
-    cv::Mat out(outHeight, outWidth, four ? CV_8UC4 : CV_8UC3, buffer, stride);
+    cv::Mat out = outputImage(m_pixelType, buffer, outWidth, outHeight);
 
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_image.empty())
@@ -300,6 +306,22 @@ bool CStitchCanvas::render(void* buffer, int outWidth, int outHeight, int x, int
                                   ? cv::INTER_AREA
                                   : cv::INTER_CUBIC;
     cv::resize(m_image(rect), out, out.size(), 0, 0, interpolation);
+    return true;
+}
+
+bool CStitchCanvas::renderResult(void* buffer, int x, int y, int w, int h)
+{
+    if (m_growing.load() || !buffer || w <= 0 || h <= 0)
+        return false;
+    cv::Mat out = outputImage(m_pixelType, buffer, w, h);
+
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const cv::Rect rect(x, y, w, h);
+    if (m_image.empty() || (rect & cv::Rect(0, 0, m_image.cols, m_image.rows)) != rect)
+        return false;
+    // The background (a checkerboard, for the display) stays on the canvas.
+    out.setTo(cv::Scalar::all(255));
+    m_image(rect).copyTo(out, m_mask(rect));
     return true;
 }
 

@@ -45,6 +45,10 @@ public:
     // buffer of outWidth x outHeight pixels (rows padded to 4 bytes). False while growing or
     // when there is nothing to render.
     bool render(void* buffer, int outWidth, int outHeight, int x, int y, int w, int h);
+    // The finished image: canvas pixels of (x, y, w, h), unscaled, into a buffer of w x h
+    // pixels (rows padded to 4 bytes), white wherever no frame was painted. False while
+    // growing or when the rectangle leaves the canvas.
+    bool renderResult(void* buffer, int x, int y, int w, int h);
     // The canvas rectangle covered by blended frames; one frame at the origin before any.
     void stitchedRect(int& x, int& y, int& width, int& height) const;
 
