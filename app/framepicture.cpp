@@ -112,53 +112,78 @@ __attribute__((target("ssse3"))) void convertRow(quint32* dst, quint32* half, co
 }
 #endif
 
-// Picture row y from source row y (upright) or height - 1 - y (bottom-up); the half-size
-// picture's row y from picture row 2y.
+// Picture rows firstRow..endRow - 1: row y from source row y (upright) or height - 1 - y
+// (bottom-up); the half-size picture's row y from picture row 2y.
 template <Order order>
-void convertFrame(const uchar* frame, qint64 frameStride, QImage& picture, QImage* half, bool bottomUp)
+void convertRows(const uchar* frame, qint64 frameStride, const PictureTarget& target, bool bottomUp, int firstRow,
+                 int endRow)
 {
-    if (!frame || picture.isNull() || picture.format() != QImage::Format_RGB32)
+    if (!frame || !target.bits)
         return;
-    const int width = picture.width();
-    const int height = picture.height();
-    uchar* bits = picture.bits();
-    const qint64 pictureStride = picture.bytesPerLine();
-    const bool halving = half && half->format() == QImage::Format_RGB32 &&
-                         half->size() == QSize(width / 2, height / 2) && !half->isNull();
-    uchar* halfBits = halving ? half->bits() : nullptr;
-    const qint64 halfStride = halving ? half->bytesPerLine() : 0;
+    const int width = target.width;
+    const int height = target.height;
+    firstRow = qBound(0, firstRow, height);
+    endRow = qBound(firstRow, endRow, height);
     auto source = [&](int y) { return frame + qint64(bottomUp ? height - 1 - y : y) * frameStride; };
+    auto row = [&](int y) { return reinterpret_cast<quint32*>(target.bits + qint64(y) * target.stride); };
     auto halfRow = [&](int y) {
-        return halving && y % 2 == 0 && y / 2 < height / 2
-                   ? reinterpret_cast<quint32*>(halfBits + qint64(y / 2) * halfStride)
+        return target.halfBits && y % 2 == 0 && y / 2 < height / 2
+                   ? reinterpret_cast<quint32*>(target.halfBits + qint64(y / 2) * target.halfStride)
                    : nullptr;
     };
 #ifdef MIRELVA_HAVE_SHUFFLE
     if (haveShuffle()) {
-        for (int y = 0; y < height; ++y)
-            convertRow<order>(reinterpret_cast<quint32*>(bits + y * pictureStride), halfRow(y), source(y),
-                              width);
+        for (int y = firstRow; y < endRow; ++y)
+            convertRow<order>(row(y), halfRow(y), source(y), width);
         _mm_sfence();
         return;
     }
 #endif
-    for (int y = 0; y < height; ++y) {
-        convertScalar<order>(reinterpret_cast<quint32*>(bits + y * pictureStride), source(y), 0, width);
-        if (quint32* row = halfRow(y))
-            halveScalar<order>(row, source(y), 0, width / 2);
+    for (int y = firstRow; y < endRow; ++y) {
+        convertScalar<order>(row(y), source(y), 0, width);
+        if (quint32* half = halfRow(y))
+            halveScalar<order>(half, source(y), 0, width / 2);
     }
 }
 
 } // namespace
 
+PictureTarget pictureTarget(QImage& picture, QImage* half)
+{
+    PictureTarget target;
+    if (picture.isNull() || picture.format() != QImage::Format_RGB32)
+        return target;
+    target.bits = picture.bits();
+    target.stride = picture.bytesPerLine();
+    target.width = picture.width();
+    target.height = picture.height();
+    if (half && !half->isNull() && half->format() == QImage::Format_RGB32 &&
+        half->size() == QSize(target.width / 2, target.height / 2)) {
+        target.halfBits = half->bits();
+        target.halfStride = half->bytesPerLine();
+    }
+    return target;
+}
+
+void copyFrameRows(const uchar* frame, qint64 frameStride, bool deviceLayout, const PictureTarget& target,
+                   int firstRow, int endRow)
+{
+    if (deviceLayout)
+        convertRows<Order::Bgr>(frame, frameStride, target, true, firstRow, endRow);
+    else
+        convertRows<Order::Rgb>(frame, frameStride, target, false, firstRow, endRow);
+}
+
 void copyFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture, QImage* half)
 {
-    convertFrame<Order::Rgb>(frame, frameStride, picture, half, false);
+    const PictureTarget target = pictureTarget(picture, half);
+    copyFrameRows(frame, frameStride, false, target, 0, target.height);
 }
 
 void copyDeviceFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture, QImage* half)
 {
-    convertFrame<Order::Bgr>(frame, frameStride, picture, half, true);
+    const PictureTarget target = pictureTarget(picture, half);
+    copyFrameRows(frame, frameStride, true, target, 0, target.height);
 }
 
 QImage pictureOf(const QImage& image)

@@ -14,6 +14,23 @@ void copyFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture,
 void copyDeviceFrameToPicture(const uchar* frame, qint64 frameStride, QImage& picture,
                               QImage* half = nullptr);
 
+// Where a frame's rows go: the pixels of a picture and of its half-size version (none when
+// the half is missing or of another size). Made once on one thread (it takes the
+// pictures' bits); then bands of rows can be written on several threads at once.
+struct PictureTarget {
+    uchar* bits = nullptr;
+    qint64 stride = 0;
+    int width = 0;
+    int height = 0;
+    uchar* halfBits = nullptr;
+    qint64 halfStride = 0;
+};
+PictureTarget pictureTarget(QImage& picture, QImage* half);
+// Picture rows firstRow..endRow - 1 (and the half-size rows they give) from a frame of
+// either layout (deviceLayout: B, G, R, bottom row first).
+void copyFrameRows(const uchar* frame, qint64 frameStride, bool deviceLayout, const PictureTarget& target,
+                   int firstRow, int endRow);
+
 // A live picture with its half-size version (null when it has none).
 struct LivePicture {
     QImage picture;

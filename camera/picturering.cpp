@@ -6,7 +6,20 @@
 #include "frameops.h"
 #include "framepicture.h"
 
+#include <opencv2/core/utility.hpp>
+
 #include <atomic>
+
+namespace {
+
+// A large frame is written in bands on a few threads: one thread alone gets only part of
+// the memory bandwidth that the pull and the pictures need at 60 frames a second.
+int bandsFor(int width, int height)
+{
+    return qint64(width) * height >= 1000000 ? 3 : 1;
+}
+
+} // namespace
 
 PictureRing::Published PictureRing::publish(const uchar* frame, int width, int height, bool deviceLayout)
 {
@@ -48,11 +61,24 @@ PictureRing::Published PictureRing::publish(const uchar* frame, int width, int h
             width >= 2 && height >= 2 ? QImage(width / 2, height / 2, QImage::Format_RGB32) : QImage();
     }
     const bool made = !slot.picture.isNull();
-    QImage* half = slot.half.isNull() ? nullptr : &slot.half;
-    if (made && deviceLayout)
-        copyDeviceFrameToPicture(frame, frameStride(width), slot.picture, half);
-    else if (made)
-        copyFrameToPicture(frame, frameStride(width), slot.picture, half);
+    if (made) {
+        const PictureTarget target = pictureTarget(slot.picture, slot.half.isNull() ? nullptr : &slot.half);
+        const qint64 stride = frameStride(width);
+        const int bands = bandsFor(width, height);
+        // Band edges on even rows, so each half-size row comes from one band.
+        auto band = [&](int b) {
+            const int first = (height * b / bands) & ~1;
+            const int end = b + 1 == bands ? height : (height * (b + 1) / bands) & ~1;
+            copyFrameRows(frame, stride, deviceLayout, target, first, end);
+        };
+        if (bands == 1)
+            band(0);
+        else
+            cv::parallel_for_(cv::Range(0, bands), [&band](const cv::Range& r) {
+                for (int b = r.start; b < r.end; ++b)
+                    band(b);
+            }, bands);
+    }
     std::lock_guard<std::mutex> lock(mutex);
     writing = -1;
     if (!made) {

@@ -3,6 +3,14 @@
 // slots, the 500 ms polling of automatic values, flips done by the device or on the
 // frames, the two region rectangles kept in thousandths of the frame size, and the frame
 // road, which runs on the device's streaming thread.
+//
+// Locks (the order is ZtCamera's, in ztcamera.h): the streaming thread takes the road lock
+// for each whole frame, after the device and its port have let go of their own locks, and
+// takes the recorder's and the processors' locks only under it. Under the road lock the
+// camera calls nothing of the window and emits no signal: stills, quick saves, time-lapse
+// pictures and the notice of a new picture are posted to the GUI thread. The GUI thread
+// never holds the road lock while it stops or restarts the stream (closing and a new
+// resolution wait for the streaming thread to end).
 // ztscamera.cpp: opening, closing, frames, record, rectangles; ztscameracontrols.cpp: slots.
 #pragma once
 

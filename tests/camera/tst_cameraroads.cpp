@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <functional>
 
 using RaveradTest::rvd;
@@ -28,7 +29,9 @@ using RaveradTest::rvd;
 namespace {
 
 // Keeps the newest picture as the live canvas does and reads it, so a picture whose
-// buffer went away would be caught.
+// buffer went away would be caught. It stands for the window: every call the road makes
+// into it must come on the GUI thread (a frame or capture thread calling it, say while it
+// holds the road lock, is counted).
 class HoldingHost : public CameraHost
 {
 public:
@@ -36,9 +39,70 @@ public:
     QVector<QSize> sizes;
     int shown = 0;
     QString videoPath;
-    int currentViewKind() const override { return LiveView; }
+    mutable std::atomic<int> offGuiThread{0};
+
+    HoldingHost& operator=(const HoldingHost&) = delete;
+    void reset(const QString& video = QString())
+    {
+        picture = QImage();
+        sizes.clear();
+        shown = 0;
+        videoPath = video;
+        offGuiThread = 0;
+    }
+    void note() const
+    {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            ++offGuiThread;
+    }
+    int currentViewKind() const override
+    {
+        note();
+        return LiveView;
+    }
+    bool measureWithLayer() const override
+    {
+        note();
+        return true;
+    }
+    double currentResolution() const override
+    {
+        note();
+        return 0.0;
+    }
+    QString liveWatermark() const override
+    {
+        note();
+        return QString();
+    }
+    QList<ZtShape*> cloneLiveShapes() const override
+    {
+        note();
+        return {};
+    }
+    double captureInterval() const override
+    {
+        note();
+        return 0.0;
+    }
+    int captureCount() const override
+    {
+        note();
+        return 0;
+    }
+    int captureTotalTime() const override
+    {
+        note();
+        return -1;
+    }
+    int captureLightLead() const override
+    {
+        note();
+        return -1;
+    }
     void showPicture(const LivePicture& live) override
     {
+        note();
         const QImage& newest = live.picture;
         picture = newest;
         if (!sizes.contains(newest.size()))
@@ -47,7 +111,11 @@ public:
         volatile QRgb corner = newest.pixel(newest.width() - 1, newest.height() - 1);
         (void)corner;
     }
-    QString quickSavePath(bool video) override { return video ? videoPath : QString(); }
+    QString quickSavePath(bool video) override
+    {
+        note();
+        return video ? videoPath : QString();
+    }
 };
 
 void runEvents(int milliseconds)
@@ -123,6 +191,19 @@ void TestCameraRoads::cleanupTestCase()
 void TestCameraRoads::cycle(ZtCamera& camera, const std::function<void(int)>& changeResolution, int rounds)
 {
     QSignalSpy captured(&camera, &ZtCamera::imageCaptured);
+    // Slots connected directly, as the window's may be, run where the signal is emitted:
+    // that must be the GUI thread, never a frame thread that holds the road lock.
+    std::atomic<int> emittedOffGuiThread{0};
+    auto onGui = [&emittedOffGuiThread] {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            ++emittedOffGuiThread;
+    };
+    QObject guard;
+    connect(&camera, &ZtCamera::imageCaptured, &guard, onGui, Qt::DirectConnection);
+    connect(&camera, &ZtCamera::imageAutoCaptured, &guard, onGui, Qt::DirectConnection);
+    connect(&camera, &ZtCamera::sendEvent, &guard, onGui, Qt::DirectConnection);
+    connect(&camera, &ZtCamera::startedRecVideo, &guard, onGui, Qt::DirectConnection);
+    connect(&camera, &ZtCamera::stopedRecVideo, &guard, onGui, Qt::DirectConnection);
     for (int round = 0; round < rounds; ++round) {
         QCOMPARE(camera.openCamera(), 0);
         const int shown = host.shown;
@@ -150,6 +231,8 @@ void TestCameraRoads::cycle(ZtCamera& camera, const std::function<void(int)>& ch
     // Pictures posted before a close arrive after it; they are shown or dropped safely.
     runEvents(20);
     QVERIFY(captured.count() > 0);
+    QCOMPARE(host.offGuiThread.load(), 0);
+    QCOMPARE(emittedOffGuiThread.load(), 0);
 }
 
 void TestCameraRoads::usbCamera()
@@ -158,8 +241,7 @@ void TestCameraRoads::usbCamera()
     rvd().SetStepped(0);
     const std::vector<SdkDeviceRecord> records = RaveradTest::listed();
     QVERIFY(!records.empty());
-    host = HoldingHost();
-    host.videoPath = dir.filePath("usb.mp4");
+    host.reset(dir.filePath("usb.mp4"));
     {
         ZtUCamera camera(records.front());
         cycle(
@@ -174,7 +256,7 @@ void TestCameraRoads::stalledGuiMissesOnlyFrames()
 {
     QVERIFY(rvd().configure("camera color resolution=160x120 fps=1000 exposure=500\n"));
     rvd().SetStepped(0);
-    host = HoldingHost();
+    host.reset();
     ZtUCamera camera(RaveradTest::listed().front());
     QCOMPARE(camera.openCamera(), 0);
     QVERIFY(QTest::qWaitFor([&] { return host.shown > 0; }, 5000));
@@ -215,7 +297,7 @@ void TestCameraRoads::networkCamera()
         if (sdkNetDeviceName(records[size_t(i)]) == QLatin1String("Fast network camera"))
             fast = i;
     QVERIFY(fast >= 0);
-    host = HoldingHost();
+    host.reset();
     {
         ZtNCamera camera(records[size_t(fast)]);
         camera.reopenDelayMs = 5;
@@ -246,8 +328,7 @@ void TestCameraRoads::videoCaptureCamera()
     auto port = std::make_shared<SimulatedCapturePort>();
     port->addDevice(profile);
     ZTSCMOSCAMERAPORT enumerator(port);
-    host = HoldingHost();
-    host.videoPath = dir.filePath("capture.mp4");
+    host.reset(dir.filePath("capture.mp4"));
     {
         ZtSCamera camera(enumerator.enumerateDevices().value(0), &enumerator);
         cycle(
