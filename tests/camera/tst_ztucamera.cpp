@@ -1,6 +1,7 @@
 // The USB camera against the simulated camera library: the probe per model, stored values
 // over it, the push order, frames upright and in RGB order, stills, resolution changes,
-// trigger sequences, input/output lines and the region rectangles.
+// trigger sequences, input/output lines, the region rectangles, and a recording from the
+// free-running camera that lasts as long as it ran.
 #include "camerahost.h"
 #include "frameops.h"
 #include "raveradtestsupport.h"
@@ -11,7 +12,11 @@
 #include "ztdfc.h"
 #include "ztucamera.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
 #include <QtTest>
 
 using RaveradTest::rvd;
@@ -25,7 +30,9 @@ public:
     QSize lastFrame;
     QByteArray lastTopRow;
     IoOptions io;
+    QString videoPath;
     int currentViewKind() const override { return LiveView; }
+    QString quickSavePath(bool video) override { return video ? videoPath : QString(); }
     void showFrame(const unsigned char* data, int width, int height) override
     {
         ++framesShown;
@@ -80,6 +87,31 @@ void step(ZtUCamera& camera, int frames)
     }
 }
 
+// A video file as ffprobe reads it: its length and when each frame shows, in
+// milliseconds; a negative length when ffprobe could not read it.
+struct Probed {
+    double durationMs = -1;
+    QVector<double> framesMs;
+};
+
+Probed probeVideo(const QString& path)
+{
+    Probed probed;
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-select_streams", "v:0", "-show_entries", "format=duration:packet=pts_time",
+                 "-of", "default=noprint_wrappers=1", path});
+    if (!probe.waitForFinished(60000) || probe.exitCode() != 0)
+        return probed;
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("pts_time="))
+            probed.framesMs << line.mid(9).toDouble() * 1000.0;
+        else if (line.startsWith("duration="))
+            probed.durationMs = line.mid(9).toDouble() * 1000.0;
+    }
+    return probed;
+}
+
 } // namespace
 
 class TestZtUCamera : public QObject
@@ -112,6 +144,7 @@ private slots:
     void auxRects();
     void sharpnessAndCooling();
     void closeStoresGroup();
+    void recordingLastsAsLongAsItRan();
 
 private:
     SdkFunctionTable table;
@@ -606,6 +639,56 @@ void TestZtUCamera::closeStoresGroup()
     QVERIFY(!o.camera->isOpen());
     QVERIFY(!o.camera->frameBuffer);
     QCOMPARE(readCameraInt(cameraSettingsGroup("Closing"), cameraParamKey(ParamGamma), -1, -1, 1000), 150LL);
+}
+
+// A free-running camera recorded for two seconds: the machine stalls for a while, so
+// frames are dropped, and halfway the exposure goes from 10 to 200 ms. The file plays as
+// long as the recording ran, with the stall and the slower frames where they happened.
+void TestZtUCamera::recordingLastsAsLongAsItRan()
+{
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        QSKIP("ffprobe is not installed: the recording is not read back");
+    QTemporaryDir dir;
+    host.videoPath = dir.filePath(QStringLiteral("run.mp4"));
+    QVERIFY(rvd().configure("camera color resolution=160x120 fps=200\n"));
+    rvd().SetStepped(0);
+    const std::vector<SdkDeviceRecord> records = RaveradTest::listed();
+    QVERIFY(!records.empty());
+    ZtUCamera camera(records.front());
+    QCOMPARE(camera.openCamera(), 0);
+    camera.onAutoExpStateChanged(0);
+    camera.onExpTimeValueChanged(10000);
+    QTest::qWait(300); // the rate the recording starts with is measured at 10 ms
+
+    QElapsedTimer ran;
+    ran.start();
+    camera.onRecordVideoClicked(true);
+    QVERIFY(camera.isRecording());
+    QTest::qWait(300);
+    QThread::msleep(300); // a stalled machine: the frames of this time never reach the file
+    QTest::qWait(400);
+    camera.onExpTimeValueChanged(200000);
+    QTest::qWait(1000);
+    camera.onRecordVideoClicked(true);
+    const qint64 ranMs = ran.elapsed();
+    QVERIFY(!camera.isRecording());
+    camera.closeCamera();
+
+    const Probed video = probeVideo(host.videoPath);
+    qInfo("%d frames play for %.0f ms of %lld ms recorded", int(video.framesMs.size()), video.durationMs,
+          ranMs);
+    QVERIFY2(video.framesMs.size() >= 20, qPrintable(QString::number(video.framesMs.size())));
+    QVERIFY2(std::abs(video.durationMs - ranMs) <= 0.05 * ranMs,
+             qPrintable(QStringLiteral("%1 ms played for %2 ms recorded").arg(video.durationMs).arg(ranMs)));
+    // The stall is a gap of about its length; the last frames come about 200 ms apart.
+    double longestGap = 0;
+    for (int i = 1; i < video.framesMs.size(); ++i)
+        if (video.framesMs[i] < 800)
+            longestGap = std::max(longestGap, video.framesMs[i] - video.framesMs[i - 1]);
+    QVERIFY2(longestGap >= 250, qPrintable(QString::number(longestGap)));
+    const int last = video.framesMs.size() - 1;
+    const double lastGap = video.framesMs[last] - video.framesMs[last - 1];
+    QVERIFY2(lastGap >= 150 && lastGap <= 400, qPrintable(QString::number(lastGap)));
 }
 
 QTEST_MAIN(TestZtUCamera)
