@@ -93,11 +93,13 @@ private:
     int get(int id) const;
     void setValue(int id, int entry, int value, eEvent event);
     bool allocateFrameBuffer(int width, int height);
+    bool frameFits(int width, int height) const;
     void handleFrame();
     void reopen();
     void endReopenWait();
 
     std::unique_ptr<uint8_t[]> frameStorage;
+    size_t frameCapacity = 0;
     QTimer reopenTimer;
     bool waitCursorShown = false;
 };
