@@ -18,6 +18,7 @@
 #include <QSize>
 #include <QTime>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -119,6 +120,8 @@ public:
     void reportSdkError();
 
     bool isRecording() const;
+    // Frames that reached the view step since the object was made; any thread.
+    quint64 framesArrived() const { return arrivedFrames; }
     // Frames handed over from a capture thread that a newer frame replaced before the GUI
     // thread showed them, and the most deliveries that ever waited for it at once.
     quint64 framesReplaced() const;
@@ -288,6 +291,7 @@ private:
     QImage postedSave;
     // The buffer of the frame shown last, given back for the next one.
     QImage spareFrame;
+    std::atomic<quint64> arrivedFrames{0};
     bool deliveryPending = false;
     int deliveriesWaiting = 0;
     int deliveriesWaitingMax = 0;

@@ -78,6 +78,7 @@ bool ZtCamera::passLiveFrame(uint8_t* frame, int width, int height)
 
 void ZtCamera::showFrame(const uint8_t* frame, int width, int height)
 {
+    ++arrivedFrames;
     if (!onOwnThread(this)) {
         postFrame(frame, width, height, false);
         return;

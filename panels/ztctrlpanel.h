@@ -14,6 +14,7 @@
 #include "ztcamlist.h"
 #include "ztview.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -179,6 +180,9 @@ public:
 
     ZtCamera* camera = nullptr;
     QTimer* infoTimer = nullptr;
+    // How long the open camera has sent no frame, from the frames it had then.
+    QElapsedTimer frameWait;
+    quint64 framesSeen = 0;
     unsigned lastExposureUs = 0;
     std::array<SdkDeviceRecord, SDK_MAX_USB_DEVICES> usbDevices{};
     SdkDeviceRecord selectedUsbDevice{};
@@ -259,6 +263,9 @@ private:
     void enableExposureRows(bool autoOn);
     QList<QPair<ZtPanel*, const char*>> panelStatusKeys() const;
     bool liveViewIsCurrent() const;
+    // Says in the status bar, at every information tick, that the open camera has sent
+    // no frame for a while.
+    void reportMissingFrames();
     // Counts up at every close, so histogram blocks of an earlier camera are dropped.
     std::atomic<quint64> cameraGeneration{0};
     // The newest histogram block from the camera library's thread; at most one delivery

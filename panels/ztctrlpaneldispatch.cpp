@@ -45,9 +45,14 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// How long a camera may send no frame, beyond its exposure time, before the status bar
+// says so.
+constexpr qint64 noFrameWarningMs = 5000;
 
 QString progressText(int step, int total)
 {
@@ -472,6 +477,27 @@ void ZtCtrlPanel::onShowVideoInfo()
     emit notifyRecordInfo(camera->recordingInfo());
     emit notifyAutoCapInfo(camera->timeLapseInfo());
     emit notifyProfileInfo();
+    reportMissingFrames();
+}
+
+void ZtCtrlPanel::reportMissingFrames()
+{
+    // A camera waiting for triggers, or closed while it changes its resolution, is not
+    // expected to send frames; the wait starts over.
+    const quint64 arrived = camera->framesArrived();
+    if (arrived != framesSeen || !camera->frameBuffer || capturePanel->isTriggerMode()) {
+        framesSeen = arrived;
+        frameWait.restart();
+        return;
+    }
+    // A long exposure may keep the next frame away for longer.
+    const qint64 exposureMs =
+        std::clamp<qint64>(camera->currentParams[ParamExposureTime].value, 0, qint64(3600) * 1000000) / 1000;
+    const qint64 waited = frameWait.elapsed();
+    if (waited < noFrameWarningMs + exposureMs)
+        return;
+    if (CtrlPanelHost* host = ctrlPanelHost())
+        host->showStatusMessage(formatText(lookupString("ids_noframe"), int(waited / 1000)));
 }
 
 void ZtCtrlPanel::onStartedRecVideo(int flag)

@@ -149,6 +149,7 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_exptimeoutofrange", {"s", "s"}},            // minimum and maximum time
         {"ids_calibratedlgmagnificationexists", {"s"}},   // magnification name
         {"ids_exportcsvfail", {"s"}},                     // file path
+        {"ids_noframe", {"d"}},                           // seconds without a frame
         {"ids_savefilefail2", {"s"}},                     // file path
         {"ids_savelayerfail", {"s"}},                     // file path
         {"ids_videocalibratemax1", {"d", "d", "d", "d"}}, // current and largest size

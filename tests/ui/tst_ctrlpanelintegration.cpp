@@ -1,20 +1,23 @@
 // The control panel in the main window with the real simulated libraries: the camera list,
 // a live view with frames, the exposure slider reaching the library and the picture, a
-// still in a new tab, a recording that ffprobe reads, unplugging, and open/close cycles
-// that leave exactly the wiring's connections while open and none after.
+// still in a new tab, a recording that ffprobe reads, unplugging, open/close cycles that
+// leave exactly the wiring's connections while open and none after, and a camera that
+// sends no frame, which the status bar reports.
+#include "checkrow.h"
 #include "mainwindow.h"
 #include "messageboxanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
 #include "sliderrow.h"
-#include "checkrow.h"
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
+#include "textformat.h"
 #include "ztcamlistpanel.h"
 #include "ztcapturepanel.h"
 #include "ztctrlpanel.h"
 #include "ztexppanel.h"
+#include "ztstatusbaritem.h"
 #include "zttabwidget.h"
 #include "ztucamera.h"
 #include "ztvideoview.h"
@@ -104,6 +107,7 @@ private slots:
     void liveCameraEndToEnd();
     void unplugClosesWithMessage();
     void openCloseCycles();
+    void silentCameraIsReported();
 
 private:
     SdkFunctionTable table;
@@ -277,6 +281,42 @@ void TestCtrlPanelIntegration::openCloseCycles()
         for (auto it = baseline.cbegin(); it != baseline.cend(); ++it)
             QVERIFY2(Receivers::of(it.key().first, it.key().second) == it.value(), it.key().second.constData());
     }
+}
+
+// A camera that never sends a frame: five seconds after opening the status bar says so,
+// and again at every information tick until a frame comes.
+void TestCtrlPanelIntegration::silentCameraIsReported()
+{
+    QVERIFY(rvd().configure(RaveradTest::smallCameras())); // frames only when stepped
+    CountingWindow window;
+    window.show();
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    panel->enumerateCameras(true);
+    emit panel->camListPanel->camClicked(panel->camListPanel->cameras().first());
+    auto* camera = qobject_cast<ZtUCamera*>(panel->camera);
+    QVERIFY(camera);
+    QElapsedTimer opened;
+    opened.start();
+    const QString said = formatText(lookupString("ids_noframe"), 5);
+    QVERIFY(said.startsWith(QLatin1String("The camera has sent no image")));
+    const auto saying = [&] {
+        return window.messageItem->isVisible() &&
+               window.messageItem->toolTip().startsWith(QLatin1String("The camera has sent no image"));
+    };
+    QVERIFY(waitFor(saying, 10000));
+    QVERIFY2(opened.elapsed() >= 5000, qPrintable(QString::number(opened.elapsed())));
+    QCOMPARE(window.messageItem->toolTip(), said);
+    QCOMPARE(window.shown, 0);
+
+    window.messageItem->hide(); // as a timed message goes
+    QVERIFY(waitFor(saying, 3000));
+
+    rvd().Step(camera->handle, 1);
+    QVERIFY(waitFor([&] { return window.shown == 1; }, 5000));
+    window.messageItem->hide();
+    QTest::qWait(2500);
+    QVERIFY(!window.messageItem->isVisible());
+    panel->closeCamera();
 }
 
 QTEST_MAIN(TestCtrlPanelIntegration)
