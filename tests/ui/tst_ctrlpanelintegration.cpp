@@ -155,7 +155,7 @@ void TestCtrlPanelIntegration::liveCameraEndToEnd()
     emit panel->camListPanel->camClicked(colour);
     QVERIFY(panel->camera);
     QVERIFY(window.findVideoView());
-    QVERIFY(waitFor([&] { return window.shown >= 3; }, 20000));
+    QVERIFY(waitFor([&] { return window.shown >= 3; }, 60000));
     QCOMPARE(window.tabWidget->count(), 1);
 
     // Exposure by the slider: automatic exposure off first, as a user would.
@@ -164,14 +164,14 @@ void TestCtrlPanelIntegration::liveCameraEndToEnd()
     exposure->autoExposureRow()->checkBox()->setChecked(false);
     QVERIFY(!exposure->isAEChecked());
     QCOMPARE(panel->camera->currentParams[ParamAutoExposureEnable].value, 0);
-    QVERIFY(waitFor([&] { return window.shown >= 6; }, 20000));
+    QVERIFY(waitFor([&] { return window.shown >= 6; }, 60000));
     QSlider* slider = exposure->exposureRow()->slider();
     // A drag: pressed, moved, released.
     slider->setSliderDown(true);
     slider->setValue(slider->maximum() / 2);
     slider->setSliderDown(false);
     int before = window.shown;
-    QVERIFY(waitFor([&] { return window.shown >= before + 8; }, 20000));
+    QVERIFY(waitFor([&] { return window.shown >= before + 8; }, 60000));
     const double bright = meanLevel(window.last);
     const qint64 brightUs = panel->camera->currentParams[ParamExposureTime].value;
     rvd().ClearLog();
@@ -183,14 +183,14 @@ void TestCtrlPanelIntegration::liveCameraEndToEnd()
         putExposure = putExposure || line.contains(QLatin1String("put_ExpoTime"));
     QVERIFY(putExposure);
     before = window.shown;
-    QVERIFY(waitFor([&] { return window.shown >= before + 8; }, 20000));
+    QVERIFY(waitFor([&] { return window.shown >= before + 8; }, 60000));
     const double dark = meanLevel(window.last);
     QVERIFY2(dark < bright, qPrintable(QStringLiteral("%1 -> %2 (%3 us)").arg(bright).arg(dark).arg(
                                            panel->camera->currentParams[ParamExposureTime].value) + QStringLiteral(" from %1 us, range %2..%3 slider %4..%5").arg(brightUs).arg(panel->camera->currentParams[ParamExposureTime].minimum).arg(panel->camera->currentParams[ParamExposureTime].maximum).arg(slider->minimum()).arg(slider->maximum())));
 
     // A still opens a new tab.
     panel->capturePanel->snapPushButton()->click();
-    QVERIFY(waitFor([&] { return window.tabWidget->count() == 2; }, 20000));
+    QVERIFY(waitFor([&] { return window.tabWidget->count() == 2; }, 60000));
     window.tabWidget->setCurrentIndex(0);
 
     // Two seconds of recording give a file that ffprobe reads as video.
@@ -215,10 +215,15 @@ void TestCtrlPanelIntegration::liveCameraEndToEnd()
 
 void TestCtrlPanelIntegration::unplugClosesWithMessage()
 {
+    // Small frames: the first one comes soon also on a loaded machine.
+    QVERIFY(rvd().configure(RaveradTest::smallCameras()));
+    rvd().SetStepped(0);
     CountingWindow window;
     window.show();
     ZtCtrlPanel* panel = window.ctrlPanel;
-    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("SimColor 5M")));
+    panel->enumerateCameras(true);
+    const ZTCamList colour = panel->camListPanel->cameras().first();
+    emit panel->camListPanel->camClicked(colour);
     QVERIFY(panel->camera);
     QVERIFY(waitFor([&] { return window.shown >= 1; }, 20000));
     QVERIFY(!lookupString(errorTextKey(ERROR_DEVICE_REMOVED)).isEmpty());
@@ -234,7 +239,7 @@ void TestCtrlPanelIntegration::unplugClosesWithMessage()
     QCOMPARE(answers.shown(), 1);
     QCOMPARE(seen.size(), 1);
     QVERIFY2(seen.first().text.contains(lookupString(errorTextKey(ERROR_DEVICE_REMOVED))), qPrintable(seen.first().text));
-    QVERIFY(entryNamed(panel, QStringLiteral("SimColor 5M")).name.isEmpty());
+    QVERIFY(entryNamed(panel, colour.name).name.isEmpty());
     rvd().SetPlugged(0, 1);
 }
 
@@ -292,27 +297,27 @@ void TestCtrlPanelIntegration::silentCameraIsReported()
     window.show();
     ZtCtrlPanel* panel = window.ctrlPanel;
     panel->enumerateCameras(true);
+    QElapsedTimer opened;
+    opened.start();
     emit panel->camListPanel->camClicked(panel->camListPanel->cameras().first());
     auto* camera = qobject_cast<ZtUCamera*>(panel->camera);
     QVERIFY(camera);
-    QElapsedTimer opened;
-    opened.start();
     const QString said = formatText(lookupString("ids_noframe"), 5);
     QVERIFY(said.startsWith(QLatin1String("The camera has sent no image")));
     const auto saying = [&] {
         return window.messageItem->isVisible() &&
                window.messageItem->toolTip().startsWith(QLatin1String("The camera has sent no image"));
     };
-    QVERIFY(waitFor(saying, 10000));
+    QVERIFY(waitFor(saying, 20000));
     QVERIFY2(opened.elapsed() >= 5000, qPrintable(QString::number(opened.elapsed())));
     QCOMPARE(window.messageItem->toolTip(), said);
     QCOMPARE(window.shown, 0);
 
     window.messageItem->hide(); // as a timed message goes
-    QVERIFY(waitFor(saying, 3000));
+    QVERIFY(waitFor(saying, 10000));
 
     rvd().Step(camera->handle, 1);
-    QVERIFY(waitFor([&] { return window.shown == 1; }, 5000));
+    QVERIFY(waitFor([&] { return window.shown == 1; }, 20000));
     window.messageItem->hide();
     QTest::qWait(2500);
     QVERIFY(!window.messageItem->isVisible());

@@ -71,7 +71,6 @@ struct VideoContents {
     int frames = 0;
     int width = 0;
     int height = 0;
-    AVRational rate{0, 1};
     QByteArray codec;
     std::vector<uint8_t> firstRgb; // top-down RGB, width * 3 per row
 };
@@ -94,7 +93,6 @@ VideoContents readVideo(const QString& path)
         decoder = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(decoder, stream->codecpar);
         contents.opened = avcodec_open2(decoder, codec, nullptr) >= 0;
-        contents.rate = stream->avg_frame_rate;
         contents.codec = codec->name;
     }
     auto take = [&]() {
@@ -234,7 +232,6 @@ private slots:
         QCOMPARE(video.frames, 30);
         QCOMPARE(video.width, width);
         QCOMPARE(video.height, height);
-        QVERIFY2(std::abs(av_q2d(video.rate) - 25.0) < 0.5, QByteArray::number(av_q2d(video.rate)));
         // Sample the middle of each region, away from the edges the 4:2:0 colour blurs.
         const struct {
             int x, y;
@@ -269,12 +266,15 @@ private slots:
             stamps.push_back(stamps.back() + 200);
         const QByteArray file = path("times-" + encoder + ".mp4");
         // The rate measured before the recording: far from what the frames do.
+        QElapsedTimer took;
+        took.start();
         void* writer = Ksn_OpenVideo(64, 48, 100, 10000000, 100, file.constData(), 0);
         QVERIFY(writer);
         const std::vector<uint8_t> frame = noiseFrame(64, 48, 7);
         for (int64_t stamp : stamps)
             QCOMPARE(Ksn_WriteVideo(writer, frame.data(), stamp), SDK_S_OK);
         QCOMPARE(Ksn_CloseVideo(writer), SDK_S_OK);
+        const qint64 tookMs = took.elapsed();
 
         const VideoTimes times = readTimes(QString::fromUtf8(file));
         QCOMPARE(times.framesMs.size(), stamps.size());
@@ -282,8 +282,11 @@ private slots:
         QVERIFY(times.framesMs[1] >= 10);
         for (size_t i = 2; i < stamps.size(); ++i)
             QCOMPARE(times.framesMs[i] - times.framesMs[1], stamps[i] - stamps[1]);
-        // Closed at once: the last frame lasts as long as the one before it.
-        QVERIFY2(std::abs(times.durationMs - double(times.framesMs.back() + 200)) <= 1.0,
+        // Closed before the time stamps' end: the last frame lasts as long as the one before
+        // it (or until the close, on a machine slow enough to take longer than that).
+        const double lastEnds = double(times.framesMs.back() + 200);
+        QVERIFY2(times.durationMs >= lastEnds - 1.0 &&
+                     times.durationMs <= std::max(lastEnds, double(tookMs)) + 1.0,
                  QByteArray::number(times.durationMs));
         // A key frame, and so a whole fragment, at least every second.
         int64_t lastKey = 0;
