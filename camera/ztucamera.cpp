@@ -210,7 +210,12 @@ int ZtUCamera::openCamera()
     }
     sdkTable->Cam_put_Option(handle, 17, pixelCountValue(width, height));
     imageEventPending = false;
+    // Connected before the stream starts: an event announced before the connection would
+    // be lost, and the image event waiting for it would hold back every later one.
+    connect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome, Qt::UniqueConnection);
     const int status = sdkTable->Cam_StartPullModeWithCallback(handle, &ZtUCamera::cameraEventCallback, this);
+    if (status < 0)
+        disconnect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome);
 
     pCameraParam record = loadParamsCfg();
     pixelFormatSupported = record && (*record)[ParamPixelFormat].supported;
@@ -220,8 +225,6 @@ int ZtUCamera::openCamera()
     }
     followDeviceSize();
 
-    if (status >= 0)
-        connect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome, Qt::UniqueConnection);
     buildResolutionList();
     loadAuxRects();
     frameClock.start();
