@@ -12,7 +12,6 @@
 #include "ztdfc.h"
 
 #include <QLibrary>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -85,17 +84,6 @@ struct FrameOwner {
         camera.frameHeader.biSizeImage = uint32_t(bytes.size());
     }
 };
-
-int probeFrameCount(const QString& path)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                 "stream=nb_read_frames", "-of", "csv=p=0", path});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        return -1;
-    return probe.readAllStandardOutput().trimmed().toInt();
-}
 
 } // namespace
 
@@ -353,7 +341,7 @@ void TestZtCamera::recordingTwoPresses()
     QCOMPARE(stopped.at(0).at(1).toString(), host.videoPath);
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
         QSKIP("ffprobe is not installed: the file's frames are not counted");
-    QCOMPARE(probeFrameCount(host.videoPath), 12);
+    QCOMPARE(TestSupport::probeVideo(host.videoPath).framesMs.size(), 12);
 }
 
 void TestZtCamera::recordingWithoutPath()
@@ -403,7 +391,7 @@ void TestZtCamera::recordingFailsMidWay()
     QCOMPARE(stopped.count(), 1);
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
         QSKIP("ffprobe is not installed: the file's frames are not counted");
-    QCOMPARE(probeFrameCount(host.videoPath), 5);
+    QCOMPARE(TestSupport::probeVideo(host.videoPath).framesMs.size(), 5);
 }
 
 void TestZtCamera::timeLapseEveryFrame()

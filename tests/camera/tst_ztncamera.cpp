@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QPointer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -45,16 +44,6 @@ void relay(int event, int param, void*)
     QMetaObject::invokeMethod(
         camera.data(), [camera, event, param] { if (camera) emit camera->eventOccurred(uint(event), uint(param)); },
         Qt::QueuedConnection);
-}
-
-int probeFrames(const QString& path)
-{
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                            "stream=nb_read_frames", "-of", "csv=p=0", path});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        return -1;
-    return probe.readAllStandardOutput().trimmed().toInt();
 }
 
 } // namespace
@@ -343,7 +332,7 @@ void TestZtNCamera::recording()
         camera->onRecordVideoClicked(true);
         QCOMPARE(stopped.count(), 1);
         camera->closeCamera();
-        QVERIFY(probeFrames(host.videoPath) >= 10);
+        QVERIFY(TestSupport::probeVideo(host.videoPath).framesMs.size() >= 10);
     }
 }
 

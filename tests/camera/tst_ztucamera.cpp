@@ -13,7 +13,6 @@
 #include "ztucamera.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
@@ -87,34 +86,6 @@ void step(ZtUCamera& camera, int frames)
     }
 }
 
-// A video file as ffprobe reads it: its length and when each frame shows, in
-// milliseconds; a negative length when ffprobe could not read it.
-struct Probed {
-    double durationMs = -1;
-    QVector<double> framesMs;
-    QString error; // what ffprobe said when it could not read the file
-};
-
-Probed probeVideo(const QString& path)
-{
-    Probed probed;
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {"-v", "error", "-select_streams", "v:0", "-show_entries", "format=duration:packet=pts_time",
-                 "-of", "default=noprint_wrappers=1", path});
-    if (!probe.waitForFinished(60000) || probe.exitCode() != 0) {
-        probed.error = QString::fromLocal8Bit(probe.readAllStandardError());
-        return probed;
-    }
-    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
-        if (line.startsWith("pts_time="))
-            probed.framesMs << line.mid(9).toDouble() * 1000.0;
-        else if (line.startsWith("duration="))
-            probed.durationMs = line.mid(9).toDouble() * 1000.0;
-    }
-    return probed;
-}
-
 } // namespace
 
 class TestZtUCamera : public QObject
@@ -148,6 +119,7 @@ private slots:
     void sharpnessAndCooling();
     void closeStoresGroup();
     void recordingLastsAsLongAsItRan();
+    void firstFramesAfterOpeningAreShown();
 
 private:
     SdkFunctionTable table;
@@ -677,7 +649,7 @@ void TestZtUCamera::recordingLastsAsLongAsItRan()
     QVERIFY(!camera.isRecording());
     camera.closeCamera();
 
-    const Probed video = probeVideo(host.videoPath);
+    const TestSupport::ProbedVideo video = TestSupport::probeVideo(host.videoPath);
     qInfo("%d frames play for %.0f ms of %lld ms recorded", int(video.framesMs.size()), video.durationMs,
           ranMs);
     QVERIFY2(video.framesMs.size() >= 3, qPrintable(QStringLiteral("%1 frames, %2 bytes, %3")
@@ -696,6 +668,26 @@ void TestZtUCamera::recordingLastsAsLongAsItRan()
     const int last = video.framesMs.size() - 1;
     const double lastGap = video.framesMs[last] - video.framesMs[last - 1];
     QVERIFY2(lastGap >= 150, qPrintable(QString::number(lastGap)));
+}
+
+// A camera that streams at once: its first image event may come before opening has
+// ended. The camera shows frames after every opening all the same.
+void TestZtUCamera::firstFramesAfterOpeningAreShown()
+{
+    QVERIFY(rvd().configure("camera color resolution=32x24 fps=2000 exposure=100\n"));
+    rvd().SetStepped(0);
+    const std::vector<SdkDeviceRecord> records = RaveradTest::listed();
+    QVERIFY(!records.empty());
+    for (int round = 0; round < 10; ++round) {
+        ZtUCamera camera(records.front());
+        host.framesShown = 0;
+        QCOMPARE(camera.openCamera(), 0);
+        QVERIFY2(QTest::qWaitFor([&] { return host.framesShown > 0; }, 20000),
+                 qPrintable(QStringLiteral("round %1: %2 image events, none shown")
+                                .arg(round)
+                                .arg(camera.imageEvents.load())));
+        camera.closeCamera();
+    }
 }
 
 QTEST_MAIN(TestZtUCamera)

@@ -24,7 +24,6 @@
 
 #include <QCheckBox>
 #include <QDockWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
@@ -193,22 +192,23 @@ void TestCtrlPanelIntegration::liveCameraEndToEnd()
     QVERIFY(waitFor([&] { return window.tabWidget->count() == 2; }, 60000));
     window.tabWidget->setCurrentIndex(0);
 
-    // Two seconds of recording give a file that ffprobe reads as video.
+    // Two seconds of recording give a video file that plays as long.
+    QElapsedTimer recording;
+    recording.start();
     panel->capturePanel->recordPushButton()->click();
     QVERIFY(waitFor([&] { return panel->camera && panel->camera->isRecording(); }, 5000));
     const QString path = panel->camera->videoPath;
     QTest::qWait(2000);
+    const qint64 recordedMs = recording.elapsed(); // the rest of the file is written after
     panel->capturePanel->recordPushButton()->click();
     QVERIFY(waitFor([&] { return !panel->camera->isRecording(); }, 10000));
     QVERIFY2(path.endsWith(QLatin1String(".mp4")), qPrintable(path));
     QVERIFY2(QFileInfo(path).size() > 0, qPrintable(path));
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                            QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
-                                            QStringLiteral("csv=p=0"), path});
-    QVERIFY(probe.waitForFinished(30000));
-    QCOMPARE(probe.exitCode(), 0);
-    QVERIFY(probe.readAllStandardOutput().contains("video"));
+    const ProbedVideo video = probeVideo(path);
+    QVERIFY2(!video.framesMs.isEmpty(), qPrintable(video.error));
+    QVERIFY2(
+        std::abs(video.durationMs - recordedMs) <= 0.05 * recordedMs,
+        qPrintable(QStringLiteral("%1 ms played for %2 ms recorded").arg(video.durationMs).arg(recordedMs)));
 
     panel->closeCamera();
 }
