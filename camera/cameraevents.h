@@ -8,9 +8,9 @@
 // Sent with an int value by a camera's sendEvent; the control panel ignores values above
 // EVENT_WAIT, 10 and 13.
 enum eEvent {
-    EVENT_ERROR = 0,   // value: an eErrors code
-    EVENT_WARNING = 1, // value: an eWarnings code
-    EVENT_DFC_RESET = 2,
+    EVENT_ERROR = 0,     // value: an eErrors code
+    EVENT_WARNING = 1,   // value: an eWarnings code
+    EVENT_DFC_RESET = 2, // dark-field correction off; the camera's corrector may keep its dark frame
     EVENT_FFC_RESET = 3,
     EVENT_FPNC_RESET = 4,
     EVENT_AUTO_EXPOSURE = 5, // 0 or 1

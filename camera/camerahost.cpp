@@ -50,6 +50,10 @@ void setCameraHost(CameraHost* host)
 {
     installedHost = host;
 }
+void* CameraHost::networkEventContext() const
+{
+    return nullptr;
+}
 
 bool IoOptions::operator==(const IoOptions& o) const
 {

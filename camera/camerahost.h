@@ -77,6 +77,9 @@ public:
     // The stitching settings: precision and threshold indices.
     virtual int stitchingPrecision() const;
     virtual int stitchingThreshold() const;
+    // The context the network library's event callback was started with (the main
+    // window, not this interface of it), given again when a network camera streams.
+    virtual void* networkEventContext() const;
 };
 
 CameraHost* cameraHost();

@@ -128,10 +128,18 @@ int ZtCamera::exposureToPosition(int microseconds) const
 
 QString ZtCamera::fpsInfo() const
 {
-    const double rate = frameCount == 0 ? 0.0 : double(frameRate);
-    return lookupString("ids_framerate") + QStringLiteral(": ") + QString::number(rate, 'f', 1) +
+    int count = 0;
+    float rate = 0.0f;
+    {
+        // A frame thread writes both under the road lock.
+        QMutexLocker lock(roadMutex);
+        count = frameCount;
+        rate = frameRate;
+    }
+    const double shown = count == 0 ? 0.0 : double(rate);
+    return lookupString("ids_framerate") + QStringLiteral(": ") + QString::number(shown, 'f', 1) +
            QStringLiteral(", ") + lookupString("ids_frame") + QStringLiteral(": ") +
-           QString::number(uint(frameCount));
+           QString::number(uint(count));
 }
 
 namespace {
@@ -151,20 +159,24 @@ QString clockText(qint64 seconds)
 
 QString ZtCamera::timeLapseInfo() const
 {
-    if (!timeLapseRunning)
-        return QString();
-    CameraHost* host = cameraHost();
-    const int count = host ? host->captureCount() : 0;
-    const int total = host ? host->captureTotalTime() : -1;
-    QString text = QString::number(timeLapseCount);
+    int taken = 0, seconds = 0, count = 0, total = -1;
+    {
+        QMutexLocker lock(roadMutex);
+        if (!timeLapseRunning)
+            return QString();
+        taken = timeLapseCount;
+        seconds = timeLapseSeconds;
+        count = timeLapseLimit;
+        total = timeLapseTotal;
+    }
+    QString text = QString::number(taken);
     if (total > 0)
-        text += QStringLiteral("; ") + clockText(timeLapseSeconds) + QLatin1Char('/') +
-                twoDigits(total / 3600) + QLatin1Char(':') + twoDigits(total / 60 % 60);
+        text += QStringLiteral("; ") + clockText(seconds) + QLatin1Char('/') + twoDigits(total / 3600) +
+                QLatin1Char(':') + twoDigits(total / 60 % 60);
     else if (count > 0)
-        text += QLatin1Char('/') + QString::number(count) + QStringLiteral("; ") +
-                clockText(timeLapseSeconds);
+        text += QLatin1Char('/') + QString::number(count) + QStringLiteral("; ") + clockText(seconds);
     else
-        text += QStringLiteral("; ") + clockText(timeLapseSeconds);
+        text += QStringLiteral("; ") + clockText(seconds);
     return lookupString("ids_dspz") + QStringLiteral(": ") + text;
 }
 
@@ -211,6 +223,24 @@ QImage ZtCamera::frameToImage(const uint8_t* data, int width, int height, QImage
     return QImage(data, width, height, int(stride), format).copy();
 }
 
+QRect ZtCamera::mirrorRect(const QRect& rect, bool horizontal, bool vertical, const QSize& frame)
+{
+    // Column x shows column w - 1 - x after a flip: the edges swap and the rectangle
+    // covers the same pixels of the sensor.
+    int left = rect.left(), top = rect.top(), right = rect.right(), bottom = rect.bottom();
+    if (horizontal) {
+        const int l = frame.width() - 1 - right;
+        right = frame.width() - 1 - left;
+        left = l;
+    }
+    if (vertical) {
+        const int t = frame.height() - 1 - bottom;
+        bottom = frame.height() - 1 - top;
+        top = t;
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 void ZtCamera::reportDeviceRemoved()
 {
     emit sendEvent(EVENT_ERROR, ERROR_DEVICE_REMOVED);
@@ -227,6 +257,16 @@ bool ZtCamera::captureDarkField(int frameCount)
         dfc = new ZtDfc;
     return dfc->beginCapture(frameHeader.biWidth, std::abs(frameHeader.biHeight), frameCount,
                              &ZtCamera::darkFieldCallback, this);
+}
+
+void ZtCamera::dropDarkField()
+{
+    if (!dfc)
+        return;
+    delete dfc;
+    dfc = nullptr;
+    // Sent once the corrector is gone, so the panel offers no switch for it.
+    emit sendEvent(EVENT_DFC_RESET, 0);
 }
 
 void ZtCamera::darkFieldCallback(void* context, int first, int second, const uint8_t* data)

@@ -111,8 +111,14 @@ public:
     bool isProcessing() const;
 
     bool captureDarkField(int frameCount);
+    // Deletes the dark-field corrector (its dark frame belongs to one frame size) and says
+    // so with EVENT_DFC_RESET.
+    void dropDarkField();
     QSize maxResolution() const;
     static QImage frameToImage(const uint8_t* data, int width, int height, QImage::Format format);
+    // A region rectangle (edges inclusive) mirrored inside a frame of that size, as a
+    // horizontal or vertical flip moves the pixels it covers; mirroring twice gives it back.
+    static QRect mirrorRect(const QRect& rect, bool horizontal, bool vertical, const QSize& frame);
     QString timeLapseInfo() const;
     QString recordingInfo() const;
     QString temperatureInfo(bool withLabel = true);
@@ -149,6 +155,10 @@ public:
     int maxPosition = 1;
     int timeLapseCount = 0;
     int timeLapseSeconds = 0;
+    // The image count (0: no limit) and total time in seconds (-1: none) of the running
+    // series, taken from the window when it starts, so a frame thread never asks it.
+    int timeLapseLimit = 0;
+    int timeLapseTotal = -1;
     QList<QSize> resolutions;
     void* videoWriter = nullptr;
     QTime recordStart;

@@ -74,6 +74,11 @@ void ZtCamera::toggleProcess(int mode)
         edfProcessor = std::move(processor);
         processSize = QSize(w, h);
     }
+    {
+        // A quick save asked for just before would otherwise wait for the mode to end.
+        QMutexLocker lock(roadMutex);
+        quickSavePending = false;
+    }
     emit sendEvent(EVENT_AUTO_EXPOSURE, 0);
 }
 

@@ -246,7 +246,11 @@ void ZtCamera::startRecording(int width, int height)
     const QString path = videoFilePath();
     if (path.isEmpty())
         return;
-    float rate = recordFrameRate;
+    float rate = 0.0f;
+    {
+        QMutexLocker lock(roadMutex);
+        rate = recordFrameRate;
+    }
     if (!std::isfinite(rate) || rate < 1.0f)
         rate = 1.0f;
     rate = std::min(rate, 1000.0f);
@@ -292,6 +296,8 @@ void ZtCamera::setAutoCapture(bool on)
     if (on) {
         timeLapseCount = 0;
         timeLapseSeconds = 0;
+        timeLapseLimit = host ? host->captureCount() : 0;
+        timeLapseTotal = host ? host->captureTotalTime() : -1;
         const double interval = host ? host->captureInterval() : 0.0;
         if (!(interval > 0.0) || timeLapseTimer)
             return;
@@ -324,9 +330,8 @@ void ZtCamera::timeLapseCapture()
     const int height = std::abs(frameHeader.biHeight);
     if (!frameBuffer || width <= 0 || height <= 0)
         return; // no frame yet: a tick before the first frame takes nothing and ends nothing
-    CameraHost* host = cameraHost();
-    const int count = host ? host->captureCount() : 0;
-    const int total = host ? host->captureTotalTime() : -1;
+    const int count = timeLapseLimit;
+    const int total = timeLapseTotal;
     const int step = timeLapseTimer ? timeLapseTimer->interval() / 1000 : 0;
     const bool take = (total > 0 && timeLapseSeconds < total - step) ||
                       (count > 0 && timeLapseCount < count) || (total <= 0 && count <= 0);
@@ -399,10 +404,11 @@ void ZtCamera::stopProcess()
     }
     edfResult = std::vector<uint8_t>();
     stopping = false;
+    // The correction goes off with the mode, but the dark frame stays, so the user can
+    // switch it on again without covering the lens.
     if (dfc) {
+        dfc->enabled = false;
         emit sendEvent(EVENT_DFC_RESET, 0);
-        delete dfc;
-        dfc = nullptr;
     }
     emit sendEvent(EVENT_FFC_RESET, 0);
     emit sendEvent(EVENT_FPNC_RESET, 0);

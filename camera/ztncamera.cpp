@@ -17,6 +17,12 @@
 
 namespace {
 
+void* streamContext()
+{
+    CameraHost* host = cameraHost();
+    return host ? host->networkEventContext() : nullptr;
+}
+
 struct IdRow {
     int id;
     int entry;
@@ -220,7 +226,7 @@ int ZtNCamera::openCamera()
         emit sendEvent(EVENT_ERROR, ERROR_OPEN_FAILED);
         return 1;
     }
-    const int status = sdkTable->Net_StartPullModeWithCallback(handle, cameraHost());
+    const int status = sdkTable->Net_StartPullModeWithCallback(handle, streamContext());
     if (status != 0) {
         emit sendEvent(EVENT_ERROR, ERROR_OPEN_FAILED);
         return status;
@@ -561,22 +567,16 @@ void ZtNCamera::onAuxRectChanged(QRect rect, eAuxRectType type)
         return;
     int w = 0, h = 0;
     sdkTable->Net_get_Size(handle, &w, &h);
-    int left = rect.left(), top = rect.top(), right = rect.right(), bottom = rect.bottom();
-    if (currentParams[ParamHorizontalFlip].value) {
-        left = w - rect.right();
-        right = w - rect.left();
-    }
-    if (currentParams[ParamVerticalFlip].value) {
-        top = h - rect.bottom();
-        bottom = h - rect.top();
-    }
+    const QRect sensor = mirrorRect(rect, currentParams[ParamHorizontalFlip].value != 0,
+                                    currentParams[ParamVerticalFlip].value != 0, QSize(w, h));
     if (type != AUX_RECT_WB)
         return;
     wbRect = rect;
-    put(32, left);
-    put(33, top);
-    put(34, right - left);
-    put(35, bottom - top);
+    put(32, sensor.left());
+    put(33, sensor.top());
+    // Width and height count columns and rows, as they are read back.
+    put(34, sensor.width());
+    put(35, sensor.height());
 }
 
 void ZtNCamera::syncWbRect()
@@ -586,12 +586,9 @@ void ZtNCamera::syncWbRect()
         sdkTable->Net_get_Size(handle, &w, &h);
     if (handle) {
         const int left = get(32), top = get(33), width = get(34), height = get(35);
-        QRect r(QPoint(left, top), QPoint(left + width - 1, top + height - 1));
-        if (currentParams[ParamHorizontalFlip].value)
-            r = QRect(QPoint(w - r.right(), r.top()), QPoint(w - r.left(), r.bottom()));
-        if (currentParams[ParamVerticalFlip].value)
-            r = QRect(QPoint(r.left(), h - r.bottom()), QPoint(r.right(), h - r.top()));
-        wbRect = r;
+        wbRect = mirrorRect(QRect(QPoint(left, top), QPoint(left + width - 1, top + height - 1)),
+                            currentParams[ParamHorizontalFlip].value != 0,
+                            currentParams[ParamVerticalFlip].value != 0, QSize(w, h));
     }
     emit auxRectChanged();
 }
@@ -673,7 +670,7 @@ void ZtNCamera::reopen()
         emit sendEvent(EVENT_ERROR, ERROR_RESTART_FAILED);
         return;
     }
-    sdkTable->Net_StartPullModeWithCallback(handle, cameraHost());
+    sdkTable->Net_StartPullModeWithCallback(handle, streamContext());
     frameCount = 0;
     syncWbRect();
     put(128, currentParams[ParamMonochrome].value);

@@ -47,22 +47,6 @@ int deviceFrequency(qint64 value)
     return value == 0 ? 1 : value == 1 ? 0 : 2;
 }
 
-QRect mirrored(const QRect& rect, bool horizontal, bool vertical, const QSize& frame)
-{
-    int left = rect.left(), top = rect.top(), right = rect.right(), bottom = rect.bottom();
-    if (horizontal) {
-        const int l = frame.width() - right;
-        right = frame.width() - left;
-        left = l;
-    }
-    if (vertical) {
-        const int t = frame.height() - bottom;
-        bottom = frame.height() - top;
-        top = t;
-    }
-    return QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 } // namespace
 
 ZtSCamera::ZtSCamera(const UvcDevice& device, ZTSCMOSCAMERA* enumerator, QObject* parent)
@@ -396,8 +380,8 @@ void ZtSCamera::loadAuxRects()
 
 QRect ZtSCamera::toSensor(const QRect& rect) const
 {
-    return mirrored(rect, currentParams[ParamHorizontalFlip].value != 0, currentParams[ParamVerticalFlip].value != 0,
-                    deviceFrameSize());
+    return mirrorRect(rect, currentParams[ParamHorizontalFlip].value != 0,
+                      currentParams[ParamVerticalFlip].value != 0, deviceFrameSize());
 }
 
 void ZtSCamera::onAuxRectChanged(QRect rect, eAuxRectType type)
@@ -431,8 +415,8 @@ void ZtSCamera::syncAuxRects()
     const QSize frame = deviceFrameSize();
     // A device without an exposure window answers none, and none it stays.
     const QRect device = videoDevice->aeRect();
-    expRect = device.isNull() ? QRect() : mirrored(device, h, v, frame);
-    wbRect = mirrored(wbRect, h != wbRectFlips[0], v != wbRectFlips[1], frame);
+    expRect = device.isNull() ? QRect() : mirrorRect(device, h, v, frame);
+    wbRect = mirrorRect(wbRect, h != wbRectFlips[0], v != wbRectFlips[1], frame);
     wbRectFlips[0] = h;
     wbRectFlips[1] = v;
     emit auxRectChanged();

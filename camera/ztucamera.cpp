@@ -246,11 +246,7 @@ void ZtUCamera::followDeviceSize()
         return;
     }
     sdkTable->Cam_put_Option(handle, 17, triggerMode == 1 ? 0 : pixelCountValue(width, height));
-    if (dfc) {
-        emit sendEvent(EVENT_DFC_RESET, 0);
-        delete dfc;
-        dfc = nullptr;
-    }
+    dropDarkField();
 }
 
 void ZtUCamera::closeCamera()
@@ -475,11 +471,7 @@ void ZtUCamera::onCurPreviewResIndexChanged(int index)
         return;
     }
     sdkTable->Cam_put_Option(handle, 17, triggerMode == 1 ? 0 : pixelCountValue(width, height));
-    if (dfc) {
-        emit sendEvent(EVENT_DFC_RESET, 0);
-        delete dfc;
-        dfc = nullptr;
-    }
+    dropDarkField();
     if (!allocateFrameBuffer(width, height) ||
         sdkTable->Cam_StartPullModeWithCallback(handle, &ZtUCamera::cameraEventCallback, this) != 0) {
         emit sendEvent(EVENT_ERROR, ERROR_RESTART_FAILED);

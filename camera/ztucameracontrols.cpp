@@ -268,8 +268,12 @@ void ZtUCamera::onCurHistChanneltIndexChanged(int index)
 {
     if (!handle || index < 0)
         return;
-    int monochrome = 0;
-    sdkTable->Cam_get_Chrome(handle, &monochrome);
+    // The mode the device reports; a monochrome sensor has none to report and keeps the
+    // record's, which says monochrome.
+    int monochrome = int(currentParams[ParamMonochrome].value);
+    int chrome = 0;
+    if (currentParams[ParamMonochrome].supported && sdkTable->Cam_get_Chrome(handle, &chrome) == 0)
+        monochrome = chrome;
     emit sendEvent(EVENT_HIST_CHANNEL, monochrome ? 4 : index);
 }
 

@@ -112,6 +112,9 @@ pCameraParam ZtUCamera::loadParamsCfg()
         for (int e : {ParamWhiteBalanceTemp, ParamWhiteBalanceTint, ParamBlackBalancePerChannel,
                       ParamSaturation, ParamHue, ParamBrightness, ParamMonochrome})
             p[e].supported = false;
+        // A monochrome sensor has no colour mode to choose: it is always monochrome,
+        // whatever a stored group says.
+        setEntry(p, ParamMonochrome, 1, 1, 1, false);
     } else {
         p[ParamBlackBalancePerChannel].supported = true;
         int chrome = 0;
@@ -370,34 +373,20 @@ void ZtUCamera::loadAuxRects()
 
 void ZtUCamera::auxRectToDevice(const QRect& rect, int out[4], int width, int height) const
 {
-    out[0] = rect.left();
-    out[1] = rect.top();
-    out[2] = rect.right();
-    out[3] = rect.bottom();
-    if (currentParams[ParamHorizontalFlip].value) {
-        out[0] = width - rect.right();
-        out[2] = width - rect.left();
-    }
-    if (currentParams[ParamVerticalFlip].value) {
-        out[1] = height - rect.bottom();
-        out[3] = height - rect.top();
-    }
+    const QRect device = mirrorRect(rect, currentParams[ParamHorizontalFlip].value != 0,
+                                    currentParams[ParamVerticalFlip].value != 0, QSize(width, height));
+    out[0] = device.left();
+    out[1] = device.top();
+    out[2] = device.right();
+    out[3] = device.bottom();
 }
 
 QRect ZtUCamera::auxRectFromDevice(const int in[4], int width, int height) const
 {
-    int left = in[0], top = in[1], right = in[2] - 1, bottom = in[3] - 1;
-    if (currentParams[ParamHorizontalFlip].value) {
-        const int l = width - right, r = width - left;
-        left = l;
-        right = r;
-    }
-    if (currentParams[ParamVerticalFlip].value) {
-        const int t = height - bottom, b = height - top;
-        top = t;
-        bottom = b;
-    }
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    // The device answers right and bottom one past the rectangle.
+    return mirrorRect(QRect(QPoint(in[0], in[1]), QPoint(in[2] - 1, in[3] - 1)),
+                      currentParams[ParamHorizontalFlip].value != 0,
+                      currentParams[ParamVerticalFlip].value != 0, QSize(width, height));
 }
 
 void ZtUCamera::onAuxRectChanged(QRect rect, eAuxRectType type)

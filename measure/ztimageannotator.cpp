@@ -131,6 +131,44 @@ QList<AnnotationRecord> recordsOf(const QList<ZtShape*>& shapes, double resoluti
     return records;
 }
 
+// How far the kind's rules may move stored point `index` in a file this program wrote.
+// The writer truncates every coordinate toward zero, so a stored point lies less than one
+// pixel from the drawn one in x and in y, and the difference of two such errors is
+// shorter than e = 2 * sqrt(2). Equal coordinates stay equal, so a horizontal or vertical
+// line needs no slack. The parallel and perpendicular kinds place point i on the line
+// through point i - 1 along or across their reference line p0 p1; stored, that direction
+// is turned by an angle whose sine is below e / |p1 - p0|, so the rule moves point i by
+// less than e + (|p(i) - p(i-1)| + e) * e / |p1 - p0|. Points the rules move further were
+// not written by this program.
+double storageSlack(int type, const QList<QPointF>& stored, int index)
+{
+    if (type != ShapeParallel && type != ShapeTwoParallels && type != Shape4PtVertical)
+        return 0.0;
+    if (index < 2 || stored.size() < 2)
+        return 0.0;
+    const double pair = 2.0 * std::sqrt(2.0);
+    const double reference =
+        std::hypot(stored.at(1).x() - stored.at(0).x(), stored.at(1).y() - stored.at(0).y());
+    if (reference == 0.0)
+        return std::numeric_limits<double>::infinity(); // no direction survived the storage
+    const QPointF reach = stored.at(index) - stored.at(index - 1);
+    return pair + (std::hypot(reach.x(), reach.y()) + pair) * pair / reference + 1e-6;
+}
+
+// Whether every placed point lies where the stored one may be from the truncation alone.
+bool withinStorageError(int type, const QList<QPointF>& stored, const QList<QPointF>& placed)
+{
+    if (placed.size() != stored.size())
+        return false;
+    for (int i = 0; i < stored.size(); ++i) {
+        const QPointF moved = placed.at(i) - stored.at(i);
+        const double distance = std::hypot(moved.x(), moved.y());
+        if (!(distance <= storageSlack(type, stored, i)))
+            return false;
+    }
+    return true;
+}
+
 std::unique_ptr<ZtShape> shapeOf(const AnnotationRecord& record, double resolution, const QRect& area)
 {
     std::unique_ptr<ZtShape> shape = createShape(record.type);
@@ -143,10 +181,17 @@ std::unique_ptr<ZtShape> shapeOf(const AnnotationRecord& record, double resoluti
             length = 0.0;
         bar->setLength(std::min(length, double(area.width())));
     }
-    // The points come back as they were stored: the rules a kind applies to points being
-    // placed (a parallel's second line projected onto its direction) must not move them.
+    // The points are placed in order through the kind's own rules, as when drawn: a
+    // horizontal line takes its first point's y, a parallel's line end goes onto the
+    // parallel. A file this program wrote comes back exactly, though: where the rules
+    // move no point further than whole-pixel storage can explain, the stored points stay.
+    QList<QPointF> stored;
     for (const QPoint& p : record.points)
-        shape->points.append(QPointF(p));
+        stored.append(QPointF(p));
+    for (int i = 0; i < stored.size(); ++i)
+        shape->setPoint(i, stored.at(i));
+    if (withinStorageError(record.type, stored, shape->points))
+        shape->points = stored;
     shape->regionStale = true;
     shape->updateDecoration();
     shape->updateConstruction();

@@ -126,6 +126,16 @@ void InfoTable::onSingleClicked()
     emit tableCellSingleClicked(m_pressed);
 }
 
+void InfoTable::keyPressEvent(QKeyEvent* event)
+{
+    // Select-all is the owner's (all rows, told to the manager), not the view's own.
+    if (ZtMeasureInfo::isSelectAllKey(event)) {
+        event->ignore();
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
 void InfoTable::mouseDoubleClickEvent(QMouseEvent*)
 {
     m_clickTimer->stop();
@@ -305,20 +315,38 @@ void ZtMeasureInfo::selectAll(bool takeFocus)
 
 void ZtMeasureInfo::handleKeyPress(QKeyEvent* event, bool takeFocus)
 {
+    takeKey(event, takeFocus);
+}
+
+bool ZtMeasureInfo::takeKey(QKeyEvent* event, bool takeFocus)
+{
     if (event->key() == Qt::Key_Control)
         keyModifierFlags |= KeyModifierCtrl;
     else if (event->key() == Qt::Key_Shift)
         keyModifierFlags |= KeyModifierShift;
-    if (event->key() == Qt::Key_A && (keyModifierFlags & KeyModifierCtrl))
+    if (isSelectAllKey(event)) {
         selectAll(takeFocus);
-    else if (event->key() == Qt::Key_Escape)
+    } else if (event->key() == Qt::Key_Escape) {
         clearSelection(takeFocus);
+    } else {
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
+bool ZtMeasureInfo::isSelectAllKey(const QKeyEvent* event)
+{
+    // Ctrl held is also read from the event: its press may have gone to another window.
+    return event->key() == Qt::Key_A &&
+           ((keyModifierFlags & KeyModifierCtrl) || (event->modifiers() & Qt::ControlModifier));
 }
 
 void ZtMeasureInfo::keyPressEvent(QKeyEvent* event)
 {
-    handleKeyPress(event, true);
-    QWidget::keyPressEvent(event);
+    // A key taken here goes no further, so the main window does not take it again.
+    if (!takeKey(event, true))
+        QWidget::keyPressEvent(event);
 }
 
 void ZtMeasureInfo::keyReleaseEvent(QKeyEvent* event)

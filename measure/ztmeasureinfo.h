@@ -15,6 +15,7 @@
 #include <QWidget>
 
 class InfoDialog;
+class QKeyEvent;
 class QTimer;
 class ZtMeasureItem;
 
@@ -36,6 +37,7 @@ public slots:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QTimer* m_clickTimer;
@@ -65,6 +67,8 @@ public:
     void selectAll(bool takeFocus);
     void handleKeyPress(QKeyEvent* event, bool takeFocus);
     void setColumnsVisible(const QList<bool>& flags);
+    // Ctrl+A, with Ctrl known from the modifier state or from the event.
+    static bool isSelectAllKey(const QKeyEvent* event);
 
     InfoTable* table() const { return m_table; }
     InfoDialog* dialog() const { return m_dialog; }
@@ -83,6 +87,8 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    // Handles a key as handleKeyPress does; true (and the event accepted) when it acted.
+    bool takeKey(QKeyEvent* event, bool takeFocus);
     void fillRow(int row, const MeasureRecord& record);
     void applySelection(bool takeFocus);
     void setRowConnected(int row, bool connected);

@@ -103,6 +103,9 @@ void LabelItem::setAvailableFlags(const int& flags)
             text += QStringLiteral(" & ") + lookupString(entry.second);
         addItem(text);
     }
+    // The entries changed under the stored shown flags: show them again, so that the box
+    // and the value agree (a later equal value then has nothing to change).
+    showShownFlags();
 }
 
 void LabelItem::setShownFlags(int flags)
@@ -110,17 +113,23 @@ void LabelItem::setShownFlags(int flags)
     if (flags == m_shown)
         return;
     m_shown = flags;
+    showShownFlags();
+}
+
+void LabelItem::showShownFlags()
+{
     const QSignalBlocker blocker(this);
-    if (flags == 0) {
+    if (m_shown == 0) {
         setCurrentIndex(0);
-    } else if (flags == m_available) {
+    } else if (m_shown == m_available) {
         setCurrentIndex(1);
     } else {
         const QList<int> entries = entryFlags();
         int n = 0;
-        while (n < entries.size() && !(flags & entries.at(n)))
+        while (n < entries.size() && !(m_shown & entries.at(n)))
             ++n;
-        setCurrentIndex(n < entries.size() ? 2 + n : 0);
+        // Flags of no entry select none, so that choosing any entry, "None" too, is a change.
+        setCurrentIndex(n < entries.size() ? 2 + n : -1);
     }
 }
 
@@ -517,11 +526,13 @@ void ZtMeasureItem::setPoint(const QPointF& point)
 void ZtMeasureItem::setEditable(bool editable)
 {
     m_editable = editable;
-    if (auto* base = qobject_cast<InfoBaseItem*>(m_inner))
+    if (auto* base = qobject_cast<InfoBaseItem*>(m_inner)) {
         base->editable = editable;
-    if (auto* point = qobject_cast<InfoPointItem*>(m_inner)) {
+    } else if (auto* point = qobject_cast<InfoPointItem*>(m_inner)) {
         point->xItem()->editable = editable;
         point->yItem()->editable = editable;
+    } else {
+        applyWidgetEnabled();
     }
 }
 
@@ -533,9 +544,17 @@ void ZtMeasureItem::setLocked(bool locked)
     } else if (auto* point = qobject_cast<InfoPointItem*>(m_inner)) {
         point->xItem()->locked = locked;
         point->yItem()->locked = locked;
-    } else if (m_kind != ColumnLock) {
-        m_inner->setEnabled(!locked);
+    } else {
+        applyWidgetEnabled();
     }
+}
+
+void ZtMeasureItem::applyWidgetEnabled()
+{
+    // The buttons, the label choice and the line items take input while editable and,
+    // all but the lock button (which unlocks), while not locked. Whichever of the two
+    // setters runs last, the widget shows both.
+    m_inner->setEnabled(m_editable && (m_kind == ColumnLock || !m_locked));
 }
 
 void ZtMeasureItem::beginEdit(int x)

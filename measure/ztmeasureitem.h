@@ -62,6 +62,8 @@ public slots:
 
 private:
     QList<int> entryFlags() const;
+    // Selects the entry that stands for the stored shown flags, without a signal.
+    void showShownFlags();
     int m_available = 0;
     int m_shown = 0;
 };
@@ -192,6 +194,7 @@ signals:
     void contentChanged();
 
 private:
+    void applyWidgetEnabled();
     int m_kind;
     QWidget* m_inner = nullptr;
     bool m_locked = false;

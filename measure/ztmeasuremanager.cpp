@@ -481,6 +481,12 @@ void ZtMeasureManager::applyMeasureRecord(const MeasureRecord& record)
         makeCurrent(r);
         post(MMSG_CURRENT_CHANGED);
     }
+    if (r->locked && record.locked) {
+        // A locked shape takes no edit but its unlocking; its row shows it as it is.
+        invalidateShape(r);
+        post(MMSG_UPDATE);
+        return;
+    }
     // What the row held before the edit: only fields that differ from it are applied,
     // so an unchanged centre does not undo an edited start or end.
     MeasureRecord before;
@@ -567,13 +573,37 @@ void ZtMeasureManager::paint(QPainter* painter)
 
 void ZtMeasureManager::invalidateShape(const ZtShape* shape)
 {
-    if (shape)
-        m_shapeLayer->shapeChanged(shape);
+    if (!shape)
+        return;
+    m_shapeLayer->shapeChanged(shape);
+    if (m_allRowsChanged)
+        return;
+    m_changedRows.insert(shape);
+    // Shapes that left the list stay noted until the next call: past the list's size the
+    // set gives way to "every row".
+    if (m_changedRows.size() > m_shapes.size() + 64) {
+        m_allRowsChanged = true;
+        m_changedRows.clear();
+    }
 }
 
 void ZtMeasureManager::invalidateAll()
 {
     m_shapeLayer->allChanged();
+    m_allRowsChanged = true;
+    m_changedRows.clear();
+}
+
+QList<int> ZtMeasureManager::takeChangedRows()
+{
+    QList<int> rows;
+    for (int i = 0; i < m_shapes.size(); ++i) {
+        if (m_allRowsChanged || m_changedRows.contains(m_shapes.at(i)))
+            rows.append(i);
+    }
+    m_changedRows.clear();
+    m_allRowsChanged = false;
+    return rows;
 }
 
 // ---- Calibration line and scale bar ----

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QSet>
 
 #include <memory>
 
@@ -127,6 +128,9 @@ public:
     // the next paint draws every shape again. Zoom, pan and draw offset are seen by the
     // paint itself.
     void invalidateAll();
+    // The rows of the shapes changed since the last call (every row after a change of
+    // all), in list order; the result table refills them, whatever changed them.
+    QList<int> takeChangedRows();
     // The kept picture of the shapes (what the last paint did with it).
     const ShapeLayer& shapeLayer() const { return *m_shapeLayer; }
     ShapeLayer& shapeLayer() { return *m_shapeLayer; }
@@ -190,4 +194,7 @@ private:
     MeasureCanvas* m_canvas = nullptr;
     // The painted shapes, kept while nothing they are painted from changes.
     std::unique_ptr<ShapeLayer> m_shapeLayer;
+    // The shapes changed since takeChangedRows last ran; all of them when the flag is set.
+    QSet<const ZtShape*> m_changedRows;
+    bool m_allRowsChanged = false;
 };

@@ -191,7 +191,9 @@ void ZtCtrlPanel::handleEvent(eEvent event, int value)
                                    : code == EVENT_FFC_RESET ? static_cast<ZtCorrectionPanel*>(ffcPanel)
                                                              : static_cast<ZtCorrectionPanel*>(fpncPanel);
         panel->setEnableChecked(false);
-        panel->setEnableAllowed(false);
+        // A dark frame the camera keeps (a processing mode ended) can be switched on again.
+        const bool kept = code == EVENT_DFC_RESET && camera && camera->dfc && camera->dfc->hasDarkFrame();
+        panel->setEnableAllowed(kept);
         break;
     }
     case EVENT_AUTO_EXPOSURE:
@@ -464,8 +466,16 @@ void ZtCtrlPanel::onImageAutoCaptured(QImage img)
 
 void ZtCtrlPanel::onQuickSaveImage()
 {
-    if (camera)
-        camera->quickSave(true);
+    if (!camera)
+        return;
+    // While a processing mode takes the frames there is none to save: say so at once
+    // rather than keep the request for a frame after the mode.
+    if (camera->isProcessing()) {
+        if (CtrlPanelHost* host = ctrlPanelHost())
+            host->showStatusMessage(lookupString("ids_quicksavebusy"));
+        return;
+    }
+    camera->quickSave(true);
 }
 
 void ZtCtrlPanel::onShowVideoInfo()

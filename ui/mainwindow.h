@@ -89,6 +89,10 @@ public:
     ZtMeasureManager* currentMeasureManager() const;
     // Writes the visible rows of the result table as CSV; a failure is reported.
     bool exportMeasurements(const QString& path);
+    // Takes a new list of stored calibrations (the settings dialog's): the chosen one
+    // stays chosen by its name with the display unit the user had; when it is gone, the
+    // uncalibrated entry is chosen and the status bar says so.
+    void replaceCalibrations(const QList<Calibration>& list);
 
     void loadSettings();
     void saveSettings();
@@ -133,6 +137,8 @@ public:
     void showEdfResult(const uint8_t* data, int width, int height) override;
     int stitchingPrecision() const override { return stitchPrecision; }
     int stitchingThreshold() const override { return stitchThreshold; }
+    // The window itself, as the network library's event callback receives it.
+    void* networkEventContext() const override { return const_cast<MainWindow*>(this); }
 
     // ViewHost.
     QWidget* window() const override { return const_cast<MainWindow*>(this); }

@@ -4,17 +4,18 @@
 #include "mainwindow.h"
 
 #include "keymodifierflags.h"
-#include "ztadvbar.h"
-#include "ztctrlpanel.h"
-#include "ztpanel.h"
-#include "ztstatusbaritem.h"
-#include "zttimerdialog.h"
 #include "sdkfunctiontable.h"
 #include "textdictionary.h"
+#include "ztadvbar.h"
+#include "ztctrlpanel.h"
 #include "ztdockbar.h"
+#include "ztmeasureinfo.h"
 #include "ztmeasuremanager.h"
 #include "ztmessagebox.h"
+#include "ztpanel.h"
+#include "ztstatusbaritem.h"
 #include "zttabwidget.h"
+#include "zttimerdialog.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -102,10 +103,14 @@ void MainWindow::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Control)
+    // The table keeps the modifier state and takes its own keys (Ctrl+A, Escape).
+    if (measureInfo) {
+        measureInfo->handleKeyPress(event, false);
+    } else if (event->key() == Qt::Key_Control) {
         keyModifierFlags |= 1u;
-    else if (event->key() == Qt::Key_Shift)
+    } else if (event->key() == Qt::Key_Shift) {
         keyModifierFlags |= 2u;
+    }
 }
 
 void MainWindow::keyReleaseEvent(QKeyEvent* event)

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 void MainWindow::buildMeasureBar()
 {
@@ -64,6 +65,22 @@ Calibration MainWindow::currentCalibration() const
     Calibration none;
     none.Resolution = 0.0;
     return none;
+}
+
+void MainWindow::replaceCalibrations(const QList<Calibration>& list)
+{
+    const QString chosen = currentCalibration().Magnification;
+    const int unit = measureBar ? measureBar->unitCombo->currentIndex() : 0;
+    calibrations = list;
+    if (!measureBar)
+        return;
+    measureBar->setMagnifications(calibrations);
+    if (chosen.isEmpty())
+        return;
+    if (currentCalibration().Magnification == chosen)
+        measureBar->setCurrentUnit(unit);
+    else
+        showStatusMessage(formatText(lookupString("ids_calibrationremoved"), chosen));
 }
 
 double MainWindow::currentResolution() const
@@ -136,6 +153,7 @@ void MainWindow::refreshMeasureInfo()
     if (manager) {
         manager->setActType(TOOL_SELECT);
         measureBar->checkSelectTool();
+        manager->takeChangedRows(); // every row is filled afresh
         QList<MeasureRecord> records;
         manager->measureRecords(records);
         for (const MeasureRecord& record : qAsConst(records))
@@ -165,9 +183,14 @@ void MainWindow::updateShapeRecords(bool all)
     if (!manager)
         return;
     const QList<ZtShape*> shapes = manager->shapes();
+    // Besides the rows being edited, every row whose shape changed by any road (an undo,
+    // a lock, a hidden shape): a stale row would offer edits its shape no longer takes.
+    std::vector<bool> changed(size_t(shapes.size()), all);
+    for (int row : manager->takeChangedRows())
+        changed[size_t(row)] = true;
     for (int i = 0; i < shapes.size(); ++i) {
         const ZtShape* shape = shapes.at(i);
-        if (!all && !(shape->selected && shape->visible && !shape->locked))
+        if (!changed[size_t(i)] && !(shape->selected && shape->visible && !shape->locked))
             continue;
         MeasureRecord record;
         fillMeasureRecord(*shape, i, record);

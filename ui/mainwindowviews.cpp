@@ -491,12 +491,10 @@ void MainWindow::onSetting()
         settingLang = language;
     measureStates = setDlg->optionPage->columnStates();
     shapeProperties = setDlg->shapePage->shapeProperties();
-    calibrations = setDlg->calibrationPage->calibrations();
+    replaceCalibrations(setDlg->calibrationPage->calibrations());
     setDlg->stitchPage->stitchOptions(stitchPrecision, stitchThreshold);
     if (measureInfo)
         measureInfo->setColumnsVisible(measureStates);
-    if (measureBar)
-        measureBar->setMagnifications(calibrations);
     if (ZtMeasureManager* manager = currentMeasureManager())
         manager->postUpdate();
 }

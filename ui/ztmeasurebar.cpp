@@ -7,6 +7,7 @@
 
 #include <QActionGroup>
 #include <QComboBox>
+#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -140,12 +141,26 @@ void ZtMeasureBar::setLayerMode(bool withLayer)
 
 void ZtMeasureBar::setMagnifications(const QList<Calibration>& calibrations)
 {
+    // The chosen calibration stays chosen by its name wherever the new list puts it; when
+    // the list no longer holds it, the choice falls back to "NA" rather than to whatever
+    // took its place. The list changes silently and the new position is reported once.
     const int remembered = magnificationCombo->currentIndex();
-    magnificationCombo->clear();
-    magnificationCombo->addItem(QStringLiteral("NA"));
-    for (const Calibration& c : calibrations)
-        magnificationCombo->addItem(c.Magnification);
-    magnificationCombo->setCurrentIndex(std::min(magnificationCombo->count() - 1, std::max(remembered, 0)));
+    const QString chosen = remembered >= 1 ? magnificationCombo->currentText() : QString();
+    int position = 0;
+    {
+        const QSignalBlocker blocker(magnificationCombo);
+        magnificationCombo->clear();
+        magnificationCombo->addItem(QStringLiteral("NA"));
+        for (const Calibration& c : calibrations)
+            magnificationCombo->addItem(c.Magnification);
+        for (int i = 1; i < magnificationCombo->count() && !chosen.isNull() && position == 0; ++i) {
+            if (magnificationCombo->itemText(i) == chosen)
+                position = i;
+        }
+        magnificationCombo->setCurrentIndex(position);
+    }
+    if (position != remembered)
+        emit curMagnifyChanged(position);
 }
 
 void ZtMeasureBar::setToolsEnabled(bool enabled)

@@ -24,11 +24,27 @@ Qt::Alignment cornerAlignment(int corner)
     }
 }
 
+// The corner the thumbnail shows at: any value but the four corners is bottom left.
+ePOS shownCorner(int corner)
+{
+    switch (corner) {
+    case POS_TOPLEFT:
+    case POS_TOPRIGHT:
+    case POS_BOTTOMRIGHT:
+        return ePOS(corner);
+    default:
+        return POS_BOTTOMLEFT;
+    }
+}
+
 } // namespace
 
 ZtEdfWidget::ZtEdfWidget(ZtView* view, int corner) : ZtPresentWidget(false, view)
 {
-    thumbnail = new ZtAdditionWidget(nullptr, POS_BOTTOMLEFT);
+    // The thumbnail starts at the corner it is shown at, so that a click on it without a
+    // drag leaves it there.
+    corner = shownCorner(corner);
+    thumbnail = new ZtAdditionWidget(nullptr, ePOS(corner));
     thumbnail->setFixedWidth(dpiScaled(300));
     thumbnailLayout = new QHBoxLayout;
     thumbnailLayout->setContentsMargins(0, 0, 0, 0);

@@ -63,7 +63,7 @@ constexpr int64_t sdkFrameStride(int64_t width)
 constexpr int SDK_MAX_USB_DEVICES = 128;      // array given to "DllEnumCamera"
 constexpr int SDK_MAX_NET_DEVICES = 64;       // capacity given to network "_Enum"
 constexpr int SDK_MAX_NET_RESOLUTIONS = 64;   // "_get_Resolution": widths 0..63, heights 64..127
-constexpr int SDK_MODEL_RESOLUTIONS = 16;     // resolution slots of a model record
+constexpr int SDK_MODEL_RESOLUTIONS = 64;     // resolution slots of a model record
 constexpr int SDK_NET_DESCRIPTORS = 63;       // parameter ids 1..63 of a network record
 
 struct SdkResolution {

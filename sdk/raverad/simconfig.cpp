@@ -87,7 +87,8 @@ private:
                     const size_t x = part.find('x');
                     int w = 0, h = 0;
                     ok = x != std::string::npos && readInt(part.substr(0, x), 8, 16384, w) &&
-                         readInt(part.substr(x + 1), 8, 16384, h) && c.resolutions.size() < 16;
+                         readInt(part.substr(x + 1), 8, 16384, h) &&
+                         c.resolutions.size() < size_t(SDK_MODEL_RESOLUTIONS);
                     c.resolutions.emplace_back(w, h);
                 }
                 ok = ok && !c.resolutions.empty();

@@ -5,6 +5,7 @@
 //   camera <model> [name="Display name"] [id=text] [count=N] [fps=F] [light=r,g,b]
 //          [exposure=us] [resolution=WxH,WxH,...] [cover=1] [unplugged=1] [pulse=ms]
 //          [triggerlimit=N]
+//          (resolution lists up to SDK_MODEL_RESOLUTIONS sizes, each 8 to 16384 a side)
 //   fail <entry> <status> [times=N]        e.g.  fail _Snap 0x80004005 times=2
 //   stage [x=px] [y=px] [focus=um]
 //   motion serpentine [speed=px/s] [width=px] [step=px]

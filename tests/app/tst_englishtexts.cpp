@@ -148,6 +148,7 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_bits", {"d"}},                              // bit count
         {"ids_exptimeoutofrange", {"s", "s"}},            // minimum and maximum time
         {"ids_calibratedlgmagnificationexists", {"s"}},   // magnification name
+        {"ids_calibrationremoved", {"s"}},                // magnification name
         {"ids_exportcsvfail", {"s"}},                     // file path
         {"ids_noframe", {"d"}},                           // seconds without a frame
         {"ids_savefilefail2", {"s"}},                     // file path

@@ -226,13 +226,16 @@ void TestZtCamera::statusTexts()
     camera.timeLapseRunning = true;
     camera.timeLapseCount = 4;
     camera.timeLapseSeconds = 3725;
-    host.count = 10;
+    // The series' own count and total, taken when it started.
+    camera.timeLapseLimit = 10;
     QCOMPARE(camera.timeLapseInfo(), QStringLiteral("Timed Capture: 4/10; 01:02:05"));
-    host.total = 7200 + 30 * 60;
+    camera.timeLapseTotal = 7200 + 30 * 60;
     QCOMPARE(camera.timeLapseInfo(), QStringLiteral("Timed Capture: 4; 01:02:05/02:30"));
-    host.total = -1;
-    host.count = 0;
+    camera.timeLapseTotal = -1;
+    camera.timeLapseLimit = 0;
+    host.count = 10;
     QCOMPARE(camera.timeLapseInfo(), QStringLiteral("Timed Capture: 4; 01:02:05"));
+    host.count = 0;
     camera.timeLapseRunning = false;
 }
 
@@ -524,14 +527,20 @@ void TestZtCamera::stopProcessResetsInOrder()
     FrameOwner owner(camera, 8, 8);
     QVERIFY(camera.captureDarkField(2));
     QSignalSpy events(&camera, &ZtCamera::sendEvent);
+    camera.dfc->enabled = true;
     camera.stopProcess();
-    QVERIFY(!camera.dfc);
+    // The correction is switched off; the corrector stays for the dark frame it makes.
+    QVERIFY(camera.dfc);
+    QVERIFY(!camera.dfc->enabled);
     QCOMPARE(events.count(), 3);
     QCOMPARE(events.at(0).at(0).value<eEvent>(), EVENT_DFC_RESET);
     QCOMPARE(events.at(1).at(0).value<eEvent>(), EVENT_FFC_RESET);
     QCOMPARE(events.at(2).at(0).value<eEvent>(), EVENT_FPNC_RESET);
+    camera.dropDarkField();
+    QVERIFY(!camera.dfc);
+    QCOMPARE(events.count(), 4);
     camera.stopProcess();
-    QCOMPARE(events.count(), 5); // without a corrector only the two resets
+    QCOMPARE(events.count(), 6); // without a corrector only the two resets
 }
 
 void TestZtCamera::darkFieldThroughCamera()

@@ -200,11 +200,11 @@ void TestZtNCamera::wbRectSentAndReadBack()
     table.Net_get_Para(camera->handle, 33, &t);
     table.Net_get_Para(camera->handle, 34, &w);
     table.Net_get_Para(camera->handle, 35, &h);
-    QCOMPARE(QList<int>({l, t, w, h}), QList<int>({100, 50, 199, 99}));
+    QCOMPARE(QList<int>({l, t, w, h}), QList<int>({100, 50, 200, 100}));
     QSignalSpy changed(camera.get(), &ZtCamera::auxRectChanged);
     camera->syncWbRect();
     QCOMPARE(changed.count(), 1);
-    QCOMPARE(camera->wbRect, QRect(QPoint(100, 50), QPoint(298, 148)));
+    QCOMPARE(camera->wbRect, QRect(QPoint(100, 50), QPoint(299, 149)));
     // Other rectangles are not the network camera's.
     camera->onAuxRectChanged(QRect(0, 0, 10, 10), AUX_RECT_AE);
     table.Net_get_Para(camera->handle, 32, &l);

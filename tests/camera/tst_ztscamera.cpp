@@ -376,12 +376,12 @@ private slots:
         rig.camera->onHFlipClicked(true);
         QCOMPARE(rig.port->commandValue(rig.node, 2), 1);
         rig.camera->getAuxRects(nullptr, nullptr, &wb);
-        QCOMPARE(wb, QRect(QPoint(64 - 38, 19), QPoint(64 - 25, 28)));
+        QCOMPARE(wb, QRect(QPoint(63 - 38, 19), QPoint(63 - 25, 28)));
         // Folding the panels in between leaves it where it is.
         rig.camera->onPanelHideStatusChanged(1);
         rig.camera->onPanelHideStatusChanged(2);
         rig.camera->getAuxRects(nullptr, nullptr, &wb);
-        QCOMPARE(wb, QRect(QPoint(64 - 38, 19), QPoint(64 - 25, 28)));
+        QCOMPARE(wb, QRect(QPoint(63 - 38, 19), QPoint(63 - 25, 28)));
         rig.camera->onHFlipClicked(false);
         rig.camera->getAuxRects(nullptr, nullptr, &wb);
         QCOMPARE(wb, centre);
@@ -672,9 +672,9 @@ private slots:
         QCOMPARE(rig.port->sensorRegister(rig.node, 0x3820), 0x8);
         QRect ae;
         rig.camera->getAuxRects(nullptr, &ae, nullptr);
-        QCOMPARE(ae, QRect(QPoint(160 - 80, 0), QPoint(160, 60)));
+        QCOMPARE(ae, QRect(QPoint(159 - 80, 0), QPoint(159, 60)));
         rig.camera->onAuxRectChanged(window, AUX_RECT_AE);
-        QCOMPARE(rig.camera->device()->aeRect(), QRect(QPoint(160 - 80, 0), QPoint(160, 60)));
+        QCOMPARE(rig.camera->device()->aeRect(), QRect(QPoint(159 - 80, 0), QPoint(159, 60)));
         QVERIFY(rig.waitShown(host, 2));
         QCOMPARE(uchar(host.topRow[0]), uchar(0)); // not mirrored a second time
 

@@ -578,7 +578,7 @@ void TestZtUCamera::auxRects()
     rvd().ClearLog();
     w.onAuxRectChanged(QRect(QPoint(100, 50), QPoint(299, 149)), AUX_RECT_WB);
     QVERIFY2(!callLog().filter("Rvd_put_AWBAuxRect").isEmpty(), "pushed");
-    QVERIFY(callLog().filter("Rvd_put_AWBAuxRect").first().contains("701, 50, 900, 149"));
+    QVERIFY(callLog().filter("Rvd_put_AWBAuxRect").first().contains("700, 50, 899, 149"));
     QCOMPARE(w.wbRect, QRect(QPoint(100, 50), QPoint(299, 149)));
     w.closeCamera();
 }

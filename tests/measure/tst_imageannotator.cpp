@@ -101,6 +101,58 @@ private slots:
         QCOMPARE(report.bytes, prefix);
     }
 
+    // Stored points are placed in order through their kind's rules, unless whole-pixel
+    // storage explains the difference: what this program wrote comes back as stored,
+    // points it cannot have written come back where the rules put them.
+    void storedPointsMeetTheirRules_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<Points>("stored");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("level line") << int(ShapeHLine) << Points{{10, 40}, {120, 40}} << true;
+        QTest::newRow("horizontal line a pixel off")
+            << int(ShapeHLine) << Points{{10, 40}, {120, 41}} << false;
+        QTest::newRow("vertical line a pixel off") << int(ShapeVLine) << Points{{30, 10}, {31, 100}} << false;
+        QTest::newRow("parallel on its line")
+            << int(ShapeParallel) << Points{{10, 10}, {100, 10}, {30, 60}, {90, 60}} << true;
+        QTest::newRow("parallel within storage error")
+            << int(ShapeParallel) << Points{{10, 10}, {100, 10}, {30, 60}, {90, 62}} << true;
+        QTest::newRow("parallel beyond storage error")
+            << int(ShapeParallel) << Points{{10, 10}, {100, 10}, {30, 60}, {90, 70}} << false;
+        // A reference line 5 pixels long turns by up to a few degrees when stored.
+        QTest::newRow("short reference, far end")
+            << int(ShapeParallel) << Points{{10, 10}, {14, 13}, {20, 40}, {180, 150}} << true;
+        QTest::newRow("reference of no length")
+            << int(ShapeParallel) << Points{{10, 10}, {10, 10}, {30, 60}, {90, 70}} << true;
+        QTest::newRow("perpendicular end off its line")
+            << int(Shape4PtVertical) << Points{{10, 10}, {100, 10}, {40, 60}, {80, 90}} << false;
+        QTest::newRow("two parallels, one line off")
+            << int(ShapeTwoParallels)
+            << Points{{10, 10}, {100, 10}, {10, 40}, {100, 40}, {10, 80}, {100, 95}, {10, 120}, {100, 120}}
+            << false;
+    }
+    void storedPointsMeetTheirRules()
+    {
+        MeasureFixture fixture;
+        QFETCH(int, type);
+        QFETCH(Points, stored);
+        QFETCH(bool, kept);
+        ShapeList list;
+        ZtShape* shape = createShape(type).release();
+        shape->points = stored; // as no drawing places them
+        list.add(shape);
+        QTemporaryDir dir;
+        const QString path = writeImage(dir.path(), "png");
+        QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, 0.0, list.shapes));
+        double resolution = 0.0;
+        ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, resolution));
+        QCOMPARE(back.shapes.size(), 1);
+        std::unique_ptr<ZtShape> placed(makeShape(type, stored));
+        if (!kept)
+            QVERIFY(placed->points != stored);
+        QCOMPARE(back.shapes.first()->points, kept ? stored : placed->points);
+    }
+
     // Several kinds in one file come back in order.
     void aMixedListKeepsItsOrder()
     {

@@ -57,6 +57,8 @@ private slots:
     void cellEdits();
     void columnsHideByFlags();
     void labelChoice();
+    void widgetsTakeInputWhenEditableAndUnlocked_data();
+    void widgetsTakeInputWhenEditableAndUnlocked();
     void colourAndNumberItems();
     void textDialog();
     void propertyDialog();
@@ -246,6 +248,57 @@ void TestMeasureInfo::labelChoice()
     item.setAvailableLabels(0x83);
     QCOMPARE(box->count(), 5);
     QCOMPARE(box->itemText(2), QString("Diameter"));
+}
+
+void TestMeasureInfo::widgetsTakeInputWhenEditableAndUnlocked_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("enabled");
+    for (int kind : {int(ColumnVisible), int(ColumnLock), int(ColumnLabel), int(ColumnLineWidth),
+                     int(ColumnLineColor), int(ColumnLineStyle)}) {
+        for (bool editable : {false, true}) {
+            for (bool locked : {false, true}) {
+                // The lock button stays usable on a locked row, so that it can be unlocked.
+                const bool enabled = editable && (!locked || kind == ColumnLock);
+                QTest::addRow("kind %d%s%s", kind, editable ? " editable" : "", locked ? " locked" : "")
+                    << kind << editable << locked << enabled;
+            }
+        }
+    }
+}
+
+// The buttons, the label choice and the line items take a click or a key only while
+// editable and (all but the lock button) unlocked, whichever setter ran last.
+void TestMeasureInfo::widgetsTakeInputWhenEditableAndUnlocked()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, editable);
+    QFETCH(bool, locked);
+    QFETCH(bool, enabled);
+    MeasureFixture fixture;
+    ZtMeasureItem item(kind);
+    item.setAvailableLabels(0x103);
+    item.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&item));
+    QSignalSpy changed(&item, &ZtMeasureItem::contentChanged);
+    for (int order = 0; order < 2; ++order) {
+        if (order == 0) {
+            item.setEditable(editable);
+            item.setLocked(locked);
+        } else {
+            item.setLocked(locked);
+            item.setEditable(editable);
+        }
+        QCOMPARE(item.innerWidget()->isEnabled(), enabled);
+        changed.clear();
+        if (kind == ColumnVisible || kind == ColumnLock)
+            QTest::mouseClick(item.innerWidget(), Qt::LeftButton);
+        else
+            QTest::keyClick(item.innerWidget(), kind == ColumnLineWidth ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(changed.size(), enabled ? 1 : 0);
+    }
 }
 
 void TestMeasureInfo::colourAndNumberItems()

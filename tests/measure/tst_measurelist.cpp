@@ -397,6 +397,71 @@ private slots:
         QCOMPARE(rect->labelsShown, LabelArea | LabelPerimeter);
     }
 
+    // A locked shape takes no edit from a row but its unlocking (which may bring edits
+    // made after it); a refused edit asks for the row again, to show the shape as it is.
+    void lockedShapesRefuseRowEdits()
+    {
+        ManagerFixture f;
+        ZtShape* rect = f.draw(TOOL_RECT, {{300, 300}, {400, 400}});
+        QList<MeasureRecord> records;
+        f.manager.measureRecords(records);
+        MeasureRecord lock = records.first();
+        lock.locked = true;
+        f.manager.applyMeasureRecord(lock);
+        QVERIFY(rect->locked);
+        f.manager.takeChangedRows();
+        const int before = f.undoIndex();
+        const QColor colour = rect->color;
+        const int shown = rect->labelsShown;
+
+        MeasureRecord edit = lock;
+        edit.name = QStringLiteral("Moved");
+        edit.color = QColor(Qt::black);
+        edit.visible = false;
+        edit.labelsShown = LabelArea;
+        edit.center += QPointF(40, 0);
+        f.takeMessages();
+        f.manager.applyMeasureRecord(edit);
+        QCOMPARE(rect->name, QStringLiteral("R1"));
+        QCOMPARE(rect->color, colour);
+        QVERIFY(rect->visible);
+        QCOMPARE(rect->labelsShown, shown);
+        QCOMPARE(rect->points, (Points{{300, 300}, {400, 400}}));
+        QCOMPARE(f.undoIndex(), before);
+        QCOMPARE(f.takeMessages(), (Msgs{{MMSG_UPDATE, -1, -1}}));
+        QCOMPARE(f.manager.takeChangedRows(), QList<int>{0});
+
+        edit.locked = false;
+        f.manager.applyMeasureRecord(edit);
+        QVERIFY(!rect->locked);
+        QCOMPARE(rect->name, QStringLiteral("Moved"));
+        QCOMPARE(rect->points, (Points{{340, 300}, {440, 400}}));
+    }
+
+    // Every road that changes a shape marks its row, selected or not; a change of all
+    // marks every row; taking the rows clears them.
+    void changedRowsFollowEveryChange()
+    {
+        ManagerFixture f;
+        ZtShape* first = f.draw(TOOL_RECT, {{10, 10}, {100, 100}});
+        f.draw(TOOL_POINT, {{500, 500}});
+        f.draw(TOOL_POINT, {{600, 500}});
+        QList<MeasureRecord> records;
+        f.manager.measureRecords(records);
+        MeasureRecord hide = records.first();
+        hide.visible = false;
+        f.manager.applyMeasureRecord(hide);
+        f.manager.selectShapeAt(2, false);
+        f.manager.takeChangedRows();
+        QVERIFY(!first->selected);
+        f.manager.undoStack()->undo();
+        QVERIFY(first->visible);
+        QCOMPARE(f.manager.takeChangedRows(), QList<int>{0});
+        QCOMPARE(f.manager.takeChangedRows(), QList<int>());
+        f.manager.flipShapesVertically();
+        QCOMPARE(f.manager.takeChangedRows(), (QList<int>{0, 1, 2}));
+    }
+
     // A row that changes only the shown labels of the current shape still asks the canvas
     // to repaint and the table to refresh the row.
     void changingOnlyTheShownLabelsIsReported()

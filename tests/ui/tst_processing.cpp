@@ -11,6 +11,7 @@
 #include "modalanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
+#include "simulatedprogram.h"
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
@@ -97,12 +98,8 @@ private:
 
 void TestProcessing::initTestCase()
 {
-    QVERIFY(loadSdkLibraries(&table, appDirectory()));
-    QString missing;
-    QVERIFY2(rvd().load(&missing), qPrintable(missing));
-    loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
-    setTextDictionary(&dictionary);
-    applyScreenDpi(96);
+    const QString failed = startWithSimulatedCameras(table, dictionary);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void TestProcessing::init()

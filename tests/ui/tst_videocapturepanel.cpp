@@ -11,6 +11,7 @@
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
+#include "ztautocapturedlg.h"
 #include "ztcamlistpanel.h"
 #include "ztcapturepanel.h"
 #include "ztctrlpanel.h"
@@ -21,7 +22,12 @@
 #include "ztscmosdevicetable.h"
 #include "zttabwidget.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -187,6 +193,42 @@ private slots:
         QCOMPARE(errors.first().at(0).value<eErrors>(), ERROR_DEVICE_REMOVED);
         QCOMPARE(seen.size(), 1);
         QVERIFY(seen.first().text.contains(lookupString(errorTextKey(ERROR_DEVICE_REMOVED))));
+    }
+
+    void timeLapseKeepsItsCount()
+    {
+        CountingWindow window;
+        window.show();
+        ZtCtrlPanel& panel = *window.ctrlPanel;
+        panel.onCamClicked(entryOf(panel, 3, enumerator->enumerateDevices().value(0).name));
+        ZtCamera* camera = panel.currentCamera();
+        QVERIFY(camera);
+        QTRY_VERIFY_WITH_TIMEOUT(window.shown >= 1, 10000);
+        int taken = 0;
+        QObject receiver;
+        connect(
+            camera, &ZtCamera::imageAutoCaptured, &receiver,
+            [&taken](QImage image) { taken += !image.isNull(); }, Qt::QueuedConnection);
+        // Every frame, three images, clicked through the dialog.
+        ZtAutoCaptureDlg* dialog = window.autoCaptureDlg;
+        ModalAnswers answers;
+        answers.add([dialog](QWidget*) {
+            QTest::mouseClick(dialog->everyFrameRadio, Qt::LeftButton, {}, QPoint(6, 6));
+            if (!dialog->countCheck->isChecked())
+                QTest::mouseClick(dialog->countCheck, Qt::LeftButton, {}, QPoint(6, 6));
+            dialog->countSpin->setValue(3);
+            QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+        });
+        window.timeLapseAction->trigger();
+        QVERIFY(camera->timeLapseRunning);
+        // The dialog changed while the series runs on the capture thread: the series keeps
+        // what it started with.
+        dialog->countSpin->setValue(1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!camera->timeLapseRunning, 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(taken, 3);
+        QCOMPARE(answers.unexpected(), 0);
+        panel.closeCamera();
     }
 
 private:

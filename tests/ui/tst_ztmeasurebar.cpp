@@ -60,18 +60,33 @@ private slots:
         QVERIFY(clicked.isEmpty());
     }
 
-    void refillKeepsAValidIndex()
+    // A refill keeps the chosen calibration by its name wherever it moved and reports the
+    // new position once; a chosen one that is gone leaves "NA", never its neighbour.
+    void refillKeepsTheChosenName()
     {
         ZtMeasureBar bar;
         bar.setMagnifications({});
         QCOMPARE(bar.magnificationCombo->count(), 1);
         QCOMPARE(bar.magnificationCombo->currentIndex(), 0);
+        QSignalSpy changed(&bar, &ZtMeasureBar::curMagnifyChanged);
         bar.setMagnifications(calibrationsNamed({"4X", "10X", "20X", "40X", "100X"}));
-        bar.setCurrentMagnification(5);
-        bar.setMagnifications(calibrationsNamed({"4X", "10X", "20X"}));
-        QCOMPARE(bar.magnificationCombo->currentIndex(), 3);
-        bar.setCurrentMagnification(2);
-        bar.setMagnifications(calibrationsNamed({"4X", "10X", "20X"}));
+        QVERIFY(changed.isEmpty()); // still "NA"
+        bar.setCurrentMagnification(3);
+        changed.clear();
+        bar.setMagnifications(calibrationsNamed({"4X", "20X", "40X", "100X"}));
+        QCOMPARE(bar.magnificationCombo->currentText(), QString("20X"));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed.first().first().toInt(), 2);
+        bar.setMagnifications(calibrationsNamed({"4X", "20X", "40X"}));
+        QCOMPARE(bar.magnificationCombo->currentIndex(), 2);
+        QCOMPARE(changed.size(), 1); // same place: nothing to report
+        bar.setMagnifications(calibrationsNamed({"4X", "40X", "100X"}));
+        QCOMPARE(bar.magnificationCombo->currentIndex(), 0);
+        QCOMPARE(changed.size(), 2);
+        // A calibration named like the uncalibrated entry is still a calibration.
+        bar.setMagnifications(calibrationsNamed({"NA", "4X"}));
+        bar.setCurrentMagnification(1);
+        bar.setMagnifications(calibrationsNamed({"4X", "NA"}));
         QCOMPARE(bar.magnificationCombo->currentIndex(), 2);
         bar.setCurrentMagnification(-4);
         QCOMPARE(bar.magnificationCombo->currentIndex(), 0);

@@ -31,6 +31,7 @@ class TestProcessViews : public QObject
 private slots:
     void overlayCorners_data();
     void overlayCorners();
+    void clickWithoutMoveKeepsCorner_data();
     void clickWithoutMoveKeepsCorner();
     void thumbnailFrames();
     void stitchReports_data();
@@ -95,16 +96,39 @@ void TestProcessViews::overlayCorners()
     QCOMPARE(int(canvas->thumbnailAlignment()), alignment);
 }
 
+void TestProcessViews::clickWithoutMoveKeepsCorner_data()
+{
+    QTest::addColumn<int>("built");  // the corner the view is built with
+    QTest::addColumn<int>("corner"); // where the thumbnail shows, and stays after a click
+    QTest::addColumn<int>("alignment");
+    const int bl = int(Qt::AlignLeft | Qt::AlignBottom);
+    QTest::newRow("top left") << int(POS_TOPLEFT) << int(POS_TOPLEFT) << int(Qt::AlignLeft | Qt::AlignTop);
+    QTest::newRow("top right") << int(POS_TOPRIGHT) << int(POS_TOPRIGHT)
+                               << int(Qt::AlignRight | Qt::AlignTop);
+    QTest::newRow("bottom left") << int(POS_BOTTOMLEFT) << int(POS_BOTTOMLEFT) << bl;
+    QTest::newRow("bottom right") << int(POS_BOTTOMRIGHT) << int(POS_BOTTOMRIGHT)
+                                  << int(Qt::AlignRight | Qt::AlignBottom);
+    QTest::newRow("no corner") << 5 << int(POS_BOTTOMLEFT) << bl;
+}
+
 void TestProcessViews::clickWithoutMoveKeepsCorner()
 {
+    QFETCH(int, built);
+    QFETCH(int, corner);
+    QFETCH(int, alignment);
     ViewFixture fixture;
-    ZtEdfView view(nullptr, POS_BOTTOMLEFT);
-    ZtAdditionWidget* thumb = view.edfWidget()->thumbnailWidget();
+    ZtEdfView view(nullptr, ePOS(built));
+    ZtEdfWidget* canvas = view.edfWidget();
+    canvas->setFixedSize(900, 600);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    ZtAdditionWidget* thumb = canvas->thumbnailWidget();
+    QCOMPARE(int(canvas->thumbnailAlignment()), alignment);
     QSignalSpy did(thumb, &ZtAdditionWidget::regionDidChange);
-    sendMouse(thumb, QEvent::MouseButtonPress, QPoint(3, 3));
-    sendMouse(thumb, QEvent::MouseButtonRelease, QPoint(3, 3));
+    QTest::mouseClick(thumb, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
     QCOMPARE(did.count(), 1);
-    QCOMPARE(did.first().first().value<ePOS>(), POS_BOTTOMLEFT);
+    QCOMPARE(int(did.first().first().value<ePOS>()), corner);
+    QCOMPARE(int(canvas->thumbnailAlignment()), alignment);
 }
 
 void TestProcessViews::thumbnailFrames()

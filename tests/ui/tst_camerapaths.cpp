@@ -1,0 +1,402 @@
+// Cameras in the main window on paths users take with the simulated libraries: F4 while
+// depth of field or stitching runs, a monochrome camera's histogram, the dark frame kept
+// when a mode ends, region rectangles under flips, a model with many resolutions, and the
+// context a network camera streams with. Run with MIRELVA_MONO_SHOT=/tmp/mono.png to get
+// a picture of the window with the monochrome camera open and its histogram unfolded.
+#include "checkrow.h"
+#include "mainwindow.h"
+#include "raveradtestsupport.h"
+#include "sdkfunctiontable.h"
+#include "simulatedprogram.h"
+#include "startup.h"
+#include "testsupport.h"
+#include "textdictionary.h"
+#include "ztadvbar.h"
+#include "ztcamlistpanel.h"
+#include "ztcapturepanel.h"
+#include "ztctrlpanel.h"
+#include "ztdfc.h"
+#include "ztdfcpanel.h"
+#include "ztflippanel.h"
+#include "zthistpanel.h"
+#include "zthistwidget.h"
+#include "ztncamera.h"
+#include "ztstatusbaritem.h"
+#include "zttabwidget.h"
+#include "ztucamera.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QtTest>
+
+using RaveradTest::rvd;
+using namespace TestSupport;
+
+namespace {
+
+ZTCamList entryNamed(ZtCtrlPanel& panel, int kind, const QString& name)
+{
+    for (const ZTCamList& entry : panel.camListPanel->cameras())
+        if (entry.kind == kind && entry.name == name)
+            return entry;
+    return ZTCamList();
+}
+
+// Shows a panel's body and brings the widget into the dock's view, as a user scrolls to
+// it before clicking.
+void reveal(ZtPanel* panel, QWidget* widget)
+{
+    if (panel->isCollapsed())
+        panel->hideGroupBox();
+    for (QWidget* up = widget; up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            QCoreApplication::processEvents();
+            area->ensureWidgetVisible(widget);
+            break;
+        }
+    QCoreApplication::processEvents();
+}
+
+void click(QWidget* widget)
+{
+    QVERIFY(widget->isVisible());
+    QVERIFY(widget->isEnabled());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
+}
+
+void clickTab(MainWindow& window, int index)
+{
+    QTabBar* bar = window.tabWidget->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+    QCOMPARE(window.tabWidget->currentIndex(), index);
+}
+
+QRect whiteBalanceRect(ZtCamera* camera)
+{
+    QRect wb;
+    camera->getAuxRects(nullptr, nullptr, &wb);
+    return wb;
+}
+
+// The context each network stream was started with, newest last.
+QList<void*>& streamContexts()
+{
+    static QList<void*> contexts;
+    return contexts;
+}
+
+} // namespace
+
+class TestCameraPaths : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void quickSaveWhileProcessing_data();
+    void quickSaveWhileProcessing();
+    void monochromeHistogram();
+    void darkFrameKeptWhenModeEnds();
+    void flipsMirrorRectangles_data();
+    void flipsMirrorRectangles();
+    void everyResolutionListed();
+    void networkStreamGetsTheWindow();
+
+private:
+    // Opens the n-th USB camera of the configuration in a shown window.
+    ZtUCamera* openUsb(const QByteArray& config);
+    void step(int frames = 1);
+    // Closes the camera and drops every tab (finished processing tabs ask to be saved).
+    void closeAll();
+
+    SdkFunctionTable table;
+    TextDictionary dictionary;
+    std::unique_ptr<TemporarySettings> settings;
+    std::unique_ptr<MainWindow> window;
+    ZtUCamera* usb = nullptr;
+};
+
+void TestCameraPaths::initTestCase()
+{
+    const QString failed = startWithSimulatedCameras(table, dictionary);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+}
+
+void TestCameraPaths::init()
+{
+    settings = std::make_unique<TemporarySettings>();
+    window = std::make_unique<MainWindow>();
+    window->resize(1400, 900);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestCameraPaths::cleanup()
+{
+    closeAll();
+    window.reset();
+    settings.reset();
+}
+
+void TestCameraPaths::closeAll()
+{
+    if (!window)
+        return;
+    window->ctrlPanel->closeCamera();
+    usb = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    while (window->tabWidget->count() > 0) {
+        QWidget* tab = window->tabWidget->widget(0);
+        window->tabWidget->removeTab(0);
+        delete tab;
+    }
+}
+
+ZtUCamera* TestCameraPaths::openUsb(const QByteArray& config)
+{
+    if (!rvd().configure(config))
+        return nullptr;
+    window->ctrlPanel->enumerateCameras(true);
+    ZTCamList entry;
+    entry.kind = 1;
+    entry.index = 0;
+    window->ctrlPanel->onCamClicked(entry);
+    usb = qobject_cast<ZtUCamera*>(window->ctrlPanel->currentCamera());
+    if (usb)
+        step();
+    return usb;
+}
+
+void TestCameraPaths::step(int frames)
+{
+    for (int i = 0; i < frames; ++i) {
+        rvd().Step(usb->handle, 1);
+        QCoreApplication::processEvents();
+    }
+}
+
+void TestCameraPaths::quickSaveWhileProcessing_data()
+{
+    QTest::addColumn<bool>("stitch");
+    QTest::newRow("depth of field") << false;
+    QTest::newRow("stitching") << true;
+}
+
+void TestCameraPaths::quickSaveWhileProcessing()
+{
+    QFETCH(bool, stitch);
+    // The stitching engine registers frames of 640 x 480 and more.
+    QVERIFY(openUsb("camera color resolution=640x480\n"));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QSignalSpy saved(usb, &ZtCamera::quickSaveDone);
+
+    // On the live tab F4 saves the next frame.
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    step();
+    QTRY_COMPARE(saved.count(), 1);
+
+    QAction* mode = stitch ? window->advBar->stitchAction() : window->advBar->edfAction();
+    mode->trigger();
+    QVERIFY(usb->isProcessing());
+    const int liveTab = 0;
+    QVERIFY(window->tabWidget->currentIndex() != liveTab);
+    // Back on the live tab while the mode runs, F4 is answered at once in the status bar.
+    clickTab(*window, liveTab);
+    QVERIFY(window->quickSaveAction->isEnabled());
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    QCOMPARE(window->messageItem->toolTip(), lookupString("ids_quicksavebusy"));
+    QVERIFY(!lookupString("ids_quicksavebusy").isEmpty());
+    step(2);
+
+    // Nothing is saved after the mode ends either: the request was forgotten.
+    mode->trigger();
+    QVERIFY(!usb->isProcessing());
+    clickTab(*window, liveTab);
+    step(3);
+    QTest::qWait(50);
+    QCOMPARE(saved.count(), 1);
+}
+
+void TestCameraPaths::monochromeHistogram()
+{
+    QVERIFY(openUsb("camera mono resolution=320x240 name=\"Lab Mono\"\n"
+                    "camera color resolution=320x240 name=\"Lab Colour\"\n"));
+    ZtHistPanel* hist = window->ctrlPanel->histPanel;
+    const QStringList gray{lookupString("ids_gray")};
+    const auto channels = [hist] {
+        QStringList items;
+        for (int i = 0; i < hist->channelBox()->count(); ++i)
+            items << hist->channelBox()->itemText(i);
+        return items;
+    };
+    QVERIFY(!usb->isColor());
+    QCOMPARE(channels(), gray);
+    QCOMPARE(hist->histWidget()->channel(), 4);
+    // Choosing the only channel keeps the grey curve.
+    reveal(hist, hist->channelBox());
+    emit hist->channelBox()->currentIndexChanged(0);
+    QCOMPARE(hist->histWidget()->channel(), 4);
+    step(2);
+    if (const QByteArray shot = qgetenv("MIRELVA_MONO_SHOT"); !shot.isEmpty()) {
+        QTest::qWait(200);
+        QVERIFY(window->grab().save(QString::fromLocal8Bit(shot)));
+    }
+
+    // Reopened with the group its close stored, it is still monochrome.
+    window->ctrlPanel->closeCamera();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window->ctrlPanel->onCamClicked(entryNamed(*window->ctrlPanel, 1, "Lab Mono"));
+    QVERIFY(window->ctrlPanel->currentCamera());
+    QCOMPARE(channels(), gray);
+    QCOMPARE(hist->histWidget()->channel(), 4);
+
+    // A colour camera gets the colour curves.
+    window->ctrlPanel->closeCamera();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window->ctrlPanel->onCamClicked(entryNamed(*window->ctrlPanel, 1, "Lab Colour"));
+    QVERIFY(window->ctrlPanel->currentCamera());
+    QVERIFY(window->ctrlPanel->currentCamera()->isColor());
+    QCOMPARE(channels(), (QStringList{lookupString("ids_red"), lookupString("ids_green"),
+                                      lookupString("ids_blue"), lookupString("ids_rgb")}));
+    usb = nullptr;
+}
+
+void TestCameraPaths::darkFrameKeptWhenModeEnds()
+{
+    QVERIFY(openUsb("camera color resolution=640x480\n"));
+    ZtDfcPanel* dfc = window->ctrlPanel->dfcPanel;
+    QCheckBox* enable = dfc->enableRow()->checkBox();
+    reveal(dfc, dfc->captureButton());
+    QCOMPARE(dfc->quantity() > 0, true);
+    click(dfc->captureButton());
+    step(dfc->quantity() + 1);
+    QVERIFY(usb->dfc && usb->dfc->hasDarkFrame());
+    reveal(dfc, enable);
+    click(enable);
+    QVERIFY(enable->isChecked());
+    QVERIFY(usb->dfc->enabled);
+
+    window->advBar->edfAction()->trigger();
+    QVERIFY(usb->isProcessing());
+    step();
+    window->advBar->edfAction()->trigger();
+    QVERIFY(!usb->isProcessing());
+
+    // The correction is off, the dark frame stays, and the switch brings it back.
+    QVERIFY(usb->dfc);
+    QVERIFY(usb->dfc->hasDarkFrame());
+    QVERIFY(!usb->dfc->enabled);
+    QVERIFY(!enable->isChecked());
+    clickTab(*window, 0);
+    reveal(dfc, enable);
+    click(enable);
+    QVERIFY(enable->isChecked());
+    QVERIFY(usb->dfc->enabled);
+
+    // A new resolution has no dark frame: the switch goes.
+    emit window->ctrlPanel->capturePanel->curPrevResIndexChanged(0);
+    QVERIFY(!usb->dfc);
+    QVERIFY(!enable->isChecked());
+    QVERIFY(!enable->isEnabled());
+}
+
+void TestCameraPaths::flipsMirrorRectangles_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("usb") << 1 << QString();
+    QTest::newRow("network") << 2 << QStringLiteral("Network Colour 2M");
+}
+
+void TestCameraPaths::flipsMirrorRectangles()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, name);
+    ZtCamera* camera = nullptr;
+    if (kind == 1) {
+        camera = openUsb("camera color resolution=320x240\n");
+    } else {
+        ZtCtrlPanel& panel = *window->ctrlPanel;
+        QTRY_VERIFY_WITH_TIMEOUT(entryNamed(panel, 2, name).kind == 2, 10000);
+        panel.onCamClicked(entryNamed(panel, 2, name));
+        camera = panel.currentCamera();
+    }
+    QVERIFY(camera);
+    const QSize frame(camera->frameHeader.biWidth, camera->frameHeader.biHeight);
+    ZtFlipPanel* flips = window->ctrlPanel->flipPanel;
+    QCheckBox* horizontal = flips->horizontalRow()->checkBox();
+    QCheckBox* vertical = flips->verticalRow()->checkBox();
+    reveal(flips, vertical);
+    if (horizontal->isChecked())
+        click(horizontal);
+    if (vertical->isChecked())
+        click(vertical);
+    // A rectangle off the centre, as the user left it in the live view.
+    const QRect drawn(QPoint(10, 20), QPoint(109, 99));
+    camera->onAuxRectChanged(drawn, AUX_RECT_WB);
+    const QRect before = whiteBalanceRect(camera);
+    QVERIFY(!before.isNull());
+
+    click(horizontal);
+    QRect mirrored = whiteBalanceRect(camera);
+    QCOMPARE(mirrored.size(), before.size());
+    QCOMPARE(mirrored.left(), frame.width() - 1 - before.right());
+    QCOMPARE(mirrored.right(), frame.width() - 1 - before.left());
+    click(vertical);
+    mirrored = whiteBalanceRect(camera);
+    QCOMPARE(mirrored.top(), frame.height() - 1 - before.bottom());
+    QCOMPARE(mirrored.bottom(), frame.height() - 1 - before.top());
+    // Drawn again under both flips, it covers the same sensor pixels once unflipped.
+    camera->onAuxRectChanged(mirrored, AUX_RECT_WB);
+    click(horizontal);
+    click(vertical);
+    QCOMPARE(whiteBalanceRect(camera), before);
+    usb = nullptr;
+}
+
+void TestCameraPaths::everyResolutionListed()
+{
+    QByteArray sizes;
+    const int count = 20;
+    for (int i = 0; i < count; ++i)
+        sizes += (i ? "," : "") + QByteArray::number(64 + 16 * i) + "x" + QByteArray::number(48 + 8 * i);
+    QVERIFY(openUsb("camera color resolution=" + sizes + "\n"));
+    QComboBox* list = window->ctrlPanel->capturePanel->previewList();
+    QCOMPARE(list->count(), count);
+    QCOMPARE(usb->resolutions.size(), count);
+    QCOMPARE(usb->resolutions.last(), QSize(64 + 16 * (count - 1), 48 + 8 * (count - 1)));
+    // The last one can be chosen and streams at its size.
+    list->setCurrentIndex(count - 1);
+    step();
+    QCOMPARE(QSize(usb->frameHeader.biWidth, usb->frameHeader.biHeight), usb->resolutions.last());
+}
+
+void TestCameraPaths::networkStreamGetsTheWindow()
+{
+    SdkNet_StartPullModeWithCallbackFn* real = table.Net_StartPullModeWithCallback.get();
+    static SdkNet_StartPullModeWithCallbackFn* passOn = nullptr;
+    passOn = real;
+    streamContexts().clear();
+    table.Net_StartPullModeWithCallback.set([](SdkHandle handle, void* context) {
+        streamContexts() << context;
+        return passOn(handle, context);
+    });
+    ZtCtrlPanel& panel = *window->ctrlPanel;
+    QTRY_VERIFY_WITH_TIMEOUT(entryNamed(panel, 2, "Network Colour 2M").kind == 2, 10000);
+    panel.onCamClicked(entryNamed(panel, 2, "Network Colour 2M"));
+    table.Net_StartPullModeWithCallback.set(real);
+    QVERIFY(qobject_cast<ZtNCamera*>(panel.currentCamera()));
+    // The window the library's event callback was started with, not one of its bases.
+    QCOMPARE(streamContexts(), QList<void*>{static_cast<void*>(window.get())});
+}
+
+QTEST_MAIN(TestCameraPaths)
+#include "tst_camerapaths.moc"

@@ -1,0 +1,556 @@
+// The main window's measurement glue under the user's own keys and clicks: the chosen
+// calibration through an edit of the calibration list, locked and stale result rows,
+// Ctrl+A and Escape from the view and from the table, the reused property dialog's label
+// choice, and shapes saved and opened again through the window's buttons.
+#include "annotationtestsupport.h"
+#include "infodialog.h"
+#include "keymodifierflags.h"
+#include "mainwindow.h"
+#include "messageboxanswers.h"
+#include "modalanswers.h"
+#include "sdkfunctiontable.h"
+#include "startup.h"
+#include "testsupport.h"
+#include "textdictionary.h"
+#include "ztaction.h"
+#include "ztcalibmanagerpanel.h"
+#include "ztcanvasview.h"
+#include "ztmeasurebar.h"
+#include "ztmeasureinfo.h"
+#include "ztmeasureitem.h"
+#include "ztmeasuremanager.h"
+#include "ztpresentwidget.h"
+#include "ztsetdlg.h"
+#include "ztshape.h"
+#include "ztstatusbaritem.h"
+#include "zttabwidget.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TestSupport;
+
+namespace {
+
+QWidget* actionButton(QWidget* window, QAction* action)
+{
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+        if (QWidget* button = bar->widgetForAction(action))
+            return button;
+    }
+    return nullptr;
+}
+
+QPushButton* buttonWithText(QWidget* parent, const QString& text)
+{
+    for (QPushButton* button : parent->findChildren<QPushButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// Chooses the file in the file dialog that the next event loop shows.
+void answerFileDialog(const QString& path)
+{
+    QTimer::singleShot(0, [path] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (dialog && dialog->isVisible()) {
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                return;
+            }
+        }
+    });
+}
+
+ZtPresentWidget* canvasOf(MainWindow& window)
+{
+    auto* view = qobject_cast<ZtCanvasView*>(window.currentView);
+    return view ? view->presentWidget() : nullptr;
+}
+
+void clickTool(MainWindow& window, int id)
+{
+    for (QAction* action : window.measureBar->toolGroup->actions()) {
+        auto* tool = qobject_cast<ZtAction*>(action);
+        if (tool && tool->id == id)
+            QTest::mouseClick(window.measureBar->widgetForAction(action), Qt::LeftButton);
+    }
+}
+
+// Draws with the tool by clicks on the canvas at the offsets from its middle.
+void draw(MainWindow& window, int tool, const QList<QPoint>& offsets)
+{
+    clickTool(window, tool);
+    ZtPresentWidget* canvas = canvasOf(window);
+    for (const QPoint& offset : offsets)
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + offset);
+}
+
+// The centre of a cell in the table's viewport.
+QPoint cellCentre(InfoTable* table, int row, int column)
+{
+    return table->visualRect(table->model()->index(row, column)).center();
+}
+
+// A click on a row of the table, once its click timer has run out.
+void clickRow(InfoTable* table, int row, int column = 2)
+{
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(table, row, column));
+    QTest::qWait(260);
+}
+
+QAbstractButton* rowButton(InfoTable* table, int row, int column)
+{
+    return qobject_cast<QAbstractButton*>(table->itemAt(row, column)->innerWidget());
+}
+
+QList<int> selectedRows(ZtMeasureManager* manager)
+{
+    QList<int> rows;
+    const QList<ZtShape*> shapes = manager->shapes();
+    for (int i = 0; i < shapes.size(); ++i) {
+        if (shapes.at(i)->selected)
+            rows << i;
+    }
+    return rows;
+}
+
+QImage picture(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    return image;
+}
+
+// Shapes of every storable kind placed through their rules at fractional points. The
+// reference lines of the parallel and perpendicular kinds are short and their far points
+// far away, so that the rules, run again on whole pixels, would move those points.
+QList<ZtShape*> everyKindDrawn()
+{
+    QList<ZtShape*> shapes;
+    for (int type = 0; type < ShapeCalibration; ++type) {
+        Points points = samplePoints(type);
+        if (type == ShapeParallel)
+            points = {{20, 20}, {27, 23}, {60, 20}, {300, 123}};
+        else if (type == ShapeTwoParallels)
+            points = {{20, 20}, {26, 25}, {40, 30}, {330, 271}, {40, 60}, {250, 235}, {40, 90}, {220, 240}};
+        else if (type == Shape4PtVertical)
+            points = {{20, 20}, {27, 24}, {100, 60}, {20, 200}};
+        ZtShape* shape = createShape(type).release();
+        if (type == ShapeScaleBar)
+            static_cast<ZtScaleBar*>(shape)->setLength(60.4);
+        for (int i = 0; i < points.size(); ++i)
+            shape->setPoint(i, points.at(i) + QPointF(0.37 + 0.11 * i, 0.71 - 0.05 * i));
+        if (type == ShapeText)
+            shape->setText("round trip");
+        shape->updateDecoration();
+        shape->updateConstruction();
+        shapes.append(shape);
+    }
+    return shapes;
+}
+
+// What the Part's reader makes of stored points: each placed through the kind's rules.
+Points placedByRules(int type, const Points& stored)
+{
+    return std::unique_ptr<ZtShape>(makeShape(type, stored))->points;
+}
+
+} // namespace
+
+class TestMainWindowMeasureInput : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void deletedCalibrationsLeaveTheChoice();
+    void lockedRowsTakeNoEdits();
+    void rowsFollowUndoOfHiddenAndLockedShapes();
+    void selectAllAndEscape_data();
+    void selectAllAndEscape();
+    void reusedDialogShowsEachShapesLabel();
+    void openedShapesFollowTheirRules();
+    void everyKindSavedAndOpenedAgain_data();
+    void everyKindSavedAndOpenedAgain();
+
+private:
+    // A shown window with a 400 x 300 image opened through its open button.
+    void openWindow(std::unique_ptr<MainWindow>& window, const QString& name = "image.png");
+    void openFile(MainWindow& window, const QString& path);
+    SdkFunctionTable table;
+    TextDictionary dictionary;
+    std::unique_ptr<TemporarySettings> settings;
+    QTemporaryDir files;
+};
+
+void TestMainWindowMeasureInput::initTestCase()
+{
+    QVERIFY(loadSdkLibraries(&table, appDirectory()));
+    setTextDictionary(&dictionary);
+    loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
+    applyScreenDpi(96);
+    QVERIFY(files.isValid());
+}
+
+void TestMainWindowMeasureInput::init()
+{
+    settings = std::make_unique<TemporarySettings>();
+    setKeyModifierFlags(0);
+}
+
+void TestMainWindowMeasureInput::cleanup()
+{
+    settings.reset();
+}
+
+void TestMainWindowMeasureInput::openFile(MainWindow& window, const QString& path)
+{
+    answerFileDialog(path);
+    QTest::mouseClick(actionButton(&window, window.openAction), Qt::LeftButton);
+}
+
+void TestMainWindowMeasureInput::openWindow(std::unique_ptr<MainWindow>& window, const QString& name)
+{
+    const QString path = files.filePath(name);
+    if (!QFileInfo::exists(path))
+        QVERIFY(picture(QSize(400, 300)).save(path));
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    openFile(*window, path);
+    QVERIFY(window->currentMeasureManager());
+    // The window's shortcuts (undo) answer while it is the active one.
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+// Deleting a calibration in the settings dialog keeps the one chosen by its name (and
+// the unit the user chose); deleting the chosen one falls back to "NA" and says so.
+void TestMainWindowMeasureInput::deletedCalibrationsLeaveTheChoice()
+{
+    std::unique_ptr<MainWindow> window;
+    openWindow(window);
+    window->calibrations = {{"10x", 1e6, 2}, {"20x", 2e6, 2}, {"40x", 4e6, 2}};
+    window->measureBar->setMagnifications(window->calibrations);
+    // The user chooses "20x" and then millimetres, from the keyboard.
+    QComboBox* magnification = window->measureBar->magnificationCombo;
+    QTest::keyClick(magnification, Qt::Key_Down);
+    QTest::keyClick(magnification, Qt::Key_Down);
+    QCOMPARE(magnification->currentText(), QString("20x"));
+    QTest::keyClick(window->measureBar->unitCombo, Qt::Key_Down);
+    QCOMPARE(window->measureBar->unitCombo->currentIndex(), 3);
+
+    // Deletes the named calibration on the dialog's calibration page and presses OK.
+    auto deleteInSettings = [&](const QString& name) {
+        ModalAnswers answers;
+        answers.add([name](QWidget* w) {
+            auto* dialog = qobject_cast<ZtSetDlg*>(w);
+            QVERIFY(dialog);
+            // Later than the answerer's own turn, so that it answers the question too.
+            QTimer::singleShot(0, dialog, [dialog, name] {
+                QTest::mouseClick(dialog->pageButtons->button(4), Qt::LeftButton);
+                QTableWidget* list = dialog->calibrationPage->table;
+                const QList<QTableWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
+                QCOMPARE(found.size(), 1);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  list->visualItemRect(found.first()).center());
+                QTest::mouseClick(dialog->calibrationPage->deleteButton, Qt::LeftButton);
+                QTest::mouseClick(buttonWithText(dialog, lookupString("ids_ok")), Qt::LeftButton);
+            });
+        });
+        answers.add(clickBoxButton(128));
+        QTest::mouseClick(actionButton(window.get(), window->optionAction), Qt::LeftButton);
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(answers.pending(), 0);
+    };
+
+    // The calibration in force for the live view, captured stills and saved images.
+    deleteInSettings("10x");
+    QCOMPARE(window->calibrations.size(), 2);
+    QCOMPARE(magnification->currentText(), QString("20x"));
+    QCOMPARE(window->currentCalibration().Resolution, 2e6);
+    QCOMPARE(window->measureBar->unitCombo->currentIndex(), 3);
+    QCOMPARE(window->calibrationIndex, 1);
+    QVERIFY(window->messageItem->isHidden());
+
+    deleteInSettings("20x");
+    QCOMPARE(magnification->currentIndex(), 0);
+    QCOMPARE(window->currentCalibration().Resolution, 0.0);
+    QCOMPARE(window->calibrationIndex, 0);
+    QVERIFY(!window->messageItem->isHidden());
+    QVERIFY2(window->messageItem->toolTip().contains("20x"), qPrintable(window->messageItem->toolTip()));
+}
+
+// Locking a shape from its row locks the row's cells: the name, colour and centre can no
+// longer be changed there, and the manager takes no such edit.
+void TestMainWindowMeasureInput::lockedRowsTakeNoEdits()
+{
+    std::unique_ptr<MainWindow> window;
+    openWindow(window);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    draw(*window, ACT_RECT, {{-60, -40}, {60, 40}});
+    QCOMPARE(manager->shapes().size(), 1);
+    ZtShape* rect = manager->shapes().first();
+    const QString name = rect->name;
+    const QColor colour = rect->color;
+    const Points points = rect->points;
+    InfoTable* table = window->measureInfo->table();
+    QCOMPARE(table->rowCount(), 1);
+
+    QTest::mouseClick(rowButton(table, 0, 1), Qt::LeftButton);
+    QVERIFY(rect->locked);
+    QVERIFY(table->itemAt(0, 3)->isLocked());
+
+    // Rename: a click makes the row current, a later one would start editing the name.
+    clickRow(table, 0, 3);
+    clickRow(table, 0, 3);
+    auto* nameCell = qobject_cast<InfoBaseItem*>(table->itemAt(0, 3)->innerWidget());
+    QVERIFY(!nameCell->isEditing());
+    // Recolour from the keyboard.
+    auto* colourCell = table->itemAt(0, 17)->innerWidget();
+    QVERIFY(!colourCell->isEnabled());
+    QTest::keyClick(colourCell, Qt::Key_Down);
+    // Move: the centre's x would start editing.
+    const QRect centre = table->visualRect(table->model()->index(0, 6));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      centre.center() - QPoint(centre.width() / 4, 0));
+    QTest::qWait(260);
+    auto* centreCell = qobject_cast<InfoPointItem*>(table->itemAt(0, 6)->innerWidget());
+    QVERIFY(!centreCell->xItem()->isEditing());
+    QCOMPARE(rect->name, name);
+    QCOMPARE(rect->color, colour);
+    QCOMPARE(rect->points, points);
+
+    // Unlocking from the same row gives the cells back.
+    QTest::mouseClick(rowButton(table, 0, 1), Qt::LeftButton);
+    QVERIFY(!rect->locked);
+    QVERIFY(colourCell->isEnabled());
+    clickRow(table, 0, 3);
+    QVERIFY(nameCell->isEditing());
+    nameCell->lineEdit()->selectAll();
+    QTest::keyClicks(nameCell->lineEdit(), "Field");
+    QTest::keyClick(nameCell->lineEdit(), Qt::Key_Return);
+    QCOMPARE(rect->name, QString("Field"));
+}
+
+// A row follows its shape whatever changed it: undoing a hide or a lock of a shape that
+// is not selected shows in its row.
+void TestMainWindowMeasureInput::rowsFollowUndoOfHiddenAndLockedShapes()
+{
+    std::unique_ptr<MainWindow> window;
+    openWindow(window);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    ZtPresentWidget* canvas = canvasOf(*window);
+    draw(*window, ACT_POINT, {{-50, 0}, {50, 0}});
+    QCOMPARE(manager->shapes().size(), 2);
+    InfoTable* table = window->measureInfo->table();
+    ZtShape* second = manager->shapes().at(1);
+
+    // Hide the second point from its row, then select the first and undo with Ctrl+Z.
+    QTest::mouseClick(rowButton(table, 1, 0), Qt::LeftButton);
+    QVERIFY(!second->visible);
+    clickRow(table, 0);
+    QCOMPARE(selectedRows(manager), QList<int>({0}));
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(second->visible);
+    bool shown = false;
+    table->itemAt(1, 0)->buttonState(shown);
+    QVERIFY(shown);
+    QVERIFY(window->measureInfo->recordAt(1).visible);
+
+    // Lock it, select the first again, undo: its cells are unlocked once more.
+    QTest::mouseClick(rowButton(table, 1, 1), Qt::LeftButton);
+    QVERIFY(second->locked);
+    QVERIFY(table->itemAt(1, 17)->isLocked());
+    clickRow(table, 0);
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!second->locked);
+    QVERIFY(!table->itemAt(1, 17)->isLocked());
+    QVERIFY(table->itemAt(1, 17)->innerWidget()->isEnabled());
+    QVERIFY(!window->measureInfo->recordAt(1).locked);
+}
+
+void TestMainWindowMeasureInput::selectAllAndEscape_data()
+{
+    QTest::addColumn<bool>("fromTable");
+    QTest::newRow("view") << false;
+    QTest::newRow("table") << true;
+}
+
+// Ctrl+A selects every shape and Escape none, whether the view or the table has the keys.
+void TestMainWindowMeasureInput::selectAllAndEscape()
+{
+    QFETCH(bool, fromTable);
+    std::unique_ptr<MainWindow> window;
+    openWindow(window);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    ZtPresentWidget* canvas = canvasOf(*window);
+    draw(*window, ACT_POINT, {{-40, 0}, {0, 0}, {40, 0}});
+    clickTool(*window, ACT_SELECT);
+    QCOMPARE(selectedRows(manager), QList<int>({2}));
+    QWidget* target = fromTable ? static_cast<QWidget*>(window->measureInfo->table()) : canvas;
+    if (fromTable)
+        clickRow(window->measureInfo->table(), 1);
+    target->setFocus();
+
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(selectedRows(manager), QList<int>({0, 1, 2}));
+    QCOMPARE(window->measureInfo->selectedRows(), QList<int>({0, 1, 2}));
+    QTest::keyClick(target, Qt::Key_Escape);
+    QVERIFY(selectedRows(manager).isEmpty());
+    QVERIFY(window->measureInfo->selectedRows().isEmpty());
+    QCOMPARE(keyModifierFlags, 0u);
+}
+
+// The table's one property dialog, shown for a circle and then for an arc (both showing
+// their diameter), shows the arc's own label choice, and choosing "None" there takes.
+void TestMainWindowMeasureInput::reusedDialogShowsEachShapesLabel()
+{
+    std::unique_ptr<MainWindow> window;
+    openWindow(window);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    draw(*window, ACT_CIRCLE, {{-80, 0}, {-50, 0}});
+    draw(*window, ACT_ARC, {{20, 30}, {60, -10}, {100, 30}});
+    QCOMPARE(manager->shapes().size(), 2);
+    ZtShape* arc = manager->shapes().at(1);
+    QCOMPARE(arc->type, int(ShapeArc));
+    QCOMPARE(arc->labelsShown, int(LabelDiameter));
+    QCOMPARE(manager->shapes().at(0)->labelsShown, int(LabelDiameter));
+    InfoTable* table = window->measureInfo->table();
+    const QString diameter = lookupString("ids_sheet3");
+
+    // Double-clicks on the circle's row (cancelled) and then on the arc's ("None", OK).
+    QStringList shown;
+    for (int row : {0, 1}) {
+        ModalAnswers answers; // one each: the dialog is the same widget both times
+        answers.add([&shown, row](QWidget* w) {
+            auto* dialog = qobject_cast<InfoDialog*>(w);
+            auto* box = qobject_cast<QComboBox*>(dialog->valueTable->itemAt(0, 0)->innerWidget());
+            shown << box->currentText();
+            if (row == 1)
+                QTest::keyClick(box, Qt::Key_Home);
+            QTest::mouseClick(buttonWithText(w, lookupString(row == 1 ? "ids_ok" : "ids_cancel")),
+                              Qt::LeftButton);
+        });
+        const QPoint at = cellCentre(table, row, 2);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(answers.shown(), 1);
+        QCOMPARE(answers.unexpected(), 0);
+    }
+    QCOMPARE(shown, QStringList({diameter, diameter}));
+    QCOMPARE(arc->labelsShown, 0);
+}
+
+// An opened file's shapes are placed through their kinds' rules: a horizontal line stored
+// slanted opens level, a parallel's and a perpendicular's line ends go back onto their
+// lines, as the table's rows show.
+void TestMainWindowMeasureInput::openedShapesFollowTheirRules()
+{
+    const QString path = files.filePath("handmade.png");
+    QVERIFY(picture(QSize(400, 300)).save(path));
+    // Points no drawing gives: written as they stand.
+    const QList<QPair<int, Points>> stored = {
+        {ShapeHLine, {{20, 40}, {220, 90}}},
+        {ShapeVLine, {{300, 20}, {330, 250}}},
+        {ShapeParallel, {{20, 100}, {200, 100}, {40, 160}, {240, 200}}},
+        {Shape4PtVertical, {{20, 20}, {200, 20}, {100, 60}, {160, 250}}},
+        {ShapeTwoParallels,
+         {{10, 10}, {100, 10}, {10, 40}, {100, 70}, {10, 80}, {100, 60}, {10, 120}, {100, 150}}},
+    };
+    {
+        ShapeList list;
+        for (const auto& entry : stored) {
+            ZtShape* shape = createShape(entry.first).release();
+            shape->points = entry.second;
+            list.add(shape);
+        }
+        setShapeImageSize(QSizeF(400, 300));
+        QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, 0.0, list.shapes));
+    }
+    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    openFile(*window, path);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    QVERIFY(manager);
+    QCOMPARE(manager->shapes().size(), stored.size());
+    for (int i = 0; i < stored.size(); ++i)
+        QCOMPARE(manager->shapes().at(i)->points, placedByRules(stored.at(i).first, stored.at(i).second));
+    // The level line in the table: its start and end share their y.
+    const MeasureRecord line = window->measureInfo->recordAt(0);
+    QCOMPARE(line.start.y(), line.end.y());
+    QCOMPARE(line.end, QPointF(220, 40));
+    QCOMPARE(window->measureInfo->recordAt(1).end, QPointF(300, 250));
+}
+
+void TestMainWindowMeasureInput::everyKindSavedAndOpenedAgain_data()
+{
+    QTest::addColumn<QString>("suffix");
+    for (const char* suffix : {"jpg", "png", "tif"})
+        QTest::newRow(suffix) << QString(suffix);
+}
+
+// Shapes of every storable kind, saved through the window's save button and opened again
+// through its open button, come back with the stored whole-pixel points exactly, and
+// saving what came back writes the same annotation.
+void TestMainWindowMeasureInput::everyKindSavedAndOpenedAgain()
+{
+    QFETCH(QString, suffix);
+    QVERIFY(picture(QSize(400, 300)).save(files.filePath("kinds." + suffix)));
+    std::unique_ptr<MainWindow> window;
+    openWindow(window, "kinds." + suffix);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    manager->setShapes(everyKindDrawn());
+    // An edit the window can undo: the current shape one pixel to the right.
+    QTest::keyClick(canvasOf(*window), Qt::Key_Right);
+    QVERIFY(window->saveAction->isEnabled());
+    Points expected;
+    QList<int> types;
+    for (const ZtShape* shape : manager->shapes()) {
+        types << shape->type;
+        for (const QPointF& p : shape->points)
+            expected << truncated(p);
+    }
+    QCOMPARE(types.size(), int(ShapeCalibration));
+
+    // An opened image is saved over its own file.
+    QTest::mouseClick(actionButton(window.get(), window->saveAction), Qt::LeftButton);
+    QVERIFY(!window->saveAction->isEnabled());
+
+    std::unique_ptr<MainWindow> other;
+    openWindow(other, "kinds." + suffix);
+    ZtMeasureManager* opened = other->currentMeasureManager();
+    Points read;
+    QList<int> readTypes;
+    for (const ZtShape* shape : opened->shapes()) {
+        readTypes << shape->type;
+        read << shape->points;
+    }
+    QCOMPARE(readTypes, types);
+    QCOMPARE(read, expected);
+
+    // What came back writes the annotation it was read from.
+    const ZtImageAnnotator& annotator = ZtImageAnnotator::instance();
+    QCOMPARE(annotator.buildAnnotationPayload(opened->shapes(), opened->resolution()),
+             annotator.buildAnnotationPayload(manager->shapes(), manager->resolution()));
+}
+
+QTEST_MAIN(TestMainWindowMeasureInput)
+#include "tst_mainwindowmeasureinput.moc"
