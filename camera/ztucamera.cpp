@@ -210,8 +210,8 @@ int ZtUCamera::openCamera()
     }
     sdkTable->Cam_put_Option(handle, 17, pixelCountValue(width, height));
     imageEventPending = false;
-    // Connected before the stream starts: an event announced before the connection would
-    // be lost, and the image event waiting for it would hold back every later one.
+    // Connected before the stream starts: an image event lost on the way would leave the
+    // pending flag set, and every later one would be merged into it.
     connect(this, &ZtCamera::eventOccurred, this, &ZtUCamera::onEventCome, Qt::UniqueConnection);
     const int status = sdkTable->Cam_StartPullModeWithCallback(handle, &ZtUCamera::cameraEventCallback, this);
     if (status < 0)

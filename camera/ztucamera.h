@@ -177,6 +177,8 @@ private:
     void emitPreciseFrameRate();
     void putSharpnessStrength(int strength);
     int optionValue(uint32_t option, int preset) const;
+    // The device's pixel format codes, in its order, into pixelFormats.
+    void readPixelFormats();
     QString displayName() const;
     void auxRectToDevice(const QRect& rect, int out[4], int width, int height) const;
     QRect auxRectFromDevice(const int in[4], int width, int height) const;

@@ -470,10 +470,9 @@ void ZtUCamera::onBandWidthValueChanged(int value)
     emitPreciseFrameRate();
 }
 
-void ZtUCamera::onShowPixelFormatName()
+void ZtUCamera::readPixelFormats()
 {
-    if (!handle)
-        return;
+    pixelFormats.clear();
     int count = 0;
     sdkTable->Cam_get_PixelFormatSupport(handle, -1, &count);
     count = std::clamp(count, 0, 127);
@@ -481,10 +480,21 @@ void ZtUCamera::onShowPixelFormatName()
         int code = 0;
         sdkTable->Cam_get_PixelFormatSupport(handle, static_cast<signed char>(i), &code);
         pixelFormats.append(code);
+    }
+}
+
+// The list shows the formats in the device's order; the device names its format by code,
+// which is found in that order for the row to select (-1 when it is not listed).
+void ZtUCamera::onShowPixelFormatName()
+{
+    if (!handle)
+        return;
+    readPixelFormats();
+    for (int code : qAsConst(pixelFormats)) {
         const char* name = sdkTable->Cam_get_PixelFormatName(code);
         emit setPixelFormatName(name ? name : "");
     }
-    emit setPrePixelFormat(optionValue(26, 0));
+    emit setPrePixelFormat(pixelFormats.indexOf(optionValue(26, 0)));
 }
 
 void ZtUCamera::onSetPixelFormat(int index)
@@ -493,6 +503,7 @@ void ZtUCamera::onSetPixelFormat(int index)
         return;
     const int code = pixelFormats.at(index);
     sdkTable->Cam_put_Option(handle, 26, code);
+    currentParams[ParamPixelFormat].value = code;
     emit getBitdepth(sdkTable->Cam_get_MaxBitDepth(handle), code, true);
 }
 

@@ -29,6 +29,9 @@ bool answered(int status)
     return status != SDK_E_NOTIMPL;
 }
 
+// The key of the pixel format the user chose, in the camera's group.
+const char* const pixelFormatKey = "PixelFormat";
+
 } // namespace
 
 pCameraParam ZtUCamera::loadParamsCfg()
@@ -102,7 +105,7 @@ pCameraParam ZtUCamera::loadParamsCfg()
     const bool formatsAnswered = answered(sdk.Cam_get_PixelFormatSupport(handle, -1, &formatCount));
     if (formatsAnswered && formatCount != 2) {
         setEntry(p, ParamPixelFormat, optionValue(26, 0), 0, std::max(formatCount, 0), true);
-        pixelFormats.clear();
+        readPixelFormats();
     }
     int depth = 0;
     if (formatsAnswered && formatCount == 2 && answered(sdk.Cam_get_Option(handle, 6, &depth)))
@@ -194,7 +197,11 @@ pCameraParam ZtUCamera::loadParamsCfg()
     if (answered(sdk.Cam_get_Option(handle, 10, &value)))
         setEntry(p, ParamToneMapping, value, 0, 0, true);
     p[bit(flags, 36) ? ParamGlobalShutter : ParamRollingShutter].supported = true;
-    p[ParamGlobalReset].supported = answered(sdk.Cam_get_Option(handle, 58, nullptr));
+    // The shutter mode in force, shown by the misc panel: 0 the shutter above, 1 global reset.
+    int shutterMode = 0;
+    p[ParamGlobalReset].supported = answered(sdk.Cam_get_Option(handle, 58, &shutterMode));
+    if (p[ParamGlobalReset].supported)
+        p[ParamGlobalReset].value = shutterMode;
     if (bit(flags, 38)) {
         p[ParamPreciseFrameRate].supported = true;
         p[ParamPreciseFrameRate].value = optionValue(45, 0);
@@ -208,7 +215,15 @@ pCameraParam ZtUCamera::loadParamsCfg()
 
     // Stored values over the probe.
     defaultParams = p;
-    readCameraSettings(cameraSettingsGroup(displayName()), p);
+    const SettingsGroup group = cameraSettingsGroup(displayName());
+    readCameraSettings(group, p);
+    // The pixel format is stored by its code, taken back only when the device offers it.
+    if (p[ParamPixelFormat].supported) {
+        const qint64 code =
+            readCameraInt(group, QLatin1String(pixelFormatKey), p[ParamPixelFormat].value, INT_MIN, INT_MAX);
+        if (pixelFormats.contains(int(code)))
+            p[ParamPixelFormat].value = code;
+    }
     currentParams = p;
     if (currentParams[ParamFocusPosition].supported) {
         int position = 0;
@@ -341,6 +356,8 @@ void ZtUCamera::saveParamsCfg()
 
     const SettingsGroup group = cameraSettingsGroup(displayName());
     writeCameraSettings(group, p);
+    if (p[ParamPixelFormat].supported)
+        writeCameraParam(group, QLatin1String(pixelFormatKey), p[ParamPixelFormat].value);
     syncAuxRects();
     int width = 0, height = 0;
     if (sdk.Cam_get_Size(handle, &width, &height) < 0 || width <= 0 || height <= 0)

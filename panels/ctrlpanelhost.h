@@ -23,6 +23,9 @@ public:
                          bool makeCurrent) = 0;
     // The live view, wherever it is; null when none.
     virtual ZtView* findVideoView() const = 0;
+    // Removes the live view's tab without closing a camera: the camera it showed has
+    // closed already, or a new live view takes its place.
+    virtual void closeLiveView() {}
     // The view of the current tab; null when none.
     virtual ZtView* activeView() const = 0;
     // Pixels per metre of the current calibration, 0 when uncalibrated.

@@ -9,6 +9,8 @@
 #include <QLayoutItem>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Takes every item out of a layout at once; widgets are hidden and deleted later.
@@ -57,9 +59,14 @@ void ZtCamListPanel::addSeparator()
 
 void ZtCamListPanel::addCamera(QString name, int kind, int index)
 {
-    for (const ZTCamList& e : entries)
-        if (e.kind == kind && e.name == name)
-            return;
+    // A second camera of one kind and name is listed as "Name (2)", a third as "Name (3)".
+    const auto listed = [this, kind](const QString& text) {
+        return std::any_of(entries.cbegin(), entries.cend(),
+                           [&](const ZTCamList& e) { return e.kind == kind && e.name == text; });
+    };
+    const QString base = name;
+    for (int n = 2; listed(name); ++n)
+        name = QStringLiteral("%1 (%2)").arg(base).arg(n);
     entries.append(ZTCamList{kind, name, index});
     auto* label = new ZtLabel(name, kind, entries.size() - 1);
     layout->addWidget(label);

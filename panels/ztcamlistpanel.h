@@ -1,6 +1,6 @@
 // The camera list: one clickable name per camera the last enumeration found, between
 // separator lines. A click reports the entry; a second camera of the same kind and name
-// is not listed.
+// is listed with a number after its name.
 #pragma once
 
 #include "ztcamlist.h"
@@ -16,6 +16,8 @@ class ZtCamListPanel : public ZtPanel
 public:
     explicit ZtCamListPanel(QWidget* parent);
 
+    // Lists one camera; one whose kind and name are listed already gets the next free
+    // number after its name ("Name (2)"), which its entry carries.
     void addCamera(QString name, int kind, int index);
     // Empties the list; the labels leave the layout at once and are deleted later, so a
     // clear from inside a label's own click is safe.

@@ -50,6 +50,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <iterator>
 
 int ZtCtrlPanel::bbHighBitMode = 0;
 
@@ -57,17 +59,43 @@ namespace {
 
 ZTSCMOSCAMERA* enumeratorOverride = nullptr;
 
-QString usbName(const SdkDeviceRecord& record)
+// The name a camera is listed under, cut where its field needs it: a second camera of one
+// name is listed as "Name (2)", and the number stays when the name is cut.
+QString fittedName(const QString& listed, const QString& base,
+                   const std::function<bool(const QString&)>& fits)
 {
-    int length = 0;
-    while (length < 64 && record.displayName[length] != 0)
-        ++length;
-    return QString::fromUtf16(record.displayName, length);
+    const QString number = listed.startsWith(base) ? listed.mid(base.size()) : QString();
+    QString stem = listed.left(listed.size() - number.size());
+    while (!stem.isEmpty() && !fits(stem + number))
+        stem.chop(1);
+    return stem + number;
 }
 
-QString netName(const SdkNetDeviceRecord& record)
+// The record takes the name the camera was listed under, so its tab title and its settings
+// group are its own when another camera has the same name.
+void renameRecord(SdkDeviceRecord& record, const QString& listed)
 {
-    return QString::fromUtf8(record.name, int(strnlen(record.name, sizeof record.name)));
+    const QString base = sdkDeviceDisplayName(record);
+    if (listed == base)
+        return;
+    const int capacity = int(std::size(record.displayName)) - 1;
+    const QString name =
+        fittedName(listed, base, [capacity](const QString& n) { return n.size() <= capacity; });
+    std::fill(std::begin(record.displayName), std::end(record.displayName), char16_t(0));
+    std::copy_n(reinterpret_cast<const char16_t*>(name.utf16()), name.size(), record.displayName);
+}
+
+void renameRecord(SdkNetDeviceRecord& record, const QString& listed)
+{
+    const QString base = sdkNetDeviceName(record);
+    if (listed == base)
+        return;
+    const int capacity = int(sizeof record.name) - 1;
+    const QByteArray name = fittedName(listed, base, [capacity](const QString& n) {
+                                return n.toUtf8().size() <= capacity;
+                            }).toUtf8();
+    std::fill(std::begin(record.name), std::end(record.name), '\0');
+    std::copy_n(name.constData(), name.size(), record.name);
 }
 
 } // namespace
@@ -209,17 +237,17 @@ void ZtCtrlPanel::enumerateCameras(bool skipNetwork)
 {
     camListPanel->clearCameras();
     SdkDeviceRecord records[SDK_MAX_USB_DEVICES] = {};
-    const int usbCount = sdkEnumUsbCameras(records);
-    for (int i = 0; i < usbCount; ++i) {
+    usbDeviceCount = sdkEnumUsbCameras(records);
+    for (int i = 0; i < usbDeviceCount; ++i) {
         usbDevices[size_t(i)] = records[i];
-        camListPanel->addCamera(usbName(records[i]), 1, i);
+        camListPanel->addCamera(sdkDeviceDisplayName(records[i]), 1, i);
     }
     if (featureEnabled()) {
         enumerateUvcCameras();
         if (!skipNetwork) {
-            const int netCount = sdkEnumNetCameras(netDevices.data(), int(netDevices.size()));
-            for (int i = 0; i < netCount; ++i)
-                camListPanel->addCamera(netName(netDevices[size_t(i)]), 2, i);
+            netDeviceCount = sdkEnumNetCameras(netDevices.data(), int(netDevices.size()));
+            for (int i = 0; i < netDeviceCount; ++i)
+                camListPanel->addCamera(sdkNetDeviceName(netDevices[size_t(i)]), 2, i);
         }
     }
     if (camListPanel->cameras().isEmpty())
@@ -245,18 +273,21 @@ void ZtCtrlPanel::onCamClicked(ZTCamList entry)
         if (entry.index < 0 || entry.index >= int(usbDevices.size()))
             return;
         selectedUsbDevice = usbDevices[size_t(entry.index)];
+        renameRecord(selectedUsbDevice, entry.name);
         camera = new ZtUCamera(selectedUsbDevice);
         break;
     case 2:
         if (entry.index < 0 || entry.index >= int(netDevices.size()))
             return;
         openNetDevice = netDevices[size_t(entry.index)];
+        renameRecord(openNetDevice, entry.name);
         camera = new ZtNCamera(openNetDevice);
         break;
     case 3:
         if (entry.index < 0 || entry.index >= uvcDevices.size())
             return;
         selectedUvcDevice = uvcDevices.at(entry.index);
+        selectedUvcDevice.name = entry.name;
         camera = new ZtSCamera(selectedUvcDevice, uvcEnumerator());
         break;
     default:
@@ -287,6 +318,8 @@ void ZtCtrlPanel::openCamera()
         emit errorOccured(ERROR_OPEN_FAILED);
         return;
     }
+    // A live tab left from an earlier camera goes: the new view takes its place.
+    host->closeLiveView();
     host->addView(live, camera->videoTitle(), int(camera->frameHeader.biWidth), int(camera->frameHeader.biHeight),
                   host->calibrationResolution(), true);
     host->setOpenCamera(camera);
@@ -361,7 +394,8 @@ void ZtCtrlPanel::setPanelsEnabled(bool on)
                                                           powerPanel, framePanel, chromaPanel, flipPanel,
                                                           samplePanel, bitdepthPanel, histPanel})
         panel->setBodyEnabled(on);
-    const bool corrections = !capturePanel->isTriggerMode();
+    // The corrections follow the trigger mode too, and have nothing to act on without a camera.
+    const bool corrections = on && !capturePanel->isTriggerMode();
     for (ZtPanel* panel : std::initializer_list<ZtPanel*>{dfcPanel, ffcPanel, fpncPanel})
         panel->setBodyEnabled(corrections);
     for (ZtPanel* panel : std::initializer_list<ZtPanel*>{tecPanel, heatPanel, miscPanel, gainPanel, sharpPanel})
@@ -424,18 +458,54 @@ void ZtCtrlPanel::restorePanels()
         panel->setVisible(true);
 }
 
+void ZtCtrlPanel::setLiveViewShown(bool shown)
+{
+    for (ZtPanel* panel : allPanels)
+        if (panel != camListPanel)
+            panel->setEnabled(shown);
+}
+
 void ZtCtrlPanel::onEventHotPlug(QString)
 {
-    const QList<ZTCamList> before = camListPanel->cameras();
+    relistCameras();
+}
+
+void ZtCtrlPanel::relistCameras()
+{
     enumerateCameras(false);
-    const QList<ZTCamList> after = camListPanel->cameras();
-    bool gone = after.size() < before.size();
-    if (before.size() == 1 && after.size() == 1 && after.first().kind == 0 && before.first().kind != 0)
-        gone = true;
-    if (camera && gone) {
-        closeCamera();
-        emit errorOccured(ERROR_DEVICE_REMOVED);
+    if (camera && !openCameraListed())
+        closeCameraForError(ERROR_DEVICE_REMOVED);
+}
+
+// The open camera is still there when a device of its kind with its identity is listed:
+// the SDK's id for USB and network cameras, the device path for video-capture cameras.
+// Other devices coming and going, or the list's order, do not matter.
+bool ZtCtrlPanel::openCameraListed() const
+{
+    if (!camera)
+        return false;
+    const auto listedIn = [](const auto& records, int count, const auto& idOf, const auto& id) {
+        return std::any_of(records.begin(), records.begin() + qBound(0, count, int(records.size())),
+                           [&](const auto& record) { return idOf(record) == id; });
+    };
+    switch (camera->cameraType()) {
+    case 1:
+        return listedIn(usbDevices, usbDeviceCount, sdkDeviceId, sdkDeviceId(selectedUsbDevice));
+    case 2:
+        return listedIn(netDevices, netDeviceCount, sdkNetDeviceId, sdkNetDeviceId(openNetDevice));
+    default:
+        return listedIn(
+            uvcDevices, uvcDevices.size(), [](const UvcDevice& d) { return d.path; }, selectedUvcDevice.path);
     }
+}
+
+void ZtCtrlPanel::closeCameraForError(eErrors error)
+{
+    closeCamera();
+    if (CtrlPanelHost* host = ctrlPanelHost())
+        host->closeLiveView();
+    capturePanel->clearResolutionLists();
+    emit errorOccured(error);
 }
 
 void ZtCtrlPanel::relayNetworkEvent(uint event, uint param)
@@ -450,17 +520,7 @@ void ZtCtrlPanel::relayNetworkEvent(uint event, uint param)
 
 void ZtCtrlPanel::onEventEnum()
 {
-    const int count = sdkEnumNetCameras(netDevices.data(), int(netDevices.size()));
-    if (camera && camera->cameraType() == 2) {
-        bool listed = false;
-        for (int i = 0; i < count && !listed; ++i)
-            listed = strncmp(netDevices[size_t(i)].id, openNetDevice.id, sizeof openNetDevice.id) == 0;
-        if (!listed) {
-            closeCamera();
-            emit errorOccured(ERROR_DEVICE_REMOVED);
-        }
-    }
-    enumerateCameras(false);
+    relistCameras();
 }
 
 QObject* ZtCtrlPanel::roleObject(Role role) const

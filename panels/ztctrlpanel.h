@@ -112,6 +112,9 @@ public:
     void openCamera();
     void closeCamera();
     void setPanelsEnabled(bool on);
+    // Whether the live view is the tab shown: on any other tab the camera panels are
+    // disabled as a whole (the camera list stays), keeping each control's own state.
+    void setLiveViewShown(bool shown);
     void applyPanelStatus();
     void savePanelStatus();
     void restorePanels();
@@ -123,6 +126,7 @@ public:
     static void histogramCallback(const float* a, const float* b, const float* c, const float* d, void* context);
 
     void setupPanels();
+    // Shows the open camera's current values in the panels; nothing reaches the camera.
     void updatePanelsFromParams();
     void connectCamera();
     void disconnectCamera();
@@ -185,8 +189,10 @@ public:
     quint64 framesSeen = 0;
     unsigned lastExposureUs = 0;
     std::array<SdkDeviceRecord, SDK_MAX_USB_DEVICES> usbDevices{};
+    int usbDeviceCount = 0; // records of the last enumeration
     SdkDeviceRecord selectedUsbDevice{};
     std::array<SdkNetDeviceRecord, 64> netDevices{};
+    int netDeviceCount = 0;
     SdkNetDeviceRecord openNetDevice{};
     QVector<UvcDevice> uvcDevices;
     UvcDevice selectedUvcDevice;
@@ -258,6 +264,7 @@ public slots:
 private:
     void createPanels();
     void initLayout();
+    void fillPanels();
     void deliverHistogram();
     void moveExposureSliders(unsigned us);
     void enableExposureRows(bool autoOn);
@@ -266,6 +273,11 @@ private:
     // Says in the status bar, at every information tick, that the open camera has sent
     // no frame for a while.
     void reportMissingFrames();
+    // Lists the cameras again; closes the open one when its own device is no longer listed.
+    void relistCameras();
+    bool openCameraListed() const;
+    // Closes the camera for a failure or a removed device, with its live tab, then reports.
+    void closeCameraForError(eErrors error);
     // Counts up at every close, so histogram blocks of an earlier camera are dropped.
     std::atomic<quint64> cameraGeneration{0};
     // The newest histogram block from the camera library's thread; at most one delivery

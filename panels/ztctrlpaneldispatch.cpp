@@ -178,8 +178,7 @@ void ZtCtrlPanel::handleEvent(eEvent event, int value)
         return;
     switch (code) {
     case EVENT_ERROR:
-        closeCamera();
-        emit errorOccured(eErrors(value));
+        closeCameraForError(eErrors(value));
         break;
     case EVENT_WARNING:
         emit warnOccured(eWarnings(value));
@@ -681,12 +680,17 @@ void ZtCtrlPanel::OnsetPrePixelFormat(int index)
 void ZtCtrlPanel::UpdateFrameRange(int min, int max, int pre)
 {
     QSlider* slider = framePanel->preciseSlider;
-    slider->setRange(min, max);
-    slider->setTickInterval(1);
+    {
+        // The camera's own rate is shown, not sent back to it.
+        const QSignalBlocker quiet(slider);
+        slider->setRange(min, max);
+        slider->setTickInterval(1);
+        slider->setValue(qMin(pre, max));
+    }
+    OnPFRValueChange(slider->value());
     connect(slider, &QSlider::valueChanged, this, &ZtCtrlPanel::OnPFRValueChange, Qt::UniqueConnection);
     if (camera)
         connect(slider, &QSlider::valueChanged, camera, &ZtCamera::onPFRValueChange, Qt::UniqueConnection);
-    slider->setValue(qMin(pre, max));
     framePanel->frameRateRangeLabel->setText(QStringLiteral("[") + QString::number(min / 10.0, 'f', 1) +
                                              QStringLiteral(",") + QString::number(max / 10.0, 'f', 1) +
                                              QStringLiteral("]"));

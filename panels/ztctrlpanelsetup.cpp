@@ -39,6 +39,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+#include <vector>
+
 void ZtCtrlPanel::setupPanels()
 {
     const int kind = camera ? camera->cameraType() : 0;
@@ -155,6 +157,36 @@ void ZtCtrlPanel::updatePanelsFromParams()
 {
     if (!camera)
         return;
+    const CameraParam& current = camera->currentParams;
+    {
+        // Showing the camera's values never sends them back: the panels' signals, all of
+        // which reach the camera, are held while they are filled. The bit-depth panel stays
+        // live, since its only signal on filling asks the camera for its format names.
+        std::vector<QSignalBlocker> quiet;
+        const std::initializer_list<QObject*> panels = {
+            capturePanel, expPanel,   bbPanel,     blackLevelPanel, wbPanel,    colorPanel,
+            powerPanel,   framePanel, chromaPanel, samplePanel,     flipPanel,  histPanel,
+            miscPanel,    tecPanel,   heatPanel,   gainPanel,       sharpPanel, framePanel->preciseSlider};
+        quiet.reserve(panels.size());
+        for (QObject* panel : panels)
+            quiet.emplace_back(panel);
+        fillPanels();
+    }
+    // What the held signals would have set on this side, without the camera: the rows that
+    // follow automatic exposure and the trigger mode, and the anti-flicker step.
+    onAutoExpStateChanged(current[ParamAutoExposureEnable].value != 0 ? 1 : 0);
+    onCaptureModeChanged(!capturePanel->isTriggerMode());
+    const int kind = camera->cameraType();
+    if (kind < 3 || kind > 5) {
+        const ParamValue& frequency = current[ParamPowerFrequency];
+        expStepUs = frequency.supported
+                        ? qMax(1, int(ZtPowerPanel::exposureStep(int(frequency.value)) * 1000.0f))
+                        : 1;
+    }
+}
+
+void ZtCtrlPanel::fillPanels()
+{
     const CameraParam p = camera->currentParams;
     const auto& e = [&p](int index) -> const ParamValue& { return p[index]; };
     const auto iv = [&p](int index) { return int(p[index].value); };
@@ -308,8 +340,10 @@ void ZtCtrlPanel::updatePanelsFromParams()
         miscPanel->addShutterMode(lookupString("ids_glsh"));
     else if (e(ParamRollingShutter).supported)
         miscPanel->addShutterMode(lookupString("ids_rosh"));
-    if (e(ParamGlobalReset).supported)
+    if (e(ParamGlobalReset).supported) {
         miscPanel->addShutterMode(lookupString("ids_globalrs"));
+        miscPanel->setShutterMode(iv(ParamGlobalReset) == 1 ? 1 : 0);
+    }
     miscPanel->setAntiShutterEnabled(e(ParamAntiShutter).supported);
     range(ParamSharpness, [this](int v, int lo, int hi) { miscPanel->setSharpness(v, lo, hi); });
     range(ParamDenoise, [this](int v, int lo, int hi) { miscPanel->setDenoise(v, lo, hi); });

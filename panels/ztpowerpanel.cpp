@@ -35,25 +35,26 @@ void ZtPowerPanel::initWidgets()
     body->setLayout(layout);
 }
 
+float ZtPowerPanel::exposureStep(int index)
+{
+    switch (index) {
+    case 0:
+        return 8.333333f;
+    case 1:
+        return 10.0f;
+    default:
+        return 0.001f;
+    }
+}
+
 void ZtPowerPanel::onClickedLightFrequency(bool checked)
 {
     // The radio switched off by the change stays silent; the one switched on speaks.
     if (!checked)
         return;
-    int index;
-    float step;
-    if (ac50->isChecked()) {
-        index = 1;
-        step = 10.0f;
-    } else if (ac60->isChecked()) {
-        index = 0;
-        step = 8.333333f;
-    } else {
-        index = dc->isChecked() ? 2 : -1;
-        step = 0.001f;
-    }
+    const int index = ac50->isChecked() ? 1 : ac60->isChecked() ? 0 : dc->isChecked() ? 2 : -1;
     emit clickedLightFrequency(index, checked);
-    emit expTimeStepChanged(step);
+    emit expTimeStepChanged(exposureStep(index));
 }
 
 void ZtPowerPanel::setLightFrequency(int index, bool checked)

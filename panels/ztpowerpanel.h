@@ -14,6 +14,9 @@ public:
 
     // Code 0 AC 60 Hz, 1 AC 50 Hz, 2 DC; other codes change nothing.
     void setLightFrequency(int index, bool checked);
+    // The exposure step in milliseconds that keeps a light of that frequency from
+    // flickering: a half period, or 0.001 for direct current.
+    static float exposureStep(int index);
 
     QRadioButton* ac50Radio() const { return ac50; }
     QRadioButton* ac60Radio() const { return ac60; }

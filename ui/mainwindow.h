@@ -65,6 +65,7 @@ public:
     void addView(ZtView* view, QString title, int width, int height, double resolution, bool makeCurrent) override;
     bool activateTabByTitle(const QString& title);
     ZtView* findVideoView() const override;
+    void closeLiveView() override;
     ZtView* findBusyProcessView() const;
     void finishProcessView() override;
     void updateStatusBar() override;
@@ -267,6 +268,8 @@ private:
     void buildCentralArea();
     void buildToolBars();
     void saveTriggeredFrame(const QImage& img);
+    // The time-lapse button back to "start" and the series counter to 0.
+    void showTimeLapseStopped();
     static void hotPlugCallback(void* ctx);
     static void networkEventCallback(int event, int param, void* ctx);
 

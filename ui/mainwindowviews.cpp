@@ -185,6 +185,22 @@ ZtView* MainWindow::findVideoView() const
     return nullptr;
 }
 
+void MainWindow::closeLiveView()
+{
+    for (int i = 0; i < tabWidget->count(); ++i) {
+        auto* view = qobject_cast<ZtView*>(tabWidget->widget(i));
+        if (!view || view->viewType() != VIEW_LIVE)
+            continue;
+        // Its camera is closed already or another one opens: removing the tab closes none.
+        if (ctrlPanel)
+            disconnect(view, &ZtView::close, ctrlPanel, &ZtCtrlPanel::onLiveViewClosed);
+        tabWidget->removeTab(i);
+        // The close may run inside a signal of the view's own camera path.
+        view->deleteLater();
+        return;
+    }
+}
+
 ZtView* MainWindow::findBusyProcessView() const
 {
     for (int i = 0; i < tabWidget->count(); ++i)
@@ -230,6 +246,9 @@ void MainWindow::onCurTabChanged(int index)
         saveAction->setEnabled(false);
         quickSaveAction->setEnabled(false);
     }
+    // The camera's controls act on the live image: on a still or a result they stay off.
+    if (ctrlPanel)
+        ctrlPanel->setLiveViewShown(currentView && currentView->viewType() == VIEW_LIVE);
     updateStatusBar();
     refreshMeasureInfo();
 }
@@ -363,6 +382,18 @@ int MainWindow::captureLightComp() const { return -1; }
 void MainWindow::setTimeLapseEnabled(bool enabled)
 {
     timeLapseAction->setEnabled(enabled);
+    // A camera that closes ends its series: the next camera starts with the start button
+    // and a series counted from 0.
+    if (!enabled)
+        showTimeLapseStopped();
+}
+
+void MainWindow::showTimeLapseStopped()
+{
+    timeLapseAction->setIcon(QIcon(QStringLiteral(":/images/acstart.svg")));
+    timeLapseAction->setToolTip(lookupString("ids_videostarttimelapse"));
+    if (autoCaptureDlg)
+        autoCaptureDlg->savePage->setCounter(0);
 }
 
 void MainWindow::setCaptureStarted(bool started)
@@ -378,11 +409,8 @@ void MainWindow::onAutoCap()
 {
     bool start = false;
     if (camera && camera->timeLapseRunning) {
-        if (!captureStarted) {
-            timeLapseAction->setIcon(QIcon(QStringLiteral(":/images/acstart.svg")));
-            timeLapseAction->setToolTip(lookupString("ids_videostarttimelapse"));
-            autoCaptureDlg->savePage->setCounter(0);
-        }
+        if (!captureStarted)
+            showTimeLapseStopped();
     } else {
         autoCaptureDlg->savePage->setSettings(imageSave, videoSave);
         if (autoCaptureDlg->exec() != QDialog::Accepted)

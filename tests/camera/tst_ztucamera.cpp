@@ -107,6 +107,7 @@ private slots:
     void framesUprightAndRgb();
     void failedPullChangesNothing();
     void oneImageEventPending();
+    void imageDuringOpenNotLost();
     void stillsSameAndSeparateResolution();
     void refusedSnapshot();
     void unpluggedCamera();
@@ -119,7 +120,6 @@ private slots:
     void sharpnessAndCooling();
     void closeStoresGroup();
     void recordingLastsAsLongAsItRan();
-    void firstFramesAfterOpeningAreShown();
 
 private:
     SdkFunctionTable table;
@@ -374,6 +374,21 @@ void TestZtUCamera::oneImageEventPending()
     step(c, 2);
     QCOMPARE(quint64(host.framesShown - shown) + c.imageEventsMerged + c.framesDropped, quint64(c.imageEvents));
     c.closeCamera();
+}
+
+void TestZtUCamera::imageDuringOpenNotLost()
+{
+    // A camera that runs freely and fast announces its first image while the opening still
+    // probes and pushes values; that image and the ones after it are shown.
+    for (int round = 0; round < 5; ++round) {
+        QVERIFY(rvd().configure("camera color resolution=24x16 fps=2000"));
+        rvd().SetStepped(0);
+        ZtUCamera camera(RaveradTest::listed().front());
+        const int shown = host.framesShown;
+        QCOMPARE(camera.openCamera(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(host.framesShown >= shown + 3, 20000);
+        camera.closeCamera();
+    }
 }
 
 void TestZtUCamera::stillsSameAndSeparateResolution()
@@ -668,26 +683,6 @@ void TestZtUCamera::recordingLastsAsLongAsItRan()
     const int last = video.framesMs.size() - 1;
     const double lastGap = video.framesMs[last] - video.framesMs[last - 1];
     QVERIFY2(lastGap >= 150, qPrintable(QString::number(lastGap)));
-}
-
-// A camera that streams at once: its first image event may come before opening has
-// ended. The camera shows frames after every opening all the same.
-void TestZtUCamera::firstFramesAfterOpeningAreShown()
-{
-    QVERIFY(rvd().configure("camera color resolution=32x24 fps=2000 exposure=100\n"));
-    rvd().SetStepped(0);
-    const std::vector<SdkDeviceRecord> records = RaveradTest::listed();
-    QVERIFY(!records.empty());
-    for (int round = 0; round < 10; ++round) {
-        ZtUCamera camera(records.front());
-        host.framesShown = 0;
-        QCOMPARE(camera.openCamera(), 0);
-        QVERIFY2(QTest::qWaitFor([&] { return host.framesShown > 0; }, 20000),
-                 qPrintable(QStringLiteral("round %1: %2 image events, none shown")
-                                .arg(round)
-                                .arg(camera.imageEvents.load())));
-        camera.closeCamera();
-    }
 }
 
 QTEST_MAIN(TestZtUCamera)

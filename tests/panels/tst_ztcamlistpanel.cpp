@@ -1,4 +1,4 @@
-// The camera list: duplicates (same kind, exact name) dropped and other kinds kept, the
+// The camera list: duplicates (same kind, exact name) numbered and other kinds kept, the
 // layout of names between separators, clicks reporting kind, name and index, the
 // placeholder that never reacts, and a clear made from inside a label's own click.
 #include "ztcamlistpanel.h"
@@ -52,8 +52,10 @@ private slots:
         QTest::addColumn<QStringList>("adds"); // "name|kind|index"
         QTest::addColumn<QStringList>("listed");
         QTest::newRow("two names") << QStringList{"A|1|0", "B|1|1"} << QStringList{"A|1|0", "B|1|1"};
-        QTest::newRow("same kind and name dropped, first index kept")
-            << QStringList{"A|1|0", "A|1|1"} << QStringList{"A|1|0"};
+        QTest::newRow("same kind and name numbered, each index kept")
+            << QStringList{"A|1|0", "A|1|1", "A|1|2"} << QStringList{"A|1|0", "A (2)|1|1", "A (3)|1|2"};
+        QTest::newRow("a number already taken is skipped")
+            << QStringList{"A (2)|1|0", "A|1|1", "A|1|2"} << QStringList{"A (2)|1|0", "A|1|1", "A (3)|1|2"};
         QTest::newRow("other kind kept")
             << QStringList{"A|1|0", "A|2|0", "A|3|0"} << QStringList{"A|1|0", "A|2|0", "A|3|0"};
         QTest::newRow("names compare exactly")

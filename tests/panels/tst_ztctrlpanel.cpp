@@ -243,9 +243,9 @@ void TestZtCtrlPanel::construction()
     QVERIFY(!p.capturePanel->isCollapsed());
     QVERIFY(!p.awbPanel->isCollapsed()); // hidden variants stay expanded
     QCOMPARE(p.wiringRows().size(), 119);
-    // Without a camera the bodies are disabled, except the corrections (video mode).
-    QVERIFY(!p.colorPanel->body->isEnabled());
-    QVERIFY(p.dfcPanel->body->isEnabled());
+    // Without a camera every body is disabled, the corrections too.
+    for (ZtPanel* panel : std::initializer_list<ZtPanel*>{p.colorPanel, p.dfcPanel, p.ffcPanel, p.fpncPanel})
+        QVERIFY(!panel->body->isEnabled());
 }
 
 void TestZtCtrlPanel::noDeviceEntry()

@@ -195,6 +195,43 @@ private slots:
         QVERIFY(seen.first().text.contains(lookupString(errorTextKey(ERROR_DEVICE_REMOVED))));
     }
 
+    void otherDeviceLeavingKeepsCamera()
+    {
+        SimulatedDeviceProfile second = registerCamera();
+        second.info.node = QStringLiteral("/dev/video4");
+        port->addDevice(second);
+        CountingWindow window;
+        window.show();
+        ZtCtrlPanel& panel = *window.ctrlPanel;
+        // The network cameras are listed first, so no other listing comes between.
+        QTRY_VERIFY_WITH_TIMEOUT(hasKind(panel, 2), 10000);
+        int index = -1;
+        for (int i = 0; i < panel.uvcDevices.size(); ++i)
+            if (panel.uvcDevices.at(i).path.startsWith(registerCamera().info.node + QLatin1Char('#')))
+                index = i;
+        QVERIFY(index >= 0);
+        QCOMPARE(panel.uvcDevices.size(), 2);
+        ZTCamList entry;
+        for (const ZTCamList& e : panel.camListPanel->cameras())
+            if (e.kind == 3 && e.index == index)
+                entry = e;
+        panel.onCamClicked(entry);
+        QPointer<ZtCamera> camera = panel.currentCamera();
+        QVERIFY(camera);
+        ModalAnswers answers;
+        answers.add(clickBoxButton(128));
+        // The device goes; the system reports a device change.
+        port->removeDevice(second.info.node);
+        emit window.eventHotPlug(QString());
+        QTRY_COMPARE(panel.uvcDevices.size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(panel.currentCamera(), camera.data());
+        QCOMPARE(answers.shown(), 0);
+        // Its own device going still closes it.
+        port->removeDevice(registerCamera().info.node);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel.currentCamera() && answers.shown() == 1, 10000);
+    }
+
     void timeLapseKeepsItsCount()
     {
         CountingWindow window;

@@ -1,0 +1,626 @@
+// Cameras through the main window and the simulated libraries on the paths users take:
+// other devices coming and going while a camera is open, reopening after an error or an
+// unplug, a still tab in front of the live one, no camera at all, a time-lapse series cut
+// short, pixel formats chosen and restored, panels filled without a word to the camera,
+// and two cameras of one name. With MIRELVA_PANEL_PATHS_SHOT set to a folder, pictures
+// of the window on three of these paths are written there.
+#include "checkrow.h"
+#include "comborow.h"
+#include "mainwindow.h"
+#include "messageboxanswers.h"
+#include "raveradtestsupport.h"
+#include "sdkfunctiontable.h"
+#include "settingsaccess.h"
+#include "simulatedprogram.h"
+#include "sliderrow.h"
+#include "testsupport.h"
+#include "textdictionary.h"
+#include "ztautocapturedlg.h"
+#include "ztauxrect.h"
+#include "ztbitdepthpanel.h"
+#include "ztcamlistpanel.h"
+#include "ztcapturepanel.h"
+#include "ztctrlpanel.h"
+#include "ztdfcpanel.h"
+#include "ztexppanel.h"
+#include "ztffcpanel.h"
+#include "ztflippanel.h"
+#include "ztfpncpanel.h"
+#include "ztlabel.h"
+#include "ztmiscpanel.h"
+#include "ztnavbar.h"
+#include "ztpresentwidget.h"
+#include "ztsavepanel.h"
+#include "zttabwidget.h"
+#include "ztucamera.h"
+#include "ztvideoview.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace TestSupport;
+using RaveradTest::rvd;
+
+namespace {
+
+bool waitFor(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// The library's call log from character `from` on, one call a line.
+QStringList callLog(int from = 0)
+{
+    QByteArray buffer(1 << 22, '\0');
+    rvd().CallLog(buffer.data(), buffer.size());
+    return QString::fromUtf8(buffer.constData() + qMin(from, int(qstrlen(buffer.constData()))))
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+int callLogLength()
+{
+    char none[1] = {};
+    return rvd().CallLog(none, 1);
+}
+
+ZtLabel* cameraLabel(ZtCtrlPanel* panel, const QString& name)
+{
+    QVBoxLayout* layout = panel->camListPanel->listLayout();
+    for (int i = 0; i < layout->count(); ++i)
+        if (auto* label = qobject_cast<ZtLabel*>(layout->itemAt(i)->widget()); label && label->text() == name)
+            return label;
+    return nullptr;
+}
+
+bool listed(ZtCtrlPanel* panel, const QString& name)
+{
+    for (const ZTCamList& entry : panel->camListPanel->cameras())
+        if (entry.name == name)
+            return true;
+    return false;
+}
+
+// Clicks a camera's name in the list, as the user opens it.
+void clickCamera(ZtCtrlPanel* panel, const QString& name)
+{
+    ZtLabel* label = cameraLabel(panel, name);
+    QVERIFY2(label, qPrintable(name));
+    QTest::mouseClick(label, Qt::LeftButton);
+}
+
+// Opens or folds a panel by a click on its header's button.
+void clickHeader(ZtPanel* panel)
+{
+    QTest::mouseClick(panel->header->collapseWidget(), Qt::LeftButton);
+}
+
+ZtUCamera* usbCamera(ZtCtrlPanel* panel)
+{
+    return qobject_cast<ZtUCamera*>(panel->currentCamera());
+}
+
+int deviceOption(ZtCtrlPanel* panel, uint32_t option)
+{
+    int value = -1;
+    if (ZtUCamera* camera = usbCamera(panel))
+        sdkTable->Cam_get_Option(camera->handle, option, &value);
+    return value;
+}
+
+void sendMouse(QWidget* widget, QEvent::Type type, const QPoint& at, Qt::MouseButtons held = Qt::NoButton)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    Qt::MouseButtons buttons = held;
+    if (type == QEvent::MouseButtonPress)
+        buttons |= Qt::LeftButton;
+    QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// The canvas point that shows an image point.
+QPoint canvasPoint(ZtPresentWidget* canvas, const QPointF& imagePoint)
+{
+    const QPointF middle((canvas->width() - 1) / 2, (canvas->height() - 1) / 2);
+    const QPointF shown = canvas->mapToImage(middle);
+    return (middle + (imagePoint - shown) * canvas->scale()).toPoint();
+}
+
+QImage iconImage(const QIcon& icon)
+{
+    return icon.pixmap(24, 24).toImage();
+}
+
+// With MIRELVA_PANEL_PATHS_SHOT set, a picture of the window in that folder.
+void shoot(QWidget& window, const char* name)
+{
+    const QString folder = qEnvironmentVariable("MIRELVA_PANEL_PATHS_SHOT");
+    if (folder.isEmpty())
+        return;
+    // Widgets just made (a camera list filled again) show once the loop has run.
+    QTest::qWait(200);
+    QVERIFY(window.grab().save(folder + QLatin1Char('/') + QLatin1String(name)));
+}
+
+} // namespace
+
+class TestPanelPaths : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void otherDeviceLeavingKeepsCamera_data();
+    void otherDeviceLeavingKeepsCamera();
+    void reopenAfterLoss_data();
+    void reopenAfterLoss();
+    void stillTabDisablesCameraPanels();
+    void correctionsNeedCamera();
+    void timeLapseEndsWithCamera();
+    void pixelFormatsByCode();
+    void fillingSendsNothing_data();
+    void fillingSendsNothing();
+    void sameNamedCameras();
+
+private:
+    // The network library's test hook: a camera leaves (0) or rejoins (1) the network.
+    int (*setNetVisible)(const char*, int) = nullptr;
+    QByteArray netId(ZtCtrlPanel* panel, const QString& name) const;
+    void openWindow();
+
+    SdkFunctionTable table;
+    TextDictionary dictionary;
+    std::unique_ptr<TemporarySettings> settings;
+    std::unique_ptr<MainWindow> window;
+    ZtCtrlPanel* panel = nullptr;
+};
+
+void TestPanelPaths::initTestCase()
+{
+    const QString missing = startWithSimulatedCameras(table, dictionary);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    setNetVisible =
+        reinterpret_cast<int (*)(const char*, int)>(table.networkLibrary->resolve("KsnSim_SetVisible"));
+    QVERIFY(setNetVisible);
+    qRegisterMetaType<eErrors>();
+}
+
+void TestPanelPaths::init()
+{
+    settings = std::make_unique<TemporarySettings>();
+    QVERIFY(rvd().configure(RaveradTest::smallCameras()));
+    rvd().SetStepped(0);
+}
+
+void TestPanelPaths::cleanup()
+{
+    window.reset();
+    panel = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settings.reset();
+}
+
+void TestPanelPaths::openWindow()
+{
+    window = std::make_unique<MainWindow>();
+    window->resize(1400, 900);
+    window->show();
+    panel = window->ctrlPanel;
+    QVERIFY(panel);
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+QByteArray TestPanelPaths::netId(ZtCtrlPanel* p, const QString& name) const
+{
+    for (const SdkNetDeviceRecord& record : p->netDevices)
+        if (sdkNetDeviceName(record) == name)
+            return sdkNetDeviceId(record);
+    return {};
+}
+
+void TestPanelPaths::otherDeviceLeavingKeepsCamera_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("leaving"); // "usb:<configured index>" or "net:<name>"
+    QTest::addColumn<QString>("own");     // how the open camera itself leaves
+    QTest::newRow("usb camera, another usb camera unplugged") << "SimColor 5M"
+                                                              << "usb:1"
+                                                              << "usb:0";
+    QTest::newRow("usb camera, a network camera leaves") << "SimColor 5M"
+                                                         << "net:Network RGB 2M"
+                                                         << "usb:0";
+    QTest::newRow("network camera, a usb camera unplugged") << "Network Colour 2M"
+                                                            << "usb:1"
+                                                            << "net:Network Colour 2M";
+    QTest::newRow("network camera, another network camera leaves") << "Network Colour 2M"
+                                                                   << "net:Network RGB 2M"
+                                                                   << "net:Network Colour 2M";
+}
+
+void TestPanelPaths::otherDeviceLeavingKeepsCamera()
+{
+    QFETCH(QString, open);
+    QFETCH(QString, leaving);
+    QFETCH(QString, own);
+    openWindow();
+    QVERIFY(waitFor([&] { return listed(panel, QStringLiteral("Network RGB 2M")) && listed(panel, open); }));
+    clickCamera(panel, open);
+    QPointer<ZtCamera> camera = panel->currentCamera();
+    QVERIFY(camera);
+    QList<SeenBox> seen;
+    ModalAnswers answers;
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+
+    // A device leaves while a device change is reported: a USB unplug comes with one, and
+    // the system may report one before the network library tells of its camera.
+    const auto leave = [&](const QString& what, int plugged) {
+        const QString target = what.section(QLatin1Char(':'), 1);
+        if (what.startsWith(QLatin1String("usb:"))) {
+            rvd().SetPlugged(target.toInt(), plugged);
+        } else {
+            setNetVisible(netId(panel, target).constData(), plugged);
+            emit window->eventHotPlug(QString());
+        }
+    };
+    const QString leavingName =
+        leaving.startsWith(QLatin1String("usb:")) ? QStringLiteral("SimMono 1.3M") : leaving.section(':', 1);
+    QVERIFY(!netId(panel, QStringLiteral("Network RGB 2M")).isEmpty());
+    const QByteArray leavingNetId = netId(panel, leavingName);
+    leave(leaving, 0);
+    QVERIFY(waitFor([&] { return !listed(panel, leavingName); }));
+    QTest::qWait(200);
+    QCOMPARE(panel->currentCamera(), camera.data());
+    QCOMPARE(answers.shown(), 0);
+    QCOMPARE(window->tabWidget->count(), 1);
+    if (QTest::currentDataTag() == QByteArray("usb camera, another usb camera unplugged"))
+        shoot(*window, "other-camera-unplugged.png");
+
+    // The open camera's own device leaving still closes it, with the message.
+    if (own.startsWith(QLatin1String("usb:"))) {
+        leave(own, 0);
+    } else {
+        setNetVisible(netId(panel, own.section(':', 1)).constData(), 0);
+    }
+    QVERIFY(waitFor([&] { return !panel->currentCamera() && answers.shown() == 1; }));
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, lookupString("ids_surpriseremoval"));
+    QCOMPARE(window->tabWidget->count(), 0);
+
+    for (int i : {0, 1})
+        rvd().SetPlugged(i, 1);
+    if (leaving.startsWith(QLatin1String("net:")))
+        setNetVisible(leavingNetId.constData(), 1);
+    if (own.startsWith(QLatin1String("net:")))
+        setNetVisible("ksn://lab-1/cam0", 1);
+}
+
+void TestPanelPaths::reopenAfterLoss_data()
+{
+    QTest::addColumn<bool>("unplug");
+    QTest::newRow("camera error") << false;
+    QTest::newRow("camera unplugged") << true;
+}
+
+void TestPanelPaths::reopenAfterLoss()
+{
+    QFETCH(bool, unplug);
+    // A black-balance rectangle inside the frame, its panel open, so it shows on the view.
+    writePixelAuxRect(cameraSettingsGroup(QStringLiteral("SimColor 5M")), auxRectBlackBalanceKey,
+                      QRect(QPoint(20, 16), QPoint(59, 47)));
+    writeCameraParam(applicationSettingsGroup("PanelStatus"), QStringLiteral("PanelBb"), 0);
+    openWindow();
+    const QString name = QStringLiteral("SimColor 5M");
+    for (int round = 0; round < 2; ++round) {
+        clickCamera(panel, name);
+        ZtUCamera* camera = usbCamera(panel);
+        QVERIFY(camera);
+        QList<SeenBox> seen;
+        ModalAnswers answers;
+        answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+        if (unplug)
+            rvd().SetPlugged(0, 0);
+        else
+            QCOMPARE(rvd().RaiseEvent(camera->handle, 128), 0);
+        QVERIFY(waitFor([&] { return !panel->currentCamera() && answers.shown() == 1; }));
+        QCOMPARE(seen.size(), 1);
+        // The lost camera's live tab went with it.
+        QCOMPARE(window->tabWidget->count(), 0);
+        if (unplug) {
+            rvd().SetPlugged(0, 1);
+            QVERIFY(waitFor([&] { return listed(panel, name); }));
+        }
+    }
+
+    clickCamera(panel, name);
+    ZtUCamera* camera = usbCamera(panel);
+    QVERIFY(camera);
+    QCOMPARE(window->tabWidget->count(), 1);
+    auto* live = qobject_cast<ZtVideoView*>(window->tabWidget->currentWidget());
+    QVERIFY(live);
+    QCOMPARE(static_cast<ZtView*>(live), window->findVideoView());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(window->tabWidget->findChildren<ZtVideoView*>().size(), 1);
+
+    // Dragging the black-balance rectangle on the visible tab moves the camera's.
+    ZtPresentWidget* canvas = live->presentWidget();
+    QVERIFY(waitFor([&] { return canvas->imageSize() == QSize(96, 64); }));
+    ZtAuxRect* bb = canvas->auxRect(AUX_RECT_BB);
+    QVERIFY(bb && !bb->hidden);
+    const QRect before = camera->bbRect;
+    QCOMPARE(bb->rect, before);
+    rvd().ClearLog();
+    const QPoint from = canvasPoint(canvas, QRectF(before).center());
+    const QPoint to = canvasPoint(canvas, QRectF(before).center() + QPointF(10, 6));
+    sendMouse(canvas, QEvent::MouseMove, from);
+    sendMouse(canvas, QEvent::MouseButtonPress, from);
+    sendMouse(canvas, QEvent::MouseMove, to, Qt::LeftButton);
+    sendMouse(canvas, QEvent::MouseButtonRelease, to);
+    QVERIFY2(camera->bbRect != before, qPrintable(QStringLiteral("%1,%2").arg(from.x()).arg(from.y())));
+    QCOMPARE(camera->bbRect, bb->rect);
+    QVERIFY(callLog().filter(QStringLiteral("put_ABBAuxRect")).size() >= 1);
+}
+
+void TestPanelPaths::stillTabDisablesCameraPanels()
+{
+    openWindow();
+    clickCamera(panel, QStringLiteral("SimColor 5M"));
+    QVERIFY(panel->currentCamera());
+    QPushButton* snap = panel->capturePanel->snapPushButton();
+    QSlider* exposure = panel->expPanel->exposureRow()->slider();
+    QCheckBox* autoExposure = panel->expPanel->autoExposureRow()->checkBox();
+    QVERIFY(snap->isEnabled());
+    QVERIFY(autoExposure->isEnabled());
+    // Automatic exposure is on: the exposure slider is off, on the live tab too.
+    QVERIFY(autoExposure->isChecked());
+    QVERIFY(!exposure->isEnabled());
+
+    QTest::mouseClick(snap, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return window->tabWidget->count() == 2; }));
+    QCOMPARE(window->tabWidget->currentIndex(), 1);
+    // On the still every camera control is off; the camera list stays.
+    for (QWidget* control : std::initializer_list<QWidget*>{snap, panel->capturePanel->recordPushButton(),
+                                                            panel->capturePanel->previewList(), autoExposure})
+        QVERIFY(!control->isEnabled());
+    QVERIFY(!panel->flipPanel->horizontalRow()->checkBox()->isEnabled());
+    QVERIFY(cameraLabel(panel, QStringLiteral("SimColor 5M"))->isEnabled());
+    shoot(*window, "still-tab.png");
+    QTest::mouseClick(snap, Qt::LeftButton);
+    QTest::qWait(300);
+    QCOMPARE(window->tabWidget->count(), 2);
+
+    // Back on the live tab every control is as it was.
+    QTabBar* bar = window->tabWidget->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+    QCOMPARE(window->tabWidget->currentIndex(), 0);
+    QVERIFY(snap->isEnabled());
+    QVERIFY(autoExposure->isEnabled());
+    QVERIFY(!exposure->isEnabled());
+    QTest::mouseClick(snap, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return window->tabWidget->count() == 3; }));
+}
+
+void TestPanelPaths::correctionsNeedCamera()
+{
+    openWindow();
+    const auto bodies = [&] {
+        QList<bool> enabled;
+        for (ZtPanel* p : std::initializer_list<ZtPanel*>{panel->dfcPanel, panel->ffcPanel, panel->fpncPanel})
+            enabled << p->body->isEnabled();
+        return enabled;
+    };
+    QCOMPARE(bodies(), (QList<bool>{false, false, false}));
+    clickCamera(panel, QStringLiteral("SimColor 5M"));
+    QVERIFY(panel->currentCamera());
+    QCOMPARE(bodies(), (QList<bool>{true, true, true}));
+    // The user closes the live tab.
+    QVERIFY(window->tabWidget->closeWidgetAt(0));
+    QVERIFY(!panel->currentCamera());
+    QCOMPARE(bodies(), (QList<bool>{false, false, false}));
+    QVERIFY(!panel->dfcPanel->captureButton()->isEnabled());
+}
+
+void TestPanelPaths::timeLapseEndsWithCamera()
+{
+    QTemporaryDir folder;
+    openWindow();
+    window->imageSave.path = folder.path();
+    clickCamera(panel, QStringLiteral("SimColor 5M"));
+    QVERIFY(panel->currentCamera());
+    QToolButton* button = nullptr;
+    for (QToolButton* b : window->findChildren<QToolButton*>())
+        if (b->defaultAction() == window->timeLapseAction)
+            button = b;
+    QVERIFY(button);
+    QVERIFY(button->isEnabled());
+    const QImage startIcon = iconImage(window->timeLapseAction->icon());
+    const QString startTip = lookupString("ids_videostarttimelapse");
+    QCOMPARE(window->timeLapseAction->toolTip(), startTip);
+
+    // A series of every frame, started from the tool bar.
+    ModalAnswers answers;
+    answers.add([](QWidget* modal) {
+        auto* dialog = dynamic_cast<ZtAutoCaptureDlg*>(modal);
+        QVERIFY(dialog);
+        dialog->everyFrameRadio->setChecked(true);
+        dialog->countCheck->setChecked(false);
+        dialog->okButton()->click();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return answers.shown() == 1; }));
+    QCOMPARE(window->timeLapseAction->toolTip(), lookupString("ids_videostoptimelapse"));
+    QVERIFY(iconImage(window->timeLapseAction->icon()) != startIcon);
+    QVERIFY(waitFor([&] { return window->autoCaptureDlg->savePage->counter() >= 1; }, 30000));
+
+    // The camera goes in the middle of the series.
+    answers.add(clickBoxButton(ZtMessageBox::Ok));
+    rvd().SetPlugged(0, 0);
+    QVERIFY(waitFor([&] { return !panel->currentCamera() && answers.shown() == 2; }));
+    QCOMPARE(window->timeLapseAction->toolTip(), startTip);
+    QCOMPARE(iconImage(window->timeLapseAction->icon()), startIcon);
+    QCOMPARE(window->autoCaptureDlg->savePage->counter(), 0);
+    QVERIFY(!button->isEnabled());
+
+    // The next camera opens with the start button; a click asks for a new series.
+    rvd().SetPlugged(0, 1);
+    QVERIFY(waitFor([&] { return listed(panel, QStringLiteral("SimColor 5M")); }));
+    clickCamera(panel, QStringLiteral("SimColor 5M"));
+    QVERIFY(panel->currentCamera());
+    QVERIFY(button->isEnabled());
+    QCOMPARE(window->timeLapseAction->toolTip(), startTip);
+    answers.add([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return answers.shown() == 3; }));
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(window->timeLapseAction->toolTip(), startTip);
+}
+
+void TestPanelPaths::pixelFormatsByCode()
+{
+    QVERIFY(rvd().configure("camera mono resolution=80x64,40x32\n"));
+    rvd().SetStepped(0);
+    openWindow();
+    const QString name = QStringLiteral("SimMono 1.3M");
+    clickCamera(panel, name);
+    QVERIFY(usbCamera(panel));
+    ZtBitdepthPanel* depth = panel->bitdepthPanel;
+    QVERIFY(!depth->isHidden());
+    clickHeader(depth);
+    QVERIFY(!depth->isCollapsed());
+    QComboBox* formats = depth->pixelFormatBox();
+    QVERIFY(formats->isVisible());
+    QStringList names;
+    for (int i = 0; i < formats->count(); ++i)
+        names << formats->itemText(i);
+    QCOMPARE(names, (QStringList{"RAW8", "RAW12", "RAW16"}));
+    QCOMPARE(formats->currentText(), QStringLiteral("RAW8"));
+    QCOMPARE(deviceOption(panel, 26), 0);
+
+    // Rows to codes: RAW16 is code 4, RAW12 code 2.
+    formats->setFocus();
+    QTest::keyClick(formats, Qt::Key_End);
+    QCOMPARE(formats->currentText(), QStringLiteral("RAW16"));
+    QCOMPARE(deviceOption(panel, 26), 4);
+    QTest::keyClick(formats, Qt::Key_Up);
+    QCOMPARE(formats->currentText(), QStringLiteral("RAW12"));
+    QCOMPARE(deviceOption(panel, 26), 2);
+
+    // Codes to rows: the choice comes back at the next opening, and the list shows it.
+    QVERIFY(window->tabWidget->closeWidgetAt(0));
+    QVERIFY(!panel->currentCamera());
+    QCOMPARE(readCameraInt(cameraSettingsGroup(name), QStringLiteral("PixelFormat"), -1, -1, 100), 2);
+    clickCamera(panel, name);
+    QVERIFY(usbCamera(panel));
+    QCOMPARE(deviceOption(panel, 26), 2);
+    QCOMPARE(formats->currentText(), QStringLiteral("RAW12"));
+    QCOMPARE(formats->count(), 3);
+    shoot(*window, "pixel-format.png");
+
+    // A stored code the device does not offer is not sent.
+    QVERIFY(window->tabWidget->closeWidgetAt(0));
+    writeCameraParam(cameraSettingsGroup(name), QStringLiteral("PixelFormat"), 3);
+    clickCamera(panel, name);
+    QVERIFY(usbCamera(panel));
+    QCOMPARE(deviceOption(panel, 26), 0);
+    QCOMPARE(formats->currentText(), QStringLiteral("RAW8"));
+}
+
+void TestPanelPaths::fillingSendsNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"SimColor 5M", "SimMono 1.3M", "SimCool 20M", "SimTrig IO", "SimTrig Soft",
+                             "SimTrig Ext", "SimFocus 3M"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestPanelPaths::fillingSendsNothing()
+{
+    QFETCH(QString, name);
+    openWindow();
+    QVERIFY2(listed(panel, name), qPrintable(name));
+    // The live tab is added once the camera has opened and pushed its stored values; the
+    // panels are filled after that.
+    int opened = -1;
+    connect(window->tabWidget, &QTabWidget::currentChanged, this, [&] {
+        if (opened < 0)
+            opened = callLogLength();
+    });
+    rvd().ClearLog();
+    clickCamera(panel, name);
+    QVERIFY(panel->currentCamera());
+    QVERIFY(opened > 0);
+    QStringList writes;
+    for (const QString& line : callLog(opened))
+        if (line.contains(QLatin1String("_put_")) || line.contains(QLatin1String("_Trigger")) ||
+            line.contains(QLatin1String("_IoControl")))
+            writes << line;
+    QVERIFY2(writes.isEmpty(), qPrintable(writes.join(QLatin1Char('\n'))));
+
+    // The shutter mode a user chose stays with the device as long as it is open; its list
+    // shows the camera's mode.
+    ZtMiscPanel* misc = panel->miscPanel;
+    if (!misc->isHidden() && misc->shutterRow()->comboBox()->count() == 2) {
+        QComboBox* shutter = misc->shutterRow()->comboBox();
+        QCOMPARE(shutter->currentIndex(), deviceOption(panel, 58));
+        clickHeader(misc);
+        shutter->setFocus();
+        QTest::keyClick(shutter, Qt::Key_Down);
+        QCOMPARE(deviceOption(panel, 58), 1);
+    }
+}
+
+void TestPanelPaths::sameNamedCameras()
+{
+    QVERIFY(
+        rvd().configure("camera color count=2 resolution=96x64,48x32\ncamera mono resolution=80x64,40x32\n"));
+    rvd().SetStepped(0);
+    const std::vector<SdkDeviceRecord> records = RaveradTest::listed();
+    QCOMPARE(records.size(), size_t(3));
+    openWindow();
+    QStringList names;
+    for (const ZTCamList& entry : panel->camListPanel->cameras())
+        names << entry.name;
+    QCOMPARE(names, (QStringList{"SimColor 5M", "SimColor 5M (2)", "SimMono 1.3M"}));
+
+    const QString first = QStringLiteral("SimColor 5M");
+    const QString second = QStringLiteral("SimColor 5M (2)");
+    const auto hflip = [&] { return panel->flipPanel->horizontalRow()->checkBox(); };
+    clickCamera(panel, second);
+    ZtUCamera* camera = usbCamera(panel);
+    QVERIFY(camera);
+    QCOMPARE(sdkDeviceId(camera->device), sdkDeviceId(records[1]));
+    QVERIFY2(window->tabWidget->tabText(0).contains(second), qPrintable(window->tabWidget->tabText(0)));
+    clickHeader(panel->flipPanel);
+    QVERIFY(!hflip()->isChecked());
+    QTest::mouseClick(hflip(), Qt::LeftButton);
+    QVERIFY(hflip()->isChecked());
+    QVERIFY(window->tabWidget->closeWidgetAt(0));
+
+    clickCamera(panel, first);
+    camera = usbCamera(panel);
+    QVERIFY(camera);
+    QCOMPARE(sdkDeviceId(camera->device), sdkDeviceId(records[0]));
+    QVERIFY(!hflip()->isChecked());
+    QVERIFY(window->tabWidget->closeWidgetAt(0));
+
+    clickCamera(panel, second);
+    QVERIFY(usbCamera(panel));
+    QVERIFY(hflip()->isChecked());
+    QVERIFY(window->tabWidget->closeWidgetAt(0));
+    QCOMPARE(readCameraInt(cameraSettingsGroup(first), QStringLiteral("HFlip"), -1, -1, 1), 0);
+    QCOMPARE(readCameraInt(cameraSettingsGroup(second), QStringLiteral("HFlip"), -1, -1, 1), 1);
+}
+
+QTEST_MAIN(TestPanelPaths)
+#include "tst_panelpaths.moc"
