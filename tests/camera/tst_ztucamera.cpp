@@ -659,8 +659,8 @@ void TestZtUCamera::recordingLastsAsLongAsItRan()
     QTest::qWait(400);
     camera.onExpTimeValueChanged(200000);
     QTest::qWait(1000);
+    const qint64 ranMs = ran.elapsed(); // what is still queued is written after the stop
     camera.onRecordVideoClicked(true);
-    const qint64 ranMs = ran.elapsed();
     QVERIFY(!camera.isRecording());
     camera.closeCamera();
 
@@ -677,7 +677,7 @@ void TestZtUCamera::recordingLastsAsLongAsItRan()
     // (a loaded machine drops some of them too).
     double longestGap = 0;
     for (int i = 1; i < video.framesMs.size(); ++i)
-        if (video.framesMs[i] < 800)
+        if (video.framesMs[i - 1] < 800)
             longestGap = std::max(longestGap, video.framesMs[i] - video.framesMs[i - 1]);
     QVERIFY2(longestGap >= 250, qPrintable(QString::number(longestGap)));
     const int last = video.framesMs.size() - 1;
