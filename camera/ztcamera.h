@@ -7,6 +7,7 @@
 #include "cameraevents.h"
 #include "cameraparam.h"
 #include "iooptions.h"
+#include "recentframerate.h"
 #include "sdkapi.h"
 
 #include <QElapsedTimer>
@@ -143,6 +144,8 @@ public:
     int frameCount = 0;
     float frameRate = 25.0f;
     float recordFrameRate = 25.0f;
+    // Feeds frameRate and recordFrameRate: each frame of the road is added.
+    RecentFrameRate recentFrames;
     bool stillSelectable = false;
     bool capturePending = false;
     bool timeLapseRunning = false;
@@ -288,7 +291,8 @@ signals:
     void doStitchEvent(int evt);
     void showEdfImage(int result, void* outData, int stride, int outW, int outH, int outType);
     void doEdfEvent(int evt);
-    // A quick save that could not write its image, or its measurements, to the path.
+    // A quick save that could not write its image (nothing is left at the path), or that
+    // wrote it without its measurements.
     void quickSaveFailed(QString path);
 
 private:

@@ -238,7 +238,7 @@ int ZtNCamera::openCamera()
         sdkTable->Net_get_Size(handle, &w, &h);
         wbRect = readPixelAuxRect(cameraSettingsGroup(name()), auxRectWhiteBalanceKey, QSize(w, h));
     }
-    streamClock.start();
+    recentFrames.reset();
     frameClock.start();
     return 0;
 }
@@ -333,9 +333,9 @@ void ZtNCamera::handleFrame()
         return;
     }
     ++frameCount;
-    const qint64 elapsed = streamClock.isValid() ? streamClock.elapsed() : 0;
-    if (elapsed > 0)
-        frameRate = recordFrameRate = float(frameCount) * 1000.0f / float(elapsed);
+    // From the frames of the last moments, not an average since the stream started.
+    recentFrames.addFrames();
+    frameRate = recordFrameRate = recentFrames.rate();
     flipVerticalSwapRedBlue(frameBuffer, w, h);
     showFrame(frameBuffer, w, h);
     if (timeLapseRunning && !timeLapseTimer)
@@ -675,7 +675,7 @@ void ZtNCamera::reopen()
     syncWbRect();
     put(128, currentParams[ParamMonochrome].value);
     emit sendEvent(EVENT_RESOLUTION_CHANGED, 0);
-    streamClock.restart();
+    recentFrames.reset();
 }
 
 void ZtNCamera::saveParamsCfg()

@@ -43,7 +43,6 @@ public:
 
     SdkHandle handle = nullptr;
     SdkNetDeviceRecord device;
-    QElapsedTimer streamClock;
     QRect wbRect;
     // How long the device takes to apply a new resolution before it can be opened again.
     int reopenDelayMs = 5000;

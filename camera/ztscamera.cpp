@@ -141,6 +141,7 @@ int ZtSCamera::openCamera()
     {
         QMutexLocker lock(&frameMutex);
         frameClock.start();
+        recentFrames.reset();
     }
     paramsLoaded = true;
     return 0;
@@ -449,9 +450,9 @@ void ZtSCamera::onImageCome(void* data, int w, int h)
         captureStill(frameBuffer, w, h);
     }
     ++frameCount;
-    const qint64 elapsed = frameClock.isValid() ? frameClock.elapsed() : 0;
-    if (elapsed > 0)
-        frameRate = recordFrameRate = float(double(frameCount) * 1000.0 / double(elapsed));
+    // From the frames of the last moments, not an average since the stream started.
+    recentFrames.addFrames();
+    frameRate = recordFrameRate = recentFrames.rate();
 }
 
 void ZtSCamera::onMonitor()

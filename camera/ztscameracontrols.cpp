@@ -257,6 +257,7 @@ void ZtSCamera::onCurPreviewResIndexChanged(int index)
     emit sendEvent(EVENT_RESOLUTION_CHANGED, 0);
     QMutexLocker lock(&frameMutex); // the streaming thread reads the clock for the frame rate
     frameClock.restart();
+    recentFrames.reset();
 }
 
 void ZtSCamera::onRecordVideoClicked(bool)

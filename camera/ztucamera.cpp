@@ -263,6 +263,7 @@ void ZtUCamera::closeCamera()
     freeFrameBuffer();
     frameCount = 0;
     framesSinceStart = 0;
+    recentFrames.reset();
 }
 
 int ZtUCamera::optionValue(uint32_t option, int preset) const
@@ -351,12 +352,14 @@ void ZtUCamera::handleFrame()
 
     uint32_t frames = 0, milliseconds = 0, total = 0;
     sdkTable->Cam_get_FrameRate(handle, &frames, &milliseconds, &total);
+    // Both rates from the frames of the last moments, as the library counts them (an event
+    // may stand for several): an average since the start, or over a first interval of the
+    // library's that takes in the start, reads far too low for the first seconds.
+    const int previous = frameCount;
     frameCount = int(std::min<uint32_t>(total, INT_MAX));
-    frameRate = milliseconds ? float(frames) * 1000.0f / float(milliseconds) : 0.0f;
+    recentFrames.addFrames(frameCount > previous ? quint64(frameCount - previous) : 1);
+    frameRate = recordFrameRate = recentFrames.rate();
     ++framesSinceStart;
-    const qint64 elapsed = frameClock.isValid() ? frameClock.elapsed() : 0;
-    if (elapsed > 0)
-        recordFrameRate = float(framesSinceStart) * 1000.0f / float(elapsed);
 
     if (dfc && dfc->addFrame(frameBuffer, w, h))
         dfc->apply(frameBuffer, w, h);
@@ -464,6 +467,7 @@ void ZtUCamera::onCurPreviewResIndexChanged(int index)
     }
     frameCount = 0;
     framesSinceStart = 0;
+    recentFrames.reset();
     int width = 0, height = 0;
     if (sdkTable->Cam_put_eSize(handle, uint32_t(index)) != 0 ||
         sdkTable->Cam_get_Size(handle, &width, &height) != 0) {

@@ -39,7 +39,7 @@ public:
     virtual void updateStatusBar() = 0;
     // The dock bar gets one action per offered panel.
     virtual void reLayoutActions() = 0;
-    // A message in the status bar that stays until the next one.
+    // A message in the status bar for three seconds (a newer one replaces it).
     virtual void showStatusMessage(const QString& text) = 0;
     // The camera in use (null when none) and whether it has input/output lines.
     virtual void setOpenCamera(ZtCamera* camera) = 0;

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSlider>
 
 SliderRow::SliderRow(const QString& captionText, const QString& valueText, int minimum, int maximum,
@@ -34,6 +35,10 @@ SliderRow::SliderRow(const QString& captionText, const QString& valueText, int m
     bar->setRange(minimum, maximum);
     bar->setValue(value);
     grid->addWidget(bar, 1, 0, 1, 8);
+    connect(bar, &QSlider::valueChanged, this, [this](int v) {
+        if (!programMove)
+            emit valueEdited(v);
+    });
 }
 
 QWidget* SliderRow::valueWidget() const
@@ -61,16 +66,19 @@ QString SliderRow::valueText() const
 
 void SliderRow::setRangeByRule(qint64 minimum, qint64 maximum)
 {
+    const QScopedValueRollback<bool> program(programMove, true);
     applyRange(bar, minimum, maximum);
 }
 
 void SliderRow::setValue(int value)
 {
+    const QScopedValueRollback<bool> program(programMove, true);
     bar->setValue(value);
 }
 
 void SliderRow::setValueIfFar(int value)
 {
+    const QScopedValueRollback<bool> program(programMove, true);
     if (qAbs(qint64(value) - bar->value()) > 1)
         bar->setValue(value);
 }

@@ -38,7 +38,14 @@ public:
     void setSliderEnabled(bool enabled);
     bool isSliderEnabled() const;
 
+signals:
+    // The user moved the slider: a drag, a click beside the handle, a key, the wheel or an
+    // accessibility client. Positions and ranges the program sets through this row never
+    // emit it.
+    void valueEdited(int value);
+
 private:
+    bool programMove = false;
     QLabel* caption = nullptr;
     QLabel* label = nullptr;
     QPushButton* button = nullptr;

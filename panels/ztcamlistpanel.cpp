@@ -3,10 +3,12 @@
 
 #include "panelheader.h"
 #include "ztlabel.h"
+#include "ztnavbar.h"
 
 #include <QFrame>
 #include <QGroupBox>
 #include <QLayoutItem>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -69,9 +71,23 @@ void ZtCamListPanel::addCamera(QString name, int kind, int index)
         name = QStringLiteral("%1 (%2)").arg(base).arg(n);
     entries.append(ZTCamList{kind, name, index});
     auto* label = new ZtLabel(name, kind, entries.size() - 1);
+    QWidget* before = lastLabel();
     layout->addWidget(label);
     addSeparator();
+    // Tab goes from the panel's fold arrow through the names in their order.
+    if (!before && header)
+        before = header->collapseWidget();
+    if (before && kind != 0 && before->window() == label->window())
+        QWidget::setTabOrder(before, label);
     connect(label, &ZtLabel::onCamClicked, this, &ZtCamListPanel::onCamClicked);
+}
+
+ZtLabel* ZtCamListPanel::lastLabel() const
+{
+    for (int i = layout->count() - 1; i >= 0; --i)
+        if (auto* label = qobject_cast<ZtLabel*>(layout->itemAt(i)->widget()))
+            return label;
+    return nullptr;
 }
 
 void ZtCamListPanel::clearCameras()

@@ -9,6 +9,7 @@
 #include <QList>
 
 class QVBoxLayout;
+class ZtLabel;
 
 class ZtCamListPanel : public ZtPanel
 {
@@ -38,6 +39,7 @@ protected:
 
 private:
     void addSeparator();
+    ZtLabel* lastLabel() const;
 
     QWidget* parentWidget;
     QVBoxLayout* layout = nullptr;

@@ -303,6 +303,8 @@ void ZtCtrlPanel::openCamera()
     CtrlPanelHost* host = ctrlPanelHost();
     infoTimer = new QTimer(this);
     infoTimer->setInterval(1000);
+    // Never early: restarted with a recording, its ticks fall on the recording's seconds.
+    infoTimer->setTimerType(Qt::PreciseTimer);
     connect(infoTimer, &QTimer::timeout, this, &ZtCtrlPanel::onShowVideoInfo);
     ZtVideoView* live = host ? host->createVideoView() : nullptr;
     // Only USB cameras report their bit depth.

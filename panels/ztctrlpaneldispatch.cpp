@@ -4,6 +4,7 @@
 #include "ztctrlpanel.h"
 
 #include "ctrlpanelhost.h"
+#include "filereplacer.h"
 #include "textdictionary.h"
 #include "textformat.h"
 #include "timeutils.h"
@@ -44,6 +45,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -457,10 +459,18 @@ void ZtCtrlPanel::onImageAutoCaptured(QImage img)
     } else {
         if (ZtView* live = host->findVideoView())
             ZtImageAnnotator::instance().drawInfoText(live->watermark(), img);
-        written = img.save(path, suffix.toLower().toLatin1().constData(), 100);
+        written = writeImageFile(path, img) == ImageFileWrite::Written;
     }
     if (!written)
         host->showStatusMessage(formatText(lookupString("ids_savefilefail2"), path));
+}
+
+void ZtCtrlPanel::onQuickSaveFailed(QString path)
+{
+    // A failed write leaves nothing at the path; a file there lacks only its measurements.
+    if (CtrlPanelHost* host = ctrlPanelHost())
+        host->showStatusMessage(formatText(
+            lookupString(QFileInfo::exists(path) ? "ids_savelayerfail" : "ids_savefilefail2"), path));
 }
 
 void ZtCtrlPanel::onQuickSaveImage()
@@ -518,6 +528,11 @@ void ZtCtrlPanel::onStartedRecVideo(int flag)
     capturePanel->setRecording(true);
     capturePanel->previewList()->setEnabled(false);
     framePanel->setBodyEnabled(false);
+    // The recording's time is shown at once and then on its whole seconds, not up to a
+    // second late on the ticks of a timer started with the camera.
+    if (infoTimer)
+        infoTimer->start();
+    onShowVideoInfo();
 }
 
 void ZtCtrlPanel::onStopedRecVideo(int flag, QString info)

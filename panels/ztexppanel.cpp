@@ -43,7 +43,7 @@ void ZtExpPanel::initWidgets()
     }
     exposure =
         new SliderRow(lookupString("ids_expti"), QStringLiteral("10ms"), 0, 99, 0, SliderRow::ValueButton);
-    connect(exposure->slider(), &QSlider::valueChanged, this, &ZtExpPanel::onValueChangedExpTime);
+    connect(exposure, &SliderRow::valueEdited, this, &ZtExpPanel::onValueChangedExpTime);
     connect(exposure->slider(), &QSlider::sliderReleased, this, &ZtExpPanel::expTimeSliderReleased);
     connect(exposure->valueButton(), &QPushButton::clicked, this, &ZtExpPanel::valueExpTimeEdit);
     layout->addWidget(exposure);
@@ -78,8 +78,9 @@ void ZtExpPanel::onValueChangedAETgt(int value)
 
 void ZtExpPanel::onValueChangedExpTime(int value)
 {
-    // Only a drag by the user reaches the camera; positions the program sets stay here.
-    if (exposure->slider()->isSliderDown() && !isAEChecked())
+    // Connected to the user's moves only (mouse, keys, accessibility): positions the
+    // program sets, such as those of automatic exposure, stay here.
+    if (!isAEChecked())
         emit valueExpTimeChanged(value);
 }
 

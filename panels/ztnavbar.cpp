@@ -3,6 +3,8 @@
 #include "ztnavbar.h"
 
 #include "startup.h"
+#include "textdictionary.h"
+#include "textformat.h"
 #include "zttoolbutton.h"
 
 #include <QEvent>
@@ -30,14 +32,19 @@ void ZtNavBar::initBar(QIcon icon, QString label)
     contentLayout->setContentsMargins(0, 0, 0, 0);
 
     titleButton = new ZtToolButton(icon, label, this);
-    titleButton->installEventFilter(this);
+    // Mouse clicks on the title reach the bar; a press from an accessibility client
+    // arrives as a click.
+    connect(titleButton, &QAbstractButton::clicked, this, &ZtNavBar::requestToggle);
 
     collapseButton = new QPushButton(QIcon(QStringLiteral(":/images/collapse.png")), QString());
     collapseButton->setFlat(true);
     collapseButton->setStyleSheet(QStringLiteral(
         "QPushButton{border:0px;background-color: qlineargradient(spread:reflect, x1:0, y1:0, x2:0, "
         "y2:1, stop:0 rgba(90, 90, 90, 0), stop:1 rgba(50, 50, 50, 0));}"));
-    collapseButton->installEventFilter(this);
+    // A click, Space with the focus on it, or an accessibility client's press.
+    connect(collapseButton, &QAbstractButton::clicked, this, &ZtNavBar::requestToggle);
+    panelTitle = label;
+    nameCollapseButton(false);
 
     content = new QWidget;
     content->setLayout(contentLayout);
@@ -80,6 +87,19 @@ void ZtNavBar::updateCollapseIcon(bool collapsed)
 {
     collapseButton->setIcon(QIcon(collapsed ? QStringLiteral(":/images/expansion.png")
                                             : QStringLiteral(":/images/collapse.png")));
+    nameCollapseButton(collapsed);
+}
+
+void ZtNavBar::nameCollapseButton(bool collapsed)
+{
+    collapseButton->setAccessibleName(
+        formatText(lookupString(collapsed ? "ids_unfoldpanel" : "ids_foldpanel"), panelTitle));
+}
+
+void ZtNavBar::requestToggle()
+{
+    if (!folded)
+        emit switchHideStatus();
 }
 
 void ZtNavBar::restoreCursor()
@@ -96,12 +116,10 @@ bool ZtNavBar::eventFilter(QObject* watched, QEvent* event)
         restoreCursor();
     if (folded)
         return false;
-    const bool release = event->type() == QEvent::MouseButtonRelease;
-    if (watched == titleButton || watched == collapseButton) {
-        if (release)
-            emit switchHideStatus();
-    } else if (watched == this) {
-        if (release) {
+    // The title lets mouse events through, so a release on it or on an empty part of the
+    // header ends here; the collapse button reports its own clicks.
+    if (watched == this) {
+        if (event->type() == QEvent::MouseButtonRelease) {
             emit switchHideStatus();
         } else if (event->type() == QEvent::Enter && !cursorPushed) {
             QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);

@@ -38,12 +38,17 @@ protected:
 private:
     void relayout(bool folded);
     void restoreCursor();
+    // "Fold <title>" or "Unfold <title>" for screen readers.
+    void nameCollapseButton(bool collapsed);
+    // A click on the title or the collapse button; nothing while folded.
+    void requestToggle();
 
     QWidget* content = nullptr;
     QHBoxLayout* contentLayout = nullptr;
     ZtToolButton* titleButton = nullptr;
     QPushButton* collapseButton = nullptr;
     bool folded = false;
+    QString panelTitle;
     // The pointing hand pushed on entering; popped on leaving whatever the folded state
     // is by then, so the application cursor never stays a hand.
     bool cursorPushed = false;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
@@ -50,8 +51,17 @@ ZtOemCapturePanel_MORAV::ZtOemCapturePanel_MORAV(QWidget* owner) : ZtOemCaptureP
     connect(coarseReduce, &QPushButton::clicked, this, &ZtOemCapturePanel_MORAV::onCoarseReduceCkbClicked);
     connect(fineAdd, &QPushButton::clicked, this, &ZtOemCapturePanel_MORAV::onFineAddCkbClicked);
     connect(fineReduce, &QPushButton::clicked, this, &ZtOemCapturePanel_MORAV::onFineReduceCkbClicked);
+    // A drag moves the focus motor once, when it ends; a key, a click beside the handle or
+    // an accessibility client moves it at once. Positions the program sets go nowhere.
     connect(focus, &QSlider::sliderReleased, this, &ZtOemCapturePanel_MORAV::onFocusSliderReleased);
-    connect(light, &QSlider::sliderMoved, this, &ZtOemCapturePanel_MORAV::onLightSliderMoved);
+    connect(focus, &QSlider::valueChanged, this, [this] {
+        if (!programMove && !focus->isSliderDown())
+            onFocusSliderReleased();
+    });
+    connect(light, &QSlider::valueChanged, this, [this](int value) {
+        if (!programMove)
+            onLightSliderMoved(value);
+    });
     for (QRadioButton* radio : {loopMode, countMode, totalMode})
         connect(radio, &QRadioButton::clicked, this, &ZtOemCapturePanel_MORAV::onCapModeRadioClicked);
     connect(lightBox, &QCheckBox::clicked, this, &ZtOemCapturePanel_MORAV::onCapCompCkbClicked);
@@ -391,6 +401,7 @@ int ZtOemCapturePanel_MORAV::captureLightComp()
 
 void ZtOemCapturePanel_MORAV::setFocusRange(int value, int min, int max)
 {
+    const QScopedValueRollback<bool> program(programMove, true);
     applyRange(focus, min, max);
     focus->setValue(focus->maximum() - value);
     focusMax->setText(QString::number(max));
@@ -402,7 +413,10 @@ void ZtOemCapturePanel_MORAV::stepFocus(int step)
     // The position sent comes from the unclamped sum: at the ends of the range it may lie
     // outside, and the camera ignores it there.
     const int v = focus->value();
-    focus->setValue(v + step);
+    {
+        const QScopedValueRollback<bool> program(programMove, true);
+        focus->setValue(v + step);
+    }
     emit focusValueChanged(focus->maximum() - (v + step));
 }
 
@@ -435,7 +449,11 @@ void ZtOemCapturePanel_MORAV::setLightRange(int value, int min, int max)
 {
     if (min >= max)
         return;
-    light->setRange(min, max);
+    {
+        // A range that clamps the handle is no move of the user's.
+        const QScopedValueRollback<bool> program(programMove, true);
+        light->setRange(min, max);
+    }
     lightRangeKnown = true;
     if (lightValue < 0) {
         lightValue = value;
@@ -445,6 +463,7 @@ void ZtOemCapturePanel_MORAV::setLightRange(int value, int min, int max)
             emit lightValueChanged(lightValue);
     }
     lightLabel->setText(QString::number(lightValue));
+    const QScopedValueRollback<bool> program(programMove, true);
     light->setValue(lightValue);
 }
 

@@ -135,6 +135,8 @@ private:
     // A camera gave the light slider its range this session; until then the slider's
     // value means nothing and the remembered level is kept as it was read.
     bool lightRangeKnown = false;
+    // Set while the program moves the focus or light slider.
+    bool programMove = false;
     // Kept as a flag rather than read back from the button's text, which may be empty
     // in a language file that lacks it.
     bool seriesRunning = false;

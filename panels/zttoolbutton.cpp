@@ -12,7 +12,10 @@ ZtToolButton::ZtToolButton(QIcon icon, QString text, QToolBar* parent)
     setText(text);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setAutoRaise(true);
-    setEnabled(false);
+    // The title works (a click folds the panel), so it says it is enabled; it takes no
+    // focus and leaves the mouse to the header, which handles every click on it alike.
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
 void ZtToolButton::setIconHidden(bool hide)

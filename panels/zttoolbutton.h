@@ -1,6 +1,6 @@
-// The title button of a panel header: icon and text side by side, disabled so that it
-// never takes the focus; the header can drop the icon while the panel sits folded beside
-// the dock bar and give it back later.
+// The title button of a panel header: icon and text side by side, never taking the focus
+// and letting mouse events through to the header; the header can drop the icon while the
+// panel sits folded beside the dock bar and give it back later.
 #pragma once
 
 #include <QIcon>

@@ -66,7 +66,7 @@ void ZtTriggerPanel::initWidgets()
     connect(target->slider(), &QSlider::valueChanged, this, &ZtTriggerPanel::onExpTgtValueChanged);
     exposure =
         new SliderRow(lookupString("ids_expti"), QStringLiteral("10ms"), 0, 99, 0, SliderRow::ValueButton);
-    connect(exposure->slider(), &QSlider::valueChanged, this, &ZtTriggerPanel::onExpTimeValueChanged);
+    connect(exposure, &SliderRow::valueEdited, this, &ZtTriggerPanel::onExpTimeValueChanged);
     connect(exposure->slider(), &QSlider::sliderReleased, this, &ZtCapturePanel::expTimeSliderReleased);
     connect(exposure->valueButton(), &QPushButton::clicked, this, &ZtCapturePanel::valueExpTimeEdit);
     videoLayout->addWidget(autoExposure);
@@ -160,7 +160,8 @@ void ZtTriggerPanel::onExpTgtValueChanged(int value)
 
 void ZtTriggerPanel::onExpTimeValueChanged(int value)
 {
-    if (exposure->slider()->isSliderDown() && !isAEChecked())
+    // The user's moves only; positions the program sets stay here.
+    if (!isAEChecked())
         emit expTimeValueChanged(value);
 }
 

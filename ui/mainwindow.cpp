@@ -94,6 +94,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(devices, &DeviceChangeMonitor::devicesChanged, this, [this] { emit eventHotPlug(QString()); });
     connect(quickSaveAction, &QAction::triggered, ctrlPanel, &ZtCtrlPanel::onQuickSaveImage);
 
+    setWindowTitle(QString::fromUtf8(productName()));
     setFocusPolicy(Qt::ClickFocus);
     setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
 }

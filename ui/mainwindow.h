@@ -97,7 +97,31 @@ public:
 
     void loadSettings();
     void saveSettings();
-    static QImage loadImageFile(const QString& path);
+    // The groups of keys the settings dialog edits, and all the others.
+    enum SettingsKeys {
+        SaveRuleKeys = 0x01,
+        LanguageKeys = 0x02,
+        ColumnKeys = 0x04,
+        ShapeKeys = 0x08,
+        CalibrationKeys = 0x10,
+        StitchKeys = 0x20,
+        OtherKeys = 0x40,
+        AllKeys = 0x7f
+    };
+    // Writes the keys of the groups given (a SettingsKeys combination).
+    void writeSettings(int groups);
+    // The values the settings dialog edits.
+    struct DialogSettings {
+        SaveSettings image, video;
+        QString language;
+        QList<bool> columns;
+        QList<ShapeProperty> shapes;
+        QList<Calibration> calibrations;
+        int precision = 0, threshold = 0;
+    };
+    DialogSettings dialogSettings() const;
+    // Writes the groups whose values differ from `before`.
+    void writeChangedSettings(const DialogSettings& before);
     bool handleShapeKey(int key);
     DeviceChangeMonitor* deviceMonitor() const { return devices; }
     // The open camera, once the control panel tells; null without one.

@@ -213,10 +213,12 @@ void MainWindow::resetAdvancedBar(bool cameraOpen)
 
 void MainWindow::showStatusMessage(const QString& text)
 {
-    messageTimer->stop();
     messageItem->setItemText(QFontMetrics(messageItem->font()).elidedText(text, Qt::ElideMiddle, 300));
     messageItem->setToolTip(text);
     messageItem->show();
+    // A message belongs to the moment: it goes after three seconds, a newer one restarts
+    // the count.
+    messageTimer->start(3000);
 }
 
 void MainWindow::showWaitDialog(int seconds)

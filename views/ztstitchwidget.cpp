@@ -188,7 +188,7 @@ bool ZtStitchWidget::finishStitch()
     } catch (const std::bad_alloc&) {
         mosaic = QImage();
     }
-    const bool rendered = !mosaic.isNull() && taken->canvas().render(mosaic.bits(), w, h, x, y, w, h);
+    const bool rendered = !mosaic.isNull() && taken->canvas().renderResult(mosaic.bits(), x, y, w, h);
     if (!rendered) {
         ZtMessageBox box(viewHost()->window(), lookupString("ids_stitchfail"), ZtMessageBox::Ok,
                          ZtMessageBox::Ok);

@@ -1,6 +1,7 @@
 // Tab widget: close prompts, the tab context menu and the modified marker.
 #include "zttabwidget.h"
 
+#include "startup.h"
 #include "textdictionary.h"
 #include "ztmessagebox.h"
 #include "ztview.h"
@@ -12,7 +13,11 @@
 
 ZtTabWidget::ZtTabWidget(QWidget* parent) : QTabWidget(parent)
 {
-    setStyleSheet(QStringLiteral("QStackedWidget{background-color:rgb(171,171,171);border:none;}"));
+    // A tab as narrow as a short title ("1*") leaves nothing to click beside its close
+    // cross: every tab keeps room for the title.
+    setStyleSheet(QStringLiteral("QStackedWidget{background-color:rgb(171,171,171);border:none;}"
+                                 "QTabBar::tab{min-width:%1px;}")
+                      .arg(dpiScaled(96)));
     setTabsClosable(true);
     connect(this, &QTabWidget::tabCloseRequested, this, &ZtTabWidget::closeWidgetAt);
     setUsesScrollButtons(true);

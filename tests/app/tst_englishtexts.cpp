@@ -151,8 +151,11 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_calibrationremoved", {"s"}},                // magnification name
         {"ids_exportcsvfail", {"s"}},                     // file path
         {"ids_noframe", {"d"}},                           // seconds without a frame
+        {"ids_openimagefail", {"s"}},                     // file path
+        {"ids_foldpanel", {"s"}},                         // panel title
         {"ids_savefilefail2", {"s"}},                     // file path
         {"ids_savelayerfail", {"s"}},                     // file path
+        {"ids_unfoldpanel", {"s"}},                       // panel title
         {"ids_videocalibratemax1", {"d", "d", "d", "d"}}, // current and largest size
         {"ids_videozoomfloat", {"f"}},                    // zoom in percent
     };

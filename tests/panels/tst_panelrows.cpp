@@ -1,4 +1,5 @@
 // The rows the panels are built from: the range rule, values the program sets quietly,
+// the user's moves of a slider told from the program's,
 // the one-step rule, and out-of-range inputs held rather than wrapped.
 #include "checkrow.h"
 #include "comborow.h"
@@ -6,6 +7,7 @@
 #include "sliderrow.h"
 #include "spinrow.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -45,6 +47,47 @@ private slots:
         spin.setValueByRule(15, minimum, maximum);
         QCOMPARE(spin.spinBox()->minimum(), lowAfter);
         QCOMPARE(spin.spinBox()->maximum(), highAfter);
+    }
+
+    void userMovesFromProgramMoves_data()
+    {
+        QTest::addColumn<QString>("move");
+        QTest::addColumn<bool>("edited");
+        for (const char* program : {"setValue", "setValueIfFar", "range clamps"})
+            QTest::newRow(program) << QString(program) << false;
+        for (const char* user : {"PageUp", "End", "Left", "drag", "accessibility"})
+            QTest::newRow(user) << QString(user) << true;
+    }
+    void userMovesFromProgramMoves()
+    {
+        QFETCH(QString, move);
+        QFETCH(bool, edited);
+        SliderRow row("Gain", "1.00", 0, 100, 50);
+        QSlider* bar = row.slider();
+        QSignalSpy spy(&row, &SliderRow::valueEdited);
+        if (move == "setValue")
+            row.setValue(70);
+        else if (move == "setValueIfFar")
+            row.setValueIfFar(70);
+        else if (move == "range clamps")
+            row.setRangeByRule(0, 20);
+        else if (move == "PageUp")
+            QTest::keyClick(bar, Qt::Key_PageUp);
+        else if (move == "End")
+            QTest::keyClick(bar, Qt::Key_End);
+        else if (move == "Left")
+            QTest::keyClick(bar, Qt::Key_Left);
+        else if (move == "drag") {
+            bar->setSliderDown(true);
+            bar->setSliderPosition(80);
+            bar->setSliderDown(false);
+        } else {
+            QAccessible::queryAccessibleInterface(bar)->valueInterface()->setCurrentValue(30);
+        }
+        QVERIFY(row.value() != 50);
+        QCOMPARE(spy.count(), edited ? 1 : 0);
+        if (edited)
+            QCOMPARE(spy.at(0).at(0).toInt(), row.value());
     }
 
     void sliderRow()

@@ -1,9 +1,11 @@
 // The camera list: duplicates (same kind, exact name) numbered and other kinds kept, the
 // layout of names between separators, clicks reporting kind, name and index, the
-// placeholder that never reacts, and a clear made from inside a label's own click.
+// placeholder that never reacts (mouse, keys or an accessibility client), and a clear made
+// from inside a label's own click.
 #include "ztcamlistpanel.h"
 #include "ztlabel.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QPointer>
 #include <QSignalSpy>
@@ -107,6 +109,20 @@ private slots:
         QEvent enter(QEvent::Enter);
         QApplication::sendEvent(label, &enter);
         QVERIFY(label->styleSheet().isEmpty());
+        // Neither by keys nor for an accessibility client: plain text without focus.
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        QTest::keyClick(label, Qt::Key_Return);
+        QTest::keyClick(label, Qt::Key_Space);
+        QCOMPARE(clicked.count(), 0);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::StaticText);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("No camera"));
+        QVERIFY(!iface->state().focusable);
+        QVERIFY(!iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+        QCOMPARE(clicked.count(), 0);
     }
 
     void hoverStyles()

@@ -78,7 +78,7 @@ private slots:
         QCOMPARE(panel->exposureRow()->valueText(), text);
     }
 
-    void dragEmitsProgramMoveDoesNot()
+    void userMoveEmitsProgramMoveDoesNot()
     {
         QWidget owner;
         ZtNExpPanel panel(&owner);
@@ -89,12 +89,22 @@ private slots:
         QSignalSpy pressed(&panel, &ZtExpPanel::sliderPressed);
 
         panel.setExpTimeSlider(300, 0, 0);
-        panel.exposureRow()->slider()->setValue(400);
+        panel.setExpTimeSlider(400, 1, 6000);
         QCOMPARE(moved.count(), 0);
+        // A range that pulls the handle in is no move of the user's either.
+        panel.setExpTimeSlider(200, 1, 200);
+        QCOMPARE(panel.exposureRow()->value(), 200);
+        QCOMPARE(moved.count(), 0);
+        panel.setExpTimeSlider(300, 1, 5000);
 
         drag(panel.exposureRow()->slider(), 700);
         QCOMPARE(moved.count(), 1);
         QCOMPARE(moved.at(0).at(0).toInt(), 700);
+        // An accessibility client sets the value without a press: it reaches the camera.
+        panel.exposureRow()->slider()->setValue(650);
+        QCOMPARE(moved.count(), 2);
+        QCOMPARE(moved.at(1).at(0).toInt(), 650);
+        moved.clear();
         QCOMPARE(pressed.count(), 1);
         QCOMPARE(released.count(), 1);
         QCOMPARE(anyReleased.count(), 1);
@@ -103,7 +113,8 @@ private slots:
         // Under automatic exposure a drag reaches nobody.
         panel.setAEChecked(true);
         drag(panel.exposureRow()->slider(), 900);
-        QCOMPARE(moved.count(), 1);
+        panel.exposureRow()->slider()->setValue(950);
+        QCOMPARE(moved.count(), 0);
     }
 
     void oneStepRule_data()

@@ -136,7 +136,9 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         ZtToolButton* title = bar->titleWidget();
-        QVERIFY(!title->isEnabled());
+        // Enabled as it works, yet never taking the focus.
+        QVERIFY(title->isEnabled());
+        QCOMPARE(title->focusPolicy(), Qt::NoFocus);
         QCOMPARE(title->width(), 300);
         const int leftX = title->mapTo(bar, QPoint()).x();
         QVERIFY(!title->icon().isNull());

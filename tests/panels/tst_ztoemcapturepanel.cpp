@@ -254,6 +254,47 @@ private slots:
         QCOMPARE(panel.focusSlider()->value(), 90);
     }
 
+    void slidersTakeKeys()
+    {
+        ZtOemCapturePanel_MORAV panel(&owner);
+        panel.setFocusRange(30, 0, 100);
+        panel.setLightRange(100, 0, 255);
+        QSignalSpy focus(&panel, &ZtCapturePanel::focusValueChanged);
+        QSignalSpy level(&panel, &ZtCapturePanel::lightValueChanged);
+        panel.setFocusRange(40, 0, 100);
+        QCOMPARE(focus.count(), 0);
+
+        // A key moves the motor at once, to the position the slider shows inverted.
+        QSlider* motor = panel.focusSlider();
+        QTest::keyClick(motor, Qt::Key_PageUp);
+        QCOMPARE(focus.count(), 1);
+        QCOMPARE(focus.last().at(0).toInt(), 100 - motor->value());
+        QTest::keyClick(motor, Qt::Key_End);
+        QCOMPARE(focus.count(), 2);
+        QCOMPARE(focus.last().at(0).toInt(), 0);
+        // A drag moves it once, when it ends.
+        motor->setSliderDown(true);
+        motor->setSliderPosition(20);
+        motor->setSliderPosition(30);
+        QCOMPARE(focus.count(), 2);
+        motor->setSliderDown(false);
+        QCOMPARE(focus.count(), 3);
+        QCOMPARE(focus.last().at(0).toInt(), 70);
+
+        // The light follows keys, and its number with it.
+        QSlider* light = panel.lightSlider();
+        const int before = light->value();
+        QTest::keyClick(light, Qt::Key_Home);
+        QCOMPARE(light->value(), 0);
+        QVERIFY(before != 0);
+        QCOMPARE(level.count(), 1);
+        QCOMPARE(level.last().at(0).toInt(), 0);
+        QCOMPARE(panel.lightValueLabel()->text(), QString("0"));
+        QTest::keyClick(light, Qt::Key_Right);
+        QCOMPARE(level.last().at(0).toInt(), 1);
+        QCOMPARE(panel.lightValueLabel()->text(), QString("1"));
+    }
+
     void lightLevel()
     {
         {

@@ -1,7 +1,8 @@
 // The control panel in the main window with the real simulated libraries: the camera list,
 // a live view with frames, the exposure slider reaching the library and the picture, a
-// still in a new tab, a recording that ffprobe reads, unplugging, open/close cycles that
-// leave exactly the wiring's connections while open and none after, and a camera that
+// still in a new tab, a recording that ffprobe reads, the status bar of a fresh camera (its
+// frame rate, the recording's time, the notice that goes), unplugging, open/close cycles
+// that leave exactly the wiring's connections while open and none after, and a camera that
 // sends no frame, which the status bar reports.
 #include "checkrow.h"
 #include "mainwindow.h"
@@ -106,6 +107,7 @@ private slots:
     void cleanup();
     void liveCameraEndToEnd();
     void unplugClosesWithMessage();
+    void statusBarOfAFreshCamera();
     void openCloseCycles();
     void silentCameraIsReported();
 
@@ -207,6 +209,75 @@ void TestCtrlPanelIntegration::liveCameraEndToEnd()
         std::abs(video.durationMs - recordedMs) <= 0.05 * recordedMs,
         qPrintable(QStringLiteral("%1 ms played for %2 ms recorded").arg(video.durationMs).arg(recordedMs)));
 
+    panel->closeCamera();
+}
+
+void TestCtrlPanelIntegration::statusBarOfAFreshCamera()
+{
+    CountingWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("SimColor 5M")));
+    QVERIFY(panel->camera);
+
+    // The first rate shown is that of the frames coming in, not an average that takes in
+    // the start.
+    QVERIFY(waitFor([&] { return window.shown >= 3; }, 20000));
+    QSignalSpy ticks(panel, &ZtCtrlPanel::notifyFpsInfo);
+    QVERIFY(ticks.wait(3000));
+    const QString first = ticks.first().first().toString();
+    QRegularExpressionMatch match = QRegularExpression(QStringLiteral(": ([0-9.]+),")).match(first);
+    QVERIFY2(match.hasMatch(), qPrintable(first));
+    const double shownRate = match.captured(1).toDouble();
+    // The camera's own count of its frames, over the next seconds.
+    QElapsedTimer clock;
+    clock.start();
+    const int from = panel->camera->frameCount;
+    QTest::qWait(3000);
+    const double trueRate = (panel->camera->frameCount - from) * 1000.0 / double(clock.elapsed());
+    // Wide bounds: a loaded machine changes the simulated camera's pace; an average since
+    // the start is off by tens of times.
+    QVERIFY2(shownRate > 0.35 * trueRate && shownRate < 2.5 * trueRate,
+             qPrintable(QStringLiteral("%1 shown, %2 measured").arg(shownRate).arg(trueRate)));
+
+    // The recording's time shows at once and keeps up with the clock: never ahead of it,
+    // never a second and a half behind. A small camera, so the window keeps its pace.
+    panel->closeCamera();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(rvd().configure("camera color name=Small resolution=320x240\n"));
+    rvd().SetStepped(0);
+    panel->enumerateCameras(true);
+    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("Small")));
+    QVERIFY(panel->camera);
+    QVERIFY(waitFor([&] { return window.shown >= 3; }, 20000));
+    panel->capturePanel->recordPushButton()->click();
+    QVERIFY(panel->camera->isRecording());
+    QVERIFY2(window.recordItem->text().endsWith(QLatin1String("00:00:00")),
+             qPrintable(window.recordItem->text()));
+    qint64 worstLag = 0;
+    for (qint64 now = 0; now < 3300;) {
+        QTest::qWait(50);
+        now = panel->camera->recordStart.msecsTo(QTime::currentTime());
+        const QString text = window.recordItem->text();
+        const int shown = text.rightRef(2).toInt();
+        QVERIFY2(shown * 1000 <= now, qPrintable(QStringLiteral("%1 at %2 ms").arg(text).arg(now)));
+        worstLag = qMax(worstLag, now - shown * 1000);
+    }
+    QVERIFY2(worstLag < 1500, qPrintable(QString::number(worstLag)));
+    panel->capturePanel->recordPushButton()->click();
+    QVERIFY(waitFor([&] { return !panel->camera->isRecording(); }, 10000));
+    const QString path = panel->camera->videoPath;
+
+    // The notice of the file stays three seconds, then goes, whatever the user does.
+    QVERIFY(waitFor([&] { return window.messageItem->isVisible(); }, 5000));
+    clock.restart();
+    QVERIFY2(window.messageItem->toolTip().contains(QFileInfo(path).fileName()),
+             qPrintable(window.messageItem->toolTip()));
+    QTest::qWait(2000);
+    QVERIFY(window.messageItem->isVisible());
+    QVERIFY(waitFor([&] { return !window.messageItem->isVisible(); }, 3000));
+    QVERIFY2(clock.elapsed() < 3600, qPrintable(QString::number(clock.elapsed())));
     panel->closeCamera();
 }
 

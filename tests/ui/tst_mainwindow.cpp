@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLibrary>
 #include <QSettings>
+#include <QTabBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -159,6 +160,7 @@ private slots:
     void roundTripWritesNoStaleEntries();
     void tabTitles();
     void openedFiles();
+    void shortTabTitlesStayClickable();
     void annotatedJpegShowsShapes();
     void wheelStopsAtBothEnds();
     void errorBoxes_data();
@@ -395,6 +397,38 @@ void TestMainWindow::tabTitles()
     QCOMPARE(window.tabWidget->count(), 3);
     QCOMPARE(window.tabWidget->tabText(window.tabWidget->currentIndex()), QStringLiteral("titles.png"));
     QVERIFY(window.quickSaveAction->isEnabled() == false);
+}
+
+void TestMainWindow::shortTabTitlesStayClickable()
+{
+    MainWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QImage capture(40, 30, QImage::Format_RGB888);
+    capture.fill(Qt::red);
+    window.triggerShowMode = 1;
+    window.onMultiTrigger(capture);
+    window.onMultiTrigger(capture);
+    QCOMPARE(window.tabWidget->tabText(0), QStringLiteral("1*"));
+    QTabBar* bar = window.tabWidget->tabBar();
+    QCoreApplication::processEvents();
+    ModalAnswers answers;
+    for (int i : {0, 1}) {
+        const QRect tab = bar->tabRect(i);
+        QWidget* cross = bar->tabButton(i, QTabBar::RightSide);
+        QVERIFY(cross);
+        // Room for the title beside the cross, and the tab's middle is no part of it.
+        QVERIFY2(
+            cross->geometry().left() - tab.left() >= 40,
+            qPrintable(QStringLiteral("%1 wide, cross at %2").arg(tab.width()).arg(cross->x() - tab.left())));
+        QVERIFY(cross->geometry().left() - tab.center().x() >= 8);
+        window.tabWidget->setCurrentIndex(1 - i);
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, tab.center());
+        QCOMPARE(window.tabWidget->currentIndex(), i);
+        QCOMPARE(window.tabWidget->count(), 2);
+    }
+    QCOMPARE(answers.shown(), 0);
 }
 
 void TestMainWindow::openedFiles()

@@ -1,9 +1,11 @@
 // Live depth of field and live stitching from the simulated USB camera into the main
 // window's processing tabs: a focus sweep fused and finished into a saveable image, a
-// serpentine scan stitched into a mosaic that covers the path, repeated start and stop,
-// a camera closed while a mode runs, and a finished mosaic closed with Save that keeps
-// its measurements. Run with MIRELVA_PROCESS_SHOT=/tmp/process to
-// write pictures of both tabs mid-run (process-edf.png, process-stitch.png).
+// serpentine scan stitched into a mosaic that covers the path, a finished panorama white
+// where no frame was painted, repeated start and stop, a camera closed while a mode runs,
+// and a finished mosaic closed with Save that keeps its measurements. Run with
+// MIRELVA_PROCESS_SHOT=/tmp/process to write pictures of both tabs mid-run
+// (process-edf.png, process-stitch.png), of a finished panorama's tab
+// (process-panorama.png) and the panorama's saved files.
 #include "cztedfprocessor.h"
 #include "mainwindow.h"
 #include "measuretools.h"
@@ -67,6 +69,7 @@ private slots:
     void cleanup();
     void depthOfFieldSweep();
     void stitchSerpentine();
+    void panoramaIsWhiteWhereEmpty();
     void repeatedStartStop();
     void cameraClosedMidRun_data();
     void cameraClosedMidRun();
@@ -267,6 +270,81 @@ void TestProcessing::stitchSerpentine()
     const QString path = settings->path() + QStringLiteral("/mosaic.png");
     QVERIFY(view->writeImage(path, true));
     QCOMPARE(QImage(path).size(), mosaic.size());
+}
+
+void TestProcessing::panoramaIsWhiteWhereEmpty()
+{
+    window->advBar->stitchAction()->trigger();
+    auto* view = qobject_cast<ZtStitchView*>(currentView());
+    QVERIFY(view);
+    double left = 0, top = 0, pixel = 1;
+    rvd().FieldOfView(static_cast<ZtUCamera*>(camera)->handle, &left, &top, &pixel);
+    // An L: a row to the right, then down by one and a half frames, so the mosaic's lower
+    // left stays empty.
+    const double stepX = kWidth * pixel / 4, stepY = kHeight * pixel / 8;
+    const int columns = 7, rows = 12;
+    const double x0 = -4 * stepX, y0 = -6 * stepY, focus = rvd().Depth(0, 0);
+    std::shared_ptr<CZtProcessor> processor = camera->stitchProcessor;
+    int reports = 0;
+    connect(camera, &ZtCamera::showStitchImage, this, [&reports] { ++reports; });
+    auto frame = [&](double x, double y) {
+        const int before = reports;
+        frameAt(x, y, focus);
+        QTRY_VERIFY_WITH_TIMEOUT(reports > before, 20000);
+        processor->canvas().drain();
+    };
+    for (int c = 0; c < columns && !QTest::currentTestFailed(); ++c)
+        frame(x0 + c * stepX, y0);
+    for (int r = 1; r <= rows && !QTest::currentTestFailed(); ++r)
+        frame(x0 + (columns - 1) * stepX, y0 + r * stepY);
+    if (QTest::currentTestFailed())
+        return;
+    // While it runs, the empty canvas shows its checkerboard.
+    window->advBar->stitchAction()->trigger();
+    QVERIFY(!view->isBusy());
+
+    // The finished image: white below the row and left of the column, in the tab and in
+    // every file saved from it.
+    const QImage mosaic = view->image().convertToFormat(QImage::Format_RGB888);
+    // The canvas paints a frame once the stage moved half a frame: the column may end a
+    // step short.
+    const int pathWidth = int(std::lround((columns - 1) * stepX / pixel)) + kWidth;
+    const int pathHeight = int(std::lround(rows * stepY / pixel)) + kHeight;
+    QVERIFY2(qAbs(mosaic.width() - pathWidth) <= 8 && mosaic.height() >= pathHeight - kHeight / 4 &&
+                 mosaic.height() <= pathHeight + 8,
+             qPrintable(QStringLiteral("%1 x %2").arg(mosaic.width()).arg(mosaic.height())));
+    const QRect empty(16, kHeight + 16, mosaic.width() - kWidth - 32, mosaic.height() - kHeight - 32);
+    QVERIFY(empty.width() > 100 && empty.height() > 100);
+    const auto whiteIn = [&empty](const QImage& image) {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+        for (int y = empty.top(); y <= empty.bottom(); ++y) {
+            const uchar* row = rgb.constScanLine(y);
+            for (int x = empty.left() * 3; x <= empty.right() * 3 + 2; ++x)
+                if (row[x] != 255)
+                    return QStringLiteral("%1 at %2, %3").arg(row[x]).arg(x / 3).arg(y);
+        }
+        return QString();
+    };
+    QString where = whiteIn(mosaic);
+    QVERIFY2(where.isEmpty(), qPrintable(where));
+    // The painted part is the specimen's.
+    QVERIFY(mosaic.pixelColor(kWidth / 2, kHeight / 2) != QColor(Qt::white));
+
+    const QString folder = qEnvironmentVariable("MIRELVA_PROCESS_SHOT");
+    for (const char* name : {"panorama.png", "panorama.tif"}) {
+        const QString path = settings->path() + QLatin1Char('/') + QLatin1String(name);
+        QVERIFY(view->writeImage(path, true));
+        const QImage saved(path);
+        QCOMPARE(saved.size(), mosaic.size());
+        where = whiteIn(saved);
+        QVERIFY2(where.isEmpty(), qPrintable(QLatin1String(name) + QStringLiteral(": ") + where));
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            QFile::remove(folder + QLatin1Char('/') + QLatin1String(name));
+            QVERIFY(QFile::copy(path, folder + QLatin1Char('/') + QLatin1String(name)));
+        }
+    }
+    writeShot(*window, "process-panorama.png");
 }
 
 void TestProcessing::repeatedStartStop()

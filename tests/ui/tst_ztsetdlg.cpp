@@ -1,6 +1,7 @@
 // The settings dialog: its pages and buttons, the language list's exact matching, the
 // locked column items, shape defaults and edits, stitching ids with out-of-range values,
-// the size taken from the font, and the main window's push and take-back around a run.
+// the size taken from the font, and the main window's push and take-back around a run, with
+// what OK changed written at once.
 #include "appidentity.h"
 #include "mainwindow.h"
 #include "measuretools.h"
@@ -19,8 +20,10 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -171,6 +174,75 @@ private slots:
         QCOMPARE(window.stitchPrecision, 4);
         QCOMPARE(window.stitchThreshold, 1);
         QCOMPARE(window.shapeProperties.at(0).color, QColor("blue"));
+    }
+
+    void okWritesWhatChangedAtOnce()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto store = [] {
+            return std::make_unique<QSettings>(QString::fromLatin1(makerName()),
+                                               QString::fromLatin1(productName()));
+        };
+        QVERIFY(!store()->contains("StitchPrecision"));
+        QWidget* optionButton = nullptr;
+        for (QToolBar* bar : window.findChildren<QToolBar*>())
+            if (QWidget* w = bar->widgetForAction(window.optionAction))
+                optionButton = w;
+        QVERIFY(optionButton);
+        const auto button = [](QWidget* dialog, const char* key) {
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->text() == lookupString(key))
+                    return b;
+            return static_cast<QPushButton*>(nullptr);
+        };
+
+        // A stitching precision chosen and the dialog left with Cancel: nothing written.
+        ModalAnswers cancelled;
+        cancelled.add([&](QWidget* w) {
+            auto* dialog = qobject_cast<ZtSetDlg*>(w);
+            QTest::mouseClick(dialog->stitchPage->precisionGroup->button(3), Qt::LeftButton);
+            QTest::mouseClick(button(dialog, "ids_cancel"), Qt::LeftButton);
+        });
+        QTest::mouseClick(optionButton, Qt::LeftButton);
+        QTRY_COMPARE(cancelled.shown(), 1);
+        QVERIFY(!store()->contains("StitchPrecision"));
+
+        // The same with OK: written at once, while the window stays open; what did not
+        // change is not.
+        ModalAnswers accepted;
+        accepted.add([&](QWidget* w) {
+            auto* dialog = qobject_cast<ZtSetDlg*>(w);
+            QTest::mouseClick(dialog->stitchPage->precisionGroup->button(3), Qt::LeftButton);
+            QTest::mouseClick(button(dialog, "ids_ok"), Qt::LeftButton);
+        });
+        QTest::mouseClick(optionButton, Qt::LeftButton);
+        QTRY_COMPARE(accepted.shown(), 1);
+        QCOMPARE(accepted.unexpected(), 0);
+        QCOMPARE(window.stitchPrecision, 3);
+        QCOMPARE(store()->value("StitchPrecision").toInt(), 3);
+        QVERIFY(store()->contains("StitchThreshold"));
+        for (const char* untouched : {"SettingLang", "SavePath_Image", "Calibration/size", "DefaultWorkDir"})
+            QVERIFY2(!store()->contains(untouched), untouched);
+
+        // Calibrations and the chosen one go together.
+        ModalAnswers calibrated;
+        calibrated.add([&](QWidget* w) {
+            auto* dialog = qobject_cast<ZtSetDlg*>(w);
+            dialog->calibrationPage->setCalibrations({{"4X", 4e5, 2}});
+            QTest::mouseClick(button(dialog, "ids_ok"), Qt::LeftButton);
+        });
+        QTest::mouseClick(optionButton, Qt::LeftButton);
+        QTRY_COMPARE(calibrated.shown(), 1);
+        QCOMPARE(store()->value("Calibration/size").toInt(), 1);
+        QCOMPARE(store()->value("Calibration/1/Magnification").toString(), QStringLiteral("4X"));
+        QVERIFY(store()->contains("CalibrationIndex"));
+
+        // Closing still writes everything.
+        window.close();
+        QVERIFY(store()->contains("DefaultWorkDir"));
+        QCOMPARE(store()->value("StitchPrecision").toInt(), 3);
     }
 
 private:

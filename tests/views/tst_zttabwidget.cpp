@@ -3,6 +3,7 @@
 // menu, double clicks on the tab bar and the modified marker of a tab title.
 #include "messageboxanswers.h"
 #include "modalanswers.h"
+#include "startup.h"
 #include "viewtestsupport.h"
 #include "ztimageview.h"
 #include "zttabwidget.h"
@@ -257,7 +258,9 @@ private slots:
         actions.at(1)->trigger();
         QCOMPARE(tabs.count(), 1);
         QCOMPARE(tabs.styleSheet(),
-                 QStringLiteral("QStackedWidget{background-color:rgb(171,171,171);border:none;}"));
+                 QStringLiteral("QStackedWidget{background-color:rgb(171,171,171);border:none;}"
+                                "QTabBar::tab{min-width:%1px;}")
+                     .arg(dpiScaled(96)));
         QVERIFY(tabs.tabsClosable());
     }
 
