@@ -370,15 +370,21 @@ void TestCtrlPanelIntegration::silentCameraIsReported()
     emit panel->camListPanel->camClicked(panel->camListPanel->cameras().first());
     auto* camera = qobject_cast<ZtUCamera*>(panel->camera);
     QVERIFY(camera);
-    const QString said = formatText(lookupString("ids_noframe"), 5);
-    QVERIFY(said.startsWith(QLatin1String("The camera has sent no image")));
+    QVERIFY(
+        formatText(lookupString("ids_noframe"), 5).startsWith(QLatin1String("The camera has sent no image")));
     const auto saying = [&] {
         return window.messageItem->isVisible() &&
                window.messageItem->toolTip().startsWith(QLatin1String("The camera has sent no image"));
     };
     QVERIFY(waitFor(saying, 20000));
-    QVERIFY2(opened.elapsed() >= 5000, qPrintable(QString::number(opened.elapsed())));
-    QCOMPARE(window.messageItem->toolTip(), said);
+    const qint64 waited = opened.elapsed();
+    QVERIFY2(waited >= 5000, qPrintable(QString::number(waited)));
+    // The seconds it waited: five and the exposure, or more on a slow machine.
+    bool found = false;
+    for (qint64 seconds = 5; seconds <= waited / 1000; ++seconds)
+        found =
+            found || window.messageItem->toolTip() == formatText(lookupString("ids_noframe"), int(seconds));
+    QVERIFY2(found, qPrintable(window.messageItem->toolTip()));
     QCOMPARE(window.shown, 0);
 
     window.messageItem->hide(); // as a timed message goes
