@@ -360,10 +360,16 @@ void TestMainWindowFiles::quickSaveFailureInStatusBar()
     {
         DiskFullAt full(1000);
         window.quickSaveAction->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return window.messageItem->isVisible(); }, 20000));
+        // The save's own notice: on a loaded machine the camera may first be reported as
+        // sending no image.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return window.messageItem->isVisible() &&
+                                window.messageItem->toolTip().contains(QStringLiteral("could not be saved"));
+                     },
+                     60000),
+                 qPrintable(window.messageItem->toolTip()));
     }
-    QVERIFY2(window.messageItem->toolTip().contains(QStringLiteral("could not be saved")),
-             qPrintable(window.messageItem->toolTip()));
     QVERIFY(window.messageItem->toolTip().contains(QStringLiteral("0001.jpg")));
     QCOMPARE(folderEntries(folder.path()), QStringList());
     panel->closeCamera();
