@@ -20,6 +20,7 @@
 #include "ztlabel.h"
 #include "ztnavbar.h"
 #include "ztpanel.h"
+#include "ztpowerpanel.h"
 #include "zttabwidget.h"
 #include "zttoolbutton.h"
 
@@ -27,6 +28,7 @@
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QVBoxLayout>
@@ -85,6 +87,7 @@ private slots:
     void cleanup();
     void cameraListByKeyboard();
     void cameraListByAccessibility();
+    void exposureSliderByKeys_data();
     void exposureSliderByKeys();
     void everySliderTakesKeys();
     void controlsHaveNames();
@@ -254,13 +257,34 @@ void TestWindowAccess::cameraListByAccessibility()
     QVERIFY(window->tabWidget->tabText(0).contains(QStringLiteral("Left scope")));
 }
 
+void TestWindowAccess::exposureSliderByKeys_data()
+{
+    // The lighting chosen in the power-frequency panel: under mains light every exposure is
+    // a whole number of flicker periods, many handle positions apart.
+    QTest::addColumn<QString>("lighting");
+    QTest::newRow("direct current") << QStringLiteral("DC");
+    QTest::newRow("mains 50 Hz") << QStringLiteral("AC 50 Hz");
+}
+
 void TestWindowAccess::exposureSliderByKeys()
 {
+    QFETCH(QString, lighting);
     openWindow("camera color name=Scope resolution=320x240\n");
     QVERIFY(openByName(QStringLiteral("Scope")));
     ZtCamera* camera = window->ctrlPanel->currentCamera();
     ZtExpPanel* panel = exposurePanel();
     QVERIFY(panel->isVisibleTo(window.get()));
+    ZtPowerPanel* power = window->ctrlPanel->powerPanel;
+    if (power->isCollapsed())
+        QTest::mouseClick(power->header->collapseWidget(), Qt::LeftButton);
+    QRadioButton* choice = nullptr;
+    for (QRadioButton* radio : {power->ac50Radio(), power->ac60Radio(), power->dcRadio()})
+        if (radio->text() == lighting)
+            choice = radio;
+    QVERIFY(choice && choice->isVisibleTo(window.get()));
+    if (!choice->isChecked())
+        QTest::mouseClick(choice, Qt::LeftButton, Qt::NoModifier, QPoint(6, choice->height() / 2));
+    QVERIFY(choice->isChecked());
     if (panel->isAEChecked())
         QTest::mouseClick(panel->autoExposureRow()->checkBox(), Qt::LeftButton);
     QVERIFY(!panel->isAEChecked());
@@ -298,10 +322,12 @@ void TestWindowAccess::exposureSliderByKeys()
     const qint64 before = exposure();
     const QString shown = text();
     iface->valueInterface()->setCurrentValue(slider->maximum() / 4);
-    QCOMPARE(slider->value(), slider->maximum() / 4);
     QTRY_VERIFY(exposure() != before);
     QTRY_COMPARE(text(), exposureTimeText(quint64(exposure())));
     QVERIFY(text() != shown);
+    QVERIFY(qAbs(camera->exposureToPosition(int(exposure())) - slider->maximum() / 4) <=
+            qMax(1, camera->exposureToPosition(int(exposure())) / 10));
+    QVERIFY(qAbs(camera->exposureToPosition(int(exposure())) - slider->value()) <= 1);
 
     // Under automatic exposure the camera moves the handle, here from the darkest exposure;
     // nothing goes back to it.
@@ -319,7 +345,7 @@ void TestWindowAccess::exposureSliderByKeys()
     QTest::mouseClick(panel->autoExposureRow()->checkBox(), Qt::LeftButton);
     QVERIFY(!panel->isAEChecked());
     press(Qt::Key_End, true);
-    QCOMPARE(slider->value(), slider->maximum());
+    QVERIFY(slider->value() >= slider->maximum() - 1);
 }
 
 void TestWindowAccess::everySliderTakesKeys()
