@@ -87,6 +87,7 @@ private slots:
     void cleanup();
     void cameraListByKeyboard();
     void cameraListByAccessibility();
+    void cameraListKeepsTheKeyboardPlace();
     void exposureSliderByKeys_data();
     void exposureSliderByKeys();
     void everySliderTakesKeys();
@@ -255,6 +256,77 @@ void TestWindowAccess::cameraListByAccessibility()
     QVERIFY(!panel->currentCamera());
     QTRY_VERIFY(panel->currentCamera());
     QVERIFY(window->tabWidget->tabText(0).contains(QStringLiteral("Left scope")));
+}
+
+void TestWindowAccess::cameraListKeepsTheKeyboardPlace()
+{
+    openWindow("camera color name=A resolution=320x240\ncamera color name=B resolution=320x240\n"
+               "camera color name=C resolution=320x240\ncamera color name=D resolution=320x240\n"
+               "camera color name=E resolution=320x240\ncamera color name=F resolution=320x240\n"
+               "camera color name=G resolution=320x240\ncamera color name=H resolution=320x240\n"
+               "camera color name=I resolution=320x240\ncamera color name=J resolution=320x240\n");
+    // A low window: the dock shows only part of the list.
+    window->resize(900, 400);
+    QTest::qWait(100);
+    ZtCtrlPanel* panel = window->ctrlPanel;
+    auto* area = panel->findChild<QScrollArea*>();
+    QVERIFY(area);
+    const auto focused = [] { return qobject_cast<ZtLabel*>(QApplication::focusWidget()); };
+    const auto inView = [area](QWidget* w) {
+        return area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()));
+    };
+
+    // Down walks every name, and the dock keeps the name with the focus in view.
+    QPushButton* fold = panel->camListPanel->header->collapseWidget();
+    fold->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fold, Qt::Key_Tab);
+    const QList<ZtLabel*> names = cameraNames(panel);
+    QVERIFY(names.size() >= 10);
+    QVERIFY(!inView(names.last()));
+    for (ZtLabel* name : names) {
+        QCOMPARE(focused(), name);
+        QVERIFY2(inView(name), qPrintable(name->text()));
+        QTest::keyClick(name, Qt::Key_Down);
+    }
+    // And Up back to the first.
+    for (int i = names.size() - 1; i >= 0; --i) {
+        QCOMPARE(focused(), names.at(i));
+        QVERIFY2(inView(names.at(i)), qPrintable(names.at(i)->text()));
+        QTest::keyClick(names.at(i), Qt::Key_Up);
+    }
+
+    // Another camera is unplugged while the focus is on C: the list is made again and the
+    // focus stays on C, where Down goes on to D.
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(focused(), Qt::Key_Down);
+    QCOMPARE(focused()->text(), QStringLiteral("C"));
+    rvd().SetPlugged(5, 0);
+    QTRY_VERIFY(cameraNames(panel).size() == names.size() - 1);
+    QCoreApplication::processEvents();
+    QVERIFY(focused());
+    QCOMPARE(focused()->text(), QStringLiteral("C"));
+    QVERIFY(cameraNames(panel).contains(focused()));
+    QTest::keyClick(focused(), Qt::Key_Down);
+    QCOMPARE(focused()->text(), QStringLiteral("D"));
+
+    // The camera with the focus goes: the focus waits on the list's fold arrow, one Tab
+    // before the names.
+    rvd().SetPlugged(3, 0);
+    QTRY_VERIFY(cameraNames(panel).size() == names.size() - 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(fold));
+    QTest::keyClick(fold, Qt::Key_Tab);
+    QCOMPARE(focused(), cameraNames(panel).first());
+    rvd().SetPlugged(3, 1);
+    QTRY_VERIFY(cameraNames(panel).size() == names.size() - 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(focused(), cameraNames(panel).first());
+    // A device change while the focus is outside the names leaves it there.
+    fold->setFocus(Qt::TabFocusReason);
+    rvd().SetPlugged(5, 1);
+    QTRY_VERIFY(cameraNames(panel).size() == names.size());
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(fold));
 }
 
 void TestWindowAccess::exposureSliderByKeys_data()
