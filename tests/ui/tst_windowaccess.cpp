@@ -5,12 +5,14 @@
 // names of the fold arrows, title buttons and window. Run with MIRELVA_ACCESS_SHOT=/tmp/a.png
 // to get a picture of the window with the keyboard focus on a camera name.
 #include "checkrow.h"
+#include "comborow.h"
 #include "exposuretext.h"
 #include "mainwindow.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
 #include "simulatedprogram.h"
 #include "sliderrow.h"
+#include "spinrow.h"
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
@@ -26,11 +28,13 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -92,6 +96,7 @@ private slots:
     void exposureSliderByKeys();
     void everySliderTakesKeys();
     void controlsHaveNames();
+    void panelControlsHaveNames();
 
 private:
     void openWindow(const QByteArray& config);
@@ -512,6 +517,55 @@ void TestWindowAccess::controlsHaveNames()
         QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(top, at));
         QCOMPARE(panel->isCollapsed(), collapsed);
     }
+}
+
+void TestWindowAccess::panelControlsHaveNames()
+{
+    // Each model brings its own panels; every one unfolded.
+    openWindow("camera color name=A resolution=320x240\ncamera cooled name=B resolution=320x240\n"
+               "camera trigger name=C resolution=320x240\n");
+    int named = 0;
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+        QVERIFY2(openByName(name), qPrintable(name));
+        ZtCtrlPanel* ctrl = window->ctrlPanel;
+        for (ZtPanel* panel : ctrl->visiblePanels)
+            if (panel->isCollapsed())
+                QTest::mouseClick(panel->header->collapseWidget(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        // A slider or a spin box is named by the caption of its row, or else by what it sets.
+        QList<QWidget*> controls;
+        for (QSlider* slider : ctrl->findChildren<QSlider*>())
+            controls.append(slider);
+        for (QSpinBox* box : ctrl->findChildren<QSpinBox*>())
+            controls.append(box);
+        for (QWidget* control : controls) {
+            if (!control->isVisibleTo(window.get()))
+                continue;
+            const QString what = name + QStringLiteral(" / ") + panelOf(control)->title;
+            const QString spoken = accessible(control)->text(QAccessible::Name);
+            QVERIFY2(!spoken.isEmpty(), qPrintable(what));
+            if (auto* row = qobject_cast<SliderRow*>(control->parentWidget()))
+                QCOMPARE(spoken, row->captionLabel()->text());
+            if (auto* row = qobject_cast<SpinRow*>(control->parentWidget()))
+                QCOMPARE(spoken, row->captionLabel()->text());
+            ++named;
+        }
+        // A list takes its caption as its label.
+        for (ComboRow* row : ctrl->findChildren<ComboRow*>()) {
+            if (!row->isVisibleTo(window.get()))
+                continue;
+            QAccessibleInterface* list = accessible(row->comboBox());
+            const auto labels = list->relations(QAccessible::Label);
+            QVERIFY2(std::any_of(labels.cbegin(), labels.cend(),
+                                 [&](const auto& relation) {
+                                     return relation.first->object() == row->captionLabel();
+                                 }),
+                     qPrintable(row->captionLabel()->text()));
+        }
+        ctrl->closeCamera();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QVERIFY2(named >= 20, qPrintable(QString::number(named)));
 }
 
 QTEST_MAIN(TestWindowAccess)
