@@ -3,7 +3,13 @@
 
 #include "appidentity.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
 
 const char auxRectBlackBalanceKey[] = "BBRect";
 const char auxRectWhiteBalanceKey[] = "WBRect";
@@ -27,6 +33,65 @@ qint64 clampSetting(qint64 value, qint64 minimum, qint64 maximum)
     return value;
 }
 
+QString readSettingString(const QSettings& settings, const QString& key, const QString& defaultValue)
+{
+    const QVariant stored = settings.value(key);
+    // Numbers come back from the file as texts; a list or a rectangle is no text.
+    if (stored.type() == QVariant::String || stored.type() == QVariant::ByteArray)
+        return stored.toString();
+    return defaultValue;
+}
+
+qint64 readSettingInt(const QSettings& settings, const QString& key, qint64 defaultValue, qint64 minimum,
+                      qint64 maximum)
+{
+    bool ok = false;
+    const qint64 value = settings.value(key).toLongLong(&ok);
+    return ok && value >= minimum && value <= maximum ? value : defaultValue;
+}
+
+bool readSettingBool(const QSettings& settings, const QString& key, bool defaultValue)
+{
+    const QVariant stored = settings.value(key);
+    if (stored.type() == QVariant::Bool)
+        return stored.toBool();
+    const QString text = stored.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0"))
+        return false;
+    return defaultValue;
+}
+
+double readSettingDouble(const QSettings& settings, const QString& key, double defaultValue, double minimum,
+                         double maximum)
+{
+    bool ok = false;
+    const double value = settings.value(key).toDouble(&ok);
+    return ok && std::isfinite(value) && value >= minimum && value <= maximum ? value : defaultValue;
+}
+
+int beginReadArrayBounded(QSettings& settings, const QString& prefix, int maximum)
+{
+    return std::clamp(settings.beginReadArray(prefix), 0, std::max(maximum, 0));
+}
+
+bool setAsideOversizedSettings(qint64 limit)
+{
+    // Opening the store reads its file; a store of another name in the same folder is
+    // empty and tells where the file is.
+    const QString product = QString::fromLatin1(productName());
+    const QString folder =
+        QFileInfo(QSettings(QString::fromLatin1(makerName()), product + QStringLiteral("-probe")).fileName())
+            .absolutePath();
+    const QFileInfo file(folder + QLatin1Char('/') + product + QStringLiteral(".conf"));
+    if (!file.isFile() || file.size() <= limit)
+        return false;
+    const QString aside = file.filePath() + QStringLiteral(".damaged");
+    QFile::remove(aside);
+    return QFile::rename(file.filePath(), aside);
+}
+
 qint64 readCameraInt(const SettingsGroup& group, const QString& key, qint64 defaultValue, qint64 minimum,
                      qint64 maximum)
 {
@@ -34,9 +99,8 @@ qint64 readCameraInt(const SettingsGroup& group, const QString& key, qint64 defa
     if (!group.isEmpty()) {
         QSettings settings(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
         settings.beginGroup(group.name());
-        const QVariant stored = settings.value(key);
-        if (stored.isValid())
-            value = stored.toLongLong(); // not a number: 0
+        value = readSettingInt(settings, key, defaultValue, std::numeric_limits<qint64>::min(),
+                               std::numeric_limits<qint64>::max());
         settings.endGroup();
     }
     return clampSetting(value, minimum, maximum);

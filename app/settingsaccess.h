@@ -1,6 +1,7 @@
 // Reading and writing single integers of a settings group in the per-user settings store,
-// with clamping on read; the name of a camera's own group; and the three region
-// rectangles kept in a camera's group in pixels or in thousandths of the frame size.
+// with clamping on read; typed reads of one key that fall back to its default; the name
+// of a camera's own group; the three region rectangles kept in a camera's group in pixels
+// or in thousandths of the frame size; and the check of the store's file at start-up.
 #pragma once
 
 #include "paramvalue.h"
@@ -8,6 +9,8 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+
+class QSettings;
 
 #include <utility>
 
@@ -44,13 +47,34 @@ SettingsGroup applicationSettingsGroup(const char* name);
 // Whether a name is one of the application's own groups, which no camera may write into.
 bool isApplicationSettingsGroup(const QString& group);
 
+// Typed reads of one key of an open store. Nothing stored, or a value of another type (a
+// text that is no number, a rectangle where a text belongs), gives the default, and so
+// does a number outside [minimum, maximum] or one that is not finite.
+QString readSettingString(const QSettings& settings, const QString& key, const QString& defaultValue);
+qint64 readSettingInt(const QSettings& settings, const QString& key, qint64 defaultValue, qint64 minimum,
+                      qint64 maximum);
+bool readSettingBool(const QSettings& settings, const QString& key, bool defaultValue);
+double readSettingDouble(const QSettings& settings, const QString& key, double defaultValue, double minimum,
+                         double maximum);
+// beginReadArray with the stored size bounded to [0, maximum].
+int beginReadArrayBounded(QSettings& settings, const QString& prefix, int maximum);
+
+// The largest settings file the program reads. Its own keys take a few kilobytes.
+constexpr qint64 settingsFileLimit = 4 * 1024 * 1024;
+// Call before the store is first opened. A store file larger than the limit (a damaged
+// one, which would take seconds to read at every start) is renamed to its name with
+// ".damaged" appended, replacing an older one, so that the program starts with its
+// defaults and the file stays for the user. True when it was set aside.
+bool setAsideOversizedSettings(qint64 limit = settingsFileLimit);
+
 // Every call opens the settings store afresh, enters the group, reads or writes one key
 // and closes it; nothing is cached.
 //
-// The stored value of key, or entry.value when nothing is stored, clamped to the entry's
-// range. A stored value that is no integer reads as 0 before clamping.
+// The stored value of key, or entry.value when nothing is stored or the stored value is
+// no integer, clamped to the entry's range.
 qint64 readCameraParam(const SettingsGroup& group, const QString& key, const ParamValue& entry);
-// The stored value of key, or defaultValue, clamped to [minimum, maximum].
+// The stored value of key, or defaultValue (also for a value that is no integer), clamped
+// to [minimum, maximum].
 qint64 readCameraInt(const SettingsGroup& group, const QString& key, qint64 defaultValue, qint64 minimum,
                      qint64 maximum);
 void writeCameraParam(const SettingsGroup& group, const QString& key, qint64 value);

@@ -1,11 +1,12 @@
 // The live-stitching engine at 1920x1080. Registration: the grey conversions and the whole
 // registration of one frame against a reference 0.3 frame away, at precision 0, on all cores
-// and on 2 threads (goals 30 ms and 60 ms). Paste: flow correction and the 6-level seam blend
-// of one frame over a mosaic covering its left third (goal 40 ms). PushFrame: the copy into
+// and on 2 threads (goals 30 ms and 60 ms). Paste: the sub-pixel move and the 6-level seam
+// blend of one frame over a mosaic covering its left third (goal 40 ms). PushFrame: the copy into
 // the queue on the caller's thread while the worker runs (goal 1 ms), beside CopyFrame, the
 // plain copy of one frame it cannot avoid. QualityScan: a
 // serpentine scan with a pause and a jump, reported as counters (median and 95th percentile
-// position error, PSNR of the mosaic, share of the path covered).
+// position error, PSNR of the mosaic, share of the path covered). QualityMaterial: the
+// stitching material of stitchmaterial.h, scored against its truth.
 #include "stitchscan.h"
 #include "ztprocessor.h"
 
@@ -66,10 +67,7 @@ void Paste(benchmark::State& state)
     cv::Mat maskPart, blended;
     for (auto _ : state) {
         mask.copyTo(maskPart);
-        int x = 100, y = 100;
-        bool moved = true;
-        canvas.refineByFlow(region, frame, maskPart, x, y, moved);
-        blended = canvas.blendSeam(region, maskPart, frame);
+        blended = canvas.blendSeam(region, maskPart, CStitchCanvas::shiftFrame(frame, {0.3f, -0.4f}));
         benchmark::DoNotOptimize(blended.data);
     }
 }
@@ -120,6 +118,35 @@ void QualityScan(benchmark::State& state)
 BENCHMARK(QualityScan)
     ->Args({kW, kH})
     ->Args({640, 480})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
+// The stitching material (stitchmaterial.h) stitched frame by frame as stitch_sequence does:
+// position error against the truth, share of the frames on the path placed, whether the jump
+// was reported lost and then regained, time per frame.
+void QualityMaterial(benchmark::State& state)
+{
+    stitchmaterial::Options o;
+    o.width = int(state.range(0));
+    o.height = int(state.range(1));
+    const std::vector<stitchmaterial::Frame> path = stitchmaterial::path(o);
+    const std::vector<cv::Mat> frames = stitchmaterial::photographs(o, path);
+    stitchscan::MaterialRun run;
+    for (auto _ : state)
+        run = stitchscan::runMaterial(frames);
+    const stitchmaterial::Score s = stitchmaterial::score(path, run.found);
+    state.counters["frames"] = s.frames;
+    state.counters["placed"] = s.placedShare;
+    state.counters["median_px"] = s.median;
+    state.counters["p95_px"] = s.p95;
+    state.counters["jump_lost"] = s.jumpLost;
+    state.counters["regained"] = s.regained;
+    state.counters["ms_per_frame"] = run.msPerFrame;
+}
+BENCHMARK(QualityMaterial)
+    ->Args({kW, kH})
+    ->Args({320, 240})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

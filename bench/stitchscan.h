@@ -5,6 +5,7 @@
 #pragma once
 
 #include "specimen.h"
+#include "stitchmaterial.h"
 #include "ztprocessor.h"
 
 #include <opencv2/core.hpp>
@@ -102,62 +103,77 @@ struct ScanResult {
     cv::Mat truthImage;   // the noise-free specimen under the mosaic
 };
 
-// Runs a scan through the processor frame by frame, each registered before the next is
-// pushed, then finishes the mosaic as the stitch view does and measures it against the truth.
+// What the processor reported for each frame (the position registration found, stitch
+// coordinates, and the status) and the events it raised.
+struct Recorder {
+    std::mutex mutex;
+    std::condition_variable changed;
+    CZtProcessor* processor = nullptr;
+    std::vector<cv::Point2d> found;
+    std::vector<int> status, events;
+    bool failed = false;
+    static void show(void* user, const uint8_t*, int, int, int, int, int, int, int, int, int status, float,
+                     bool, bool)
+    {
+        auto* r = static_cast<Recorder*>(user);
+        const cv::Point2d at = r->processor->lastRegisteredPosition();
+        std::lock_guard<std::mutex> lock(r->mutex);
+        r->found.push_back(at);
+        r->status.push_back(status);
+        r->changed.notify_all();
+    }
+    static void event(void* user, int code)
+    {
+        auto* r = static_cast<Recorder*>(user);
+        std::lock_guard<std::mutex> lock(r->mutex);
+        r->events.push_back(code);
+        r->failed = r->failed || code == CZtProcessor::EventFailure || code == CZtProcessor::EventOutOfMemory;
+        r->changed.notify_all();
+    }
+};
+
+// Starts `processor` (made with the recorder's callbacks) and pushes the frames one by one,
+// each registered before the next is pushed, as stitch_sequence does; then stops it and
+// lets the compositor finish. Returns the milliseconds per frame.
+inline double stitchEach(CZtProcessor& processor, Recorder& recorder, const std::vector<cv::Mat>& frames)
+{
+    recorder.processor = &processor;
+    processor.start();
+    const auto started = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        processor.pushFrame(frames[i].data, frames[i].cols, frames[i].rows, 8, int(frames[i].step));
+        std::unique_lock<std::mutex> lock(recorder.mutex);
+        recorder.changed.wait(lock, [&] { return recorder.status.size() > i || recorder.failed; });
+        if (recorder.failed)
+            break;
+    }
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() /
+        double(std::max<size_t>(frames.size(), 1));
+    processor.stop();
+    processor.canvas().pauseCompositor(false);
+    processor.canvas().drain();
+    return ms;
+}
+
+// Runs a scan through the processor frame by frame, then finishes the mosaic as the stitch
+// view does and measures it against the truth.
 inline ScanResult runScan(int width, int height, int count, int pauseAt, int jumpAt, int jumpLength)
 {
-    struct Sink {
-        std::mutex mutex;
-        std::condition_variable changed;
-        CZtProcessor* processor = nullptr;
-        ScanResult* result = nullptr;
-        bool failed = false;
-        static void show(void* user, const uint8_t*, int, int, int, int, int, int, int, int, int status,
-                         float, bool, bool)
-        {
-            auto* s = static_cast<Sink*>(user);
-            const cv::Point2d at = s->processor->lastRegisteredPosition();
-            std::lock_guard<std::mutex> lock(s->mutex);
-            s->result->found.push_back(at);
-            s->result->status.push_back(status);
-            s->changed.notify_all();
-        }
-        static void event(void* user, int code)
-        {
-            auto* s = static_cast<Sink*>(user);
-            std::lock_guard<std::mutex> lock(s->mutex);
-            s->result->events.push_back(code);
-            if (code == CZtProcessor::EventFailure || code == CZtProcessor::EventOutOfMemory)
-                s->failed = true;
-            s->changed.notify_all();
-        }
-    } sink;
-
     ScanResult result;
     result.truth = serpentine(width, height, count, pauseAt, jumpAt, jumpLength);
     std::vector<cv::Mat> frames;
     for (size_t i = 0; i < result.truth.size(); ++i)
         frames.push_back(photograph(result.truth[i].topLeft, width, height, 1000 + i));
 
-    sink.result = &result;
-    CZtProcessor processor(width, height, 4 * width, 4 * height, 0, &Sink::show, &Sink::event, &sink, 0, 0,
-                           2);
-    sink.processor = &processor;
+    Recorder recorder;
+    CZtProcessor processor(width, height, 4 * width, 4 * height, 0, &Recorder::show, &Recorder::event,
+                           &recorder, 0, 0, 2);
     processor.seedRandom(7);
-    processor.start();
-    const auto started = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < frames.size(); ++i) {
-        processor.pushFrame(frames[i].data, width, height, 8, int(frames[i].step));
-        std::unique_lock<std::mutex> lock(sink.mutex);
-        sink.changed.wait(lock, [&] { return result.status.size() > i || sink.failed; });
-        if (sink.failed)
-            break;
-    }
-    result.msPerFrame =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count() /
-        double(frames.size());
-    processor.stop();
-    processor.canvas().drain();
+    result.msPerFrame = stitchEach(processor, recorder, frames);
+    result.found = recorder.found;
+    result.status = recorder.status;
+    result.events = recorder.events;
 
     const cv::Point2d origin0 = result.truth[0].topLeft;
     for (size_t i = 0; i < result.status.size(); ++i) {
@@ -238,6 +254,34 @@ inline ScanResult runScan(int width, int height, int count, int pauseAt, int jum
     }
     result.coveredShare = inPath ? double(painted) / double(inPath) : 0;
     return result;
+}
+
+// What a run of the stitching material gave: per frame the position registration found and
+// its status, and the events raised.
+struct MaterialRun {
+    std::vector<stitchmaterial::Found> found;
+    std::vector<int> events;
+    double msPerFrame = 0;
+};
+
+// Stitches the frames one by one, each registered before the next is pushed, as
+// stitch_sequence does. With `holdCompositor`, nothing is blended until the run ends, as on
+// a machine too busy for the compositing worker.
+inline MaterialRun runMaterial(const std::vector<cv::Mat>& frames, bool holdCompositor = false)
+{
+    MaterialRun run;
+    if (frames.empty())
+        return run;
+    const int width = frames[0].cols, height = frames[0].rows;
+    Recorder recorder;
+    CZtProcessor processor(width, height, 4 * width, 4 * height, 0, &Recorder::show, &Recorder::event,
+                           &recorder, 0, 0, 2);
+    processor.canvas().pauseCompositor(holdCompositor);
+    run.msPerFrame = stitchEach(processor, recorder, frames);
+    for (size_t i = 0; i < recorder.found.size(); ++i)
+        run.found.push_back({recorder.found[i], recorder.status[i]});
+    run.events = recorder.events;
+    return run;
 }
 
 } // namespace stitchscan

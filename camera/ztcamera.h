@@ -288,7 +288,8 @@ signals:
     void doStitchEvent(int evt);
     void showEdfImage(int result, void* outData, int stride, int outW, int outH, int outType);
     void doEdfEvent(int evt);
-    // A quick save that could not write its image, or its measurements, to the path.
+    // A quick save that could not write its image (nothing is left at the path), or that
+    // wrote it without its measurements.
     void quickSaveFailed(QString path);
 
 private:

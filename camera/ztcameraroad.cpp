@@ -2,11 +2,12 @@
 // quick save, the video recorder, the time-lapse series with its light pulses, and the end
 // of the size-bound corrections.
 #include "camerahost.h"
+#include "cztedfprocessor.h"
+#include "filereplacer.h"
 #include "frameops.h"
 #include "sdkfunctiontable.h"
 #include "textdictionary.h"
 #include "ztcamera.h"
-#include "cztedfprocessor.h"
 #include "ztdfc.h"
 #include "ztimageannotator.h"
 #include "ztprocessor.h"
@@ -193,33 +194,32 @@ bool ZtCamera::saveImage(const QImage& source)
     QImage image = source;
     ZtImageAnnotator& annotator = ZtImageAnnotator::instance();
     annotator.drawInfoText(host->liveWatermark(), image);
-    const QByteArray format = suffix.toLower().toLatin1();
-    bool written = false;
-    bool annotated = true;
+    ImageFileWrite result = ImageFileWrite::Failed;
     if (currentParams[ParamPreviewResolution].value == currentParams[ParamSnapResolution].value) {
         // The live view keeps its own shapes and selection: save from a copy.
         QList<ZtShape*> shapes = host->cloneLiveShapes();
         if (host->measureWithLayer()) {
-            written = image.save(path, format.constData(), 100);
-            if (written)
-                annotated = annotator.writeImageAnnotation(path, host->currentResolution(), shapes);
+            const double resolution = host->currentResolution();
+            result = writeImageFile(path, image, [&](const QString& file) {
+                return annotator.writeImageAnnotation(file, resolution, shapes);
+            });
         } else {
             annotator.burnShapes(shapes, image);
-            written = image.save(path, format.constData(), 100);
+            result = writeImageFile(path, image);
         }
         qDeleteAll(shapes);
     } else {
-        written = image.save(path, format.constData(), 100);
-        if (written) {
-            const double preview = resolutionRatio(int(currentParams[ParamPreviewResolution].value));
-            const double still = resolutionRatio(int(currentParams[ParamSnapResolution].value));
-            double scale = still / preview;
-            if (!std::isfinite(scale) || scale <= 0.0)
-                scale = 1.0;
-            annotated = annotator.writeImageAnnotation(path, host->currentResolution() * scale, {});
-        }
+        const double preview = resolutionRatio(int(currentParams[ParamPreviewResolution].value));
+        const double still = resolutionRatio(int(currentParams[ParamSnapResolution].value));
+        double scale = still / preview;
+        if (!std::isfinite(scale) || scale <= 0.0)
+            scale = 1.0;
+        const double resolution = host->currentResolution() * scale;
+        result = writeImageFile(path, image, [&](const QString& file) {
+            return annotator.writeImageAnnotation(file, resolution, {});
+        });
     }
-    if (!written || !annotated) {
+    if (result != ImageFileWrite::Written) {
         emit quickSaveFailed(path);
         return false;
     }

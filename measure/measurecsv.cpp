@@ -85,7 +85,11 @@ bool writeMeasureCsv(const QString& path, const QList<MeasureRecord>& records)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
     const QByteArray bytes = measureCsvText(records).toUtf8();
-    if (file.write(bytes) != bytes.size())
+    // The file buffers what it is given, and its commit does not check that the buffer
+    // reached the disk: the flush must succeed first.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
         return false;
+    }
     return file.commit();
 }

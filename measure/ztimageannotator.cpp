@@ -31,11 +31,26 @@ namespace {
 
 const char makerNoteKey[] = "Exif.Photo.MakerNote";
 
+// A plain file whose rewrite is checked: Exiv2 writes the new file through stdio and does
+// not check the final flush, so a full disk could cut its end off unnoticed.
+class CheckedFileIo : public Exiv2::FileIo
+{
+public:
+    using Exiv2::FileIo::FileIo;
+    void transfer(Exiv2::BasicIo& source) override
+    {
+        const std::size_t written = source.size();
+        Exiv2::FileIo::transfer(source);
+        if (size() != written)
+            throw Exiv2::Error(Exiv2::kerTransferFailed, path(), "the file is incomplete");
+    }
+};
+
 // The image in the file, or null when Exiv2 knows no such format. Always through a plain
 // file: a path never becomes a web address, standard input or a data URI.
 Exiv2::Image::AutoPtr openImage(const QString& path)
 {
-    Exiv2::BasicIo::AutoPtr io(new Exiv2::FileIo(QFile::encodeName(path).toStdString()));
+    Exiv2::BasicIo::AutoPtr io(new CheckedFileIo(QFile::encodeName(path).toStdString()));
     return Exiv2::ImageFactory::open(io);
 }
 

@@ -241,6 +241,8 @@ public slots:
     void onDfcEnabled(bool status);
     void onImageCaptured(QImage img);
     void onImageAutoCaptured(QImage img);
+    // The status bar tells of a quick save that failed.
+    void onQuickSaveFailed(QString path);
     void onTrigger(eTriggerType type);
     void onCaptureModeChanged(bool bVideoMode);
     void onHFlipClicked(bool bchecked);

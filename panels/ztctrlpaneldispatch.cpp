@@ -4,6 +4,7 @@
 #include "ztctrlpanel.h"
 
 #include "ctrlpanelhost.h"
+#include "filereplacer.h"
 #include "sliderrow.h"
 #include "textdictionary.h"
 #include "textformat.h"
@@ -471,10 +472,18 @@ void ZtCtrlPanel::onImageAutoCaptured(QImage img)
     } else {
         if (ZtView* live = host->findVideoView())
             ZtImageAnnotator::instance().drawInfoText(live->watermark(), img);
-        written = img.save(path, suffix.toLower().toLatin1().constData(), 100);
+        written = writeImageFile(path, img) == ImageFileWrite::Written;
     }
     if (!written)
         host->showStatusMessage(formatText(lookupString("ids_savefilefail2"), path));
+}
+
+void ZtCtrlPanel::onQuickSaveFailed(QString path)
+{
+    // A failed write leaves nothing at the path; a file there lacks only its measurements.
+    if (CtrlPanelHost* host = ctrlPanelHost())
+        host->showStatusMessage(formatText(
+            lookupString(QFileInfo::exists(path) ? "ids_savelayerfail" : "ids_savefilefail2"), path));
 }
 
 void ZtCtrlPanel::onQuickSaveImage()

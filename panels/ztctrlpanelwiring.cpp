@@ -174,6 +174,7 @@ void ZtCtrlPanel::connectCamera()
     if (!camera)
         return;
     connect(camera, &ZtCamera::quickSaveDone, this, &ZtCtrlPanel::quickSaveDone);
+    connect(camera, &ZtCamera::quickSaveFailed, this, &ZtCtrlPanel::onQuickSaveFailed, Qt::UniqueConnection);
     for (const WiringRow& row : rows) {
         QObject* sender = roleObject(row.sender);
         QObject* receiver = roleObject(row.receiver);

@@ -122,7 +122,6 @@ public:
     DialogSettings dialogSettings() const;
     // Writes the groups whose values differ from `before`.
     void writeChangedSettings(const DialogSettings& before);
-    static QImage loadImageFile(const QString& path);
     bool handleShapeKey(int key);
     DeviceChangeMonitor* deviceMonitor() const { return devices; }
     // The open camera, once the control panel tells; null without one.

@@ -1,9 +1,11 @@
 // The application preferences: read once when the window is built, written whole when it
-// closes and in part when the settings dialog's OK takes new values. Values that steer
-// tables or sizes are checked as they are read.
+// closes and in part when the settings dialog's OK takes new values. Every value is checked
+// as it is read: one of the wrong type or out of its range takes the key's default, and the
+// calibration list has a bound.
 #include "mainwindow.h"
 
 #include "appidentity.h"
+#include "settingsaccess.h"
 #include "shapenames.h"
 #include "startup.h"
 #include "textdictionary.h"
@@ -15,9 +17,13 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <climits>
+#include <limits>
 
 namespace {
 
+// The most calibrations read back: a damaged array size must not fill memory.
+constexpr int maxCalibrations = 1000;
 
 QString pictures()
 {
@@ -69,52 +75,66 @@ void writeSaveRule(QSettings& s, const char* kind, const SaveSettings& rule)
     s.setValue(QStringLiteral("SaveType") + suffix, rule.type);
 }
 
-// An index into a five-entry table: out of range gives the default.
-int tableIndex(int value, int fallback)
+int intSetting(const QSettings& s, const char* key, int fallback, int minimum = INT_MIN,
+               int maximum = INT_MAX)
 {
-    return value >= 0 && value <= 4 ? value : fallback;
+    return int(readSettingInt(s, QLatin1String(key), fallback, minimum, maximum));
+}
+
+QString stringSetting(const QSettings& s, const char* key, const QString& fallback)
+{
+    return readSettingString(s, QLatin1String(key), fallback);
+}
+
+// A save folder is never empty: no file could be made in it.
+QString folderSetting(const QSettings& s, const char* key, const QString& fallback)
+{
+    const QString folder = stringSetting(s, key, fallback);
+    return folder.isEmpty() ? fallback : folder;
 }
 
 } // namespace
 
 void MainWindow::loadSettings()
 {
+    setAsideOversizedSettings();
     QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
-    workDir = s.value("DefaultWorkDir", QDir::homePath()).toString();
-    imageFilter = s.value("DefaultImgFmt", QStringLiteral("*.jpg")).toString();
-    triggerShowMode = s.value("Trigger_ShowMode", 0).toInt();
-    calibrationIndex = s.value("CalibrationIndex", 1).toInt();
-    layerMode = s.value("MeasureWithLayer", true).toBool();
-    panelWidth = s.value("PanelWidth", dpiScaled(320)).toInt();
-    imageSave.path = s.value("SavePath_Image", pictures()).toString();
-    imageSave.subPath = s.value("SaveSubPath_Image", 0).toInt();
-    imageSave.prefix = s.value("SavePrefix_Image", QString()).toString();
-    imageSave.rules = s.value("SaveRules_Image", 4).toInt();
-    imageSave.type = s.value("SaveType_Image", 0).toInt();
-    videoSave.path = s.value("SavePath_Video", movies()).toString();
-    videoSave.subPath = s.value("SaveSubPath_Video", 0).toInt();
-    videoSave.prefix = s.value("SavePrefix_Video", QString()).toString();
-    videoSave.rules = s.value("SaveRules_Video", 4).toInt();
-    videoSave.type = s.value("SaveType_Video", 0).toInt();
+    workDir = stringSetting(s, "DefaultWorkDir", QDir::homePath());
+    imageFilter = stringSetting(s, "DefaultImgFmt", QStringLiteral("*.jpg"));
+    triggerShowMode = intSetting(s, "Trigger_ShowMode", 0, 0, 2);
+    calibrationIndex = intSetting(s, "CalibrationIndex", 1, 0);
+    layerMode = readSettingBool(s, QStringLiteral("MeasureWithLayer"), true);
+    panelWidth = intSetting(s, "PanelWidth", dpiScaled(320));
+    imageSave.path = folderSetting(s, "SavePath_Image", pictures());
+    imageSave.subPath = intSetting(s, "SaveSubPath_Image", 0);
+    imageSave.prefix = stringSetting(s, "SavePrefix_Image", QString());
+    imageSave.rules = intSetting(s, "SaveRules_Image", 4);
+    imageSave.type = intSetting(s, "SaveType_Image", 0);
+    videoSave.path = folderSetting(s, "SavePath_Video", movies());
+    videoSave.subPath = intSetting(s, "SaveSubPath_Video", 0);
+    videoSave.prefix = stringSetting(s, "SavePrefix_Video", QString());
+    videoSave.rules = intSetting(s, "SaveRules_Video", 4);
+    videoSave.type = intSetting(s, "SaveType_Video", 0);
+    // The ranges of the trigger-option dialog's boxes; the values reach the camera.
     io = IoOptions();
-    io.debouncerIso = s.value("DebouncerTime_ISO", 0).toInt();
-    io.debouncerGpio0 = s.value("DebouncerTime_G0", 0).toInt();
-    io.triggerDelay = s.value("TriggerDelay", 0).toInt();
-    io.strobeDelay = s.value("StrobeDelayTime", 0).toInt();
-    io.strobeDuration = s.value("StrobeDuration", 0).toInt();
-    io.counterValue = s.value("CounterValue", 0).toInt();
-    io.userValue = s.value("UserValue", 0).toInt();
+    io.debouncerIso = intSetting(s, "DebouncerTime_ISO", 0, 0, 20000);
+    io.debouncerGpio0 = intSetting(s, "DebouncerTime_G0", 0, 0, 20000);
+    io.triggerDelay = intSetting(s, "TriggerDelay", 0, 0, 15000000);
+    io.strobeDelay = intSetting(s, "StrobeDelayTime", 0, 0, 15000000);
+    io.strobeDuration = intSetting(s, "StrobeDuration", 0, 0, 15000000);
+    io.counterValue = intSetting(s, "CounterValue", 0, 0, 1023);
+    io.userValue = intSetting(s, "UserValue", 0, 0, 99);
     // Both index five-entry tables of the stitching engine.
-    stitchPrecision = tableIndex(s.value("StitchPrecision", 0).toInt(), 0);
-    stitchThreshold = tableIndex(s.value("StitchThreshold", 2).toInt(), 2);
-    settingLang = s.value("SettingLang", QString()).toString();
+    stitchPrecision = intSetting(s, "StitchPrecision", 0, 0, 4);
+    stitchThreshold = intSetting(s, "StitchThreshold", 2, 0, 4);
+    settingLang = stringSetting(s, "SettingLang", QString());
 
     panelWidth = std::clamp(panelWidth, dpiScaled(320), dpiScaled(640));
     settingLang = languageSettingCode(settingLang);
 
     measureStates.clear();
     for (const QString& name : propertyColumnNames(false))
-        measureStates.append(s.value(QStringLiteral("MeasureState_") + name, true).toBool());
+        measureStates.append(readSettingBool(s, QStringLiteral("MeasureState_") + name, true));
 
     shapeProperties.clear();
     s.beginReadArray("Default_Property");
@@ -126,20 +146,25 @@ void MainWindow::loadSettings()
         // A stored value that is no colour keeps the type's own colour.
         const QColor color = s.value("DefaultColor", defaultShapeColor(i)).value<QColor>();
         p.color = color.isValid() ? color : defaultShapeColor(i);
-        p.penWidth = s.value("DefaultWidth", 0).toInt();
-        p.penStyle = s.value("DefaultStyle", 0).toInt();
+        // Line widths 0 to 8 and the five line styles of the shape page.
+        p.penWidth = intSetting(s, "DefaultWidth", 0, 0, 8);
+        p.penStyle = intSetting(s, "DefaultStyle", 0, 0, 4);
         shapeProperties.append(p);
     }
     s.endArray();
 
     calibrations.clear();
-    const int count = s.beginReadArray("Calibration");
+    const int count = beginReadArrayBounded(s, QStringLiteral("Calibration"), maxCalibrations);
     for (int i = 0; i < count; ++i) {
         s.setArrayIndex(i);
+        // An entry the size promises but the file does not hold is no calibration.
+        if (!s.contains(QStringLiteral("Magnification")))
+            continue;
         Calibration c;
-        c.Magnification = s.value("Magnification", QString()).toString();
-        c.Resolution = s.value("Resolution", 0.0).toDouble();
-        c.Unit = s.value("Unit", 0).toInt();
+        c.Magnification = stringSetting(s, "Magnification", QString());
+        c.Resolution =
+            readSettingDouble(s, QStringLiteral("Resolution"), 0.0, 0.0, std::numeric_limits<double>::max());
+        c.Unit = intSetting(s, "Unit", 0, 0, 6);
         calibrations.append(c);
     }
     s.endArray();

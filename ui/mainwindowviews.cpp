@@ -4,29 +4,29 @@
 #include "mainwindow.h"
 
 #include "appidentity.h"
-#include "fitswriter.h"
+#include "filereplacer.h"
 #include "imagefiles.h"
 #include "textdictionary.h"
 #include "textformat.h"
-#include "ztimageannotator.h"
-#include "ztautocapturedlg.h"
-#include "ztimageview.h"
-#include "zttriggeroptiondlg.h"
 #include "ztadvbar.h"
-#include "ztedfview.h"
-#include "ztproview.h"
-#include "ztstitchview.h"
-#include "ztmeasuremanager.h"
+#include "ztautocapturedlg.h"
 #include "ztcalibmanagerpanel.h"
+#include "ztctrlpanel.h"
+#include "ztedfview.h"
+#include "ztimageannotator.h"
+#include "ztimageview.h"
 #include "ztmeasurebar.h"
 #include "ztmeasureinfo.h"
+#include "ztmeasuremanager.h"
+#include "ztmessagebox.h"
+#include "ztproview.h"
+#include "ztsavepanel.h"
 #include "ztsetdlg.h"
 #include "ztshape.h"
-#include "ztmessagebox.h"
-#include "ztsavepanel.h"
 #include "ztstatusbaritem.h"
+#include "ztstitchview.h"
 #include "zttabwidget.h"
-#include "ztctrlpanel.h"
+#include "zttriggeroptiondlg.h"
 #include "ztvideoview.h"
 
 #include <QAction>
@@ -301,19 +301,15 @@ void MainWindow::onOpenImage()
     onShowImage(QFileInfo(name));
 }
 
-QImage MainWindow::loadImageFile(const QString& path)
-{
-    QImage image(path);
-    if (image.isNull())
-        image = loadJpegTiff(path);
-    return image;
-}
-
 void MainWindow::onShowImage(QFileInfo fileinfo)
 {
     if (fileinfo.filePath().isEmpty() || activateTabByTitle(fileinfo.fileName()))
         return;
-    const QImage image = loadImageFile(fileinfo.filePath());
+    ImageOpen outcome = ImageOpen::Unreadable;
+    const QImage image = loadImageFile(fileinfo.filePath(), &outcome);
+    if (outcome == ImageOpen::TooLarge)
+        ZtMessageBox(this, formatText(lookupString("ids_openimagefail"), fileinfo.filePath()), 128, 128)
+            .execute();
     if (image.isNull())
         return;
     ZtImageView* view = createImageView(false);
@@ -462,12 +458,9 @@ void MainWindow::saveTriggeredFrame(const QImage& img)
     const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
     for (int i = 0; QFile::exists(path); ++i)
         path = stem + QStringLiteral("(%1)").arg(i) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-    bool written = false;
-    if (suffix.compare(QLatin1String("fits"), Qt::CaseInsensitive) == 0) {
-        written = writeFitsImage(path, img);
-    } else {
-        written = img.save(path, suffix.toLower().toLatin1().constData(), 100);
-    }
+    const bool written = suffix.compare(QLatin1String("fits"), Qt::CaseInsensitive) == 0
+                             ? writeFitsImage(path, img)
+                             : writeImageFile(path, img) == ImageFileWrite::Written;
     if (!written)
         ZtMessageBox(this, formatText(lookupString("ids_savefilefail2"), path), 128, 128).execute();
 }
@@ -583,11 +576,7 @@ QList<ZtShape*> MainWindow::cloneLiveShapes() const
 
 bool MainWindow::writeFitsImage(const QString& path, const QImage& image)
 {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull())
-        return false;
-    // Rows of a 24-bit image are padded to 4 bytes, as the writer takes them.
-    return writeFits(path.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8);
+    return writeFitsFile(path, image);
 }
 
 void MainWindow::setLiveAuxRectVisible(int type, bool visible)

@@ -4,6 +4,8 @@
 
 #include <fitsio.h>
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -93,7 +95,16 @@ bool writeFits(const char* path, int width, int height, const void* pixels, int 
         fits_write_pixll(file, type.dataType, first, LONGLONG(pixelCount), plane.data(), &status);
     }
 
+    // Where the data unit ends: CFITSIO does not check the final flush of its stream, so
+    // a full disk could cut the file short unnoticed.
+    LONGLONG headStart = 0;
+    LONGLONG dataStart = 0;
+    LONGLONG dataEnd = 0;
+    fits_get_hduaddrll(file, &headStart, &dataStart, &dataEnd, &status);
     fits_close_file(file, &status);
+    struct stat info;
+    if (status == 0 && (stat(path, &info) != 0 || LONGLONG(info.st_size) < dataEnd))
+        status = WRITE_ERROR;
     if (status != 0) {
         fits_report_error(stderr, status);
         // The file is ours (it did not exist before): leave no partial image behind.

@@ -1,9 +1,13 @@
-// Suffix check for save paths and the JPEG-in-TIFF fallback loader.
+// Suffix check for save paths, the FITS save, and the loaders of opened images.
 #include "imagefiles.h"
 
+#include "filereplacer.h"
+#include "fitswriter.h"
 #include "tiffreader.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 
 #include <climits>
 #include <new>
@@ -25,8 +29,65 @@ bool imageFilterForFile(const QString& path, QString* filter)
     return false;
 }
 
-QImage loadJpegTiff(const QString& path)
+bool writeFitsFile(const QString& path, const QImage& image)
 {
+    const QImage rgb =
+        image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
+    if (rgb.isNull())
+        return false;
+    FileReplacer file(path);
+    // The FITS writer makes its file itself and never opens one that exists.
+    if (!file.open() || !file.closeDevice() || !QFile::remove(file.temporaryPath()))
+        return false;
+    // Rows of a 24-bit image are padded to 4 bytes, as the writer takes them.
+    return writeFits(QFile::encodeName(file.temporaryPath()).constData(), rgb.width(), rgb.height(),
+                     rgb.constBits(), 3, 8) &&
+           file.commit();
+}
+
+std::int64_t decodedImageBytes(const QSize& size, QImage::Format format)
+{
+    if (size.isEmpty())
+        return 0;
+    const int depth = format == QImage::Format_Invalid ? 64 : QImage::toPixelFormat(format).bitsPerPixel();
+    const std::int64_t rowBytes = (std::int64_t(size.width()) * depth + 31) / 32 * 4;
+    return rowBytes * size.height();
+}
+
+bool decodedImageFits(std::int64_t bytes, std::int64_t available)
+{
+    return bytes <= available / 2;
+}
+
+QImage loadImageFile(const QString& path, ImageOpen* outcome, std::int64_t available)
+{
+    ImageOpen result = ImageOpen::Unreadable;
+    QImage image;
+    {
+        QImageReader reader(path);
+        const QSize size = reader.size();
+        if (size.isValid() && !decodedImageFits(decodedImageBytes(size, reader.imageFormat()), available))
+            result = ImageOpen::TooLarge;
+        else
+            image = reader.read();
+    }
+    if (image.isNull() && result != ImageOpen::TooLarge) {
+        bool tooLarge = false;
+        image = loadJpegTiff(path, &tooLarge, available);
+        if (tooLarge)
+            result = ImageOpen::TooLarge;
+    }
+    if (!image.isNull())
+        result = ImageOpen::Opened;
+    if (outcome)
+        *outcome = result;
+    return image;
+}
+
+QImage loadJpegTiff(const QString& path, bool* tooLarge, std::int64_t available)
+{
+    if (tooLarge)
+        *tooLarge = false;
     TiffReaderPtr reader(tiffReaderOpen(QFile::encodeName(path).constData()));
     if (tiffReaderWasError(reader.get()))
         return {};
@@ -35,7 +96,12 @@ QImage loadJpegTiff(const QString& path)
     const std::uint64_t size = tiffReaderRawSize(reader.get());
     if (size == 0 || size > std::uint64_t(INT_MAX))
         return {};
-    std::vector<uchar> bytes;
+    if (!decodedImageFits(std::int64_t(size), available)) {
+        if (tooLarge)
+            *tooLarge = true;
+        return {};
+    }
+    std::vector<char> bytes;
     try {
         bytes.resize(std::size_t(size));
     } catch (const std::bad_alloc&) {
@@ -43,5 +109,15 @@ QImage loadJpegTiff(const QString& path)
     }
     if (!tiffReaderReadRaw(reader.get(), bytes.data()))
         return {};
-    return QImage::fromData(bytes.data(), int(bytes.size()), "JPG");
+    QByteArray stored = QByteArray::fromRawData(bytes.data(), int(bytes.size()));
+    QBuffer stream(&stored);
+    QImageReader decoder(&stream, "JPG");
+    const QSize declared = decoder.size();
+    if (declared.isValid() &&
+        !decodedImageFits(decodedImageBytes(declared, decoder.imageFormat()), available)) {
+        if (tooLarge)
+            *tooLarge = true;
+        return {};
+    }
+    return decoder.read();
 }

@@ -1,16 +1,41 @@
 // Small image-file helpers of the views: the check of a save path's suffix against the
-// raster formats the save dialog offers, and the fallback loader for TIFF files whose
-// strips hold a JPEG stream.
+// raster formats the save dialog offers, the FITS form of a save, the loader of opened
+// images (which refuses a picture too large for the memory available) and its fallback
+// for TIFF files whose strips hold a JPEG stream.
 #pragma once
+
+#include "systemmemory.h"
 
 #include <QImage>
 #include <QString>
+
+#include <cstdint>
 
 // True when the path ends in ".jpg", ".jpeg", ".png", ".tiff" or ".tif" (lower case).
 // For any other suffix the filter becomes "*." and that suffix and the result is false;
 // a path without a suffix leaves the filter unchanged.
 bool imageFilterForFile(const QString& path, QString* filter);
 
+// Writes the image as an 8-bit RGB FITS file (converted to 24-bit RGB first) beside the
+// path and renames it over the path once complete; false leaves the path as it was.
+bool writeFitsFile(const QString& path, const QImage& image);
+
+// Bytes of a decoded picture of that size and pixel format, rows padded to 4 bytes; an
+// unknown format counts 8 bytes a pixel. 0 for an empty size.
+std::int64_t decodedImageBytes(const QSize& size, QImage::Format format);
+// Whether a decoded picture of that many bytes may be made: at most half of the memory
+// available.
+bool decodedImageFits(std::int64_t bytes, std::int64_t available);
+
+enum class ImageOpen { Opened, Unreadable, TooLarge };
+// The image in the file (format from the content, then the JPEG-in-TIFF fallback). Its
+// declared size is read first: a picture larger than decodedImageFits allows with the
+// available memory is refused before anything is decoded.
+QImage loadImageFile(const QString& path, ImageOpen* outcome = nullptr,
+                     std::int64_t available = availableMemory());
+
 // The first image of a TIFF file whose strips, joined, form one JPEG stream; a null
-// image when the file is no such TIFF or the stream does not decode.
-QImage loadJpegTiff(const QString& path);
+// image when the file is no such TIFF or the stream does not decode. The strips and the
+// picture the stream declares must fit decodedImageFits with the available memory.
+QImage loadJpegTiff(const QString& path, bool* tooLarge = nullptr,
+                    std::int64_t available = availableMemory());

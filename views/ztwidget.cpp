@@ -1,9 +1,10 @@
 // Canvas base: image storage, mapping, manager messages and saving.
 #include "ztwidget.h"
 
-#include "fitswriter.h"
+#include "filereplacer.h"
 #include "frameops.h"
 #include "framepicture.h"
+#include "imagefiles.h"
 #include "livecanvasstate.h"
 #include "shapedrawstate.h"
 #include "viewhost.h"
@@ -12,44 +13,15 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QFile>
-#include <QFileInfo>
 #include <QKeySequence>
 #include <QPixmap>
-#include <QTemporaryFile>
 #include <QUndoStack>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
 const QRgb canvasGrey = qRgb(171, 171, 171);
-
-// The FITS writer never replaces a file. A file the user chose to replace is written
-// beside it under a free name first and then renamed over it, so that the old file stays
-// whole until the new one is complete.
-bool writeFitsReplacing(const QString& path, const QImage& rgb)
-{
-    if (!QFileInfo::exists(path))
-        return writeFits(path.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8);
-    const QFileInfo target(path);
-    QString temporary;
-    {
-        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
-                               QStringLiteral(".XXXXXX"));
-        if (!reserve.open())
-            return false;
-        temporary = reserve.fileName();
-    } // removed again: the writer wants a name that does not exist
-    if (!writeFits(temporary.toUtf8().constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8))
-        return false;
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temporary);
-        return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -242,14 +214,8 @@ bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
     if (current.isNull())
         return false;
 
-    if (suffix == QLatin1String("fits")) {
-        const QImage rgb = current.format() == QImage::Format_RGB888
-                               ? current
-                               : current.convertToFormat(QImage::Format_RGB888);
-        if (rgb.isNull())
-            return false;
-        return writeFitsReplacing(path, rgb);
-    }
+    if (suffix == QLatin1String("fits"))
+        return writeFitsFile(path, current);
 
     // Everything is drawn into a copy; the shown image, the shapes and the undo history
     // change only once the file holds what was drawn.
@@ -260,10 +226,14 @@ bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
     annotator.drawInfoText(m_watermark, written);
     const QList<ZtShape*> shapes = manager->shapes();
     if (withLayer) {
-        if (!written.save(path, nullptr, 100))
+        const double resolution = viewHost()->currentResolution();
+        const ImageFileWrite result = writeImageFile(path, written, [&](const QString& file) {
+            return annotator.writeImageAnnotation(file, resolution, shapes);
+        });
+        if (result == ImageFileWrite::Failed)
             return false;
         replaceImage(written);
-        if (annotator.writeImageAnnotation(path, viewHost()->currentResolution(), shapes))
+        if (result == ImageFileWrite::Written)
             manager->undoStack()->clear();
         else
             m_annotationFailed = true;
@@ -271,7 +241,7 @@ bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
         return true;
     }
     annotator.burnShapes(shapes, written);
-    if (!written.save(path, nullptr, 100))
+    if (writeImageFile(path, written) != ImageFileWrite::Written)
         return false;
     replaceImage(written);
     manager->clearShapes();

@@ -10,6 +10,12 @@
 #include <cfloat>
 #include <cmath>
 
+namespace {
+
+constexpr int kMostCorners = 500;
+
+} // namespace
+
 int CZtProcessor::fastThreshold(const cv::Mat& image) const
 {
     const int s = std::min(image.cols, image.rows);
@@ -62,7 +68,9 @@ cv::Point2f CZtProcessor::estimateShift(const std::vector<cv::Point2f>& a, const
     // A chain needs two distinct points to step between.
     if (n < 2 || chainLength < 1)
         return failure;
-    auto draw = [this, n] { return size_t(m_rng() % n); };
+    // Every call draws the same sequence, so a frame registers alike on every run.
+    std::mt19937 rng(m_seed);
+    auto draw = [&rng, n] { return size_t(rng() % n); };
 
     double bestError = 4294967295.0;
     cv::Point2f best(0, 0);
@@ -117,6 +125,10 @@ cv::Point2f CZtProcessor::featureOffset(const cv::Mat& templ, const cv::Mat& pat
     std::vector<cv::KeyPoint> tk, pk;
     cv::FAST(t8, tk, fastThreshold(t8), true, cv::FastFeatureDetector::TYPE_9_16);
     cv::FAST(p8, pk, fastThreshold(p8), true, cv::FastFeatureDetector::TYPE_9_16);
+    // A busy image gives thousands of corners, and matching every pair of them costs more
+    // than the rest of registration; the strongest ones carry the offset.
+    cv::KeyPointsFilter::retainBest(tk, kMostCorners);
+    cv::KeyPointsFilter::retainBest(pk, kMostCorners);
     cv::Mat td, pd;
     if (!tk.empty())
         m_orb->compute(t8, tk, td);

@@ -20,6 +20,16 @@ bool fits(const cv::Rect& r, const cv::Mat& m)
            r.y + r.height <= m.rows;
 }
 
+// Normalised template matching of 8-bit images: the grey images hold whole grey levels, so
+// the response is the float images' to rounding, at a fraction of the cost.
+void matchBytes(const cv::Mat& image, const cv::Mat& templ, cv::Mat& response)
+{
+    cv::Mat image8, templ8;
+    image.convertTo(image8, CV_8U);
+    templ.convertTo(templ8, CV_8U);
+    cv::matchTemplate(image8, templ8, response, cv::TM_CCOEFF_NORMED);
+}
+
 } // namespace
 
 cv::Point2d weightedCentroid(const cv::Mat& response, cv::Point peak, cv::Size window)
@@ -97,10 +107,24 @@ void CZtProcessor::pickTemplate(const cv::Mat& energy, int fullWidth, int fullHe
     searchPos.y = std::min(std::max(0, templatePos.y + sy * 100 / pct - o), fullHeight - 3 * o - 1);
 }
 
-void CZtProcessor::coarseShift(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refReduced,
-                               double& cdx, double& cdy)
+cv::Mat CZtProcessor::withoutShading(const cv::Mat& reduced)
+{
+    // The shading of the optics (vignetting) stays where it is in every frame: left in, it
+    // pulls the correlation of a weakly textured scene towards no shift at all.
+    cv::Mat smooth, out;
+    const double sigma = std::max(2.0, std::min(reduced.cols, reduced.rows) / 6.0);
+    cv::GaussianBlur(reduced, smooth, cv::Size(), sigma, sigma, cv::BORDER_REPLICATE);
+    cv::subtract(reduced, smooth, out);
+    out += 128; // keeps the overlap score's 8-bit conversion of values around the mean
+    return out;
+}
+
+void CZtProcessor::coarseShift(const cv::Mat& curFull, const cv::Mat& curReducedIn,
+                               const cv::Mat& refReducedIn, double& cdx, double& cdy, bool flatten)
 {
     m_templatePos = m_searchPos = m_secondTemplatePos = m_secondSearchPos = cv::Point(0, 0);
+    const cv::Mat curReduced = flatten ? withoutShading(curReducedIn) : curReducedIn;
+    const cv::Mat refReduced = flatten ? withoutShading(refReducedIn) : refReducedIn;
     const int A = cv::getOptimalDFTSize(curReduced.cols), B = cv::getOptimalDFTSize(curReduced.rows);
     cv::Mat curPadded, refPadded;
     cv::copyMakeBorder(curReduced, curPadded, 0, B - curReduced.rows, 0, A - curReduced.cols,
@@ -168,7 +192,7 @@ std::pair<double, double> CZtProcessor::refineByTemplate(const cv::Mat& curFull,
     if (!fits(templRect, curFull) || !fits(searchRect, refFull))
         return {0.0, 0.0}; // frames too small for the windows: no match
     cv::Mat response;
-    cv::matchTemplate(refFull(searchRect), curFull(templRect), response, cv::TM_CCOEFF_NORMED);
+    matchBytes(refFull(searchRect), curFull(templRect), response);
     double peak = 0;
     cv::Point at;
     cv::minMaxLoc(response, nullptr, &peak, nullptr, &at);
@@ -183,11 +207,26 @@ std::pair<double, double> CZtProcessor::refineByTemplate(const cv::Mat& curFull,
 }
 
 double CZtProcessor::registerFrame(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refFull,
-                                   const cv::Mat& refReduced, double& dx, double& dy, double& meanScore)
+                                   const cv::Mat& refReduced, double& dx, double& dy, double& meanScore,
+                                   bool flatten)
 {
     double cdx = 0, cdy = 0;
-    coarseShift(curFull, curReduced, refReduced, cdx, cdy);
+    coarseShift(curFull, curReduced, refReduced, cdx, cdy, flatten);
     return fineShift(curFull, refFull, cdx * 100 / m_c.pct, cdy * 100 / m_c.pct, dx, dy, meanScore);
+}
+
+double CZtProcessor::registerFrom(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refFull,
+                                  cv::Point2d predicted, double& dx, double& dy, double& meanScore)
+{
+    // The template choice of the coarse step, for the predicted shift instead of the measured one.
+    cv::Mat lap, energy;
+    cv::Laplacian(curReduced, lap, CV_32F, 1, 1, 0, cv::BORDER_DEFAULT);
+    cv::multiply(lap, lap, lap);
+    cv::integral(lap, energy, CV_64F);
+    m_secondTemplatePos = m_secondSearchPos = cv::Point(0, 0);
+    const int sx = int(predicted.x * m_c.pct / 100), sy = int(predicted.y * m_c.pct / 100);
+    pickTemplate(energy, curFull.cols, curFull.rows, sx, sy, m_templatePos, m_searchPos);
+    return fineShift(curFull, refFull, predicted.x, predicted.y, dx, dy, meanScore);
 }
 
 double CZtProcessor::fineShift(const cv::Mat& curFull, const cv::Mat& refFull, double Cx, double Cy,
@@ -223,7 +262,7 @@ double CZtProcessor::fineShift(const cv::Mat& curFull, const cv::Mat& refFull, d
         const cv::Rect window(wx, wy, t + 2 * margin, t + 2 * margin);
         if (fits(window, refFull)) {
             cv::Mat response;
-            cv::matchTemplate(refFull(window), curFull(templRect), response, cv::TM_CCOEFF_NORMED);
+            matchBytes(refFull(window), curFull(templRect), response);
             cv::minMaxLoc(response, nullptr, &score);
             meanScore = 1.3 * cv::sum(response)[0] / m_c.o / m_c.o * 0.25;
             featured = true;

@@ -42,6 +42,7 @@ void CZtProcessor::processFrame(const cv::Mat& frame, const cv::Mat& reduced)
         return;
     const cv::Mat full = greyFloat(frame), small = greyFloat(reduced);
     const int W = m_width, H = m_height, t = m_c.t;
+    m_curGrey = full;
 
     if (m_refColor.empty()) {
         becomeReference(frame, full, small);
@@ -54,6 +55,7 @@ void CZtProcessor::processFrame(const cv::Mat& frame, const cv::Mat& reduced)
 
     const int stateAtEntry = m_state;
     double dx = 0, dy = 0;
+
     int status = classifyMatch(full, small, m_refFull, m_refReduced, dx, dy);
 
     if (m_jumpTooFar) {
@@ -113,14 +115,56 @@ int CZtProcessor::classifyMatch(const cv::Mat& curFull, const cv::Mat& curReduce
                                 const cv::Mat& refReduced, double& dx, double& dy)
 {
     double meanScore = 0;
-    const double score = registerFrame(curFull, curReduced, refFull, refReduced, dx, dy, meanScore);
-    m_lastRegistered = m_refPos + cv::Point2d(dx, dy);
+    double score = registerFrame(curFull, curReduced, refFull, refReduced, dx, dy, meanScore);
 
-    const bool good = isGoodMatch(m_lastGood, score, meanScore, m_curSharp, m_c.minScore);
+    bool good = isGoodMatch(m_lastGood, score, meanScore, m_curSharp, m_c.minScore);
+    auto retry = [&](double ps, double pm, double px, double py) {
+        if (!isGoodMatch(m_lastGood, ps, pm, m_curSharp, m_c.minScore))
+            return false;
+        score = ps;
+        meanScore = pm;
+        dx = px;
+        dy = py;
+        return true;
+    };
+    if (!good) {
+        // The shading of the optics stays put in every frame: over a weakly textured scene it
+        // pulls the coarse correlation towards no shift at all. Once more without it.
+        double px = 0, py = 0, pm = 0;
+        const double ps = registerFrame(curFull, curReduced, refFull, refReduced, px, py, pm, true);
+        good = retry(ps, pm, px, py);
+    }
+    if (!good && m_sinceGood < 3) {
+        // On a fine, repetitive texture the reduced images may not tell the shift; where the
+        // stage keeps its pace, the fine step can start from where the last moves lead.
+        const cv::Point2d predicted = m_curPos + m_velocity * double(m_sinceGood + 1) - m_refPos;
+        double px = 0, py = 0, pm = 0;
+        const double ps = registerFrom(curFull, curReduced, refFull, predicted, px, py, pm);
+        good = retry(ps, pm, px, py);
+    }
     m_lastGood = good;
+    // The fine step is good to about half a pixel, and each reference hands its error on to
+    // the next; aligning with every placed frame the frame overlaps holds the position to the
+    // mosaic it will be pasted into. A bad match is tried too: the placed frames may confirm
+    // where it is.
+    CPlacedFrames::Result refined;
+    const bool confirmed = m_placed.refine(curFull, m_refPos + cv::Point2d(dx, dy), refined);
+    if (confirmed) {
+        dx = refined.position.x - m_refPos.x;
+        dy = refined.position.y - m_refPos.y;
+    }
+    m_lastRegistered = m_refPos + cv::Point2d(dx, dy);
+    // Two weak matches in a row that no placed frame confirms: the stage has left everything
+    // placed so far. (A strong match that is bad only for want of sharpness does not count.)
+    m_badRun = good || confirmed || score >= m_c.minScore ? 0 : m_badRun + 1;
+    if (!good)
+        ++m_sinceGood;
 
     if (good) {
-        m_curPos = m_refPos + cv::Point2d(dx, dy);
+        const cv::Point2d at = m_refPos + cv::Point2d(dx, dy);
+        m_velocity = (at - m_curPos) / double(m_sinceGood + 1);
+        m_sinceGood = 0;
+        m_curPos = at;
         ++m_goodCount;
         if ((m_unambiguous || m_goodCount > 10) && m_curSharp > m_c.minSharp) {
             m_goodCount = 0;
@@ -130,7 +174,7 @@ int CZtProcessor::classifyMatch(const cv::Mat& curFull, const cv::Mat& curReduce
         return StatusGoodNotPainted;
     }
 
-    if (isLostMatch(dx, dy, m_width, m_height, score, m_failCount)) {
+    if (isLostMatch(dx, dy, m_width, m_height, score, m_failCount) || m_badRun >= 2) {
         if (m_state == 1) {
             m_state = 2;
             raise(EventTrackingLost);
@@ -147,11 +191,15 @@ void CZtProcessor::updateCanvas(const cv::Mat& frame, double sx, double sy, int 
     if (frame.empty())
         return;
     int x = toCanvas(sx), y = toCanvas(sy);
+    // What rounding left of the position, pasted by the compositor.
+    const cv::Point2f fraction(float(sx - x), float(sy - y));
     bool mustGrow = false;
     const bool paint = m_canvas.trackPosition(x, y, m_jumpTooFar, mustGrow);
 
     bool overwrite = true;
-    if (paint && status == StatusPainted) {
+    // A frame that lands mostly where nothing is placed yet has nothing to be less sharp than;
+    // refusing it would leave the mosaic behind a scan that moves into a blurrier area.
+    if (paint && status == StatusPainted && !m_canvas.addsUnpainted(x, y)) {
         int ux = x, uy = y;
         m_canvas.fromCanvas(ux, uy);
         const int ex = int(ux - m_refPos.x), ey = int(uy - m_refPos.y);
@@ -163,12 +211,14 @@ void CZtProcessor::updateCanvas(const cv::Mat& frame, double sx, double sy, int 
             overwrite = C > 0.95 * R ||
                         ((std::abs(ex) > 0.8 * m_width || std::abs(ey) > 0.8 * m_height) && C > 0.9 * R);
         }
-        m_canvas.setOverwriteAllowed(overwrite);
     }
+    if (paint && status == StatusPainted)
+        m_canvas.setOverwriteAllowed(overwrite);
 
+    bool placed = false;
     if (!m_canvasStarted) {
         m_canvasStarted = true;
-        m_canvas.queueFrame(frame, x, y);
+        m_canvas.queueFrame(frame, x, y, fraction, &placed);
         m_goodCount = 0;
         m_refColor = frame.clone();
         m_refSharp = m_curSharp;
@@ -185,8 +235,12 @@ void CZtProcessor::updateCanvas(const cv::Mat& frame, double sx, double sy, int 
             }
         }
         if (overwrite && paint && status == StatusPainted)
-            m_canvas.queueFrame(frame, x, y);
+            m_canvas.queueFrame(frame, x, y, fraction, &placed);
+        else if (status == StatusPainted && m_canvas.forceQueue())
+            m_canvas.queueFrame(frame, x, y, fraction); // the last blend failed: paste this one
     }
+    if (placed)
+        m_placed.add(m_curGrey.empty() ? frame : m_curGrey, cv::Point2d(sx, sy));
 
     if (m_showImage) {
         const uint8_t* pixels = nullptr;

@@ -1,114 +1,14 @@
-// Seam blending of the stitch canvas: the paste position is corrected by Lucas-Kanade flow
-// between the mosaic and the frame in the most textured window, then the frame is merged
-// with the painted area by a Laplacian pyramid whose depth follows the distance between the
-// seam and the frame corners and the brightness gap across it.
-#include "energybox.h"
+// Seam blending of the stitch canvas: the frame is merged with the painted area by a
+// Laplacian pyramid whose depth follows the distance between the seam and the frame corners
+// and the brightness gap across it.
 #include "laplacianblender.h"
 #include "stitchcanvas.h"
 
 #include <opencv2/imgproc.hpp>
-#include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-namespace {
-
-// Corners, and corners found again, that a flow correction needs.
-constexpr size_t kMinPoints = 11;
-
-} // namespace
-
-cv::Rect CStitchCanvas::pickFlowWindow(const cv::Mat& image, const cv::Mat& usable) const
-{
-    const int w = image.cols, h = image.rows;
-    const int rw = w * m_pct / 100, rh = h * m_pct / 100;
-    const int g = int(std::round(std::sqrt(std::sqrt(double(w) * h)) * 0.5) * 100 / m_pct);
-    const int b = g * m_pct / 100;
-    cv::Point best(0, 0);
-    if (rw > 0 && rh > 0) {
-        cv::Mat reduced, lap, integral;
-        cv::resize(image, reduced, cv::Size(rw, rh), 0, 0, cv::INTER_LINEAR);
-        cv::Laplacian(reduced, lap, CV_32F, 1, 1, 0, cv::BORDER_DEFAULT);
-        cv::multiply(lap, lap, lap);
-        if (!usable.empty()) {
-            cv::Mat usableSmall;
-            cv::resize(usable, usableSmall, cv::Size(rw, rh), 0, 0, cv::INTER_NEAREST);
-            lap.setTo(0, usableSmall == 0);
-        }
-        cv::integral(lap, integral, CV_64F);
-        best = richestBox(integral, 1, rw - b - 2, 1, rh - b - 2, b);
-    }
-    int x = std::max(10, best.x * 100 / m_pct), y = std::max(10, best.y * 100 / m_pct);
-    x = std::min(x, rw * 100 / m_pct - g - 6);
-    y = std::min(y, rh * 100 / m_pct - g - 6);
-    return {x, y, g, g};
-}
-
-bool CStitchCanvas::refineByFlow(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart, int& x,
-                                 int& y, bool& moved) const
-{
-    cv::Mat grey, masked = cv::Mat::zeros(region.size(), CV_8UC1);
-    cv::cvtColor(region, grey, cv::COLOR_RGB2GRAY);
-    grey.copyTo(masked, maskPart);
-
-    // Only the painted area well inside its edge has mosaic content to follow: the edge
-    // between painted and unpainted pixels is the strongest structure of the masked image,
-    // and corners on it would track the mask instead of the picture.
-    cv::Mat core;
-    cv::erode(maskPart, core, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(25, 25)), cv::Point(-1, -1),
-              1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
-    const cv::Rect window = pickFlowWindow(masked, core);
-    if (window.x < 0 || window.y < 0 || window.width <= 0 || window.x + window.width > frame.cols ||
-        window.y + window.height > frame.rows)
-        return false;
-
-    const cv::Mat a = masked(window);
-    cv::Mat b;
-    cv::cvtColor(frame(window), b, cv::COLOR_RGB2GRAY);
-
-    std::vector<cv::Point2f> corners, tracked;
-    cv::goodFeaturesToTrack(a, corners, 30, 0.01, 10, core(window), 3, false, 0.04);
-    if (corners.size() < kMinPoints)
-        return false;
-
-    std::vector<uchar> status;
-    std::vector<float> error;
-    cv::calcOpticalFlowPyrLK(a, b, corners, tracked, status, error, cv::Size(21, 21), 0,
-                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01), 0,
-                             1e-4);
-
-    return judgeFlow(corners, tracked, status, error, x, y, moved);
-}
-
-bool CStitchCanvas::judgeFlow(const std::vector<cv::Point2f>& corners,
-                              const std::vector<cv::Point2f>& tracked, const std::vector<uchar>& status,
-                              const std::vector<float>& error, int& x, int& y, bool& moved)
-{
-    // Only points the tracker found count: a lost point's error and position are meaningless.
-    size_t found = 0;
-    double errorSum = 0, mx = 0, my = 0;
-    for (size_t i = 0; i < corners.size() && i < tracked.size() && i < status.size() && i < error.size();
-         ++i) {
-        if (status[i] != 1)
-            continue;
-        ++found;
-        errorSum += error[i];
-        mx += tracked[i].x - corners[i].x;
-        my += tracked[i].y - corners[i].y;
-    }
-    if (found < kMinPoints)
-        return false;
-    if (float(errorSum / double(found)) > 35.0f) {
-        moved = false;
-        return true;
-    }
-    const long rx = std::lround(mx / double(found)), ry = std::lround(my / double(found));
-    x -= int(rx);
-    y -= int(ry);
-    return rx != 0 || ry != 0;
-}
 
 int CStitchCanvas::brightnessGap(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart)
 {

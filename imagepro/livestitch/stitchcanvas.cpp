@@ -1,7 +1,8 @@
 // The mosaic canvas: geometry and paint decisions on the registration worker, growth, the
 // paste queue and its compositing worker, and rendering for the view. Queued positions are
 // canvas pixels; a growth that moves the content moves them too, and a blend in flight
-// compares the growth offset it read with the one at write-back.
+// compares the growth offset it read with the one at write-back. Paint decisions look only
+// at the frames the registration worker placed, not at the mask the compositor has painted.
 #include "stitchcanvas.h"
 
 #include "frameconversion.h"
@@ -129,33 +130,35 @@ bool CStitchCanvas::trackPosition(int& x, int& y, bool& jumpTooFar, bool& mustGr
         m_ay = 0;
         paint = true;
     } else {
+        // A failed blend is retried by the processor (forceQueue), not here: the decision
+        // must not depend on when the compositor got to that frame.
         const bool stopped = sx == 0 && sy == 0 && !(m_lastStepX == 0 && m_lastStepY == 0);
-        paint = stopped || m_forceQueue.load() || !m_overwriteAllowed.load();
+        paint = stopped || !m_overwriteAllowed.load();
     }
     m_lastStepX = sx;
     m_lastStepY = sy;
 
-    int lastQueuedX, lastQueuedY;
+    int gx = 0, gy = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_lastQueuedX == -1 && m_lastQueuedY == -1) {
-            // The first frame passes the queueing distance test.
-            m_lastQueuedX = x + m_gx + m_w / 10 + 1;
-            m_lastQueuedY = y + m_gy + m_h / 10 + 1;
-        }
-        lastQueuedX = m_lastQueuedX;
-        lastQueuedY = m_lastQueuedY;
+        gx = m_gx;
+        gy = m_gy;
     }
-    x += m_gx;
-    y += m_gy;
+    if (m_lastQueuedX == -1 && m_lastQueuedY == -1) {
+        // The first frame passes the queueing distance test.
+        m_lastQueuedX = x + gx + m_w / 10 + 1;
+        m_lastQueuedY = y + gy + m_h / 10 + 1;
+    }
+    x += gx;
+    y += gy;
 
     if (!paint && addsUnpainted(x, y)) {
         m_ax = m_ay = 0;
         paint = true;
     }
 
-    const float far_x = float(std::abs(double(lastQueuedX) - x) / m_w);
-    const float far_y = float(std::abs(double(lastQueuedY) - y) / m_h);
+    const float far_x = float(std::abs(double(m_lastQueuedX) - x) / m_w);
+    const float far_y = float(std::abs(double(m_lastQueuedY) - y) / m_h);
     jumpTooFar = far_x > 1.0f || far_y > 1.0f;
     mustGrow = x < 0 || y < 0 || x + m_w > m_width || y + m_h > m_height;
     return paint;
@@ -163,24 +166,29 @@ bool CStitchCanvas::trackPosition(int& x, int& y, bool& jumpTooFar, bool& mustGr
 
 bool CStitchCanvas::addsUnpainted(int x, int y) const
 {
-    // A grid of 16 x 9 samples over the frame; a sample counts as painted when the mask says
-    // so or a queued or blending frame will paint it.
+    // A grid of 16 x 9 samples over the frame; a sample counts as painted when a placed
+    // frame covers it.
     constexpr int kCols = 16, kRows = 9;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!fitsLocked(x, y) || m_mask.empty())
-        return false;
+    int gx = 0, gy = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        gx = m_gx;
+        gy = m_gy;
+    }
+    const cv::Rect frame(x - gx, y - gy, m_w, m_h);
+    std::vector<cv::Rect> near;
+    for (const cv::Rect& r : m_placed)
+        if ((r & frame).area() > 0)
+            near.push_back(r);
     int unpainted = 0;
     for (int r = 0; r < kRows; ++r) {
-        const int py = y + (2 * r + 1) * m_h / (2 * kRows);
+        const int py = frame.y + (2 * r + 1) * m_h / (2 * kRows);
         for (int c = 0; c < kCols; ++c) {
-            const int px = x + (2 * c + 1) * m_w / (2 * kCols);
-            if (m_mask.at<uint8_t>(py, px) == 255)
-                continue;
-            const cv::Point p(px, py);
-            bool pending = m_blending && m_inFlight.contains(p);
-            for (size_t i = 0; i < m_queue.size() && !pending; ++i)
-                pending = cv::Rect(m_queue[i].x, m_queue[i].y, m_w, m_h).contains(p);
-            unpainted += !pending;
+            const cv::Point p(frame.x + (2 * c + 1) * m_w / (2 * kCols), py);
+            bool painted = false;
+            for (size_t i = 0; i < near.size() && !painted; ++i)
+                painted = near[i].contains(p);
+            unpainted += !painted;
         }
     }
     return 3 * unpainted >= kCols * kRows;
@@ -203,22 +211,32 @@ bool CStitchCanvas::isOutside(int x, int y) const
     return !fitsLocked(x, y);
 }
 
-bool CStitchCanvas::queueFrame(const cv::Mat& frame, int x, int y)
+bool CStitchCanvas::queueFrame(const cv::Mat& frame, int x, int y, cv::Point2f fraction, bool* placed)
 {
+    // The last placed position is the registration worker's own: a retry after a failed
+    // blend queues the frame but does not move it.
+    const bool moved = std::abs(x - m_lastQueuedX) > m_w / 10 || std::abs(y - m_lastQueuedY) > m_h / 10;
     bool queued = false;
+    int gx = 0, gy = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_queue.size() > 10)
             m_queue.pop_front();
-        if (m_forceQueue.load() || std::abs(x - m_lastQueuedX) > m_w / 10 ||
-            std::abs(y - m_lastQueuedY) > m_h / 10) {
+        if (m_forceQueue.load() || moved) {
             m_forceQueue = false;
-            m_queue.push_back({frame, x, y});
-            m_lastQueuedX = x;
-            m_lastQueuedY = y;
+            m_queue.push_back({frame, x, y, fraction});
             queued = true;
         }
+        gx = m_gx;
+        gy = m_gy;
     }
+    if (moved) {
+        m_lastQueuedX = x;
+        m_lastQueuedY = y;
+        m_placed.emplace_back(x - gx, y - gy, m_w, m_h);
+    }
+    if (placed)
+        *placed = moved;
     if (queued)
         m_wake.notify_all();
     return queued;
@@ -278,10 +296,10 @@ void CStitchCanvas::grow(int& x, int& y)
             e.y += moveY;
         }
         m_inFlight += cv::Point(moveX, moveY);
-        if (!(m_lastQueuedX == -1 && m_lastQueuedY == -1)) {
-            m_lastQueuedX += moveX;
-            m_lastQueuedY += moveY;
-        }
+    }
+    if (!(m_lastQueuedX == -1 && m_lastQueuedY == -1)) {
+        m_lastQueuedX += moveX;
+        m_lastQueuedY += moveY;
     }
     x += moveX;
     y += moveY;
@@ -400,7 +418,7 @@ void CStitchCanvas::compositorLoop()
         }
         bool blended = false;
         try {
-            blended = blendFrame(entry.frame, entry.x, entry.y);
+            blended = blendFrame(entry.frame, entry.x, entry.y, entry.fraction);
         } catch (const std::exception&) {
             // An OpenCV or allocation failure on one frame drops that frame only.
             blended = false;
@@ -470,7 +488,17 @@ bool CStitchCanvas::writeRegion(const cv::Mat& region, const cv::Mat& maskPart, 
     return true;
 }
 
-bool CStitchCanvas::blendFrame(const cv::Mat& frame, int x, int y)
+cv::Mat CStitchCanvas::shiftFrame(const cv::Mat& frame, cv::Point2f fraction)
+{
+    if (fraction == cv::Point2f(0, 0))
+        return frame;
+    const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, fraction.x, 0, 1, fraction.y);
+    cv::Mat out;
+    cv::warpAffine(frame, out, move, frame.size(), cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+    return out;
+}
+
+bool CStitchCanvas::blendFrame(const cv::Mat& frame, int x, int y, cv::Point2f fraction)
 {
     if (frame.empty() || frame.cols != m_w || frame.rows != m_h || frame.type() != CV_8UC3)
         return false;
@@ -482,15 +510,9 @@ bool CStitchCanvas::blendFrame(const cv::Mat& frame, int x, int y)
     cv::Mat region, maskPart;
     if (!readRegion(region, maskPart, x, y, offset))
         return false;
-
-    bool moved = true;
-    if (refineByFlow(region, frame, maskPart, x, y, moved)) {
-        if (!moved)
-            return false; // the flow disagreed too much: refused
-        if (!readRegion(region, maskPart, x, y, offset))
-            return false;
-    }
-    const cv::Mat blended = blendSeam(region, maskPart, frame);
+    // Registration placed the frame to a fraction of a pixel against the frames placed before
+    // it; the paste keeps that fraction instead of moving the frame by what the mosaic shows.
+    const cv::Mat blended = blendSeam(region, maskPart, shiftFrame(frame, fraction));
     maskPart.setTo(255);
     return writeRegion(blended, maskPart, x, y, offset);
 }

@@ -1,7 +1,9 @@
 // CStitchCanvas: the mosaic of a live-stitching run. It maps stitch coordinates to canvas
 // pixels, decides when a frame is worth painting, grows when frames leave it, and blends
-// queued frames in on a compositing worker (flow-corrected position, Laplacian seam blend),
-// keeping a coverage mask of what has been painted.
+// queued frames in on a compositing worker (at their sub-pixel position, Laplacian seam
+// blend), keeping a coverage mask of what has been painted. Every decision the registration
+// worker takes here rests on what it queued itself, never on how far the compositing worker
+// has got, so a run decides alike on a quiet and on a busy machine.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -35,11 +37,19 @@ public:
     void fromCanvas(int& x, int& y) const;
     // False exactly when a whole frame at canvas (x, y) lies on the canvas.
     bool isOutside(int x, int y) const;
-    bool queueFrame(const cv::Mat& frame, int x, int y);
+    // Queues a frame for blending at canvas (x, y) moved on by `fraction` (each in
+    // (-1, 1)). True when it was queued; `placed` tells whether the registration worker's own
+    // rule (a move of more than a tenth of a frame since the last placed frame) queued it,
+    // rather than the retry after a failed blend.
+    bool queueFrame(const cv::Mat& frame, int x, int y, cv::Point2f fraction = {}, bool* placed = nullptr);
     // Enlarges the canvas by one step towards (x, y) and moves (x, y) with the content. On a
     // failure it throws and the canvas keeps its size, content and geometry.
     void grow(int& x, int& y);
     void setOverwriteAllowed(bool allowed) { m_overwriteAllowed = allowed; }
+    // Whether a third or more of a frame at canvas (x, y) would land where no placed frame
+    // lies: such a frame is painted whatever the motion sums say, so turns of a scan leave no
+    // holes, and it overwrites nothing. Registration worker.
+    bool addsUnpainted(int x, int y) const;
 
     // GUI thread: scales the canvas rectangle (x, y, w, h), or all of it when w is 0, into a
     // buffer of outWidth x outHeight pixels (rows padded to 4 bytes). False while growing or
@@ -73,17 +83,9 @@ public:
     void fillBackground(cv::Mat& image) const;
 
     // --- compositing steps, public for tests ---
-    bool blendFrame(const cv::Mat& frame, int x, int y);
-    bool refineByFlow(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart, int& x, int& y,
-                      bool& moved) const;
-    // The most textured square window of a grey image, counting only texture where `usable`
-    // is not 0 (all of it when `usable` is empty).
-    // The verdict on tracked corners: too few found (false, position stands), too large a mean
-    // tracking error (true, moved cleared) or the rounded mean motion taken off (x, y).
-    static bool judgeFlow(const std::vector<cv::Point2f>& corners, const std::vector<cv::Point2f>& tracked,
-                          const std::vector<uchar>& status, const std::vector<float>& error, int& x, int& y,
-                          bool& moved);
-    cv::Rect pickFlowWindow(const cv::Mat& grey, const cv::Mat& usable = cv::Mat()) const;
+    bool blendFrame(const cv::Mat& frame, int x, int y, cv::Point2f fraction = {});
+    // The frame moved by a sub-pixel fraction (cubic interpolation, edges repeated).
+    static cv::Mat shiftFrame(const cv::Mat& frame, cv::Point2f fraction);
     cv::Mat blendSeam(const cv::Mat& region, cv::Mat& maskPart, const cv::Mat& frame) const;
     bool seamBand(const cv::Mat& maskPart, int gap, int& bandWidth, int& levels) const;
     // The Laplacian blend of left over right under a 0/255 mask, computed only near the mask's
@@ -95,16 +97,13 @@ private:
     struct Entry {
         cv::Mat frame;
         int x, y;
+        cv::Point2f fraction;
     };
     void compositorLoop();
     // (x, y) are canvas pixels at growth offset `offset`; both are brought up to date.
     bool readRegion(cv::Mat& region, cv::Mat& maskPart, int& x, int& y, cv::Point& offset) const;
     bool writeRegion(const cv::Mat& region, const cv::Mat& maskPart, int x, int y, cv::Point offset);
     bool fitsLocked(int x, int y) const;
-    // Whether a third or more of a frame at canvas (x, y) would land where nothing is painted
-    // or about to be: such a frame is painted whatever the motion sums say, so turns of a scan
-    // leave no holes.
-    bool addsUnpainted(int x, int y) const;
 
     const int m_pixelType, m_w, m_h, m_ox, m_oy, m_background, m_pct, m_levelCap;
     Callback m_callback;
@@ -114,6 +113,8 @@ private:
     int m_ax = 0, m_ay = 0;
     int m_lastX, m_lastY;
     int m_lastStepX = -1, m_lastStepY = -1;
+    int m_lastQueuedX = -1, m_lastQueuedY = -1; // canvas pixels of the last placed frame
+    std::vector<cv::Rect> m_placed;             // placed frames, without growth offset
 
     // Guarded by m_mutex; the registration worker, the only writer of the geometry, also
     // reads it without the lock.
@@ -125,7 +126,6 @@ private:
     int m_generation = 0; // counts growths
     cv::Mat m_image, m_mask;
     std::deque<Entry> m_queue;
-    int m_lastQueuedX = -1, m_lastQueuedY = -1;
     bool m_blending = false;
     cv::Rect m_inFlight; // canvas rectangle of the frame being blended
     bool m_paused = false;

@@ -7,13 +7,22 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
 constexpr int kMaxQueued = 21;
 constexpr int kChoiceWindow = 6;
+
+// Kept placed frames: about 48 MB of grey copies, between 4 and 16 frames.
+int placedCapacity(int width, int height)
+{
+    const int64_t bytes = std::max<int64_t>(1, int64_t(width) * height);
+    return int(std::min<int64_t>(16, std::max<int64_t>(4, (int64_t(48) << 20) / bytes)));
+}
 
 } // namespace
 
@@ -29,10 +38,16 @@ StitchConstants stitchConstants(int width, int height, int precisionIndex, int t
     c.pct = kPct[c.precisionIndex];
     c.minSharp = kSharp[c.thresholdIndex];
     c.minScore = kScore[c.thresholdIndex];
-    const double w = width, h = height > 0 ? height : 1;
+    const double w = width > 0 ? width : 1, h = height > 0 ? height : 1;
+    // Small frames: the reduced images keep at least 64 x 48 pixels, and the windows of the
+    // fine step shrink with the frame so that they fit in it with room to move.
+    c.pct = std::min(100, std::max({c.pct, int(std::ceil(6400 / w)), int(std::ceil(4800 / h))}));
     c.k = 0.25 * w / h + w * h / 1e8 + 0.02 * c.pct;
     c.o = int(std::round(std::sqrt(std::sqrt(w * h)) * 0.5) * 10);
     c.t = c.o < 120 ? 200 : (c.o >= 300 ? 400 : 300);
+    const int side = int(std::min(w, h));
+    c.o = std::max(1, std::min(c.o, side / 4));
+    c.t = std::max(1, std::min(c.t, side * 5 / 8));
     c.searchSide = 3 * c.o;
     return c;
 }
@@ -49,17 +64,20 @@ CZtProcessor::CZtProcessor(int width, int height, int canvasWidth, int canvasHei
                            int precisionIndex, int thresholdIndex)
     : m_c(stitchConstants(width, height, precisionIndex, thresholdIndex)), m_width(width), m_height(height),
       m_pixelType(pixelType), m_showImage(showImage), m_event(event), m_user(user),
-      m_squareLut(makeSquareLut()),
+      m_placed(width, height, placedCapacity(width, height)), m_squareLut(makeSquareLut()),
       m_orb(cv::ORB::create(5000, 1.2f, 8, 31, 0, 2, cv::ORB::HARRIS_SCORE, 31, 20)),
       m_matcher(cv::DescriptorMatcher::create("BruteForce-Hamming")),
-      m_rng(uint32_t(std::chrono::steady_clock::now().time_since_epoch().count())),
       m_canvas(pixelType, width, height, canvasWidth, canvasHeight, canvasWidth / 2, canvasHeight / 2,
                background, m_c.pct, &CZtProcessor::canvasEvent, this)
 {}
 
 CZtProcessor::~CZtProcessor()
 {
-    m_running = false;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_running = false;
+    }
+    m_frameArrived.notify_all();
     if (m_worker.joinable())
         m_worker.join();
     // The compositing worker calls back into this object: it ends before any member goes.
@@ -74,13 +92,16 @@ void CZtProcessor::pushFrame(const void* data, int width, int height, int /*bits
     if (wrapped.empty())
         return;
     cv::Mat copy = wrapped.clone();
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    if (m_frames.size() >= size_t(kMaxQueued)) {
-        m_frames.pop_front();
-        if (!m_scaled.empty())
-            m_scaled.pop_front();
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_frames.size() >= size_t(kMaxQueued)) {
+            m_frames.pop_front();
+            if (!m_scaled.empty())
+                m_scaled.pop_front();
+        }
+        m_frames.push_back(std::move(copy));
     }
-    m_frames.push_back(std::move(copy));
+    m_frameArrived.notify_one();
 }
 
 size_t CZtProcessor::queuedFrames() const
@@ -104,7 +125,11 @@ void CZtProcessor::start()
 
 void CZtProcessor::stop()
 {
-    m_running = false;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_running = false;
+    }
+    m_frameArrived.notify_all();
     if (m_worker.joinable())
         m_worker.join();
 }
@@ -190,7 +215,10 @@ void CZtProcessor::workerLoop()
         try {
             cv::Mat frame, reduced;
             if (!chooseFrame(frame, reduced)) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                // The idle poll, cut short by a new frame.
+                std::unique_lock<std::mutex> lock(m_queueMutex);
+                m_frameArrived.wait_for(lock, std::chrono::milliseconds(20),
+                                        [this] { return !m_frames.empty() || !m_running.load(); });
                 continue;
             }
             processFrame(frame, reduced);

@@ -1,15 +1,18 @@
 // CZtProcessor: the live-stitching processor. Frames pushed from the camera queue up; a
 // registration worker picks the sharpest of the oldest few, registers it against a reference
-// frame (phase correlation, then feature matching or template matching), classifies the match
+// frame (phase correlation, then feature matching or template matching), refines a trusted
+// match to a fraction of a pixel against the frames it placed before, classifies the match
 // and hands paintable frames to the mosaic canvas, whose own worker blends them in.
 #pragma once
 
+#include "placedframes.h"
 #include "stitchcanvas.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -93,8 +96,8 @@ public:
     // Position in stitch coordinates that registration found for the frame last processed
     // (the reference plus the measured shift, whatever its classification). Worker thread.
     cv::Point2d lastRegisteredPosition() const { return m_lastRegistered; }
-    // Seeds the random chains of the feature estimate.
-    void seedRandom(uint32_t seed) { m_rng.seed(seed); }
+    // Seeds the random chains of the feature estimate; every estimate starts from the seed.
+    void seedRandom(uint32_t seed) { m_seed = seed; }
 
     // --- registration worker steps, public for tests ---
     void workerLoop();
@@ -109,14 +112,22 @@ public:
     static bool isGoodMatch(bool lastGood, double score, double meanScore, double sharpness, float minScore);
     static bool isLostMatch(double dx, double dy, int width, int height, double score, int failures);
 
+    // With `flatten`, the coarse step works on the reduced images with their shading taken out.
     double registerFrame(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refFull,
-                         const cv::Mat& refReduced, double& dx, double& dy, double& meanScore);
+                         const cv::Mat& refReduced, double& dx, double& dy, double& meanScore,
+                         bool flatten = false);
+    // The fine step from a predicted full-size shift, with the template chosen for it: the
+    // second try when the coarse step's answer does not hold.
+    double registerFrom(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refFull,
+                        cv::Point2d predicted, double& dx, double& dy, double& meanScore);
     // The fine step from a full-size coarse shift and the template positions of coarseShift.
     double fineShift(const cv::Mat& curFull, const cv::Mat& refFull, double coarseX, double coarseY,
                      double& dx, double& dy, double& meanScore);
     void coarseShift(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refReduced,
-                     double& cdx, double& cdy);
+                     double& cdx, double& cdy, bool flatten = false);
     double overlapScore(const cv::Mat& refReduced, const cv::Mat& curReduced, int x, int y) const;
+    // A reduced grey image with its smooth shading (vignetting) taken out, around 128.
+    static cv::Mat withoutShading(const cv::Mat& reduced);
     void pickTemplate(const cv::Mat& energyIntegral, int fullWidth, int fullHeight, int sx, int sy,
                       cv::Point& templatePos, cv::Point& searchPos) const;
     std::pair<double, double> refineByTemplate(const cv::Mat& curFull, const cv::Mat& refFull, double& dx,
@@ -141,6 +152,7 @@ public:
     cv::Point secondTemplatePos() const { return m_secondTemplatePos; }
     cv::Point secondSearchPos() const { return m_secondSearchPos; }
     bool unambiguous() const { return m_unambiguous; }
+    const CPlacedFrames& placedFrames() const { return m_placed; }
     void setTemplatePositions(cv::Point templ, cv::Point search, cv::Point secondTempl,
                               cv::Point secondSearch)
     {
@@ -169,6 +181,7 @@ private:
     std::thread m_worker;
 
     mutable std::mutex m_queueMutex;
+    std::condition_variable m_frameArrived; // wakes the idle worker
     std::deque<cv::Mat> m_frames;
     std::deque<std::pair<cv::Mat, double>> m_scaled;
 
@@ -179,6 +192,11 @@ private:
     cv::Point2d m_curPos{0, 0};
     double m_curSharp = 0;
     cv::Point2d m_lastRegistered{0, 0};
+    cv::Mat m_curGrey;            // grey float copy of the frame being processed
+    CPlacedFrames m_placed;       // grey copies of the last placed frames
+    int m_badRun = 0;             // weak matches in a row that no placed frame confirms
+    cv::Point2d m_velocity{0, 0}; // last good step, per processed frame
+    int m_sinceGood = 0;          // frames processed since the last good match
 
     bool m_lastGood = true;
     bool m_canvasStarted = false;
@@ -195,7 +213,7 @@ private:
     std::vector<uint8_t> m_squareLut;
     cv::Ptr<cv::ORB> m_orb;
     cv::Ptr<cv::DescriptorMatcher> m_matcher;
-    std::mt19937 m_rng;
+    uint32_t m_seed = 20250623;
 
     // Built last from the constants above; ~CZtProcessor stops its compositing worker before
     // anything it calls back into goes.

@@ -150,6 +150,7 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_calibratedlgmagnificationexists", {"s"}},   // magnification name
         {"ids_calibrationremoved", {"s"}},                // magnification name
         {"ids_exportcsvfail", {"s"}},                     // file path
+        {"ids_openimagefail", {"s"}},                     // file path
         {"ids_foldpanel", {"s"}},                         // panel title
         {"ids_savefilefail2", {"s"}},                     // file path
         {"ids_savelayerfail", {"s"}},                     // file path

@@ -52,9 +52,14 @@ private slots:
         QTest::newRow("absent") << QVariant() << qint64(77) << qint64(0) << qint64(255) << qint64(77);
         QTest::newRow("absent, current out of range")
             << QVariant() << qint64(999) << qint64(0) << qint64(255) << qint64(255);
+        // A value that is no integer counts as absent.
         QTest::newRow("not a number")
             << QVariant("abc") << qint64(7) << qint64(10) << qint64(20) << qint64(10);
-        QTest::newRow("fraction") << QVariant("3.7") << qint64(7) << qint64(-5) << qint64(5) << qint64(0);
+        QTest::newRow("fraction") << QVariant("3.7") << qint64(7) << qint64(-5) << qint64(5) << qint64(5);
+        QTest::newRow("fraction, current inside")
+            << QVariant("3.7") << qint64(2) << qint64(-5) << qint64(5) << qint64(2);
+        QTest::newRow("rectangle") << QVariant(QRect(1, 2, 3, 4)) << qint64(42) << qint64(0) << qint64(255)
+                                   << qint64(42);
         QTest::newRow("max below min, above both")
             << QVariant(50) << qint64(0) << qint64(100) << qint64(10) << qint64(10);
         QTest::newRow("max below min, below both")

@@ -2,14 +2,15 @@
 // and signals the control panel connects by name, the recorder through the video writer
 // of the network-camera library, time-lapse series, quick saves and the dark-field hook.
 #include "camerahost.h"
+#include "diskfaults.h"
 #include "frameops.h"
 #include "sdkfunctiontable.h"
 #include "shapefactory.h"
-#include "ztimageannotator.h"
 #include "testsupport.h"
 #include "textdictionary.h"
 #include "ztcamera.h"
 #include "ztdfc.h"
+#include "ztimageannotator.h"
 
 #include <QLibrary>
 #include <QProcess>
@@ -126,6 +127,8 @@ private slots:
     void quickSaveOnlyFromLiveView();
     void quickSaveKeepsLiveShapes_data();
     void quickSaveKeepsLiveShapes();
+    void quickSaveOnFullDiskLeavesNothing_data();
+    void quickSaveOnFullDiskLeavesNothing();
     void stopProcessResetsInOrder();
     void darkFieldThroughCamera();
     void offThreadFramesKeepOnlyTheNewest();
@@ -532,6 +535,58 @@ void TestZtCamera::quickSaveKeepsLiveShapes()
     if (layer)
         QCOMPARE(resolution, 1.0e6);
     qDeleteAll(read);
+    host.liveShapes.clear();
+}
+
+void TestZtCamera::quickSaveOnFullDiskLeavesNothing_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("layer");
+    QTest::newRow("jpg, layer") << "jpg" << true;
+    QTest::newRow("jpg, burned") << "jpg" << false;
+    QTest::newRow("png, layer") << "png" << true;
+    QTest::newRow("tif, burned") << "tif" << false;
+}
+
+// A quick save on a disk that fills at any byte fails and leaves no file behind, neither
+// a partial one at its name nor a temporary one beside it.
+void TestZtCamera::quickSaveOnFullDiskLeavesNothing()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, layer);
+    std::unique_ptr<ZtShape> rect = createShape(ShapeRect);
+    rect->points = {QPointF(10, 10), QPointF(50, 40)};
+    host.liveShapes = {rect.get()};
+    host.layer = layer;
+    host.resolution = 1.0e6;
+    QImage image(160, 120, QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x, y, x ^ y));
+    QTemporaryDir folder;
+    ZtCamera camera;
+    host.imagePath = folder.filePath(QStringLiteral("probe.") + suffix);
+    QVERIFY(camera.saveImage(image));
+    const qint64 size = QFileInfo(host.imagePath).size();
+    QVERIFY(QFile::remove(host.imagePath));
+
+    host.imagePath = folder.filePath(QStringLiteral("0001.") + suffix);
+    QSignalSpy failed(&camera, &ZtCamera::quickSaveFailed);
+    QSignalSpy done(&camera, &ZtCamera::quickSaveDone);
+    int attempts = 0;
+    for (qint64 limit = 0; limit < size; limit += qMax<qint64>(1, size / 30), ++attempts) {
+        bool saved;
+        {
+            TestSupport::DiskFullAt full(limit);
+            saved = camera.saveImage(image);
+        }
+        QVERIFY2(!saved, qPrintable(QStringLiteral("disk full at byte %1 of %2").arg(limit).arg(size)));
+        QVERIFY(TestSupport::folderEntries(folder.path()).isEmpty());
+    }
+    QCOMPARE(failed.count(), attempts);
+    QCOMPARE(done.count(), 0);
+    QVERIFY(camera.saveImage(image));
+    QCOMPARE(TestSupport::folderEntries(folder.path()), QStringList{QFileInfo(host.imagePath).fileName()});
     host.liveShapes.clear();
 }
 

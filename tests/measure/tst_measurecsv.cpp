@@ -2,6 +2,7 @@
 // the CSV file, and the full-width number filter.
 #include "measuretestsupport.h"
 
+#include "diskfaults.h"
 #include "measurecsv.h"
 #include "shapenames.h"
 #include "ztlineshape.h"
@@ -319,6 +320,40 @@ private slots:
 
         QVERIFY(!writeMeasureCsv(dir.filePath("missing/results.csv"), records));
         QVERIFY(!QFile::exists(dir.filePath("missing/results.csv")));
+    }
+
+    // On a disk that fills at any byte the export reports failure and the old file keeps
+    // every byte, with nothing left beside it.
+    void fullDiskKeepsTheOldFile()
+    {
+        MeasureFixture fixture;
+        QList<MeasureRecord> records;
+        for (int i = 0; i < 40; ++i) {
+            ZtArbLine line;
+            line.name = QStringLiteral("L%1").arg(i);
+            line.points = {{0, 0}, {3.0 * i, 4.0 * i}};
+            records << recordOf(line, i);
+        }
+        const qint64 size = measureCsvText(records).toUtf8().size();
+        QTemporaryDir dir;
+        const QString path = dir.filePath("results.csv");
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("Type,Name\nan older export\n");
+        old.close();
+        const QByteArray original = TestSupport::fileBytes(path);
+        for (qint64 limit = 0; limit < size; limit += limit < 100 ? 1 : 37) {
+            bool written;
+            {
+                TestSupport::DiskFullAt full(limit);
+                written = writeMeasureCsv(path, records);
+            }
+            QVERIFY2(!written, qPrintable(QStringLiteral("disk full at byte %1 of %2").arg(limit).arg(size)));
+            QCOMPARE(TestSupport::fileBytes(path), original);
+            QCOMPARE(TestSupport::folderEntries(dir.path()), QStringList{"results.csv"});
+        }
+        QVERIFY(writeMeasureCsv(path, records));
+        QCOMPARE(QFileInfo(path).size(), size);
     }
 
     void headerTitlesWithCommasAreQuoted()

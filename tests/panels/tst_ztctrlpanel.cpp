@@ -3,6 +3,7 @@
 // level and balance rescaling, the histogram hand-over, a close from inside the camera's
 // own signal, and the wiring's connections while open and after close.
 #include "ctrlpanelhost.h"
+#include "diskfaults.h"
 #include "settingsaccess.h"
 #include "testsupport.h"
 #include "textdictionary.h"
@@ -186,6 +187,8 @@ private slots:
     void progressTexts();
     void wiringOncePerRow();
     void timeLapseSaves();
+    void timeLapseOnFullDiskLeavesNothing();
+    void quickSaveFailureReported();
     void stillWithZeroRatio();
 
 private:
@@ -790,6 +793,55 @@ void TestZtCtrlPanel::timeLapseSaves()
     camera->timeLapseRunning = true;
     panel->onImageAutoCaptured(QImage());
     QCOMPARE(finished.size(), 1);
+}
+
+// A time-lapse image on a disk that fills at any byte is reported and leaves no file,
+// neither a partial one at its name nor a temporary one beside it.
+void TestZtCtrlPanel::timeLapseOnFullDiskLeavesNothing()
+{
+    auto* camera = new FakeCamera;
+    makeOpen(camera);
+    QTemporaryDir folder;
+    QImage frame(200, 150, QImage::Format_RGB888);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            frame.setPixel(x, y, qRgb(x, y, x ^ y));
+    host->autoPath = folder.filePath("probe.jpg");
+    panel->onImageAutoCaptured(frame);
+    const qint64 size = QFileInfo(host->autoPath).size();
+    QVERIFY(size > 0 && QFile::remove(host->autoPath));
+    host->autoPath = folder.filePath("0001.jpg");
+    for (qint64 limit : {qint64(0), size / 3, size - 100, size - 1}) {
+        {
+            TestSupport::DiskFullAt full(limit);
+            panel->onImageAutoCaptured(frame);
+        }
+        QVERIFY2(TestSupport::folderEntries(folder.path()).isEmpty(), qPrintable(QString::number(limit)));
+    }
+    QCOMPARE(host->messages.size(), 4);
+    QVERIFY(host->messages.last().contains("0001.jpg"));
+    panel->onImageAutoCaptured(frame);
+    QCOMPARE(TestSupport::folderEntries(folder.path()), QStringList{"0001.jpg"});
+}
+
+// A quick save the camera could not write shows in the status bar; one written without
+// its measurements says that.
+void TestZtCtrlPanel::quickSaveFailureReported()
+{
+    auto* camera = new FakeCamera;
+    makeOpen(camera);
+    QTemporaryDir folder;
+    emit camera->quickSaveFailed(folder.filePath("0001.jpg"));
+    QCOMPARE(host->messages.size(), 1);
+    QVERIFY(host->messages.last().contains("could not be saved"));
+    QVERIFY(host->messages.last().contains("0001.jpg"));
+    QFile kept(folder.filePath("0002.jpg"));
+    QVERIFY(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    emit camera->quickSaveFailed(kept.fileName());
+    QCOMPARE(host->messages.size(), 2);
+    QVERIFY(host->messages.last().contains("measurements"));
+    QVERIFY(host->messages.last().contains("0002.jpg"));
 }
 
 namespace {

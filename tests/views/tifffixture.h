@@ -158,3 +158,20 @@ inline QList<QByteArray> splitBytes(const QByteArray& bytes, const QList<int>& s
     parts.append(bytes.mid(pos));
     return parts;
 }
+
+// A JPEG of 16 x 16 pixels whose frame header declares another size.
+inline QByteArray jpegDeclaring(int width, int height)
+{
+    QByteArray bytes = jpegBytes(fixturePicture(16, 16));
+    for (int i = 2; i + 8 < bytes.size(); ++i) {
+        const uchar marker = uchar(bytes[i + 1]);
+        if (uchar(bytes[i]) == 0xFF && (marker == 0xC0 || marker == 0xC2)) {
+            bytes[i + 5] = char(height >> 8);
+            bytes[i + 6] = char(height & 0xFF);
+            bytes[i + 7] = char(width >> 8);
+            bytes[i + 8] = char(width & 0xFF);
+            break;
+        }
+    }
+    return bytes;
+}

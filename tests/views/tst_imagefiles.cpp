@@ -1,7 +1,16 @@
-// The suffix check of save paths.
+// The suffix check of save paths, and the loader's budget for the pictures files declare.
 #include "imagefiles.h"
+#include "tifffixture.h"
 
+#include <QBuffer>
+#include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+constexpr qint64 GB = qint64(1) << 30;
+
+} // namespace
 
 class TestImageFiles : public QObject
 {
@@ -36,7 +45,82 @@ private slots:
         QTEST(filter, "filter");
         QCOMPARE(imageFilterForFile(path, nullptr), accepted);
     }
+
+    void pictureBudget_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<qint64>("available");
+        QTest::addColumn<bool>("fits");
+        // The largest mosaic the program saves, four frames of 5496 x 3672 each way, decoded
+        // to 32 bits, with what an 8 GB machine has free.
+        QTest::newRow("largest mosaic, 8 GB machine")
+            << QSize(21984, 14688) << int(QImage::Format_RGB32) << qint64(21984) * 14688 * 4 << 5 * GB << true;
+        QTest::newRow("largest mosaic, 2 GB free")
+            << QSize(21984, 14688) << int(QImage::Format_RGB32) << qint64(21984) * 14688 * 4 << 2 * GB << false;
+        QTest::newRow("20000 x 20000, 8 GB machine")
+            << QSize(20000, 20000) << int(QImage::Format_RGB32) << qint64(20000) * 20000 * 4 << 5 * GB << true;
+        QTest::newRow("65000 x 65000, 23 GB free")
+            << QSize(65000, 65000) << int(QImage::Format_RGB32) << qint64(65000) * 65000 * 4 << 23 * GB << false;
+        QTest::newRow("16-bit colour") << QSize(1000, 1000) << int(QImage::Format_RGBA64) << qint64(8000000)
+                                       << qint64(16000000) << true;
+        QTest::newRow("16-bit colour, one byte short") << QSize(1000, 1000) << int(QImage::Format_RGBA64)
+                                                       << qint64(8000000) << qint64(15999999) << false;
+        QTest::newRow("rows padded to 4 bytes")
+            << QSize(5, 3) << int(QImage::Format_RGB888) << qint64(16 * 3) << qint64(96) << true;
+        QTest::newRow("format not known: 8 bytes a pixel")
+            << QSize(10, 10) << int(QImage::Format_Invalid) << qint64(800) << qint64(1599) << false;
+        QTest::newRow("nothing free") << QSize(1, 1) << int(QImage::Format_RGB32) << qint64(4) << qint64(0)
+                                      << false;
+    }
+    void pictureBudget()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, format);
+        QFETCH(qint64, bytes);
+        QFETCH(qint64, available);
+        QFETCH(bool, fits);
+        QCOMPARE(qint64(decodedImageBytes(size, QImage::Format(format))), bytes);
+        QCOMPARE(decodedImageFits(bytes, available), fits);
+    }
+
+    // Files whose declared picture is too large are refused before anything is decoded,
+    // the JPEG stream inside TIFF strips included; what fits opens.
+    void loaderRefusesBeforeDecoding()
+    {
+        QTemporaryDir dir;
+        const auto file = [&](const QString& name, const QByteArray& bytes) {
+            QFile f(dir.filePath(name));
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes);
+            return f.fileName();
+        };
+        TiffFixture strips;
+        strips.strips = {jpegDeclaring(20000, 20000)};
+        TiffFixture small;
+        small.strips = {jpegBytes(fixturePicture())};
+        const QString jpeg = file("declared.jpg", jpegDeclaring(20000, 20000));
+        const QString tiff = file("declared.tif", strips.build());
+        const QString fine = file("fine.tif", small.build());
+        const QString junk = file("junk.png", QByteArray(100, 'j'));
+        ImageOpen outcome = ImageOpen::Opened;
+        QVERIFY(loadImageFile(jpeg, &outcome, GB).isNull());
+        QCOMPARE(outcome, ImageOpen::TooLarge);
+        QVERIFY(loadImageFile(tiff, &outcome, GB).isNull());
+        QCOMPARE(outcome, ImageOpen::TooLarge);
+        bool tooLarge = false;
+        QVERIFY(loadJpegTiff(tiff, &tooLarge, GB).isNull());
+        QVERIFY(tooLarge);
+        // The strips themselves must fit before they are read.
+        QVERIFY(loadJpegTiff(fine, &tooLarge, 100).isNull());
+        QVERIFY(tooLarge);
+        QCOMPARE(loadImageFile(fine, &outcome, GB).size(), fixturePicture().size());
+        QCOMPARE(outcome, ImageOpen::Opened);
+        QVERIFY(loadImageFile(junk, &outcome, GB).isNull());
+        QCOMPARE(outcome, ImageOpen::Unreadable);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestImageFiles)
+QTEST_MAIN(TestImageFiles)
 #include "tst_imagefiles.moc"

@@ -1,6 +1,7 @@
 // The image canvas: mapping widget points to image pixels, frames and images (sizes,
 // formats, the pixels that arrive), the measurement manager's messages, the mouse between
 // region rectangles and the manager, and painting.
+#include "diskfaults.h"
 #include "livecanvasstate.h"
 #include "shapedrawstate.h"
 #include "viewtestsupport.h"
@@ -593,6 +594,67 @@ private slots:
         QVERIFY(scene.manager->undoStack()->canUndo());
         QCOMPARE(scene.canvas->image(), before); // neither watermark nor shapes drawn in
         QVERIFY(scene.view.isModified());
+    }
+
+    void fullDiskKeepsTheFileAndTheView_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("withLayer");
+        for (const char* suffix : {"png", "jpg", "tif", "fits"}) {
+            QTest::addRow("%s, layer", suffix) << QString::fromLatin1(suffix) << true;
+            QTest::addRow("%s, burn", suffix) << QString::fromLatin1(suffix) << false;
+        }
+    }
+
+    // Saving over an opened file on a disk that fills at any byte: the old file keeps
+    // every byte, nothing is left beside it, and the view keeps its image, shapes, history
+    // and modified flag.
+    void fullDiskKeepsTheFileAndTheView()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, withLayer);
+        QTemporaryDir probeDir;
+        const QString probe = probeDir.filePath(QStringLiteral("probe.") + suffix);
+        {
+            SaveScene scene;
+            scene.canvas->setWatermark(QStringLiteral("Mark"));
+            QVERIFY(scene.canvas->saveImage(probe, withLayer));
+        }
+        const qint64 size = QFileInfo(probe).size();
+
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("opened.") + suffix);
+        {
+            // What the user opened: another picture under that name.
+            SaveScene old;
+            QImage image(120, 80, QImage::Format_RGB888);
+            image.fill(Qt::darkRed);
+            old.view.setImage(image);
+            QVERIFY(old.canvas->saveImage(file, withLayer));
+        }
+        const QByteArray original = TestSupport::fileBytes(file);
+        SaveScene scene;
+        scene.canvas->setWatermark(QStringLiteral("Mark"));
+        scene.view.setFilePath(file);
+        const QImage before = scene.canvas->image();
+        for (qint64 limit = 0; limit < size; limit += qMax<qint64>(1, size / 25)) {
+            bool saved;
+            {
+                TestSupport::DiskFullAt full(limit);
+                saved = scene.view.writeImage(file, withLayer);
+            }
+            const QString at = QStringLiteral("disk full at byte %1 of %2").arg(limit).arg(size);
+            QVERIFY2(!saved, qPrintable(at));
+            QVERIFY2(TestSupport::fileBytes(file) == original, qPrintable(at));
+            QCOMPARE(TestSupport::folderEntries(folder.path()), QStringList{QFileInfo(file).fileName()});
+            QCOMPARE(scene.manager->shapes().size(), 3);
+            QVERIFY(scene.manager->undoStack()->canUndo());
+            QCOMPARE(scene.canvas->image(), before);
+            QVERIFY(scene.view.isModified());
+        }
+        QVERIFY(scene.view.writeImage(file, withLayer));
+        QCOMPARE(QFileInfo(file).size(), size);
+        QCOMPARE(TestSupport::folderEntries(folder.path()), QStringList{QFileInfo(file).fileName()});
     }
 
     void annotationRefusedKeepsShapesAndModifiedFlag()

@@ -1,7 +1,7 @@
 // Seam blending: a 10 % brightness step across the seam is spread out (at most half the
 // steepest step of a hard paste), the Laplacian blender's extremes, the seam band and level
 // count (including a painted area that touches only a corner), the brightness gap, and the
-// flow correction of the paste position (found, refused, too few corners).
+// paste of a frame at its sub-pixel position.
 #include "laplacianblender.h"
 #include "stitchtestsupport.h"
 
@@ -46,11 +46,8 @@ private slots:
     void seamBandLevels();
     void cornerOnlyPaintedHasNoBand();
     void brightnessGap();
-    void flowCorrectsThePosition_data();
-    void flowCorrectsThePosition();
-    void flowRefusesUnrelatedContent();
-    void flowNeedsCorners();
-    void flowCountsFoundPointsOnly();
+    void subPixelPaste_data();
+    void subPixelPaste();
 };
 
 void TestSeamBlending::gainStepIsSpread_data()
@@ -235,88 +232,45 @@ void TestSeamBlending::brightnessGap()
     QCOMPARE(CStitchCanvas::brightnessGap(frame, region, mask), -15);
 }
 
-void TestSeamBlending::flowCorrectsThePosition_data()
+void TestSeamBlending::subPixelPaste_data()
 {
-    QTest::addColumn<int>("dx");
-    QTest::addColumn<int>("dy");
-    QTest::newRow("none") << 0 << 0;
-    QTest::newRow("(3, -2)") << 3 << -2;
-    QTest::newRow("(-4, 1)") << -4 << 1;
+    QTest::addColumn<double>("fx");
+    QTest::addColumn<double>("fy");
+    QTest::newRow("none") << 0.0 << 0.0;
+    QTest::newRow("(0.3, -0.45)") << 0.3 << -0.45;
+    QTest::newRow("(-0.5, 0.25)") << -0.5 << 0.25;
 }
 
-void TestSeamBlending::flowCorrectsThePosition()
+void TestSeamBlending::subPixelPaste()
 {
-    // The frame shows what the mosaic shows (dx, dy) further on: it belongs (dx, dy) further.
-    QFETCH(int, dx);
-    QFETCH(int, dy);
+    // A frame whose top-left lies at (x + fx, y + fy) is pasted at (x, y) moved on by the
+    // fraction: what lands on the canvas is what the specimen shows there.
+    QFETCH(double, fx);
+    QFETCH(double, fy);
+    const cv::Mat big = stitchtest::specimen({-1000, -400}, kW + 40, kH + 40, 0);
+    const cv::Mat frame = stitchtest::cropAt(big, 20 + fx, 20 + fy, kW, kH);
+    const cv::Mat truth = big(cv::Rect(20, 20, kW, kH));
+    const cv::Mat moved = CStitchCanvas::shiftFrame(frame, cv::Point2f(float(fx), float(fy)));
+    // Inside a border the interpolation cannot reach, the move brings the frame back onto
+    // the whole pixels it came from.
+    const cv::Rect inner(4, 4, kW - 8, kH - 8);
+    cv::Mat diff;
+    cv::absdiff(moved(inner), truth(inner), diff);
+    const double unmoved = cv::norm(frame(inner), truth(inner), cv::NORM_L1) / double(inner.area());
+    const double error = cv::sum(diff)[0] / double(inner.area());
+    QVERIFY2(error <= 3 * 2.0, qPrintable(QString("mean error %1").arg(error)));
+    if (fx != 0 || fy != 0)
+        QVERIFY(error < 0.5 * unmoved);
+    else
+        QCOMPARE(moved.data, frame.data); // no fraction, no copy
+
+    // Through the compositor: blended over unpainted canvas, the frame lands at (x, y) moved.
     std::unique_ptr<CStitchCanvas> canvas(makeCanvas());
-    const cv::Mat big = stitchtest::specimen({-1000, -400}, kW + 40, kH + 40, 1);
-    const cv::Mat region = big(cv::Rect(20, 20, kW, kH)).clone();
-    const cv::Mat frame = big(cv::Rect(20 + dx, 20 + dy, kW, kH)).clone();
-    cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8UC1);
-    mask.colRange(0, 3 * kW / 5).setTo(255);
-    int x = 500, y = 400;
-    bool moved = true;
-    const bool corrected = canvas->refineByFlow(region, frame, mask, x, y, moved);
-    QCOMPARE(corrected, dx != 0 || dy != 0);
-    QVERIFY(moved);
-    QCOMPARE(cv::Point(x, y), cv::Point(500 + dx, 400 + dy));
-}
-
-void TestSeamBlending::flowRefusesUnrelatedContent()
-{
-    std::unique_ptr<CStitchCanvas> canvas(makeCanvas());
-    const cv::Mat region = stitchtest::specimen({-1000, -400}, kW, kH, 1);
-    const cv::Mat frame = stitchtest::specimen({3000, 2500}, kW, kH, 2);
-    cv::Mat mask(kH, kW, CV_8UC1, cv::Scalar(255));
-    int x = 500, y = 400;
-    bool moved = true;
-    const bool decided = canvas->refineByFlow(region, frame, mask, x, y, moved);
-    // Either refused outright or left where it was; never moved by a made-up flow.
-    QVERIFY(!decided || !moved || std::abs(x - 500) + std::abs(y - 400) <= 2);
-}
-
-void TestSeamBlending::flowNeedsCorners()
-{
-    std::unique_ptr<CStitchCanvas> canvas(makeCanvas());
-    const cv::Mat region(kH, kW, CV_8UC3, cv::Scalar::all(120)), frame(kH, kW, CV_8UC3, cv::Scalar::all(130));
-    cv::Mat mask(kH, kW, CV_8UC1, cv::Scalar(255));
-    int x = 500, y = 400;
-    bool moved = true;
-    QVERIFY(!canvas->refineByFlow(region, frame, mask, x, y, moved));
-    QVERIFY(moved);
-    QCOMPARE(cv::Point(x, y), cv::Point(500, 400));
-}
-
-void TestSeamBlending::flowCountsFoundPointsOnly()
-{
-    // Twelve corners moved by (2, -1) with small errors, and four the tracker lost, reported
-    // with wild positions and errors: only the found ones count.
-    std::vector<cv::Point2f> corners, tracked;
-    std::vector<uchar> status;
-    std::vector<float> error;
-    for (int i = 0; i < 16; ++i) {
-        corners.emplace_back(float(10 * i), float(5 * i));
-        const bool lost = i % 4 == 3;
-        tracked.push_back(corners.back() + (lost ? cv::Point2f(90, 70) : cv::Point2f(2, -1)));
-        status.push_back(lost ? 0 : 1);
-        error.push_back(lost ? 500.0f : 3.0f);
-    }
-    int x = 100, y = 100;
-    bool moved = true;
-    QVERIFY(CStitchCanvas::judgeFlow(corners, tracked, status, error, x, y, moved));
-    QVERIFY(moved);
-    QCOMPARE(cv::Point(x, y), cv::Point(98, 101));
-    // With two more lost, ten found are too few: the position stands.
-    status[0] = status[1] = 0;
-    x = y = 100;
-    QVERIFY(!CStitchCanvas::judgeFlow(corners, tracked, status, error, x, y, moved));
-    QCOMPARE(cv::Point(x, y), cv::Point(100, 100));
-    // Found points tracked badly refuse the frame.
-    std::fill(status.begin(), status.end(), uchar(1));
-    std::fill(error.begin(), error.end(), 36.0f);
-    QVERIFY(CStitchCanvas::judgeFlow(corners, tracked, status, error, x, y, moved));
-    QVERIFY(!moved);
+    QVERIFY(canvas->blendFrame(frame, 100, 80, cv::Point2f(float(fx), float(fy))));
+    cv::Mat image, mask;
+    canvas->snapshot(image, mask);
+    QCOMPARE(cv::norm(image(cv::Rect(100, 80, kW, kH)), moved, cv::NORM_INF), 0.0);
+    QCOMPARE(cv::countNonZero(mask), kW * kH);
 }
 
 QTEST_APPLESS_MAIN(TestSeamBlending)

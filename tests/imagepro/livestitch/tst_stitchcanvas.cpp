@@ -1,5 +1,6 @@
-// The stitch canvas: where frames land, when they are painted (motion sums, stops, unpainted
-// area), the jump test, growth to the right and to the left with frames queued and blending
+// The stitch canvas: where frames land, when they are painted (motion sums, stops, area no
+// placed frame covers, alike whether the compositor keeps up or not), a failed blend's retry,
+// the jump test, growth to the right and to the left with frames queued and blending
 // (content, mask and positions stay together), a growth that fails (events, canvas kept and
 // usable), the paste queue's cap, a frame ending exactly at the canvas edge, rendering and the
 // stitched rectangle.
@@ -55,7 +56,9 @@ class TestStitchCanvas : public QObject
 
 private slots:
     void firstFrameLandsAtTheOrigin();
+    void paintDecisions_data();
     void paintDecisions();
+    void failedBlendIsRetriedWithoutMovingThePlacedFrame();
     void jumpTooFar();
     void frameAtTheEdgeFits();
     void growRight();
@@ -85,27 +88,66 @@ void TestStitchCanvas::firstFrameLandsAtTheOrigin()
     QCOMPARE(cv::Point(sx, sy), cv::Point(20, 40));
 }
 
+void TestStitchCanvas::paintDecisions_data()
+{
+    QTest::addColumn<bool>("held");
+    QTest::newRow("compositor held") << true;
+    QTest::newRow("compositor running") << false;
+}
+
 void TestStitchCanvas::paintDecisions()
 {
-    // 640 x 480 frames moving 100 pixels per frame in x, the compositor held so queued frames
-    // stay pending: a frame is painted once a third of it would land on nothing painted or
-    // queued, when the sample stops, or after half a frame of motion over painted area.
+    // 640 x 480 frames moving 100 pixels per frame in x: a frame is painted once a third of it
+    // would land where no placed frame lies, when the sample stops, or after half a frame of
+    // motion over placed frames. Whether the compositor has blended them yet changes nothing.
+    QFETCH(bool, held);
     CStitchCanvas canvas(0, 640, 480, 2560, 1920, 1280, 960, 0, 10, nullptr, nullptr);
-    canvas.pauseCompositor(true);
+    canvas.pauseCompositor(held);
     const int xs[] = {0, 100, 200, 300, 300, 300, 200, 100, 0, -100};
     const bool expected[] = {true, false, false, true, true, false, false, false, false, true};
+    int queued = 0;
     for (int i = 0; i < 10; ++i) {
         int x = xs[i], y = 0;
         bool jump = false, grow = false;
         const bool paint = canvas.trackPosition(x, y, jump, grow);
         QVERIFY2(paint == expected[i], qPrintable(QString("frame %1").arg(i)));
         if (paint)
-            canvas.queueFrame(flat(90, 640, 480), x, y);
+            queued += canvas.queueFrame(flat(90, 640, 480), x, y);
+        if (!held)
+            canvas.drain();
     }
-    // Queued: x 0 and 300; the stop at 300 is within a tenth of a frame of the last queued
-    // one, and -100 is 400 away from it.
-    QCOMPARE(canvas.queueLength(), size_t(3));
+    // Queued: x 0, 300 and -100; the stop at 300 is within a tenth of a frame of the last
+    // queued one.
+    QCOMPARE(queued, 3);
     canvas.pauseCompositor(false);
+}
+
+void TestStitchCanvas::failedBlendIsRetriedWithoutMovingThePlacedFrame()
+{
+    // A frame the compositor cannot blend makes the next queueing succeed, however close it
+    // is; the retry is pasted, but the last placed position, which the jump test measures
+    // from, stays with the registration worker's own placement.
+    CStitchCanvas canvas(0, 640, 480, 2560, 1920, 1280, 960, 0, 10, nullptr, nullptr);
+    int x = 0, y = 0;
+    bool jump = false, grow = false;
+    canvas.trackPosition(x, y, jump, grow);
+    bool placed = false;
+    QVERIFY(canvas.queueFrame(cv::Mat(480, 640, CV_8UC1, cv::Scalar(0)), x, y, {}, &placed)); // unblendable
+    QVERIFY(placed);
+    canvas.drain();
+    QVERIFY(canvas.forceQueue());
+    x = 30;
+    y = 0;
+    canvas.trackPosition(x, y, jump, grow);
+    QVERIFY(canvas.queueFrame(flat(90, 640, 480), x, y, {}, &placed)); // within a tenth: forced
+    QVERIFY(!placed);
+    canvas.drain();
+    QVERIFY(!canvas.forceQueue());
+    // 641 from the placed frame at 0 (the retry at 30 does not count): too far.
+    x = 641;
+    y = 0;
+    canvas.trackPosition(x, y, jump, grow);
+    QVERIFY(jump);
 }
 
 void TestStitchCanvas::jumpTooFar()

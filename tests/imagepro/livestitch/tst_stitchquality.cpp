@@ -3,6 +3,9 @@
 // Every frame is reported; positions match the stage (median 0.3 pixels, 95th percentile 1
 // pixel); one loss and one recovery for the jump; the drained mosaic covers the path and
 // matches the specimen. MIRELVA_STITCH_MOSAIC=file.png writes the mosaic.
+// The stitching material (bench/stitchmaterial.h: sub-pixel moves, vignetting, flicker, JPEG)
+// at 320 x 240 and 640 x 480: positions within the goals, the jump lost and regained, and
+// the same positions and statuses whether or not the compositor keeps up.
 #include "stitchtestsupport.h"
 
 #include <QImage>
@@ -14,7 +17,71 @@ class TestStitchQuality : public QObject
 
 private slots:
     void serpentineScan();
+    void material_data();
+    void material();
+    void sameWhateverTheCompositorDoes();
 };
+
+void TestStitchQuality::material_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::newRow("320x240") << 320 << 240;
+    QTest::newRow("640x480") << 640 << 480;
+}
+
+void TestStitchQuality::material()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    stitchmaterial::Options o;
+    o.width = width;
+    o.height = height;
+    // Fewer, longer moves than the full-size material: the same path in about 110 frames.
+    o.minMove = 110;
+    o.maxMove = 250;
+    o.pauseAt = 15;
+    o.jumpAt = 24;
+    const std::vector<stitchmaterial::Frame> path = stitchmaterial::path(o);
+    const stitchscan::MaterialRun run = stitchscan::runMaterial(stitchmaterial::photographs(o, path));
+    const stitchmaterial::Score s = stitchmaterial::score(path, run.found);
+    qInfo("%d frames, placed %.1f %%, median %.3f px, p95 %.3f px, worst %.3f px", s.frames,
+          100 * s.placedShare, s.median, s.p95, s.worst);
+    QCOMPARE(s.frames, int(path.size()));
+    QVERIFY(s.placedShare >= 0.95);
+    QVERIFY(s.median >= 0 && s.median <= 0.2);
+    QVERIFY(s.p95 <= 0.5);
+    QVERIFY(s.jumpLost);
+    QVERIFY(s.regained);
+    const auto lost = std::find(run.events.begin(), run.events.end(), int(CZtProcessor::EventTrackingLost));
+    const auto regained =
+        std::find(run.events.begin(), run.events.end(), int(CZtProcessor::EventTrackingRegained));
+    QVERIFY(lost != run.events.end() && regained != run.events.end() && lost < regained);
+}
+
+void TestStitchQuality::sameWhateverTheCompositorDoes()
+{
+    // The compositing worker held for the whole run (its queue overflows and drops frames)
+    // changes nothing that registration reports.
+    stitchmaterial::Options o;
+    o.width = 320;
+    o.height = 240;
+    o.rows = 2;
+    o.minMove = 110;
+    o.maxMove = 250;
+    o.pauseAt = 10;
+    o.jumpAt = 18;
+    const std::vector<cv::Mat> frames = stitchmaterial::photographs(o, stitchmaterial::path(o));
+    const stitchscan::MaterialRun free = stitchscan::runMaterial(frames, false);
+    const stitchscan::MaterialRun held = stitchscan::runMaterial(frames, true);
+    QCOMPARE(held.found.size(), free.found.size());
+    for (size_t i = 0; i < free.found.size(); ++i) {
+        QCOMPARE(held.found[i].status, free.found[i].status);
+        QCOMPARE(held.found[i].at.x, free.found[i].at.x);
+        QCOMPARE(held.found[i].at.y, free.found[i].at.y);
+    }
+    QCOMPARE(held.events, free.events);
+}
 
 void TestStitchQuality::serpentineScan()
 {

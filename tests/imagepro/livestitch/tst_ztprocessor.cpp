@@ -47,7 +47,11 @@ void TestZtProcessor::constants_data()
         QTest::addRow("640x480 precision %d", precision) << 640 << 480 << precision << pct << 120 << 300;
         QTest::addRow("1920x1080 precision %d", precision) << 1920 << 1080 << precision << pct << 190 << 300;
     }
-    QTest::newRow("320x240") << 320 << 240 << 0 << 10 << 80 << 200;
+    // Small frames: the reduced images keep 64 x 48 pixels (pct 20 and 40), and the windows
+    // shrink to fit, o to a quarter and t to five eighths of the shorter side.
+    QTest::newRow("320x240") << 320 << 240 << 0 << 20 << 60 << 150;
+    QTest::newRow("320x240 precision 4") << 320 << 240 << 4 << 40 << 60 << 150;
+    QTest::newRow("160x120") << 160 << 120 << 0 << 40 << 30 << 75;
     QTest::newRow("4096x3072") << 4096 << 3072 << 0 << 10 << 300 << 400;
 }
 

@@ -1,0 +1,133 @@
+// The replacer creates its temporary file with a random hidden name in the target's
+// folder (so the final rename never crosses file systems), checks the flush, the close and
+// the sync to disk, and only then renames it over the target, which POSIX makes atomic.
+#include "filereplacer.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Whether the file's data reached the disk: an error the kernel only reports when it
+// writes the cached pages back (a full disk on some file systems) shows here.
+bool syncToDisk(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fdatasync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+} // namespace
+
+qint64 FileReplacer::QuietFile::writeData(const char* data, qint64 length)
+{
+    if (!failed && QFile::writeData(data, length) != length)
+        failed = true;
+    return length;
+}
+
+FileReplacer::FileReplacer(const QString& target) : m_target(target) {}
+
+FileReplacer::~FileReplacer()
+{
+    if (m_created && !m_committed) {
+        m_file.close();
+        m_file.remove();
+    }
+}
+
+bool FileReplacer::open()
+{
+    if (m_created || m_target.isEmpty())
+        return false;
+    QFileInfo info(m_target);
+    // A link is followed, so the file it names is replaced and the link stays.
+    if (info.isSymLink()) {
+        m_target = info.symLinkTarget();
+        info = QFileInfo(m_target);
+    }
+    if (info.isDir() || (info.exists() && !info.isWritable()))
+        return false;
+    const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
+    for (int attempt = 0; attempt < 64 && !m_created; ++attempt) {
+        m_file.setFileName(stem + QString::number(QRandomGenerator::global()->bounded(0x7fffffff), 36));
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            m_created = true;
+        else if (!m_file.exists())
+            return false; // no such folder, or no right to write into it
+    }
+    if (m_created && info.exists())
+        m_file.setPermissions(QFile::permissions(m_target));
+    return m_created;
+}
+
+bool FileReplacer::closeDevice()
+{
+    if (!m_file.isOpen())
+        return m_created && !m_file.failed;
+    const bool flushed = m_file.flush();
+    m_file.close();
+    if (!flushed || m_file.error() != QFileDevice::NoError)
+        m_file.failed = true;
+    return !m_file.failed;
+}
+
+bool FileReplacer::commit()
+{
+    if (!m_created || m_committed)
+        return false;
+    const QString temporary = m_file.fileName();
+    if (!closeDevice() || !syncToDisk(temporary) ||
+        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
+        return false; // the destructor removes the temporary file
+    m_committed = true;
+    return true;
+}
+
+ImageFileWrite writeImageFile(const QString& path, const QImage& image,
+                              const std::function<bool(const QString& file)>& annotate)
+{
+    if (image.isNull())
+        return ImageFileWrite::Failed;
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    enum Outcome { Failed, AnnotationFailed, Done };
+    const auto attempt = [&](const QImage& pixels, bool withAnnotation, bool keep) {
+        FileReplacer file(path);
+        if (!file.open())
+            return Failed;
+        QImageWriter writer(file.device(), format);
+        writer.setQuality(100);
+        if (!writer.write(pixels) || !file.closeDevice())
+            return Failed;
+        if (withAnnotation && !annotate(file.temporaryPath()))
+            return AnnotationFailed;
+        if (QImageReader(file.temporaryPath(), format).size() != pixels.size())
+            return Failed;
+        return !keep || file.commit() ? Done : Failed;
+    };
+    switch (attempt(image, bool(annotate), true)) {
+    case Done:
+        return ImageFileWrite::Written;
+    case AnnotationFailed: {
+        // A format that cannot hold the annotation refuses it on a one-pixel image too:
+        // the pixels then go alone. Otherwise writing it failed, and nothing is replaced.
+        QImage pixel(1, 1, QImage::Format_RGB888);
+        pixel.fill(Qt::black);
+        if (attempt(pixel, true, false) != AnnotationFailed)
+            return ImageFileWrite::Failed;
+        return attempt(image, false, true) == Done ? ImageFileWrite::WrittenWithoutAnnotation
+                                                   : ImageFileWrite::Failed;
+    }
+    default:
+        return ImageFileWrite::Failed;
+    }
+}

@@ -1,0 +1,507 @@
+// The main window's files under faults: saving over an opened image on a full disk or in a
+// read-only folder, triggered frames and quick saves that cannot be written, images that
+// declare a picture too large for the memory, and damaged settings files.
+#include "../views/tifffixture.h"
+#include "appidentity.h"
+#include "diskfaults.h"
+#include "mainwindow.h"
+#include "messageboxanswers.h"
+#include "raveradtestsupport.h"
+#include "sdkfunctiontable.h"
+#include "settingsaccess.h"
+#include "startup.h"
+#include "systemmemory.h"
+#include "testsupport.h"
+#include "textdictionary.h"
+#include "ztcamlistpanel.h"
+#include "ztctrlpanel.h"
+#include "ztimageview.h"
+#include "ztmeasuremanager.h"
+#include "ztsavepanel.h"
+#include "ztstatusbaritem.h"
+#include "zttabwidget.h"
+#include "zttriggeroptiondlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QMouseEvent>
+#include <QStandardPaths>
+#include <QUndoStack>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TestSupport;
+using RaveradTest::rvd;
+
+namespace {
+
+QImage pattern(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB888);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+    return image;
+}
+
+void click(ZtMeasureManager* manager, const QPointF& p)
+{
+    QMouseEvent move(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    manager->mouseMove(&move, p);
+    QMouseEvent press(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    manager->mousePress(&press, p);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    manager->mouseRelease(&release, p);
+}
+
+quint32 crc32Of(const char* data, int size)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 0; i < size; ++i) {
+        crc ^= uchar(data[i]);
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+// A TIFF whose one strip holds the JPEG stream.
+QByteArray jpegInTiff(const QByteArray& jpeg)
+{
+    TiffFixture tiff;
+    tiff.strips = {jpeg};
+    return tiff.build();
+}
+
+// A PNG of 16 x 16 pixels whose header declares another size (its check sum made anew).
+QByteArray pngDeclaring(quint32 width, quint32 height)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    pattern(QSize(16, 16)).save(&buffer, "PNG");
+    const int ihdr = bytes.indexOf("IHDR");
+    for (int k = 0; k < 4; ++k) {
+        bytes[ihdr + 4 + k] = char(width >> (24 - 8 * k));
+        bytes[ihdr + 8 + k] = char(height >> (24 - 8 * k));
+    }
+    const quint32 crc = crc32Of(bytes.constData() + ihdr, 17);
+    for (int k = 0; k < 4; ++k)
+        bytes[ihdr + 17 + k] = char(crc >> (24 - 8 * k));
+    return bytes;
+}
+
+// A baseline TIFF of 4 x 4 RGB pixels whose directory declares another size.
+QByteArray tiffDeclaring(quint32 width, quint32 height)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    pattern(QSize(4, 4)).save(&buffer, "TIFF");
+    const auto get16 = [&](int at) { return quint16(uchar(bytes[at]) | uchar(bytes[at + 1]) << 8); };
+    const auto put32 = [&](int at, quint32 v) {
+        for (int k = 0; k < 4; ++k)
+            bytes[at + k] = char(v >> (8 * k));
+    };
+    const int ifd =
+        int(uchar(bytes[4]) | uchar(bytes[5]) << 8 | uchar(bytes[6]) << 16 | uchar(bytes[7]) << 24);
+    for (int i = 0; i < get16(ifd); ++i) {
+        const int entry = ifd + 2 + 12 * i;
+        const quint16 tag = get16(entry);
+        if (tag == 256 || tag == 257) {
+            bytes[entry + 2] = 4; // LONG
+            bytes[entry + 3] = 0;
+            put32(entry + 8, tag == 256 ? width : height);
+        }
+    }
+    return bytes;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString settingsFile()
+{
+    return QFileInfo(
+               QSettings(QString::fromLatin1(makerName()), QString::fromLatin1(productName())).fileName())
+        .absoluteFilePath();
+}
+
+// Replaces the settings file with these lines, as a damaged file would read.
+void writeSettingsText(const QByteArray& text)
+{
+    const QString path = settingsFile();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QVERIFY(writeBytes(path, text));
+}
+
+} // namespace
+
+class TestMainWindowFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void saveOverOpenedImage_data();
+    void saveOverOpenedImage();
+    void triggeredFramesOnFullDisk_data();
+    void triggeredFramesOnFullDisk();
+    void quickSaveFailureInStatusBar();
+    void hugeDeclaredImagesRefused_data();
+    void hugeDeclaredImagesRefused();
+    void damagedSettings_data();
+    void damagedSettings();
+    void calibrationArrayBounded();
+    void oversizedSettingsFileSetAside();
+
+private:
+    // One window for the cases that only read settings or open files, which a new window
+    // per case would make slow.
+    MainWindow& sharedWindow();
+    SdkFunctionTable table;
+    TextDictionary dictionary;
+    std::unique_ptr<TemporarySettings> settings;
+    std::unique_ptr<MainWindow> shared;
+    QTemporaryDir files;
+};
+
+void TestMainWindowFiles::initTestCase()
+{
+    QVERIFY(loadSdkLibraries(&table, appDirectory()));
+    QString missing;
+    QVERIFY2(rvd().load(&missing), qPrintable(missing));
+    loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
+    setTextDictionary(&dictionary);
+    applyScreenDpi(96);
+    QVERIFY(files.isValid());
+}
+
+MainWindow& TestMainWindowFiles::sharedWindow()
+{
+    if (!shared)
+        shared = std::make_unique<MainWindow>();
+    return *shared;
+}
+
+void TestMainWindowFiles::init()
+{
+    settings = std::make_unique<TemporarySettings>();
+}
+
+void TestMainWindowFiles::cleanup()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settings.reset();
+}
+
+void TestMainWindowFiles::cleanupTestCase()
+{
+    // What the window keeps at its end goes to a store of the test's own.
+    TemporarySettings last;
+    shared.reset();
+}
+
+void TestMainWindowFiles::saveOverOpenedImage_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("layer");
+    QTest::addColumn<double>("fullAt"); // share of the old file's size; < 0: a read-only folder
+    QTest::newRow("png, layer, full at the start") << "a.png" << true << 0.0;
+    QTest::newRow("png, layer, full halfway") << "a.png" << true << 0.5;
+    QTest::newRow("png, burn, full near the end") << "a.png" << false << 0.95;
+    QTest::newRow("jpg, layer, full halfway") << "a.jpg" << true << 0.5;
+    QTest::newRow("tif, layer, full near the end") << "a.tif" << true << 0.95;
+    QTest::newRow("png, read-only folder") << "a.png" << true << -1.0;
+}
+
+// Ctrl+S over an opened image that cannot be written: the box says so, the file keeps
+// every byte, nothing is left beside it, and the tab stays modified, so that closing the
+// window still asks.
+void TestMainWindowFiles::saveOverOpenedImage()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, layer);
+    QFETCH(double, fullAt);
+    std::unique_ptr<ReadOnlyFolder> readOnly;
+    std::unique_ptr<QTemporaryDir> writable;
+    QString folder;
+    const auto prepare = [&](const QString& in) {
+        pattern(QSize(200, 150)).save(in + QLatin1Char('/') + name);
+    };
+    if (fullAt < 0) {
+        readOnly = std::make_unique<ReadOnlyFolder>(prepare);
+        if (!readOnly->isValid())
+            QSKIP(qPrintable(QStringLiteral("no read-only folder: ") + mountUnavailableReason()));
+        folder = readOnly->path();
+    } else {
+        writable = std::make_unique<QTemporaryDir>();
+        folder = writable->path();
+        prepare(folder);
+    }
+    const QString path = folder + QLatin1Char('/') + name;
+    const QByteArray original = fileBytes(path);
+    QVERIFY(!original.isEmpty());
+
+    MainWindow window;
+    window.layerMode = layer;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.onShowImage(QFileInfo(path));
+    auto* view = qobject_cast<ZtImageView*>(window.tabWidget->currentWidget());
+    QVERIFY(view);
+    ZtMeasureManager* manager = window.currentMeasureManager();
+    window.onShapeClicked(ACT_RECT);
+    click(manager, QPointF(30, 20));
+    click(manager, QPointF(120, 90));
+    QCOMPARE(manager->shapes().size(), 1);
+    QVERIFY(view->isModified());
+    QVERIFY(window.saveAction->isEnabled());
+    const QString title = window.tabWidget->tabText(window.tabWidget->currentIndex());
+
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    answers.add(clickBoxButton(128, &seen));
+    {
+        std::unique_ptr<DiskFullAt> full;
+        if (fullAt >= 0)
+            full = std::make_unique<DiskFullAt>(qint64(original.size() * fullAt));
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    }
+    QCOMPARE(answers.shown(), 1);
+    QVERIFY2(seen.value(0).text.contains(QStringLiteral("could not be saved")),
+             qPrintable(seen.value(0).text));
+    QCOMPARE(fileBytes(path), original);
+    QCOMPARE(folderEntries(folder), QStringList{name});
+    QCOMPARE(manager->shapes().size(), 1);
+    QVERIFY(view->isModified());
+    QVERIFY(window.saveAction->isEnabled());
+    QCOMPARE(window.tabWidget->tabText(window.tabWidget->currentIndex()), title);
+
+    // Closing the window asks about the tab; Cancel keeps it.
+    answers.add(clickBoxButton(64));
+    QVERIFY(!window.close());
+    QCOMPARE(answers.shown(), 2);
+    QCOMPARE(window.tabWidget->count(), 1);
+    manager->undoStack()->clear();
+    answers.add(clickBoxButton(32)); // No: close without saving
+    window.close();
+}
+
+void TestMainWindowFiles::triggeredFramesOnFullDisk_data()
+{
+    QTest::addColumn<int>("type"); // of the save page: 0 jpg, 1 png, 2 tif, 3 fits
+    QTest::newRow("jpg") << 0;
+    QTest::newRow("png") << 1;
+    QTest::newRow("tif") << 2;
+    QTest::newRow("fits") << 3;
+}
+
+// A triggered frame that the disk cannot take is reported and leaves no file behind.
+void TestMainWindowFiles::triggeredFramesOnFullDisk()
+{
+    QFETCH(int, type);
+    MainWindow& window = sharedWindow();
+    QTemporaryDir folder;
+    SaveSettings images;
+    images.path = folder.path();
+    images.type = type;
+    window.triggerOptionDlg->savePage->setSettings(images, window.videoSave);
+    window.triggerShowMode = 2;
+    const QImage frame = pattern(QSize(320, 240));
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    answers.add(clickBoxButton(128, &seen));
+    for (qint64 limit : {qint64(0), qint64(3000), qint64(40000)}) {
+        {
+            DiskFullAt full(limit);
+            window.onMultiTrigger(frame);
+        }
+        QCOMPARE(folderEntries(folder.path()), QStringList());
+        answers.add(clickBoxButton(128, &seen));
+    }
+    QCOMPARE(seen.size(), 3);
+    QVERIFY(seen.at(0).text.contains(QStringLiteral("could not be saved")));
+    window.onMultiTrigger(frame);
+    QCOMPARE(folderEntries(folder.path()).size(), 1);
+}
+
+// A quick save of the live image that fails shows in the status bar and leaves nothing.
+void TestMainWindowFiles::quickSaveFailureInStatusBar()
+{
+    QVERIFY(rvd().Reset() >= 0);
+    rvd().SetStepped(0);
+    MainWindow window;
+    window.show();
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    ZTCamList colour;
+    for (const ZTCamList& entry : panel->camListPanel->cameras())
+        if (entry.name == QStringLiteral("SimColor 5M"))
+            colour = entry;
+    QVERIFY(!colour.name.isEmpty());
+    emit panel->camListPanel->camClicked(colour);
+    QVERIFY(panel->camera);
+    QVERIFY(QTest::qWaitFor([&] { return window.quickSaveAction->isEnabled(); }, 20000));
+    QTemporaryDir folder;
+    SaveSettings images = window.imageSave;
+    images.path = folder.path();
+    images.rules = 4;
+    images.type = 0;
+    window.savePage->setSettings(images, window.videoSave);
+    {
+        DiskFullAt full(1000);
+        window.quickSaveAction->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return window.messageItem->isVisible(); }, 20000));
+    }
+    QVERIFY2(window.messageItem->toolTip().contains(QStringLiteral("could not be saved")),
+             qPrintable(window.messageItem->toolTip()));
+    QVERIFY(window.messageItem->toolTip().contains(QStringLiteral("0001.jpg")));
+    QCOMPARE(folderEntries(folder.path()), QStringList());
+    panel->closeCamera();
+}
+
+void TestMainWindowFiles::hugeDeclaredImagesRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("decoded"); // bytes of the declared picture
+    QTest::newRow("JPEG, 65000 x 65000")
+        << "huge.jpg" << jpegDeclaring(65000, 65000) << qint64(65000) * 65000 * 4;
+    QTest::newRow("PNG, 100000 x 100000")
+        << "huge.png" << pngDeclaring(100000, 100000) << qint64(100000) * 100000 * 4;
+    QTest::newRow("TIFF, a million squared")
+        << "huge.tif" << tiffDeclaring(1000000, 1000000) << qint64(1000000) * 1000000 * 4;
+    QTest::newRow("JPEG in TIFF strips, 65000 x 65000")
+        << "strips.tif" << jpegInTiff(jpegDeclaring(65000, 65000)) << qint64(65000) * 65000 * 4;
+}
+
+// An image whose header declares a picture larger than half the memory available is
+// refused with a message before it is decoded, and opens no tab.
+void TestMainWindowFiles::hugeDeclaredImagesRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, decoded);
+    if (decoded <= availableMemory() / 2)
+        QSKIP("this machine has the memory to open it");
+    const QString path = files.filePath(name);
+    QVERIFY(writeBytes(path, bytes));
+    MainWindow& window = sharedWindow();
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    answers.add(clickBoxButton(128, &seen));
+    window.onShowImage(QFileInfo(path));
+    QCOMPARE(answers.shown(), 1);
+    QVERIFY2(seen.value(0).text.contains(QStringLiteral("too large")), qPrintable(seen.value(0).text));
+    QVERIFY(seen.value(0).text.contains(name));
+    QCOMPARE(window.tabWidget->count(), 0);
+}
+
+void TestMainWindowFiles::damagedSettings_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("check");
+    QTest::newRow("save folder of the wrong type")
+        << QByteArray("SavePath_Image=@Rect(1 2 3 4)\n") << "imagePath";
+    QTest::newRow("empty save folder") << QByteArray("SavePath_Image=\nSavePath_Video=\n") << "imagePath";
+    QTest::newRow("save folder as a list") << QByteArray("SavePath_Image=a, b\n") << "imagePath";
+    QTest::newRow("show mode out of range") << QByteArray("Trigger_ShowMode=7\n") << "showMode";
+    QTest::newRow("indexes of the wrong type")
+        << QByteArray("CalibrationIndex=abc\nStitchThreshold=@Size(3 4)\n") << "indexes";
+    QTest::newRow("layer flag of the wrong type") << QByteArray("MeasureWithLayer=@Rect(0 0 1 1)\n") << "layer";
+    QTest::newRow("line inputs out of range")
+        << QByteArray("DebouncerTime_ISO=99999\nTriggerDelay=-4\nStrobeDuration=2000000000\nUserValue=100\n"
+                      "CounterValue=5000\n")
+        << "io";
+    QTest::newRow("shape pens out of range")
+        << QByteArray("[Default_Property]\n1\\DefaultWidth=1000000\n1\\DefaultStyle=-2\nsize=25\n") << "pens";
+    QTest::newRow("calibration values out of range")
+        << QByteArray("[Calibration]\n1\\Magnification=10X\n1\\Resolution=nan\n1\\Unit=42\n"
+                      "2\\Magnification=20X\n2\\Resolution=-5\n2\\Unit=@Rect(0 0 1 1)\n"
+                      "3\\Magnification=40X\n3\\Resolution=inf\n3\\Unit=3\nsize=3\n")
+        << "calibrations";
+}
+
+// A settings value of the wrong type or out of its range takes the key's default.
+void TestMainWindowFiles::damagedSettings()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, check);
+    writeSettingsText("[General]\n" + (text.startsWith('[') ? QByteArray() : text) +
+                      (text.startsWith('[') ? text : QByteArray()));
+    // What a new window does first, on a window kept between the cases; each case has a
+    // store of its own.
+    MainWindow& window = sharedWindow();
+    window.loadSettings();
+    window.savePage->setSettings(window.imageSave, window.videoSave);
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (check == "imagePath") {
+        QCOMPARE(window.imageSave.path, pictures);
+        QVERIFY(!window.videoSave.path.isEmpty());
+        // Quick saves get a name again.
+        QVERIFY(!window.savePage->generateFileName(false).isEmpty());
+    } else if (check == "showMode") {
+        QCOMPARE(window.triggerShowMode, 0);
+    } else if (check == "indexes") {
+        QCOMPARE(window.calibrationIndex, 1);
+        QCOMPARE(window.stitchThreshold, 2);
+    } else if (check == "layer") {
+        QVERIFY(window.layerMode);
+    } else if (check == "io") {
+        QCOMPARE(window.io.debouncerIso, 0);
+        QCOMPARE(window.io.triggerDelay, 0);
+        QCOMPARE(window.io.strobeDuration, 0);
+        QCOMPARE(window.io.userValue, 0);
+        QCOMPARE(window.io.counterValue, 0);
+    } else if (check == "pens") {
+        QCOMPARE(window.shapeProperties.at(0).penWidth, 0);
+        QCOMPARE(window.shapeProperties.at(0).penStyle, 0);
+    } else if (check == "calibrations") {
+        QCOMPARE(window.calibrations.size(), 3);
+        QCOMPARE(window.calibrations.at(0).Resolution, 0.0);
+        QCOMPARE(window.calibrations.at(0).Unit, 0);
+        QCOMPARE(window.calibrations.at(1).Resolution, 0.0);
+        QCOMPARE(window.calibrations.at(1).Unit, 0);
+        QCOMPARE(window.calibrations.at(2).Resolution, 0.0);
+        QCOMPARE(window.calibrations.at(2).Unit, 3);
+        QCOMPARE(window.calibrations.at(2).Magnification, QStringLiteral("40X"));
+    }
+}
+
+// A calibration array whose stored size runs into the billions gives the entries the file
+// holds, and the window starts.
+void TestMainWindowFiles::calibrationArrayBounded()
+{
+    writeSettingsText("[Calibration]\n1\\Magnification=10X\n1\\Resolution=1000\n1\\Unit=2\n"
+                      "2\\Magnification=20X\n2\\Resolution=2000\n2\\Unit=2\nsize=2000000000\n");
+    MainWindow window;
+    QCOMPARE(window.calibrations.size(), 2);
+    QCOMPARE(window.calibrations.at(1).Magnification, QStringLiteral("20X"));
+    QCOMPARE(window.calibrations.at(1).Resolution, 2000.0);
+}
+
+// A settings file far larger than any the program writes is set aside whole, and the
+// window starts with its defaults.
+void TestMainWindowFiles::oversizedSettingsFileSetAside()
+{
+    QByteArray text = "[General]\nTrigger_ShowMode=1\n";
+    while (text.size() <= settingsFileLimit)
+        text += "junk" + QByteArray::number(text.size()) + "=" + QByteArray(40, 'x') + "\n";
+    writeSettingsText(text);
+    const QString path = settingsFile();
+    MainWindow window;
+    QCOMPARE(window.triggerShowMode, 0);
+    QCOMPARE(fileBytes(path + QStringLiteral(".damaged")), text);
+}
+
+MIRELVA_TEST_MAIN_WITH_MOUNTS(TestMainWindowFiles)
+#include "tst_mainwindowfiles.moc"
