@@ -50,9 +50,11 @@ bool FileReplacer::open()
     if (m_created || m_target.isEmpty())
         return false;
     QFileInfo info(m_target);
-    // A link is followed, so the file it names is replaced and the link stays.
+    // A link is followed to the file it finally names, which is replaced; every link on
+    // the way stays a link. A dangling link names a file that does not exist yet.
     if (info.isSymLink()) {
-        m_target = info.symLinkTarget();
+        const QString resolved = info.canonicalFilePath();
+        m_target = resolved.isEmpty() ? info.symLinkTarget() : resolved;
         info = QFileInfo(m_target);
     }
     if (info.isDir() || (info.exists() && !info.isWritable()))
@@ -65,8 +67,6 @@ bool FileReplacer::open()
         else if (!m_file.exists())
             return false; // no such folder, or no right to write into it
     }
-    if (m_created && info.exists())
-        m_file.setPermissions(QFile::permissions(m_target));
     return m_created;
 }
 
@@ -86,8 +86,13 @@ bool FileReplacer::commit()
     if (!m_created || m_committed)
         return false;
     const QString temporary = m_file.fileName();
-    if (!closeDevice() || !syncToDisk(temporary) ||
-        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
+    if (!closeDevice() || !syncToDisk(temporary))
+        return false;
+    // Only now: the FITS writer makes the file anew after open(), and the checks above must
+    // read it whatever the old file allowed.
+    if (QFileInfo::exists(m_target) && !QFile::setPermissions(temporary, QFile::permissions(m_target)))
+        return false;
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
         return false; // the destructor removes the temporary file
     m_committed = true;
     return true;

@@ -197,7 +197,14 @@ void TestFileReplacer::keepsPermissionsAndLinks()
     QCOMPARE(writeImageFile(dir.filePath("link.png"), pattern(QSize(12, 9))), ImageFileWrite::Written);
     QVERIFY(QFileInfo(dir.filePath("link.png")).isSymLink());
     QCOMPARE(QImage(path).size(), QSize(12, 9));
-    QCOMPARE(folderEntries(dir.path()), (QStringList{"link.png", "new.png", "shared.png"}));
+    // Through a link to a link: the file at the end of the chain is replaced.
+    QVERIFY(QFile::link(dir.filePath("link.png"), dir.filePath("link2.png")));
+    QCOMPARE(writeImageFile(dir.filePath("link2.png"), pattern(QSize(14, 7))), ImageFileWrite::Written);
+    QVERIFY(QFileInfo(dir.filePath("link2.png")).isSymLink());
+    QVERIFY(QFileInfo(dir.filePath("link.png")).isSymLink());
+    QCOMPARE(QImage(path).size(), QSize(14, 7));
+    QCOMPARE(QFile::permissions(path), shared);
+    QCOMPARE(folderEntries(dir.path()), (QStringList{"link.png", "link2.png", "new.png", "shared.png"}));
 }
 
 void TestFileReplacer::annotationStep_data()
