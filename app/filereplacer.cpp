@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -88,11 +89,21 @@ bool FileReplacer::commit()
     const QString temporary = m_file.fileName();
     if (!closeDevice() || !syncToDisk(temporary))
         return false;
-    // Only now: the FITS writer makes the file anew after open(), and the checks above must
-    // read it whatever the old file allowed.
-    if (QFileInfo::exists(m_target) && !QFile::setPermissions(temporary, QFile::permissions(m_target)))
-        return false;
-    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
+    // The new file takes the old one's owner and group where the user may give them (root
+    // may; others may keep a group they belong to), then its permissions, which a change of
+    // owner would clear in part. Only now: the FITS writer makes the file anew after open(),
+    // and the checks above must read it whatever the old file allowed.
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    struct stat old;
+    if (::stat(QFile::encodeName(m_target).constData(), &old) == 0) {
+        if (::chown(temporaryName.constData(), old.st_uid, old.st_gid) != 0 &&
+            ::chown(temporaryName.constData(), uid_t(-1), old.st_gid) != 0) {
+            // Neither may be given: the new file is the user's own.
+        }
+        if (::chmod(temporaryName.constData(), old.st_mode & 0777) != 0)
+            return false;
+    }
+    if (std::rename(temporaryName.constData(), QFile::encodeName(m_target).constData()) != 0)
         return false; // the destructor removes the temporary file
     m_committed = true;
     return true;
