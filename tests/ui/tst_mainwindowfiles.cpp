@@ -5,6 +5,7 @@
 #include "appidentity.h"
 #include "diskfaults.h"
 #include "mainwindow.h"
+#include "managerclick.h"
 #include "messageboxanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
@@ -44,16 +45,6 @@ QImage pattern(const QSize& size)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
     return image;
-}
-
-void click(ZtMeasureManager* manager, const QPointF& p)
-{
-    QMouseEvent move(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    manager->mouseMove(&move, p);
-    QMouseEvent press(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    manager->mousePress(&press, p);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    manager->mouseRelease(&release, p);
 }
 
 quint32 crc32Of(const char* data, int size)
@@ -263,8 +254,8 @@ void TestMainWindowFiles::saveOverOpenedImage()
     QVERIFY(view);
     ZtMeasureManager* manager = window.currentMeasureManager();
     window.onShapeClicked(ACT_RECT);
-    click(manager, QPointF(30, 20));
-    click(manager, QPointF(120, 90));
+    clickManager(manager, QPointF(30, 20));
+    clickManager(manager, QPointF(120, 90));
     QCOMPARE(manager->shapes().size(), 1);
     QVERIFY(view->isModified());
     QVERIFY(window.saveAction->isEnabled());
