@@ -5,6 +5,7 @@
 
 #include "ctrlpanelhost.h"
 #include "filereplacer.h"
+#include "sliderrow.h"
 #include "textdictionary.h"
 #include "textformat.h"
 #include "timeutils.h"
@@ -111,7 +112,24 @@ void ZtCtrlPanel::onSliderExpTimeChanged(int sliderValue)
 {
     if (!camera)
         return;
-    camera->onExpTimeValueChanged(int(snapExpTime(unsigned(camera->positionToExposure(sliderValue)))));
+    const unsigned us = snapExpTime(unsigned(camera->positionToExposure(sliderValue)));
+    // A drag sends as the handle goes; its release puts the handle on the exposure sent.
+    if (expPanel->exposureRow()->slider()->isSliderDown() ||
+        triggerPanel->exposureRow()->slider()->isSliderDown()) {
+        camera->onExpTimeValueChanged(int(us));
+        return;
+    }
+    // A key, a click beside the handle or an accessibility client moves the handle once,
+    // with no release to follow: the exposure goes at least one anti-flicker step that way
+    // (a step may span many positions) and the handle goes onto it.
+    const qint64 current = camera->currentParams[ParamExposureTime].value;
+    const int at = camera->exposureToPosition(int(current));
+    unsigned target = us;
+    if (qint64(us) == current && sliderValue != at) {
+        const qint64 step = qMax(1, expStepUs);
+        target = snapExpTime(unsigned(qMax<qint64>(0, current + (sliderValue > at ? step : -step))));
+    }
+    moveExposureSliders(target);
 }
 
 void ZtCtrlPanel::onSliderExpTimeReleased()

@@ -1,7 +1,8 @@
 // Brightness equalisation (both images mapped to their common mean on a sparse grid),
 // shift-and-zoom estimation (pattern search on grey pyramids, coarse to fine, scored by a
-// sum of squared grey differences on a sparse grid) and the nearest-neighbour warp that
-// moves the frame onto the fused image's geometry.
+// sum of squared grey differences on a sparse grid, points falling outside counted at the
+// mean of the others; a move must beat the sampling noise) and the nearest-neighbour warp
+// that moves the frame onto the fused image's geometry.
 #include "cedfengine.h"
 
 #include "cpyrfuser.h"
@@ -10,8 +11,43 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+namespace {
+
+// Maps every byte of the image through the table, in place (cv::LUT walks a three-channel
+// image element by element, several times slower).
+void applyTable(cv::Mat& image, const cv::Mat& table)
+{
+    uchar t[256];
+    std::memcpy(t, table.ptr<uchar>(), sizeof t);
+    const int n = image.cols * image.channels();
+    cv::parallel_for_(
+        cv::Range(0, image.rows),
+        [&](const cv::Range& range) {
+            // Local copies: a byte store could otherwise alias the captured table and count.
+            uchar lut[256];
+            std::memcpy(lut, t, sizeof lut);
+            const int count = n;
+            for (int r = range.start; r < range.end; ++r) {
+                uchar* p = image.ptr<uchar>(r);
+                for (int i = 0; i < count; ++i)
+                    p[i] = lut[p[i]];
+            }
+        },
+        std::max(1, image.rows / 32));
+}
+
+// The sampling step of the alignment cost along a side of n pixels.
+int costStep(int n)
+{
+    return n < 300 ? 2 : n / 100;
+}
+
+} // namespace
 
 CEdfEngine::CEdfEngine(int method)
 {
@@ -32,13 +68,13 @@ CEdfEngine::CEdfEngine(std::unique_ptr<CEdfFuser> fuser) : m_fuser(std::move(fus
 
 CEdfEngine::~CEdfEngine() = default;
 
-void CEdfEngine::reset(const cv::Mat &frame)
+void CEdfEngine::reset(const cv::Mat& frame)
 {
     if (m_fuser)
         m_fuser->reset(frame);
 }
 
-void CEdfEngine::alignAndFuse(cv::Mat &frame, cv::Mat &output)
+void CEdfEngine::alignAndFuse(cv::Mat& frame, cv::Mat& output)
 {
     if (!m_previous.empty() && m_previous.size() != frame.size())
         m_previous.release(); // another frame size: nothing to align to
@@ -57,17 +93,17 @@ void CEdfEngine::alignAndFuse(cv::Mat &frame, cv::Mat &output)
     }
 }
 
-void CEdfEngine::equalizeBrightness(cv::Mat &a, cv::Mat &b)
+void CEdfEngine::equalizeBrightness(cv::Mat& a, cv::Mat& b)
 {
     if (a.empty() || b.empty())
         return;
     CV_Assert(a.type() == CV_8UC3 && b.type() == CV_8UC3);
-    auto sampleSum = [](const cv::Mat &m) {
+    auto sampleSum = [](const cv::Mat& m) {
         // Frames under 100 pixels on a side are sampled at every pixel.
         const int sy = std::max(1, m.rows / 100), sx = std::max(1, m.cols / 100);
         int32_t sum = 1;
         for (int r = 0; r < m.rows - sy; r += sy) {
-            const uchar *p = m.ptr<uchar>(r);
+            const uchar* p = m.ptr<uchar>(r);
             for (int c = 0; c < m.cols - sx; c += sx)
                 sum += p[3 * c] + p[3 * c + 1] + p[3 * c + 2];
         }
@@ -80,35 +116,46 @@ void CEdfEngine::equalizeBrightness(cv::Mat &a, cv::Mat &b)
         lutA.at<uchar>(i) = uchar(std::clamp<int64_t>(i * m / sa, 0, 255));
         lutB.at<uchar>(i) = uchar(std::clamp<int64_t>(i * m / sb, 0, 255));
     }
-    cv::LUT(a, lutA, a);
-    cv::LUT(b, lutB, b);
+    applyTable(a, lutA);
+    applyTable(b, lutB);
 }
 
-int64_t CEdfEngine::alignmentCost(const cv::Mat &previous, const cv::Mat &frame, int x, int y, float z)
+int64_t CEdfEngine::costSamples(int width, int height)
+{
+    const int sx = costStep(width), sy = costStep(height);
+    return int64_t(std::max(0, (width - sx + sx - 1) / sx)) * std::max(0, (height - sy + sy - 1) / sy);
+}
+
+int64_t CEdfEngine::alignmentCost(const cv::Mat& previous, const cv::Mat& frame, int x, int y, float z)
 {
     const int w = previous.cols, h = previous.rows;
-    const int sx = w < 300 ? 2 : w / 100;
-    const int sy = h < 300 ? 2 : h / 100;
+    const int sx = costStep(w);
+    const int sy = costStep(h);
     const float hw = float(w / 2), hh = float(h / 2);
-    int64_t sum = 0;
+    int64_t sum = 0, inside = 0;
     for (int r = 0; r < h - sy; r += sy) {
         const int ya = int((float(r - y) - hh) * z + hh);
         if (ya < 0 || ya >= h)
             continue;
-        const uchar *f = frame.ptr<uchar>(r);
-        const uchar *p = previous.ptr<uchar>(ya);
+        const uchar* f = frame.ptr<uchar>(r);
+        const uchar* p = previous.ptr<uchar>(ya);
         for (int c = 0; c < w - sx; c += sx) {
             const int xa = int((float(c - x) - hw) * z + hw);
             if (xa < 0 || xa >= w)
                 continue;
             const int d = int(f[c]) - int(p[xa]);
             sum += int64_t(d) * d;
+            ++inside;
         }
     }
-    return sum;
+    // A shift or zoom that moves points out of the image must not gain by summing fewer
+    // of them: the sum is taken as if every point were inside, at the mean of those that are.
+    if (inside == 0)
+        return sum;
+    return int64_t(double(sum) * double(costSamples(w, h)) / double(inside) + 0.5);
 }
 
-void CEdfEngine::estimateShiftZoom(const cv::Mat &frame, const cv::Mat &previous, int &x, int &y, float &z)
+void CEdfEngine::estimateShiftZoom(const cv::Mat& frame, const cv::Mat& previous, int& x, int& y, float& z)
 {
     if (frame.empty() || previous.empty() || frame.size() != previous.size())
         return;
@@ -124,50 +171,69 @@ void CEdfEngine::estimateShiftZoom(const cv::Mat &frame, const cv::Mat &previous
         fp.push_back(f);
         pp.push_back(p);
     }
+    struct Candidate {
+        int x, y;
+        float z;
+        int64_t cost;
+    };
+    std::vector<Candidate> candidates;
     for (int level = int(pp.size()) - 1; level >= 0; --level) {
         const cv::Mat &p = pp[size_t(level)], &f = fp[size_t(level)];
-        auto cost = [&](int cx, int cy, float cz) { return alignmentCost(p, f, cx, cy, cz); };
+        // The candidates of a scan are costed at once, on OpenCV's threads, and then taken in
+        // their order, so the estimate does not depend on the number of threads.
+        auto costAll = [&] {
+            cv::parallel_for_(cv::Range(0, int(candidates.size())), [&](const cv::Range& r) {
+                for (int i = r.start; i < r.end; ++i) {
+                    Candidate& c = candidates[size_t(i)];
+                    c.cost = alignmentCost(p, f, c.x, c.y, c.z);
+                }
+            });
+        };
+        // The cost sums sampled points: a move counts only when it lowers the cost by more than
+        // the sampling's own noise, 3 / sqrt(points) of it. Between a sharp image and a blurred
+        // one the cost is nearly flat around the true position, and without the margin the
+        // noise of the sparse samples pulls the estimate off by a pixel or more.
+        const double margin = 3.0 / std::sqrt(double(std::max<int64_t>(1, costSamples(p.cols, p.rows))));
+        const float step = std::max(0.01f, 1.0f / float(p.cols));
         bool improved = true;
         while (improved) {
             improved = false;
-            int64_t best = cost(x, y, z);
-            const float step = std::max(0.01f, 1.0f / float(p.cols));
-            float bestZoom = z;
+            const int64_t start = alignmentCost(p, f, x, y, z);
+            const int64_t enough = start - int64_t(double(start) * margin);
+            int64_t best = start;
+            auto take = [&](const Candidate& c) {
+                if (c.cost < best && c.cost < enough) {
+                    best = c.cost;
+                    x = c.x;
+                    y = c.y;
+                    z = c.z;
+                    improved = true;
+                }
+            };
+            // Zoom upward, then downward from the better zoom (the start itself never wins).
+            candidates.clear();
             const float upper = std::min(1.1f, z + 0.1f);
-            for (float t = z; t < upper; t += step) {
-                const int64_t c = cost(x, y, t);
-                if (c < best) {
-                    best = c;
-                    bestZoom = t;
-                    improved = true;
-                }
-            }
-            z = bestZoom;
+            for (float t = z + step; t < upper; t += step)
+                candidates.push_back({x, y, t, 0});
+            costAll();
+            for (const Candidate& c : candidates)
+                take(c);
+            candidates.clear();
             const float lower = std::max(0.9f, z - 0.1f);
-            for (float t = z; t > lower; t -= step) {
-                const int64_t c = cost(x, y, t);
-                if (c < best) {
-                    best = c;
-                    bestZoom = t;
-                    improved = true;
-                }
-            }
-            z = bestZoom;
-            int bx = x, by = y;
+            for (float t = z - step; t > lower; t -= step)
+                candidates.push_back({x, y, t, 0});
+            costAll();
+            for (const Candidate& c : candidates)
+                take(c);
+            // The eight neighbouring shifts.
+            candidates.clear();
             for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy) {
-                    if (dx == 0 && dy == 0)
-                        continue;
-                    const int64_t c = cost(x + dx, y + dy, z);
-                    if (c < best) {
-                        best = c;
-                        bx = x + dx;
-                        by = y + dy;
-                        improved = true;
-                    }
-                }
-            x = bx;
-            y = by;
+                for (int dy = -1; dy <= 1; ++dy)
+                    if (dx != 0 || dy != 0)
+                        candidates.push_back({x + dx, y + dy, z, 0});
+            costAll();
+            for (const Candidate& c : candidates)
+                take(c);
         }
         if (level > 0) {
             x *= 2;
@@ -176,7 +242,7 @@ void CEdfEngine::estimateShiftZoom(const cv::Mat &frame, const cv::Mat &previous
     }
 }
 
-void CEdfEngine::warpShiftZoom(cv::Mat &image, int x, int y, float z)
+void CEdfEngine::warpShiftZoom(cv::Mat& image, int x, int y, float z)
 {
     if (image.empty())
         return;
@@ -195,21 +261,24 @@ void CEdfEngine::warpShiftZoom(cv::Mat &image, int x, int y, float z)
     if (identity)
         return;
     const cv::Mat source = image.clone();
-    cv::parallel_for_(cv::Range(0, h), [&](const cv::Range &range) {
-        for (int r = range.start; r < range.end; ++r) {
-            const int sr = ys[size_t(r)];
-            if (sr < 0 || sr >= h)
-                continue;
-            const uchar *s = source.ptr<uchar>(sr);
-            uchar *d = image.ptr<uchar>(r);
-            for (int c = 0; c < w; ++c) {
-                const int sc = xs[size_t(c)];
-                if (sc < 0 || sc >= w)
+    cv::parallel_for_(
+        cv::Range(0, h),
+        [&](const cv::Range& range) {
+            for (int r = range.start; r < range.end; ++r) {
+                const int sr = ys[size_t(r)];
+                if (sr < 0 || sr >= h)
                     continue;
-                d[3 * c] = s[3 * sc];
-                d[3 * c + 1] = s[3 * sc + 1];
-                d[3 * c + 2] = s[3 * sc + 2];
+                const uchar* s = source.ptr<uchar>(sr);
+                uchar* d = image.ptr<uchar>(r);
+                for (int c = 0; c < w; ++c) {
+                    const int sc = xs[size_t(c)];
+                    if (sc < 0 || sc >= w)
+                        continue;
+                    d[3 * c] = s[3 * sc];
+                    d[3 * c + 1] = s[3 * sc + 1];
+                    d[3 * c + 2] = s[3 * sc + 2];
+                }
             }
-        }
-    }, std::max(1, h / 32));
+        },
+        std::max(1, h / 32));
 }

@@ -18,22 +18,24 @@ public:
     ~CEdfEngine();
 
     // Seeds the fuser with the first frame of a run; the previous image stays as it is.
-    void reset(const cv::Mat &frame);
+    void reset(const cv::Mat& frame);
     // Aligns the frame (in place) to the previous fused image, when there is one, and fuses
     // it; output receives the new fused image, which also becomes the previous one.
-    void alignAndFuse(cv::Mat &frame, cv::Mat &output);
+    void alignAndFuse(cv::Mat& frame, cv::Mat& output);
 
-    CEdfFuser *fuser() const { return m_fuser.get(); }
-    const cv::Mat &previous() const { return m_previous; }
+    CEdfFuser* fuser() const { return m_fuser.get(); }
+    const cv::Mat& previous() const { return m_previous; }
 
-    static void equalizeBrightness(cv::Mat &a, cv::Mat &b);
+    static void equalizeBrightness(cv::Mat& a, cv::Mat& b);
     // Refines (x, y, z) so that frame(r, c) matches previous at the point (c - x, r - y)
     // zoomed by z about the centre; x and y in full-resolution pixels.
-    static void estimateShiftZoom(const cv::Mat &frame, const cv::Mat &previous, int &x, int &y, float &z);
-    static int64_t alignmentCost(const cv::Mat &previous, const cv::Mat &frame, int x, int y, float z);
+    static void estimateShiftZoom(const cv::Mat& frame, const cv::Mat& previous, int& x, int& y, float& z);
+    static int64_t alignmentCost(const cv::Mat& previous, const cv::Mat& frame, int x, int y, float z);
+    // The number of points alignmentCost samples on a level of this size (all inside).
+    static int64_t costSamples(int width, int height);
     // Nearest-neighbour resampling in place: pixel (r, c) takes the source pixel at
     // ((r - H/2 - y) * z + H/2, (c - W/2 - x) * z + W/2) when that lies inside the image.
-    static void warpShiftZoom(cv::Mat &image, int x, int y, float z);
+    static void warpShiftZoom(cv::Mat& image, int x, int y, float z);
 
 private:
     std::unique_ptr<CEdfFuser> m_fuser;

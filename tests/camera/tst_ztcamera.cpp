@@ -231,7 +231,9 @@ void TestZtCamera::statusTexts()
     HotCamera camera;
     QCOMPARE(camera.fpsInfo(), QStringLiteral("Frame Rate: 0.0, Frames: 0"));
     camera.frameCount = 12;
-    camera.frameRate = 29.97f;
+    const qint64 now = RecentFrameRate::nowMs();
+    camera.recentFrames.addFramesAt(now - 1000);
+    camera.recentFrames.addFramesAt(now, 30);
     QCOMPARE(camera.fpsInfo(), QStringLiteral("Frame Rate: 30.0, Frames: 12"));
 
     camera.temperature = -12.34f;

@@ -19,6 +19,7 @@
 #include "ztexppanel.h"
 #include "ztstatusbaritem.h"
 #include "zttabwidget.h"
+#include "zttriggerpanel.h"
 #include "ztucamera.h"
 #include "ztvideoview.h"
 
@@ -26,6 +27,7 @@
 #include <QDockWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QtTest>
 
@@ -107,6 +109,7 @@ private slots:
     void liveCameraEndToEnd();
     void unplugClosesWithMessage();
     void statusBarOfAFreshCamera();
+    void statusBarOfAWaitingCamera();
     void openCloseCycles();
 
 private:
@@ -275,6 +278,35 @@ void TestCtrlPanelIntegration::statusBarOfAFreshCamera()
     QVERIFY(window.messageItem->isVisible());
     QVERIFY(waitFor([&] { return !window.messageItem->isVisible(); }, 3000));
     QVERIFY2(clock.elapsed() < 3600, qPrintable(QString::number(clock.elapsed())));
+    panel->closeCamera();
+}
+
+void TestCtrlPanelIntegration::statusBarOfAWaitingCamera()
+{
+    // A camera switched to trigger mode sends nothing until it is triggered: the rate of
+    // the last moments is none, not the rate it streamed at before.
+    QVERIFY(rvd().configure("camera softtrigger name=Waiting resolution=320x240\n"));
+    rvd().SetStepped(0);
+    CountingWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    panel->enumerateCameras(true);
+    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("Waiting")));
+    QVERIFY(panel->camera);
+    QVERIFY(waitFor([&] { return window.shown >= 5; }, 20000));
+    const auto rateShown = [&] {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral(": ([0-9.]+),")).match(window.fpsItem->text());
+        return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
+    };
+    QVERIFY(waitFor([&] { return rateShown() > 1.0; }, 5000));
+
+    QRadioButton* trigger = panel->triggerPanel->triggerRadio();
+    QVERIFY(trigger->isVisibleTo(&window));
+    QTest::mouseClick(trigger, Qt::LeftButton, Qt::NoModifier, QPoint(6, trigger->height() / 2));
+    QVERIFY(trigger->isChecked());
+    QVERIFY2(waitFor([&] { return rateShown() == 0.0; }, 5000), qPrintable(window.fpsItem->text()));
     panel->closeCamera();
 }
 

@@ -3,6 +3,7 @@
 // of any halo along the depth edges.
 #pragma once
 
+#include "edftestsupport.h"
 #include "specimen.h"
 
 #include <opencv2/core.hpp>
@@ -14,11 +15,11 @@
 
 namespace EdfTest {
 
-struct Sweep
-{
+struct Sweep {
     std::vector<cv::Mat> frames; // top-down 8-bit RGB
     cv::Mat truth;
     std::vector<int> edgeColumns; // frame columns where the depth steps
+    cv::Mat depth;                // 32-bit float: the frame index at which each pixel is sharp
 };
 
 constexpr double kDepthStep = 6.0; // micrometres between the bands
@@ -55,6 +56,14 @@ inline Sweep standinSweep(int width, int height, int count, double zoomPerMicron
             hi = std::max(hi, d + kDepthStep);
         }
     Sweep sweep;
+    const double first = lo - 1, step = (hi - lo + 2) / std::max(1, count - 1);
+    sweep.depth.create(height, width, CV_32F);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double d =
+                standin::specimenDepth(kLeft + x, 3000 + y) + (((kLeft + x) / kBand) % 2 ? kDepthStep : 0.0);
+            sweep.depth.at<float>(y, x) = float((d - first) / step);
+        }
     for (int k = 0; k < count; ++k) {
         request.focus = lo - 1 + (hi - lo + 2) * k / std::max(1, count - 1);
         request.scale = 1.0 / (1.0 + zoomPerMicron * request.focus);
@@ -72,19 +81,16 @@ inline Sweep standinSweep(int width, int height, int count, double zoomPerMicron
     return sweep;
 }
 
-inline double bestSinglePsnr(const Sweep &sweep)
+inline double bestSinglePsnr(const Sweep& sweep)
 {
-    double best = 0;
-    for (const cv::Mat &f : sweep.frames)
-        best = std::max(best, cv::PSNR(f, sweep.truth));
-    return best;
+    return bestSinglePsnr(sweep.frames, sweep.truth);
 }
 
 // Mean absolute grey error by distance (0..maxDistance columns) from the nearest depth
 // edge, margins of 24 pixels left out. The halo width is the number of distances, counted
 // from the edge outwards, whose error stays above 1.5 times (and 1 level over) the error
 // far from the edges.
-inline int haloWidth(const cv::Mat &image, const Sweep &sweep, std::vector<double> *profile = nullptr)
+inline int haloWidth(const cv::Mat& image, const Sweep& sweep, std::vector<double>* profile = nullptr)
 {
     constexpr int maxDistance = 40, margin = 24;
     cv::Mat a, b;

@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -72,6 +73,15 @@ inline cv::Mat terraceDepth(int width, int height)
 inline double psnr(const cv::Mat &a, const cv::Mat &b)
 {
     return cv::PSNR(a, b);
+}
+
+// The PSNR of the frame of a stack closest to the truth.
+inline double bestSinglePsnr(const std::vector<cv::Mat> &frames, const cv::Mat &truth)
+{
+    double best = 0;
+    for (const cv::Mat &f : frames)
+        best = std::max(best, cv::PSNR(f, truth));
+    return best;
 }
 
 } // namespace EdfTest

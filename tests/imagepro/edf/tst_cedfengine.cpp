@@ -1,5 +1,5 @@
 // The alignment engine: brightness equalisation, the shift-and-zoom estimate on synthetic
-// shifts and zooms, and the warp that undoes them.
+// shifts and zooms and on blurred copies that have not moved, and the warp that undoes them.
 #include "cedfengine.h"
 #include "edftestsupport.h"
 
@@ -9,7 +9,7 @@ namespace {
 
 // The field of a larger texture seen with the frame geometry of the engine: frame pixel
 // (r, c) shows previous pixel ((r - y - H/2) z + H/2, (c - x - W/2) z + W/2).
-cv::Mat view(const cv::Mat &big, cv::Size size, double x, double y, double z)
+cv::Mat view(const cv::Mat& big, cv::Size size, double x, double y, double z)
 {
     const int ox = (big.cols - size.width) / 2, oy = (big.rows - size.height) / 2;
     cv::Mat mapX(size, CV_32F), mapY(size, CV_32F);
@@ -69,7 +69,8 @@ private slots:
         cv::Mat warped = frame.clone();
         CEdfEngine::warpShiftZoom(warped, -ex, -ey, 1.0f / ez);
         const cv::Rect inner(40, 40, size.width - 80, size.height - 80);
-        QVERIFY2(cv::PSNR(warped(inner), previous(inner)) > 28, qPrintable(QString::number(cv::PSNR(warped(inner), previous(inner)))));
+        QVERIFY2(cv::PSNR(warped(inner), previous(inner)) > 28,
+                 qPrintable(QString::number(cv::PSNR(warped(inner), previous(inner)))));
     }
 
     void warpShiftsByWholePixels()
@@ -95,6 +96,47 @@ private slots:
         }();
         QCOMPARE(CEdfEngine::alignmentCost(grey, grey, 0, 0, 1.0f), qint64(0));
         QVERIFY(CEdfEngine::alignmentCost(grey, grey, 2, 0, 1.0f) > 0);
+    }
+
+    void costTakesOutsidePointsAtTheMean()
+    {
+        // A uniform difference costs the same at every shift and zoom: points moved out of
+        // the image are counted at the mean of the others instead of making the sum smaller.
+        const cv::Mat previous(150, 200, CV_8UC1, cv::Scalar(100)), frame(150, 200, CV_8UC1, cv::Scalar(110));
+        const qint64 still = CEdfEngine::alignmentCost(previous, frame, 0, 0, 1.0f);
+        QCOMPARE(still, qint64(100) * CEdfEngine::costSamples(200, 150));
+        QCOMPARE(CEdfEngine::alignmentCost(previous, frame, 7, 5, 1.0f), still);
+        QCOMPARE(CEdfEngine::alignmentCost(previous, frame, -3, 0, 1.08f), still);
+    }
+
+    void blurredCopyStaysPut_data()
+    {
+        QTest::addColumn<int>("seed");
+        QTest::newRow("texture 3") << 3;
+        QTest::newRow("texture 4") << 4;
+        QTest::newRow("texture 5") << 5;
+    }
+    void blurredCopyStaysPut()
+    {
+        // A frame far out of focus against a sharp fused image of the same field, which has
+        // not moved: the cost is nearly flat around the true position, and neither the
+        // sampling noise nor the points a shift moves out of the image may pull the
+        // estimate off it.
+        QFETCH(int, seed);
+        const cv::Mat sharp = EdfTest::texture(1280, 720, seed);
+        cv::Mat blurred, noise(sharp.size(), CV_16SC3);
+        cv::GaussianBlur(sharp, blurred, cv::Size(0, 0), 6.0);
+        cv::RNG(uint64_t(seed)).fill(noise, cv::RNG::NORMAL, 0, 2);
+        blurred.convertTo(blurred, CV_16SC3);
+        blurred += noise;
+        blurred.convertTo(blurred, CV_8UC3);
+        for (int swapped = 0; swapped < 2; ++swapped) {
+            int x = 0, y = 0;
+            float z = 1.0f;
+            CEdfEngine::estimateShiftZoom(swapped ? sharp : blurred, swapped ? blurred : sharp, x, y, z);
+            QVERIFY2(x == 0 && y == 0 && z == 1.0f,
+                     qPrintable(QString("estimate %1 %2 %3").arg(x).arg(y).arg(double(z))));
+        }
     }
 
     void smallFramePyramid()

@@ -1,7 +1,11 @@
-// Fusion quality on the camera-SDK stand-in: a focus sweep of 12 frames over a specimen
-// with depth edges, fused through the processor as the live road does, against the
-// all-in-focus render of the same field (reduced size; full size in edf_bench).
+// Fusion quality on the camera-SDK stand-in (a focus sweep of 12 frames over a specimen with
+// depth edges) and on a textured relief whose near parts, out of focus, spread their light
+// over the surface behind them; both fused through the processor as the live road does,
+// against their all-in-focus truth (reduced size; full size in edf_bench). And the stack
+// figures themselves, on damage of known size.
 #include "edfdriver.h"
+#include "edfmeasure.h"
+#include "edfrelief.h"
 #include "edfsweep.h"
 
 #include <QtTest>
@@ -24,18 +28,77 @@ private slots:
         QFETCH(double, gain);
         const EdfTest::Sweep sweep = EdfTest::standinSweep(640, 480, 12);
         EdfTest::Driver driver(method);
-        for (const cv::Mat &f : sweep.frames)
+        for (const cv::Mat& f : sweep.frames)
             QVERIFY(driver.process(f));
         const cv::Mat fused = driver.result();
         QCOMPARE(fused.size(), sweep.truth.size());
         const double psnr = cv::PSNR(fused, sweep.truth), best = EdfTest::bestSinglePsnr(sweep);
         std::vector<double> profile;
         const int halo = EdfTest::haloWidth(fused, sweep, &profile);
-        qInfo("fused %.2f dB, best single frame %.2f dB, halo %d px; error at 0..5 px: %.2f %.2f %.2f %.2f %.2f %.2f, far %.2f",
-              psnr, best, halo, profile[0], profile[1], profile[2], profile[3], profile[4], profile[5], profile[30]);
+        qInfo("fused %.2f dB, best single frame %.2f dB, halo %d px; error at 0..5 px: %.2f %.2f %.2f %.2f "
+              "%.2f %.2f, far %.2f",
+              psnr, best, halo, profile[0], profile[1], profile[2], profile[3], profile[4], profile[5],
+              profile[30]);
         QVERIFY(psnr >= best + gain);
         if (method == 0)
             QVERIFY(halo <= 3);
+    }
+
+    void relief()
+    {
+        const EdfTest::Relief relief = EdfTest::reliefStack(480, 270, 12);
+        EdfTest::Driver driver(0);
+        for (const cv::Mat& f : relief.frames)
+            QVERIFY(driver.process(f));
+        const cv::Mat fused = driver.result();
+        QCOMPARE(fused.size(), relief.truth.size());
+        const double best = EdfTest::bestSinglePsnr(relief.frames, relief.truth);
+        const double psnr = cv::PSNR(fused, relief.truth);
+        const EdfTest::StackFigures estimated = EdfTest::measureStack(fused, relief.frames);
+        const EdfTest::StackFigures known = EdfTest::measureStack(fused, relief.frames, relief.depth);
+        qInfo("fused %.2f dB, best single frame %.2f dB; overshoot %.3f %%, glow %.2f levels (%.2f at the "
+              "known "
+              "depth), detail %.1f %% of %d blocks",
+              psnr, best, 100 * estimated.overshoot, estimated.glow, known.glow, 100 * estimated.detail,
+              estimated.texturedBlocks);
+        QVERIFY(psnr >= best + 6);
+        QVERIFY(estimated.overshoot <= 0.005);
+        // A choice by the coefficients' magnitude on a deep pyramid glows at 1.3 to 1.5 levels here.
+        QVERIFY(estimated.glow <= 0.6);
+        QVERIFY(known.glow <= 1.2);
+        QVERIFY(estimated.texturedBlocks > 20 && estimated.detail >= 0.95);
+    }
+
+    void figuresSeeDamage()
+    {
+        // The truth has no detail a frame of the sweep lacks.
+        const EdfTest::Sweep sweep = EdfTest::standinSweep(320, 240, 12);
+        const EdfTest::StackFigures clean = EdfTest::measureStack(sweep.truth, sweep.frames, sweep.depth);
+        QVERIFY(clean.overshoot < 0.001);
+        QVERIFY(clean.glow < 0.6);
+        QVERIFY(clean.texturedBlocks > 10 && clean.detail >= 0.95);
+
+        // A patch 40 levels brighter than anything around it overshoots over its area.
+        cv::Mat bright = sweep.truth.clone();
+        bright(cv::Rect(100, 100, 20, 20)) += cv::Scalar::all(40);
+        const EdfTest::StackFigures overshot = EdfTest::measureStack(bright, sweep.frames, sweep.depth);
+        const double area = 20.0 * 20.0 / ((320 - 16) * (240 - 16));
+        QVERIFY2(std::abs(overshot.overshoot - area) < 0.25 * area,
+                 qPrintable(QString::number(overshot.overshoot)));
+
+        // Light of 8 levels over everything 3 to 20 px from the depth edges glows.
+        cv::Mat glowing = sweep.truth.clone();
+        for (int e : sweep.edgeColumns)
+            for (int c = e - 20; c < e + 20; ++c)
+                if (c >= 0 && c < glowing.cols && std::abs(c - e) >= 3)
+                    glowing.col(c) += cv::Scalar::all(8);
+        const EdfTest::StackFigures glowed = EdfTest::measureStack(glowing, sweep.frames, sweep.depth);
+        QVERIFY2(glowed.glow > clean.glow + 3, qPrintable(QString::number(glowed.glow)));
+
+        // A blurred result keeps the detail of no textured block.
+        cv::Mat blurred;
+        cv::GaussianBlur(sweep.truth, blurred, cv::Size(0, 0), 2.0);
+        QVERIFY(EdfTest::measureStack(blurred, sweep.frames, sweep.depth).detail < 0.5);
     }
 
     void haloMeasureSeesABand()
