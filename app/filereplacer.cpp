@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,9 +51,11 @@ bool FileReplacer::open()
     if (m_created || m_target.isEmpty())
         return false;
     QFileInfo info(m_target);
-    // A link is followed, so the file it names is replaced and the link stays.
+    // A link is followed to the file it finally names, which is replaced; every link on
+    // the way stays a link. A dangling link names a file that does not exist yet.
     if (info.isSymLink()) {
-        m_target = info.symLinkTarget();
+        const QString resolved = info.canonicalFilePath();
+        m_target = resolved.isEmpty() ? info.symLinkTarget() : resolved;
         info = QFileInfo(m_target);
     }
     if (info.isDir() || (info.exists() && !info.isWritable()))
@@ -65,8 +68,6 @@ bool FileReplacer::open()
         else if (!m_file.exists())
             return false; // no such folder, or no right to write into it
     }
-    if (m_created && info.exists())
-        m_file.setPermissions(QFile::permissions(m_target));
     return m_created;
 }
 
@@ -86,8 +87,23 @@ bool FileReplacer::commit()
     if (!m_created || m_committed)
         return false;
     const QString temporary = m_file.fileName();
-    if (!closeDevice() || !syncToDisk(temporary) ||
-        std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
+    if (!closeDevice() || !syncToDisk(temporary))
+        return false;
+    // The new file takes the old one's owner and group where the user may give them (root
+    // may; others may keep a group they belong to), then its permissions, which a change of
+    // owner would clear in part. Only now: the FITS writer makes the file anew after open(),
+    // and the checks above must read it whatever the old file allowed.
+    const QByteArray temporaryName = QFile::encodeName(temporary);
+    struct stat old;
+    if (::stat(QFile::encodeName(m_target).constData(), &old) == 0) {
+        if (::chown(temporaryName.constData(), old.st_uid, old.st_gid) != 0 &&
+            ::chown(temporaryName.constData(), uid_t(-1), old.st_gid) != 0) {
+            // Neither may be given: the new file is the user's own.
+        }
+        if (::chmod(temporaryName.constData(), old.st_mode & 0777) != 0)
+            return false;
+    }
+    if (std::rename(temporaryName.constData(), QFile::encodeName(m_target).constData()) != 0)
         return false; // the destructor removes the temporary file
     m_committed = true;
     return true;

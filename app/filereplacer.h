@@ -31,8 +31,8 @@ public:
     // Flushes and closes the device; false when a byte could not be written.
     bool closeDevice();
     // Closes the device if open, makes sure the temporary file reached the disk and renames
-    // it over the target, which keeps its permissions. False leaves the target as it was
-    // and removes the temporary file.
+    // it over the target, which keeps its permissions, and its owner and group where the
+    // user may give them. False leaves the target as it was and removes the temporary file.
     bool commit();
 
 private:

@@ -3,13 +3,17 @@
 
 #include "appidentity.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+#include <fcntl.h>
 
 const char auxRectBlackBalanceKey[] = "BBRect";
 const char auxRectWhiteBalanceKey[] = "WBRect";
@@ -92,6 +96,21 @@ bool setAsideOversizedSettings(qint64 limit)
     return QFile::rename(file.filePath(), aside);
 }
 
+bool settingsStoreHasRoom(const QSettings& store)
+{
+    const QFileInfo file(store.fileName());
+    const QString folder = file.absolutePath();
+    if (!QDir().mkpath(folder))
+        return false;
+    QTemporaryFile room(folder + QStringLiteral("/.") + file.fileName() + QStringLiteral(".room.XXXXXX"));
+    if (!room.open())
+        return false;
+    // The blocks are taken without writing them; the file and its blocks go when it is
+    // closed, just before the store writes.
+    const qint64 bytes = (file.exists() ? file.size() : 0) + settingsWriteMargin;
+    return posix_fallocate(room.handle(), 0, off_t(bytes)) == 0;
+}
+
 qint64 readCameraInt(const SettingsGroup& group, const QString& key, qint64 defaultValue, qint64 minimum,
                      qint64 maximum)
 {
@@ -116,6 +135,8 @@ void writeCameraParam(const SettingsGroup& group, const QString& key, qint64 val
     if (group.isEmpty())
         return;
     QSettings settings(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+    if (!settingsStoreHasRoom(settings))
+        return;
     settings.beginGroup(group.name());
     settings.setValue(key, value);
     settings.endGroup();

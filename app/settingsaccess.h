@@ -67,6 +67,16 @@ constexpr qint64 settingsFileLimit = 4 * 1024 * 1024;
 // defaults and the file stays for the user. True when it was set aside.
 bool setAsideOversizedSettings(qint64 limit = settingsFileLimit);
 
+// What the store's file may grow by in one write: the program's own keys take a few
+// kilobytes.
+constexpr qint64 settingsWriteMargin = 64 * 1024;
+// Whether the disk has room for the store's file as it is plus settingsWriteMargin, checked
+// by taking that room in a file beside it and giving it back. Call it on an open store
+// before changing anything in it, and write nothing when it is false: the settings
+// library replaces the file by its new one even when the last bytes of that did not reach
+// the disk, so a store written on a full disk would be cut off.
+bool settingsStoreHasRoom(const QSettings& store);
+
 // Every call opens the settings store afresh, enters the group, reads or writes one key
 // and closes it; nothing is cached.
 //
@@ -77,6 +87,7 @@ qint64 readCameraParam(const SettingsGroup& group, const QString& key, const Par
 // to [minimum, maximum].
 qint64 readCameraInt(const SettingsGroup& group, const QString& key, qint64 defaultValue, qint64 minimum,
                      qint64 maximum);
+// Writes nothing when the store has no room (settingsStoreHasRoom).
 void writeCameraParam(const SettingsGroup& group, const QString& key, qint64 value);
 
 // Key prefixes of the region rectangles; each has the keys prefix + "LeftP", "TopP",

@@ -131,14 +131,14 @@ int ZtCamera::exposureToPosition(int microseconds) const
 QString ZtCamera::fpsInfo() const
 {
     int count = 0;
-    float rate = 0.0f;
     {
-        // A frame thread writes both under the road lock.
+        // A frame thread writes it under the road lock.
         RoadLocker lock(const_cast<ZtCamera*>(this));
         count = frameCount;
-        rate = frameRate;
     }
-    const double shown = count == 0 ? 0.0 : double(rate);
+    // Measured now rather than at the last frame, so a stream that stopped (a camera
+    // waiting for its trigger) reads none.
+    const double shown = count == 0 ? 0.0 : double(recentFrames.rate());
     return lookupString("ids_framerate") + QStringLiteral(": ") + QString::number(shown, 'f', 1) +
            QStringLiteral(", ") + lookupString("ids_frame") + QStringLiteral(": ") +
            QString::number(uint(count));

@@ -159,6 +159,8 @@ public:
     bool isRecording() const;
     // Frames the last recording left out because the writer was behind (GUI thread).
     quint64 recordingFramesLost() const { return lastRecordingLost; }
+    // Frames that reached the view step since the object was made; any thread.
+    quint64 framesArrived() const { return arrivedFrames; }
     // Pictures made on a frame thread that a newer one replaced before the GUI thread
     // took them, and the most notices of a new picture that ever waited for it at once.
     quint64 framesReplaced() const;
@@ -375,6 +377,7 @@ private:
     FrameRecorder recorder;
     size_t recordingBytes = 0;
     quint64 lastRecordingLost = 0;
+    std::atomic<quint64> arrivedFrames{0};
 
     static void stitchImageCallback(void* user, const uint8_t* canvasPixels, int canvasStride, int canvasWidth,
                                     int canvasHeight, int frameWidth, int frameHeight, int frameType, int x,

@@ -109,6 +109,7 @@ void ZtCamera::showFrame(const uint8_t* frame, int width, int height)
 
 void ZtCamera::presentFrame(const uint8_t* frame, int width, int height, bool deviceLayout)
 {
+    ++arrivedFrames;
     if (!frame)
         return;
     const PictureRing::Published made = pictures.publish(frame, width, height, deviceLayout);

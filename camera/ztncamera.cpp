@@ -59,6 +59,16 @@ constexpr IdRow idTable[] = {
     {22, ParamDenoise, EVENT_DENOISE},
 };
 
+bool saneFrameSize(int width, int height)
+{
+    return width > 0 && height > 0 && width <= (1 << 15) && height <= (1 << 15);
+}
+
+size_t frameBytes(int width, int height)
+{
+    return size_t(sdkFrameStride(width)) * size_t(height);
+}
+
 const IdRow* rowOf(int id)
 {
     for (const IdRow& row : idTable)
@@ -216,18 +226,31 @@ pCameraParam ZtNCamera::loadParamsCfg()
 
 bool ZtNCamera::allocateFrameBuffer(int width, int height)
 {
-    if (width <= 0 || height <= 0 || width > (1 << 15) || height > (1 << 15))
+    if (!saneFrameSize(width, height))
         return false;
-    const size_t bytes = size_t(sdkFrameStride(width)) * size_t(height);
-    std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[bytes]());
+    // Room for the camera's largest resolution as well: a camera that changes its size
+    // by itself never has a frame pulled past the buffer (see handleFrame).
+    size_t capacity = frameBytes(width, height);
+    int sizes[2 * SDK_MAX_NET_RESOLUTIONS] = {};
+    const int count = sdkNetResolutions(&device, sizes);
+    for (int i = 0; i < count; ++i)
+        if (saneFrameSize(sizes[i], sizes[SDK_MAX_NET_RESOLUTIONS + i]))
+            capacity = std::max(capacity, frameBytes(sizes[i], sizes[SDK_MAX_NET_RESOLUTIONS + i]));
+    std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[capacity]());
     if (!storage)
         return false;
     frameStorage = std::move(storage);
+    frameCapacity = capacity;
     frameBuffer = frameStorage.get();
     frameHeader.biWidth = width;
     frameHeader.biHeight = height;
-    frameHeader.biSizeImage = uint32_t(bytes);
+    frameHeader.biSizeImage = uint32_t(frameBytes(width, height));
     return true;
+}
+
+bool ZtNCamera::frameFits(int width, int height) const
+{
+    return saneFrameSize(width, height) && frameBytes(width, height) <= frameCapacity;
 }
 
 int ZtNCamera::openCamera()
@@ -277,6 +300,7 @@ void ZtNCamera::closeCamera()
     sdkTable->Net_Close(handle);
     handle = nullptr;
     frameStorage.reset();
+    frameCapacity = 0;
     frameBuffer = nullptr;
     frameCount = 0;
 }
@@ -337,11 +361,24 @@ void ZtNCamera::handleFrame()
 {
     if (!handle || !frameBuffer)
         return;
+    // The pull writes the device's current frame whatever its size: a frame the buffer
+    // cannot hold is dropped before it is written.
     int w = 0, h = 0;
+    if (sdkTable->Net_get_Size(handle, &w, &h) != 0 || !frameFits(w, h))
+        return;
+    w = h = 0;
     if (sdkTable->Net_PullImage(handle, frameBuffer, 24, &w, &h) != 0)
         return;
-    if (w != frameHeader.biWidth || h != frameHeader.biHeight)
+    if (w != frameHeader.biWidth || h != frameHeader.biHeight) {
+        // Another size than the buffer describes: this frame is dropped and the next
+        // ones are taken at the device's size.
+        if (frameFits(w, h)) {
+            frameHeader.biWidth = w;
+            frameHeader.biHeight = h;
+            frameHeader.biSizeImage = uint32_t(frameBytes(w, h));
+        }
         return;
+    }
     ++frameCount;
     // From the frames of the last moments, not an average since the stream started.
     recentFrames.addFrames();

@@ -98,6 +98,7 @@ private:
     int get(int id) const;
     void setValue(int id, int entry, int value, eEvent event);
     bool allocateFrameBuffer(int width, int height);
+    bool frameFits(int width, int height) const;
     // The frame thread runs from just before the stream starts to just before it stops,
     // and the camera takes the library's image events for as long.
     void startStreaming();
@@ -108,6 +109,7 @@ private:
     void endReopenWait();
 
     std::unique_ptr<uint8_t[]> frameStorage;
+    size_t frameCapacity = 0;
     QTimer reopenTimer;
     bool waitCursorShown = false;
 };

@@ -13,6 +13,8 @@ ComboRow::ComboRow(const QString& captionText, const QStringList& items, QWidget
     caption = new QLabel(captionText, this);
     box = new QComboBox(this);
     box->addItems(items);
+    // A list's name is its current choice; screen readers take the caption from the buddy.
+    caption->setBuddy(box);
     row->addWidget(caption, 0, Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(box, 1);
 }

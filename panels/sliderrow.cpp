@@ -35,6 +35,8 @@ SliderRow::SliderRow(const QString& captionText, const QString& valueText, int m
     bar->setRange(minimum, maximum);
     bar->setValue(value);
     grid->addWidget(bar, 1, 0, 1, 8);
+    // Screen readers call the slider by its caption.
+    bar->setAccessibleName(captionText);
     connect(bar, &QSlider::valueChanged, this, [this](int v) {
         if (!programMove)
             emit valueEdited(v);

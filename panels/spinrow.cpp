@@ -18,6 +18,7 @@ SpinRow::SpinRow(const QString& captionText, int minimum, int maximum, int value
     box = new QSpinBox(this);
     box->setRange(minimum, maximum);
     box->setValue(value);
+    box->setAccessibleName(captionText);
     row->addWidget(caption, 1, Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(box);
     if (!unit.isEmpty())

@@ -26,6 +26,8 @@ void ZtBlackLevelPanel::initWidgets()
     slider->setRange(0, 31);
     slider->setTickInterval(1);
     slider->setValue(0);
+    // The panel's one quantity, with no caption of its own.
+    slider->setAccessibleName(lookupString("ids_bl"));
     connect(slider, &QSlider::valueChanged, this, &ZtBlackLevelPanel::sliderValChanged);
     valueLabel = new QLabel(QStringLiteral("0"));
     maxLabel = new QLabel(QStringLiteral("31"));

@@ -5,6 +5,7 @@
 #include "ztlabel.h"
 #include "ztnavbar.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLayoutItem>
@@ -80,6 +81,10 @@ void ZtCamListPanel::addCamera(QString name, int kind, int index)
     if (before && kind != 0 && before->window() == label->window())
         QWidget::setTabOrder(before, label);
     connect(label, &ZtLabel::onCamClicked, this, &ZtCamListPanel::onCamClicked);
+    if (kind != 0 && kind == refocus.kind && name == refocus.name) {
+        refocus.kind = -1;
+        label->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 ZtLabel* ZtCamListPanel::lastLabel() const
@@ -92,6 +97,16 @@ ZtLabel* ZtCamListPanel::lastLabel() const
 
 void ZtCamListPanel::clearCameras()
 {
+    // A device that comes or goes lists every camera again: the keyboard user keeps their
+    // place instead of the focus running on to the next panel as the names are hidden.
+    refocus.kind = -1;
+    auto* focused = qobject_cast<ZtLabel*>(QApplication::focusWidget());
+    if (focused && body && body->isAncestorOf(focused) && focused->row() >= 0 &&
+        focused->row() < entries.size()) {
+        refocus = entries.at(focused->row());
+        if (header)
+            header->collapseWidget()->setFocus(Qt::OtherFocusReason);
+    }
     emptyLayout(layout);
     addSeparator();
     entries.clear();

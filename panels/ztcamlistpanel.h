@@ -21,7 +21,8 @@ public:
     // number after its name ("Name (2)"), which its entry carries.
     void addCamera(QString name, int kind, int index);
     // Empties the list; the labels leave the layout at once and are deleted later, so a
-    // clear from inside a label's own click is safe.
+    // clear from inside a label's own click is safe. A name with the keyboard focus hands it
+    // to the panel's fold arrow, and gets it back if the next listing has it again.
     void clearCameras();
     QList<ZTCamList> cameras() const { return entries; }
 
@@ -44,4 +45,6 @@ private:
     QWidget* parentWidget;
     QVBoxLayout* layout = nullptr;
     QList<ZTCamList> entries;
+    // The entry whose name had the keyboard focus when the list was cleared (kind -1: none).
+    ZTCamList refocus{-1, QString(), 0};
 };

@@ -335,6 +335,8 @@ void ZtCtrlPanel::openCamera()
     connect(live, &ZtVideoView::auxRectChangedFini, camera, &ZtCamera::onAuxRectChangedFini);
     if (!histPanel->isCollapsed())
         camera->setHistogramCallback(&ZtCtrlPanel::histogramCallback, this);
+    framesSeen = camera->framesArrived();
+    frameWait.start();
     infoTimer->start(1000);
 }
 

@@ -14,6 +14,7 @@
 #include "ztcamlist.h"
 #include "ztview.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QPointer>
@@ -183,6 +184,9 @@ public:
 
     ZtCamera* camera = nullptr;
     QTimer* infoTimer = nullptr;
+    // How long the open camera has sent no frame, from the frames it had then.
+    QElapsedTimer frameWait;
+    quint64 framesSeen = 0;
     unsigned lastExposureUs = 0;
     std::array<SdkDeviceRecord, SDK_MAX_USB_DEVICES> usbDevices{};
     int usbDeviceCount = 0; // records of the last enumeration
@@ -268,6 +272,9 @@ private:
     void enableExposureRows(bool autoOn);
     QList<QPair<ZtPanel*, const char*>> panelStatusKeys() const;
     bool liveViewIsCurrent() const;
+    // Says in the status bar, at every information tick, that the open camera has sent
+    // no frame for a while.
+    void reportMissingFrames();
     // Lists the cameras again; closes the open one when its own device is no longer listed.
     void relistCameras();
     bool openCameraListed() const;

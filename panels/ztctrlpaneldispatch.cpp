@@ -5,6 +5,7 @@
 
 #include "ctrlpanelhost.h"
 #include "filereplacer.h"
+#include "sliderrow.h"
 #include "textdictionary.h"
 #include "textformat.h"
 #include "timeutils.h"
@@ -47,9 +48,14 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+// How long a camera may send no frame, beyond its exposure time, before the status bar
+// says so.
+constexpr qint64 noFrameWarningMs = 5000;
 
 QString progressText(int step, int total)
 {
@@ -111,7 +117,24 @@ void ZtCtrlPanel::onSliderExpTimeChanged(int sliderValue)
 {
     if (!camera)
         return;
-    camera->onExpTimeValueChanged(int(snapExpTime(unsigned(camera->positionToExposure(sliderValue)))));
+    const unsigned us = snapExpTime(unsigned(camera->positionToExposure(sliderValue)));
+    // A drag sends as the handle goes; its release puts the handle on the exposure sent.
+    if (expPanel->exposureRow()->slider()->isSliderDown() ||
+        triggerPanel->exposureRow()->slider()->isSliderDown()) {
+        camera->onExpTimeValueChanged(int(us));
+        return;
+    }
+    // A key, a click beside the handle or an accessibility client moves the handle once,
+    // with no release to follow: the exposure goes at least one anti-flicker step that way
+    // (a step may span many positions) and the handle goes onto it.
+    const qint64 current = camera->currentParams[ParamExposureTime].value;
+    const int at = camera->exposureToPosition(int(current));
+    unsigned target = us;
+    if (qint64(us) == current && sliderValue != at) {
+        const qint64 step = qMax(1, expStepUs);
+        target = snapExpTime(unsigned(qMax<qint64>(0, current + (sliderValue > at ? step : -step))));
+    }
+    moveExposureSliders(target);
 }
 
 void ZtCtrlPanel::onSliderExpTimeReleased()
@@ -491,6 +514,27 @@ void ZtCtrlPanel::onShowVideoInfo()
     emit notifyRecordInfo(camera->recordingInfo());
     emit notifyAutoCapInfo(camera->timeLapseInfo());
     emit notifyProfileInfo();
+    reportMissingFrames();
+}
+
+void ZtCtrlPanel::reportMissingFrames()
+{
+    // A camera waiting for triggers, or closed while it changes its resolution, is not
+    // expected to send frames; the wait starts over.
+    const quint64 arrived = camera->framesArrived();
+    if (arrived != framesSeen || !camera->frameBuffer || capturePanel->isTriggerMode()) {
+        framesSeen = arrived;
+        frameWait.restart();
+        return;
+    }
+    // A long exposure may keep the next frame away for longer.
+    const qint64 exposureMs =
+        std::clamp<qint64>(camera->currentParams[ParamExposureTime].value, 0, qint64(3600) * 1000000) / 1000;
+    const qint64 waited = frameWait.elapsed();
+    if (waited < noFrameWarningMs + exposureMs)
+        return;
+    if (CtrlPanelHost* host = ctrlPanelHost())
+        host->showStatusMessage(formatText(lookupString("ids_noframe"), int(waited / 1000)));
 }
 
 void ZtCtrlPanel::onStartedRecVideo(int flag)

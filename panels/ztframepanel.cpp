@@ -38,6 +38,7 @@ void ZtFramePanel::initWidgets()
     speed->setTickInterval(1);
     speed->setTickPosition(QSlider::TicksAbove);
     connect(speed, &QSlider::valueChanged, this, &ZtFramePanel::onValueChangedFrameSpeedLevel);
+    speed->setAccessibleName(lookupString("ids_framerate"));
     preciseSlider = makeSlider();
     bandwidthSlider = makeSlider();
     bandwidthSlider->setRange(0, 100);
@@ -48,9 +49,11 @@ void ZtFramePanel::initWidgets()
     lowLabel = new QLabel(lookupString("ids_low"));
     highLabel = new QLabel(lookupString("ids_high"));
     bandwidthNameLabel = new QLabel(lookupString("ids_bandw"));
+    bandwidthSlider->setAccessibleName(bandwidthNameLabel->text());
     bandwidthValueLabel = new QLabel(QStringLiteral("100%"));
     bandwidthMaxLabel = new QLabel(QStringLiteral("100%"));
     frameRateNameLabel = new QLabel(lookupString("ids_framerate"));
+    preciseSlider->setAccessibleName(frameRateNameLabel->text());
     frameRateValueLabel = new QLabel;
     frameRateRangeLabel = new QLabel;
     auto* description = new QLabel(lookupString("IDD_CAMERASPEED.com"));

@@ -26,6 +26,7 @@ void ZtHeatPanel::initWidgets()
     heat->setRange(0, 5);
     heat->setTickPosition(QSlider::TicksAbove);
     heat->setTickInterval(1);
+    heat->setAccessibleName(lookupString("ids_heat"));
     connect(heat, &QSlider::valueChanged, this, &ZtHeatPanel::heatvalchanged);
     auto* ends = new QHBoxLayout;
     ends->addWidget(new QLabel(lookupString("ids_off")));

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QTimer>
@@ -145,8 +146,16 @@ void ZtLabel::keyPressEvent(QKeyEvent* event)
             return;
         case Qt::Key_Up:
         case Qt::Key_Down:
-            if (ZtLabel* next = neighbour(event->key() == Qt::Key_Down ? 1 : -1))
+            if (ZtLabel* next = neighbour(event->key() == Qt::Key_Down ? 1 : -1)) {
                 next->setFocus(Qt::TabFocusReason);
+                // The list sits in the scrolled camera dock, which follows Tab but not
+                // a focus set here.
+                for (QWidget* w = next->parentWidget(); w; w = w->parentWidget())
+                    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                        area->ensureWidgetVisible(next);
+                        break;
+                    }
+            }
             return;
         default:
             break;

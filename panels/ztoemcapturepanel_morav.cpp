@@ -5,6 +5,7 @@
 
 #include "appidentity.h"
 #include "rangerule.h"
+#include "settingsaccess.h"
 #include "startup.h"
 #include "temperaturesource.h"
 #include "textdictionary.h"
@@ -255,6 +256,8 @@ void ZtOemCapturePanel_MORAV::readSettings()
 void ZtOemCapturePanel_MORAV::writeSettings()
 {
     const std::unique_ptr<QSettings> settings(openSettings());
+    if (!settingsStoreHasRoom(*settings))
+        return;
     settings->setValue(QStringLiteral("OemCaptureWatermarkDate"), dateBox->isChecked());
     settings->setValue(QStringLiteral("OemCaptureWatermarkTime"), timeBox->isChecked());
     settings->setValue(QStringLiteral("OemCaptureWatermarkTemp"), tempBox->isChecked());

@@ -98,6 +98,8 @@ void ZtTriggerPanel::initWidgets()
         unit->setAlignment(Qt::AlignCenter);
         auto* field = new QSpinBox;
         field->setRange(0, maxima[i]);
+        // Named for screen readers as the caption above and the unit over the field.
+        field->setAccessibleName(lookupString("ids_expti") + QLatin1Char(' ') + units.at(i));
         connect(field, QOverload<int>::of(&QSpinBox::valueChanged), this,
                 &ZtTriggerPanel::onTriggerTimeChanged);
         fields << field;
@@ -112,6 +114,7 @@ void ZtTriggerPanel::initWidgets()
     option = new QPushButton(lookupString("ids_option"));
     count = new QSpinBox;
     count->setRange(1, 65534);
+    count->setAccessibleName(sequence->text());
     connect(single, &QPushButton::pressed, this, &ZtTriggerPanel::onBtnSingleClicked);
     connect(loop, &QPushButton::pressed, this, &ZtTriggerPanel::onBtnLoopClicked);
     connect(sequence, &QPushButton::pressed, this, &ZtTriggerPanel::onBtnSeqClicked);

@@ -180,6 +180,9 @@ void MainWindow::saveSettings()
 void MainWindow::writeSettings(int groups)
 {
     QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+    // A full disk keeps the stored settings as they were.
+    if (!settingsStoreHasRoom(s))
+        return;
     if (groups & OtherKeys) {
         s.setValue("DefaultWorkDir", workDir);
         s.setValue("DefaultImgFmt", imageFilter);

@@ -41,10 +41,10 @@ void ZtEdfView::setBusy(const bool& on)
 {
     const bool wasBusy = busy;
     busy = on;
-    if (!on) {
+    // Clearing the flag of a view with no run (a finished tab closing) finishes nothing.
+    if (!on && wasBusy) {
         canvas->setRunning(false);
-        if (wasBusy)
-            viewHost()->resetAdvancedBar(true);
+        viewHost()->resetAdvancedBar(true);
     }
 }
 

@@ -60,10 +60,10 @@ void ZtStitchView::setBusy(const bool& on)
 {
     const bool wasBusy = busy;
     busy = on;
-    if (!on) {
+    // Clearing the flag of a view with no run (a finished tab closing) finishes nothing.
+    if (!on && wasBusy) {
         canvas->finishStitch();
-        if (wasBusy)
-            viewHost()->resetAdvancedBar(true);
+        viewHost()->resetAdvancedBar(true);
     }
 }
 

@@ -176,10 +176,11 @@ bool ZtStitchWidget::finishStitch()
     trackMode = false;
     growing = false;
     emit trackModeChanged(false);
-    measureManager()->deleteAllShapes();
-    measureManager()->undoStack()->clear();
+    // A finished mosaic keeps its shapes: only the shapes drawn over a running one go.
     if (!processor)
         return true;
+    measureManager()->deleteAllShapes();
+    measureManager()->undoStack()->clear();
     std::shared_ptr<CZtProcessor> taken = std::move(processor);
     processor.reset();
     taken->stop();

@@ -22,6 +22,11 @@ SDK_EXPORT int KsnSim_SetStepped(int on);
 // SDK_E_UNEXPECTED when the camera is not streaming in stepped mode, SDK_E_WRONG_THREAD
 // from the library's event callback (it would wait for itself).
 SDK_EXPORT int KsnSim_Step(SdkHandle h, int frames);
+// Makes the frames of an open camera from the next one on at another size, as a camera
+// that changes its resolution by itself would: "_get_Size" reports it and "_PullImage"
+// delivers it. SDK_E_INVALIDARG for a handle that is no open camera or a size outside
+// 1..8192.
+SDK_EXPORT int KsnSim_SetFrameSize(SdkHandle h, int width, int height);
 // Takes a camera off the network (0) or puts it back (1); sends the device-list event.
 SDK_EXPORT int KsnSim_SetVisible(const char* id, int visible);
 // Sends an event through the callback as the library would.

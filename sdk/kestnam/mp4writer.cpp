@@ -1,7 +1,10 @@
 // MP4 video files through libavformat and libavcodec: H.264 (libx264) when that
-// encoder is present, else MPEG-4 Part 2, in 4:2:0 with BT.709 colour. The file is
-// written as fragments of about one second, each complete in itself, so a recording
-// cut short (a full disk, a crash) stays readable up to its last whole fragment.
+// encoder is present, else MPEG-4 Part 2, in 4:2:0 with BT.709 colour. Frames carry
+// their place on the recording's time line in milliseconds (a variable frame rate), the
+// first one from the start and the last one until the recording ended; no frame is
+// reordered, so each packet lasts until the next. The file is written as fragments of
+// about one second, each complete in itself, so a recording cut short (a full disk, a
+// crash) stays readable up to its last whole fragment.
 #include "videowriter.h"
 
 #include "filesink.h"
@@ -29,6 +32,9 @@ namespace kestnam {
 namespace {
 
 constexpr int kIoBufferSize = 1 << 16;
+// A key frame, and so a fragment, at least this often, whatever the frame rate.
+constexpr int64_t kKeyIntervalMs = 1000;
+constexpr AVRational kMillisecond{1, 1000};
 
 // The fastest H.264 preset needed to keep up in real time on two cores: slower presets
 // compress better but a 1920x1080 stream at 60 frames per second needs the fastest.
@@ -83,13 +89,16 @@ public:
         m_encoder = avcodec_alloc_context3(codec);
         if (!m_stream || !m_encoder)
             return SDK_E_FAIL;
+        // The rate measured before the recording only guides the encoder; the frames'
+        // own times decide when each one shows.
         const int rate = format.frameRate;
         m_encoder->width = m_encodedWidth;
         m_encoder->height = m_encodedHeight;
-        m_encoder->time_base = AVRational{1, rate};
+        m_encoder->time_base = kMillisecond;
         m_encoder->framerate = AVRational{rate, 1};
         m_encoder->pix_fmt = AV_PIX_FMT_YUV420P;
-        m_encoder->gop_size = std::clamp(rate, 1, 600); // a key frame, and so a fragment, each second
+        m_encoder->gop_size = std::clamp(rate, 1, 600);
+        m_encoder->max_b_frames = 0;
         m_encoder->thread_count = 0;
         m_encoder->color_range = AVCOL_RANGE_MPEG;
         m_encoder->color_primaries = AVCOL_PRI_BT709;
@@ -125,7 +134,8 @@ public:
                            AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
         m_picture = av_frame_alloc();
         m_packet = av_packet_alloc();
-        if (!m_scaler || !m_picture || !m_packet)
+        m_held = av_packet_alloc();
+        if (!m_scaler || !m_picture || !m_packet || !m_held)
             return SDK_E_FAIL;
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
         sws_setColorspaceDetails(m_scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
@@ -156,7 +166,7 @@ public:
         std::memcpy(packed, frame, packedFrameBytes());
     }
 
-    int32_t writeFrame(const uint8_t* packed, int64_t) override
+    int32_t writeFrame(const uint8_t* packed, int64_t atMs) override
     {
         if (av_frame_make_writable(m_picture) < 0)
             return SDK_E_FAIL;
@@ -165,15 +175,29 @@ public:
         const uint8_t* top[1] = {packed + size_t(m_height - 1) * size_t(stride)};
         const int pitch[1] = {-stride};
         sws_scale(m_scaler, top, pitch, 0, m_encodedHeight, m_picture->data, m_picture->linesize);
-        m_picture->pts = m_frames++;
+        const int64_t pts = m_frames == 0 ? 0 : std::max(atMs, m_lastPts + 1);
+        const bool key = m_frames == 0 || pts - m_lastKeyPts >= kKeyIntervalMs;
+        m_picture->pts = pts;
+        m_picture->pict_type = key ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        if (key)
+            m_lastKeyPts = pts;
+        m_lastPts = pts;
+        ++m_frames;
         return encode(m_picture);
     }
 
-    int32_t finish() override
+    int32_t finish(int64_t endMs) override
     {
         int32_t status = m_status;
         if (status == 0)
             status = encode(nullptr);
+        if (status == 0 && m_held->data) {
+            // The last frame lasts until the recording ended.
+            const int64_t end =
+                av_rescale_q(std::max(endMs, m_lastPts + 1), kMillisecond, m_stream->time_base);
+            m_held->duration = std::max<int64_t>(1, end - m_held->pts);
+            status = writeHeld();
+        }
         if (status == 0 && av_write_trailer(m_format) < 0)
             status = m_sink.failed() ? m_sink.status() : SDK_E_FAIL;
         if (m_io)
@@ -208,12 +232,26 @@ private:
                 return fail(SDK_E_FAIL);
             av_packet_rescale_ts(m_packet, m_encoder->time_base, m_stream->time_base);
             m_packet->stream_index = m_stream->index;
-            const int written = av_interleaved_write_frame(m_format, m_packet);
-            av_packet_unref(m_packet);
-            if (written < 0 || m_sink.failed())
-                return fail(m_sink.failed() ? m_sink.status() : SDK_E_FAIL);
+            // A packet waits for the next one, which says how long it lasts.
+            if (m_held->data) {
+                m_held->duration = std::max<int64_t>(1, m_packet->pts - m_held->pts);
+                if (const int32_t status = writeHeld()) {
+                    av_packet_unref(m_packet);
+                    return status;
+                }
+            }
+            av_packet_move_ref(m_held, m_packet);
         }
         return m_sink.failed() ? fail(m_sink.status()) : SDK_S_OK;
+    }
+
+    int32_t writeHeld()
+    {
+        const int written = av_interleaved_write_frame(m_format, m_held);
+        av_packet_unref(m_held);
+        if (written < 0 || m_sink.failed())
+            return fail(m_sink.failed() ? m_sink.status() : SDK_E_FAIL);
+        return SDK_S_OK;
     }
 
     int32_t fail(int32_t status)
@@ -229,6 +267,7 @@ private:
         m_scaler = nullptr;
         av_frame_free(&m_picture);
         av_packet_free(&m_packet);
+        av_packet_free(&m_held);
         avcodec_free_context(&m_encoder);
         if (m_format) {
             m_format->pb = nullptr;
@@ -289,7 +328,10 @@ private:
     SwsContext* m_scaler = nullptr;
     AVFrame* m_picture = nullptr;
     AVPacket* m_packet = nullptr;
+    AVPacket* m_held = nullptr; // the newest packet, until the next one is known
     int64_t m_frames = 0;
+    int64_t m_lastPts = 0;
+    int64_t m_lastKeyPts = 0;
     int64_t m_fragmentStart = 0;
     int32_t m_status = 0;
 };

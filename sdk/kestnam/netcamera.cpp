@@ -42,11 +42,27 @@ Gains gainsFromTemperature(int temperature, int tint)
 } // namespace
 
 NetCamera::NetCamera(std::shared_ptr<NetDevice> device, EventDispatcher* events)
-    : m_device(std::move(device)), m_events(events), m_width(int(m_device->resolution().width)),
-      m_height(int(m_device->resolution().height)), m_stride(sdkFrameStride(m_width))
+    : m_device(std::move(device)), m_events(events), m_sizeWidth(int(m_device->resolution().width)),
+      m_sizeHeight(int(m_device->resolution().height)), m_width(m_sizeWidth), m_height(m_sizeHeight),
+      m_stride(sdkFrameStride(m_width))
 {
     m_work.assign(size_t(m_stride) * size_t(m_height), 0);
     m_latest.assign(m_work.size(), 0);
+    m_latestWidth = m_width;
+    m_latestHeight = m_height;
+}
+
+int32_t NetCamera::setFrameSize(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        return SDK_E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_renderMutex);
+    m_width = width;
+    m_height = height;
+    m_stride = sdkFrameStride(width);
+    m_sizeWidth = width;
+    m_sizeHeight = height;
+    return SDK_S_OK;
 }
 
 NetCamera::~NetCamera()
@@ -167,6 +183,7 @@ void NetCamera::produceFrame()
     std::lock_guard<std::mutex> lock(m_renderMutex);
     const NetCameraProfile& profile = m_device->profile();
     const bool mono = m_device->mono();
+    m_work.resize(size_t(m_stride) * size_t(m_height)); // the size may have changed
 
     Gains wb;
     if (profile.params[WbRed].present)
@@ -208,7 +225,7 @@ void NetCamera::produceFrame()
     ++m_sequence;
     {
         std::lock_guard<std::mutex> record(m_recordMutex);
-        if (m_recorder) {
+        if (m_recorder && m_recorder->width() == m_width && m_recorder->height() == m_height) {
             const auto ms =
                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_streamStart).count();
             m_recorder->write(m_work.data(),
@@ -221,6 +238,8 @@ void NetCamera::produceFrame()
     {
         std::lock_guard<std::mutex> frame(m_frameMutex);
         m_latest.swap(m_work);
+        m_latestWidth = m_width;
+        m_latestHeight = m_height;
         m_latestSequence = m_sequence;
     }
     if (!m_stepped)
@@ -326,9 +345,9 @@ int32_t NetCamera::pull(void* frame, int bitsPerPixel, int* width, int* height)
     std::memcpy(frame, m_latest.data(), m_latest.size());
     m_pulledSequence = m_latestSequence;
     if (width)
-        *width = m_width;
+        *width = m_latestWidth;
     if (height)
-        *height = m_height;
+        *height = m_latestHeight;
     return SDK_S_OK;
 }
 
@@ -342,8 +361,8 @@ int32_t NetCamera::record(const char* utf8Path, const RecordOptions& options)
         m_recorder.reset();
     }
     VideoFormat format;
-    format.width = m_width;
-    format.height = m_height;
+    format.width = width();
+    format.height = height();
     format.frameRate = std::max(1, int(std::lround(frameRate())));
     format.path = utf8Path;
     format.instrument = m_device->profile().name;

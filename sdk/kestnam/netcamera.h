@@ -29,8 +29,12 @@ public:
     ~NetCamera();
 
     NetDevice& device() { return *m_device; }
-    int width() const { return m_width; }
-    int height() const { return m_height; }
+    // The size of the frames made from now on.
+    int width() const { return m_sizeWidth; }
+    int height() const { return m_sizeHeight; }
+    // Makes the following frames at another size, as a camera that changes its
+    // resolution by itself; a recording skips them.
+    int32_t setFrameSize(int width, int height);
 
     // stepped: no thread; frames come only from step().
     int32_t start(bool stepped);
@@ -57,9 +61,8 @@ private:
 
     std::shared_ptr<NetDevice> m_device;
     EventDispatcher* m_events;
-    const int m_width;
-    const int m_height;
-    const int64_t m_stride;
+    std::atomic<int> m_sizeWidth;
+    std::atomic<int> m_sizeHeight;
 
     std::mutex m_streamMutex; // start, stop, step, shutdown
     std::thread m_thread;
@@ -74,6 +77,9 @@ private:
     bool m_closed = false;
 
     std::mutex m_renderMutex; // the frame being made and the automatic controls
+    int m_width;
+    int m_height;
+    int64_t m_stride;
     std::vector<uint8_t> m_work;
     standin::SceneCache m_scene; // a still field skips the specimen
     uint64_t m_sequence = 0;
@@ -81,6 +87,8 @@ private:
 
     std::mutex m_frameMutex; // the latest frame
     std::vector<uint8_t> m_latest;
+    int m_latestWidth = 0;
+    int m_latestHeight = 0;
     uint64_t m_latestSequence = 0;
     uint64_t m_pulledSequence = 0;
 

@@ -1,5 +1,6 @@
 // SER video files (version 3): a 178-byte little-endian header, the frames top row
-// first with no row padding, then one UTC time stamp per frame. Frames are stored as
+// first with no row padding, then one UTC time stamp per frame: the moment of opening
+// plus the frame's place on the recording's time line. Frames are stored as
 // 8-bit BGR, so a bottom-up padded frame only has its rows reversed and unpadded.
 #include "videowriter.h"
 
@@ -102,21 +103,19 @@ public:
             std::memcpy(packed + size_t(y) * row, frame + size_t(m_height - 1 - y) * stride, row);
     }
 
-    int32_t writeFrame(const uint8_t* packed, int64_t timestampMs) override
+    int32_t writeFrame(const uint8_t* packed, int64_t atMs) override
     {
         if (m_frames == INT32_MAX)
             return kStatusDiskFull;
         if (!m_sink.write(packed, packedFrameBytes()))
             return m_sink.status();
-        if (m_stamps.empty())
-            m_firstTimestampMs = timestampMs;
-        m_stamps.push_back(
-            ticksFromUnixMicroseconds(m_startMicroseconds + (timestampMs - m_firstTimestampMs) * 1000));
+        m_stamps.push_back(ticksFromUnixMicroseconds(m_startMicroseconds + atMs * 1000));
         ++m_frames;
         return SDK_S_OK;
     }
 
-    int32_t finish() override
+    // The format has no length of its own: the frames' time stamps say it.
+    int32_t finish(int64_t) override
     {
         int32_t status = m_sink.status();
         // The count covers the whole frames only; a partly written frame is cut off, and
@@ -149,7 +148,6 @@ private:
     FileSink m_sink;
     int32_t m_frames = 0;
     int64_t m_startMicroseconds = 0;
-    int64_t m_firstTimestampMs = 0;
     std::vector<int64_t> m_stamps;
 };
 

@@ -45,16 +45,19 @@ std::unique_ptr<VideoBackend> openVideoBackend(const VideoFormat& format, int32_
 
 std::shared_ptr<VideoWriter> VideoWriter::open(const VideoFormat& format, int32_t* status)
 {
+    const auto opened = std::chrono::steady_clock::now();
     std::unique_ptr<VideoBackend> backend = openVideoBackend(format, status);
     if (!backend)
         return nullptr;
-    std::shared_ptr<VideoWriter> writer(new VideoWriter(std::move(backend), format.width, format.height));
+    std::shared_ptr<VideoWriter> writer(new VideoWriter(std::move(backend), format, opened));
     *status = SDK_S_OK;
     return writer;
 }
 
-VideoWriter::VideoWriter(std::unique_ptr<VideoBackend> backend, int width, int height)
-    : m_backend(std::move(backend)), m_width(width), m_height(height)
+VideoWriter::VideoWriter(std::unique_ptr<VideoBackend> backend, const VideoFormat& format,
+                         std::chrono::steady_clock::time_point opened)
+    : m_backend(std::move(backend)), m_width(format.width), m_height(format.height), m_opened(opened),
+      m_clock(1000 / std::max(1, format.frameRate))
 {
     m_buffers.resize(kQueueDepth);
     for (size_t i = 0; i < kQueueDepth; ++i)
@@ -67,10 +70,18 @@ VideoWriter::~VideoWriter()
     close();
 }
 
+int64_t VideoWriter::sinceOpenedMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_opened)
+        .count();
+}
+
 int32_t VideoWriter::write(const void* frame, int64_t timestampMs)
 {
     if (!frame)
         return SDK_E_POINTER;
+    // The moment the frame was given, not the one a free buffer turned up.
+    const int64_t now = sinceOpenedMs();
     size_t buffer = 0;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -89,7 +100,7 @@ int32_t VideoWriter::write(const void* frame, int64_t timestampMs)
     m_backend->pack(static_cast<const uint8_t*>(frame), packed.data());
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_queue.push_back({buffer, timestampMs});
+        m_queue.push_back({buffer, m_clock.place(timestampMs, now)});
     }
     m_changed.notify_all();
     return SDK_S_OK;
@@ -114,7 +125,7 @@ void VideoWriter::run()
             skip = m_status != 0;
         }
         if (!skip)
-            status = m_backend->writeFrame(m_buffers[item.buffer].data(), item.timestampMs);
+            status = m_backend->writeFrame(m_buffers[item.buffer].data(), item.atMs);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (status != 0 && m_status == 0)
@@ -123,7 +134,12 @@ void VideoWriter::run()
         }
         m_changed.notify_all();
     }
-    const int32_t status = m_backend->finish();
+    int64_t endMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        endMs = m_endMs;
+    }
+    const int32_t status = m_backend->finish(endMs);
     std::lock_guard<std::mutex> lock(m_mutex);
     if (status != 0 && m_status == 0)
         m_status = status;
@@ -136,6 +152,7 @@ int32_t VideoWriter::close()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_closing = true;
+            m_endMs = m_clock.end(sinceOpenedMs());
         }
         m_changed.notify_all();
         if (m_thread.joinable())

@@ -1,8 +1,14 @@
 // The video-file writer: takes 24-bit bottom-up BGR frames (rows padded to 4 bytes),
 // copies each one at once and hands it to a writer thread, which encodes it into the
-// file's format (chosen by the path's suffix: ".ser" or ".mp4").
+// file's format (chosen by the path's suffix: ".ser" or ".mp4"). Each frame is placed
+// on the recording's own time line, which starts when the file is opened: the first
+// frame at the moment it was given, every later one at its distance in the caller's
+// time stamps from the first, and the recording ends when it is closed.
 #pragma once
 
+#include "recordingclock.h"
+
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -33,10 +39,12 @@ public:
     virtual ~VideoBackend() = default;
     virtual size_t packedFrameBytes() const = 0;
     virtual void pack(const uint8_t* frame, uint8_t* packed) const = 0;
-    // 0, or the failure status; after a failure no further frame is given.
-    virtual int32_t writeFrame(const uint8_t* packed, int64_t timestampMs) = 0;
-    // Completes the file (what was written stays readable after a failure too).
-    virtual int32_t finish() = 0;
+    // A frame at `atMs` from the opening (RecordingClock); 0, or the failure status;
+    // after a failure no further frame is given.
+    virtual int32_t writeFrame(const uint8_t* packed, int64_t atMs) = 0;
+    // Completes the file, the recording ending at `endMs` from the opening (what was
+    // written stays readable after a failure too).
+    virtual int32_t finish(int64_t endMs) = 0;
 };
 
 class VideoWriter
@@ -56,17 +64,22 @@ public:
     int height() const { return m_height; }
 
 private:
-    VideoWriter(std::unique_ptr<VideoBackend> backend, int width, int height);
+    VideoWriter(std::unique_ptr<VideoBackend> backend, const VideoFormat& format,
+                std::chrono::steady_clock::time_point opened);
     void run();
+    int64_t sinceOpenedMs() const;
 
     struct Item {
         size_t buffer;
-        int64_t timestampMs;
+        int64_t atMs;
     };
 
     std::unique_ptr<VideoBackend> m_backend;
     const int m_width;
     const int m_height;
+    const std::chrono::steady_clock::time_point m_opened;
+    RecordingClock m_clock; // under m_mutex
+    int64_t m_endMs = 0;    // set when closing
     std::vector<std::vector<uint8_t>> m_buffers;
     std::mutex m_mutex;
     std::condition_variable m_changed;

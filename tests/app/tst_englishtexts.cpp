@@ -150,6 +150,7 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_calibratedlgmagnificationexists", {"s"}},   // magnification name
         {"ids_calibrationremoved", {"s"}},                // magnification name
         {"ids_exportcsvfail", {"s"}},                     // file path
+        {"ids_noframe", {"d"}},                           // seconds without a frame
         {"ids_openimagefail", {"s"}},                     // file path
         {"ids_foldpanel", {"s"}},                         // panel title
         {"ids_recordlost", {"s", "d"}},                   // file path, frames left out

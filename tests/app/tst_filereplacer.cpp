@@ -63,6 +63,7 @@ private slots:
     void readOnlyFolder();
     void targetThatMayNotBeReplaced();
     void keepsPermissionsAndLinks();
+    void keepsOwner();
     void annotationStep_data();
     void annotationStep();
 };
@@ -197,7 +198,35 @@ void TestFileReplacer::keepsPermissionsAndLinks()
     QCOMPARE(writeImageFile(dir.filePath("link.png"), pattern(QSize(12, 9))), ImageFileWrite::Written);
     QVERIFY(QFileInfo(dir.filePath("link.png")).isSymLink());
     QCOMPARE(QImage(path).size(), QSize(12, 9));
-    QCOMPARE(folderEntries(dir.path()), (QStringList{"link.png", "new.png", "shared.png"}));
+    // Through a link to a link: the file at the end of the chain is replaced.
+    QVERIFY(QFile::link(dir.filePath("link.png"), dir.filePath("link2.png")));
+    QCOMPARE(writeImageFile(dir.filePath("link2.png"), pattern(QSize(14, 7))), ImageFileWrite::Written);
+    QVERIFY(QFileInfo(dir.filePath("link2.png")).isSymLink());
+    QVERIFY(QFileInfo(dir.filePath("link.png")).isSymLink());
+    QCOMPARE(QImage(path).size(), QSize(14, 7));
+    QCOMPARE(QFile::permissions(path), shared);
+    QCOMPARE(folderEntries(dir.path()), (QStringList{"link.png", "link2.png", "new.png", "shared.png"}));
+}
+
+// A file of another user that root saves over stays that user's, with its group and
+// permissions; an ordinary user cannot give a file away, so this is root's case.
+void TestFileReplacer::keepsOwner()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("theirs.png");
+    writeOriginal(path);
+    const QByteArray name = QFile::encodeName(path);
+    // Root in a user namespace of the test's own has no other user either.
+    if (geteuid() != 0 || chown(name.constData(), 65534, 65534) != 0)
+        QSKIP("only root may save over a file of another user");
+    QVERIFY(chmod(name.constData(), 0664) == 0);
+    QCOMPARE(writeImageFile(path, pattern(QSize(10, 10))), ImageFileWrite::Written);
+    struct stat info;
+    QVERIFY(stat(name.constData(), &info) == 0);
+    QCOMPARE(int(info.st_uid), 65534);
+    QCOMPARE(int(info.st_gid), 65534);
+    QCOMPARE(int(info.st_mode & 07777), 0664);
+    QCOMPARE(QImage(path).size(), QSize(10, 10));
 }
 
 void TestFileReplacer::annotationStep_data()

@@ -3,6 +3,7 @@
 #include "settingsaccess.h"
 
 #include "appidentity.h"
+#include "diskfaults.h"
 #include "testsupport.h"
 
 #include <QSettings>
@@ -258,6 +259,34 @@ private slots:
         writeRelativeAuxRect(cameraSettingsGroup("Uvc"), auxRectBlackBalanceKey, QRect(0, 0, 10, 10),
                              QSize(0, 0));
         QCOMPARE(snapshot(), before);
+    }
+
+    // A camera value written on a disk that fills at any byte leaves the store's file as it
+    // was and nothing beside it; with room again it is written.
+    void writeOnFullDiskKeepsTheStore()
+    {
+        TestSupport::TemporarySettings temp;
+        {
+            QScopedPointer<QSettings> s(openStore());
+            for (int i = 0; i < 400; ++i)
+                s->setValue(QStringLiteral("Cam/Key%1").arg(i), i);
+        }
+        QScopedPointer<QSettings> probe(openStore());
+        const QString file = probe->fileName();
+        const QByteArray original = TestSupport::fileBytes(file);
+        QVERIFY(original.size() > 2000);
+        for (qint64 limit : {qint64(1000), qint64(original.size() / 2), qint64(original.size() - 1)}) {
+            {
+                TestSupport::DiskFullAt full(limit);
+                writeCameraParam(cameraSettingsGroup("Cam"), "ExposureTime", 5000);
+            }
+            QVERIFY2(TestSupport::fileBytes(file) == original, qPrintable(QString::number(limit)));
+            QCOMPARE(TestSupport::folderEntries(QFileInfo(file).absolutePath()),
+                     QStringList{QFileInfo(file).fileName()});
+        }
+        writeCameraParam(cameraSettingsGroup("Cam"), "ExposureTime", 5000);
+        QCOMPARE(readCameraInt(cameraSettingsGroup("Cam"), "ExposureTime", 0, 0, 100000), qint64(5000));
+        QCOMPARE(readCameraInt(cameraSettingsGroup("Cam"), "Key399", 0, 0, 1000), qint64(399));
     }
 };
 

@@ -13,7 +13,6 @@
 #include "ztimageannotator.h"
 
 #include <QLibrary>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -86,17 +85,6 @@ struct FrameOwner {
         camera.frameHeader.biSizeImage = uint32_t(bytes.size());
     }
 };
-
-int probeFrameCount(const QString& path)
-{
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"),
-                {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                 "stream=nb_read_frames", "-of", "csv=p=0", path});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        return -1;
-    return probe.readAllStandardOutput().trimmed().toInt();
-}
 
 } // namespace
 
@@ -236,7 +224,9 @@ void TestZtCamera::statusTexts()
     HotCamera camera;
     QCOMPARE(camera.fpsInfo(), QStringLiteral("Frame Rate: 0.0, Frames: 0"));
     camera.frameCount = 12;
-    camera.frameRate = 29.97f;
+    const qint64 now = RecentFrameRate::nowMs();
+    camera.recentFrames.addFramesAt(now - 1000);
+    camera.recentFrames.addFramesAt(now, 30);
     QCOMPARE(camera.fpsInfo(), QStringLiteral("Frame Rate: 30.0, Frames: 12"));
 
     camera.temperature = -12.34f;
@@ -367,7 +357,7 @@ void TestZtCamera::recordingTwoPresses()
     QCOMPARE(camera.recordingFramesLost(), quint64(0));
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
         QSKIP("ffprobe is not installed: the file's frames are not counted");
-    QCOMPARE(probeFrameCount(host.videoPath), 12);
+    QCOMPARE(TestSupport::probeVideo(host.videoPath).framesMs.size(), 12);
 }
 
 void TestZtCamera::recordingWithoutPath()
@@ -420,7 +410,7 @@ void TestZtCamera::recordingFailsMidWay()
     QCOMPARE(stopped.count(), 1);
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
         QSKIP("ffprobe is not installed: the file's frames are not counted");
-    QCOMPARE(probeFrameCount(host.videoPath), 5);
+    QCOMPARE(TestSupport::probeVideo(host.videoPath).framesMs.size(), 5);
 }
 
 void TestZtCamera::recordingSlowWriterLeavesFramesOut()
@@ -449,7 +439,7 @@ void TestZtCamera::recordingSlowWriterLeavesFramesOut()
     setWriteDelay(0);
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
         QSKIP("ffprobe is not installed: the file's frames are not counted");
-    QCOMPARE(probeFrameCount(host.videoPath), 12 - int(lost));
+    QCOMPARE(TestSupport::probeVideo(host.videoPath).framesMs.size(), 12 - int(lost));
 }
 
 void TestZtCamera::timeLapseEveryFrame()

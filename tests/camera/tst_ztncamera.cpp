@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QLibrary>
 #include <QPointer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -24,8 +23,13 @@ class FakeHost : public CameraHost
 public:
     QString videoPath;
     int shown = 0;
+    QSize lastShown;
     int currentViewKind() const override { return LiveView; }
-    void showPicture(const LivePicture&) override { ++shown; }
+    void showPicture(const LivePicture& live) override
+    {
+        ++shown;
+        lastShown = live.picture.size();
+    }
     QString quickSavePath(bool video) override { return video ? videoPath : QString(); }
 };
 
@@ -40,16 +44,6 @@ void relay(int event, int param, void*)
     QMetaObject::invokeMethod(
         camera.data(), [camera, event, param] { if (camera) emit camera->eventOccurred(uint(event), uint(param)); },
         Qt::QueuedConnection);
-}
-
-int probeFrames(const QString& path)
-{
-    QProcess probe;
-    probe.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                            "stream=nb_read_frames", "-of", "csv=p=0", path});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
-        return -1;
-    return probe.readAllStandardOutput().trimmed().toInt();
 }
 
 } // namespace
@@ -69,6 +63,7 @@ private slots:
     void temperatureWithAutoWhiteBalance();
     void lightFrequencyRules();
     void framesAndStill();
+    void deviceChangesItsFrameSize();
     void recording();
     void refusedRecording();
     void resolutionChangeKeepsLoopRunning();
@@ -87,6 +82,7 @@ private:
     int (*stepFrames)(SdkHandle, int) = nullptr;
     int (*raise)(int, int) = nullptr;
     int (*failNext)(const char*, int, int) = nullptr;
+    int (*setFrameSize)(SdkHandle, int, int) = nullptr;
     QVector<SdkNetDeviceRecord> records;
 };
 
@@ -97,7 +93,9 @@ void TestZtNCamera::initTestCase()
     stepFrames = reinterpret_cast<int (*)(SdkHandle, int)>(table.networkLibrary->resolve("KsnSim_Step"));
     raise = reinterpret_cast<int (*)(int, int)>(table.networkLibrary->resolve("KsnSim_RaiseEvent"));
     failNext = reinterpret_cast<int (*)(const char*, int, int)>(table.networkLibrary->resolve("KsnSim_FailNext"));
-    QVERIFY(setStepped && stepFrames && raise && failNext);
+    setFrameSize =
+        reinterpret_cast<int (*)(SdkHandle, int, int)>(table.networkLibrary->resolve("KsnSim_SetFrameSize"));
+    QVERIFY(setStepped && stepFrames && raise && failNext && setFrameSize);
     setCameraHost(&host);
     setTextDictionary(&dictionary);
     QCOMPARE(table.Net_Init(&relay, nullptr), 0);
@@ -290,6 +288,34 @@ void TestZtNCamera::framesAndStill()
     camera->closeCamera();
 }
 
+// The library changes the frame size of an open camera by itself: a frame larger than
+// any of the camera's resolutions is never pulled (the buffer could not hold it), one of
+// its resolutions is taken from the next frame on.
+void TestZtNCamera::deviceChangesItsFrameSize()
+{
+    std::unique_ptr<ZtNCamera> camera = open(0);
+    QVERIFY(camera);
+    step(*camera, 1);
+    QCOMPARE(host.lastShown, QSize(1920, 1080));
+
+    QCOMPARE(setFrameSize(camera->handle, 2048, 1536), 0);
+    int shown = host.shown;
+    step(*camera, 3);
+    QCOMPARE(host.shown, shown);
+
+    QCOMPARE(setFrameSize(camera->handle, 640, 360), 0);
+    step(*camera, 2);
+    QTRY_COMPARE(host.lastShown, QSize(640, 360));
+    QCOMPARE(QSize(camera->frameHeader.biWidth, camera->frameHeader.biHeight), QSize(640, 360));
+
+    QCOMPARE(setFrameSize(camera->handle, 1920, 1080), 0);
+    shown = host.shown;
+    step(*camera, 2);
+    QTRY_COMPARE(host.lastShown, QSize(1920, 1080));
+    QCOMPARE(host.shown, shown + 1); // the first frame of the new size is dropped
+    camera->closeCamera();
+}
+
 void TestZtNCamera::recording()
 {
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
@@ -306,7 +332,7 @@ void TestZtNCamera::recording()
         camera->onRecordVideoClicked(true);
         QCOMPARE(stopped.count(), 1);
         camera->closeCamera();
-        QVERIFY(probeFrames(host.videoPath) >= 10);
+        QVERIFY(TestSupport::probeVideo(host.videoPath).framesMs.size() >= 10);
     }
 }
 

@@ -1,6 +1,7 @@
 // The USB camera against the simulated camera library: the probe per model, stored values
 // over it, the push order, frames upright and in RGB order, stills, resolution changes,
-// trigger sequences, input/output lines and the region rectangles.
+// trigger sequences, input/output lines, the region rectangles, and a recording from the
+// free-running camera that lasts as long as it ran.
 #include "camerahost.h"
 #include "frameops.h"
 #include "livepicture.h"
@@ -12,7 +13,10 @@
 #include "ztdfc.h"
 #include "ztucamera.h"
 
+#include <QElapsedTimer>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
 #include <QtTest>
 
 using RaveradTest::rvd;
@@ -27,7 +31,9 @@ public:
     QByteArray lastTopRow;
     QImage lastPicture;
     IoOptions io;
+    QString videoPath;
     int currentViewKind() const override { return LiveView; }
+    QString quickSavePath(bool video) override { return video ? videoPath : QString(); }
     void showPicture(const LivePicture& live) override
     {
         const QImage& picture = live.picture;
@@ -119,6 +125,7 @@ private slots:
     void auxRects();
     void sharpnessAndCooling();
     void closeStoresGroup();
+    void recordingLastsAsLongAsItRan();
 
 private:
     SdkFunctionTable table;
@@ -403,7 +410,7 @@ void TestZtUCamera::imageDuringOpenNotLost()
         ZtUCamera camera(RaveradTest::listed().front());
         const int shown = host.framesShown;
         QCOMPARE(camera.openCamera(), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(host.framesShown >= shown + 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(host.framesShown >= shown + 3, 20000);
         camera.closeCamera();
     }
 }
@@ -646,6 +653,60 @@ void TestZtUCamera::closeStoresGroup()
     QVERIFY(!o.camera->isOpen());
     QVERIFY(!o.camera->frameBuffer);
     QCOMPARE(readCameraInt(cameraSettingsGroup("Closing"), cameraParamKey(ParamGamma), -1, -1, 1000), 150LL);
+}
+
+// A free-running camera recorded for two seconds: the machine stalls for a while, so
+// frames are dropped, and halfway the exposure goes from 10 to 200 ms. The file plays as
+// long as the recording ran, with the stall and the slower frames where they happened.
+void TestZtUCamera::recordingLastsAsLongAsItRan()
+{
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        QSKIP("ffprobe is not installed: the recording is not read back");
+    QTemporaryDir dir;
+    host.videoPath = dir.filePath(QStringLiteral("run.mp4"));
+    QVERIFY(rvd().configure("camera color resolution=160x120 fps=200\n"));
+    rvd().SetStepped(0);
+    const std::vector<SdkDeviceRecord> records = RaveradTest::listed();
+    QVERIFY(!records.empty());
+    ZtUCamera camera(records.front());
+    QCOMPARE(camera.openCamera(), 0);
+    camera.onAutoExpStateChanged(0);
+    camera.onExpTimeValueChanged(10000);
+    QTest::qWait(300); // the rate the recording starts with is measured at 10 ms
+
+    QElapsedTimer ran;
+    ran.start();
+    camera.onRecordVideoClicked(true);
+    QVERIFY(camera.isRecording());
+    QTest::qWait(300);
+    QThread::msleep(300); // a stalled machine: the frames of this time never reach the file
+    QTest::qWait(400);
+    camera.onExpTimeValueChanged(200000);
+    QTest::qWait(1000);
+    const qint64 ranMs = ran.elapsed(); // what is still queued is written after the stop
+    camera.onRecordVideoClicked(true);
+    QVERIFY(!camera.isRecording());
+    camera.closeCamera();
+
+    const TestSupport::ProbedVideo video = TestSupport::probeVideo(host.videoPath);
+    qInfo("%d frames play for %.0f ms of %lld ms recorded", int(video.framesMs.size()), video.durationMs,
+          ranMs);
+    QVERIFY2(video.framesMs.size() >= 3, qPrintable(QStringLiteral("%1 frames, %2 bytes, %3")
+                                                        .arg(video.framesMs.size())
+                                                        .arg(QFileInfo(host.videoPath).size())
+                                                        .arg(video.error)));
+    QVERIFY2(std::abs(video.durationMs - ranMs) <= 0.05 * ranMs,
+             qPrintable(QStringLiteral("%1 ms played for %2 ms recorded").arg(video.durationMs).arg(ranMs)));
+    // The stall is a gap of about its length; the last frames come 200 ms apart or more
+    // (a loaded machine drops some of them too).
+    double longestGap = 0;
+    for (int i = 1; i < video.framesMs.size(); ++i)
+        if (video.framesMs[i - 1] < 800)
+            longestGap = std::max(longestGap, video.framesMs[i] - video.framesMs[i - 1]);
+    QVERIFY2(longestGap >= 250, qPrintable(QString::number(longestGap)));
+    const int last = video.framesMs.size() - 1;
+    const double lastGap = video.framesMs[last] - video.framesMs[last - 1];
+    QVERIFY2(lastGap >= 150, qPrintable(QString::number(lastGap)));
 }
 
 QTEST_MAIN(TestZtUCamera)

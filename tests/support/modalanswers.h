@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -57,5 +58,33 @@ private:
     int m_shown = 0;
     int m_unexpected = 0;
 };
+
+// The folder and filter a file dialog opened with.
+struct SeenDialog {
+    QString folder;
+    QString filter;
+};
+
+// Accepts the file dialog with a path, or cancels it when the path is empty.
+inline ModalAnswers::Action answerFileDialog(const QString& path, SeenDialog* seen = nullptr)
+{
+    return [path, seen](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        if (seen) {
+            seen->folder = dialog->directory().absolutePath();
+            seen->filter = dialog->selectedNameFilter();
+        }
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept(); // QFileDialog checks the name here
+    };
+}
 
 } // namespace TestSupport

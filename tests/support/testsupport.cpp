@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
+#include <QProcess>
 #include <QSettings>
 #include <QTimer>
 #include <QWidget>
@@ -81,6 +82,26 @@ QString messageShownBy(const std::function<void()>& action)
     });
     action();
     return message;
+}
+
+ProbedVideo probeVideo(const QString& path)
+{
+    ProbedVideo probed;
+    QProcess probe;
+    probe.start(QStringLiteral("ffprobe"),
+                {"-v", "error", "-select_streams", "v:0", "-show_entries", "format=duration:packet=pts_time",
+                 "-of", "default=noprint_wrappers=1", path});
+    if (!probe.waitForFinished(300000) || probe.exitCode() != 0) {
+        probed.error = QString::fromLocal8Bit(probe.readAllStandardError());
+        return probed;
+    }
+    for (const QByteArray& line : probe.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("pts_time="))
+            probed.framesMs << line.mid(9).toDouble() * 1000.0;
+        else if (line.startsWith("duration="))
+            probed.durationMs = line.mid(9).toDouble() * 1000.0;
+    }
+    return probed;
 }
 
 } // namespace TestSupport

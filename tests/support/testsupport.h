@@ -1,10 +1,12 @@
-// Helpers shared by the tests: a settings store in a temporary folder, and the places of
-// the built program, the camera libraries and their faulty variants.
+// Helpers shared by the tests: a settings store in a temporary folder, the places of the
+// built program, the camera libraries and their faulty variants, and video files read back
+// with ffprobe.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVector>
 
 #include <functional>
 
@@ -57,5 +59,15 @@ private:
 // Runs action; when it opens a modal window (a message box), reads the window's text,
 // closes it and returns the text; empty when nothing modal showed.
 QString messageShownBy(const std::function<void()>& action);
+
+// A video file as ffprobe reads it without decoding (which a loaded machine may take long
+// over): when each frame shows and the file's length, in milliseconds. A negative length
+// and ffprobe's message when it could not read the file.
+struct ProbedVideo {
+    double durationMs = -1;
+    QVector<double> framesMs;
+    QString error;
+};
+ProbedVideo probeVideo(const QString& path);
 
 } // namespace TestSupport

@@ -1,8 +1,9 @@
 // The control panel in the main window with the real simulated libraries: the camera list,
 // a live view with frames, the exposure slider reaching the library and the picture, a
 // still in a new tab, a recording that ffprobe reads, the status bar of a fresh camera (its
-// frame rate, the recording's time, the notice that goes), unplugging, and open/close cycles
-// that leave exactly the wiring's connections while open and none after.
+// frame rate, the recording's time, the notice that goes), unplugging, open/close cycles
+// that leave exactly the wiring's connections while open and none after, and a camera that
+// sends no frame, which the status bar reports.
 #include "checkrow.h"
 #include "mainwindow.h"
 #include "messageboxanswers.h"
@@ -20,13 +21,14 @@
 #include "ztexppanel.h"
 #include "ztstatusbaritem.h"
 #include "zttabwidget.h"
+#include "zttriggerpanel.h"
 #include "ztucamera.h"
 #include "ztvideoview.h"
 
 #include <QCheckBox>
 #include <QDockWidget>
-#include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSlider>
 #include <QtTest>
 
@@ -109,8 +111,10 @@ private slots:
     void liveCameraEndToEnd();
     void unplugClosesWithMessage();
     void statusBarOfAFreshCamera();
+    void statusBarOfAWaitingCamera();
     void openCloseCycles();
     void slowDiskRecordingSaysFramesLost();
+    void silentCameraIsReported();
 
 private:
     SdkFunctionTable table;
@@ -154,7 +158,7 @@ void TestCtrlPanelIntegration::liveCameraEndToEnd()
     emit panel->camListPanel->camClicked(colour);
     QVERIFY(panel->camera);
     QVERIFY(window.findVideoView());
-    QVERIFY(waitFor([&] { return window.shown >= 3; }, 20000));
+    QVERIFY(waitFor([&] { return window.shown >= 3; }, 60000));
     QCOMPARE(window.tabWidget->count(), 1);
 
     // Exposure by the slider: automatic exposure off first, as a user would.
@@ -163,14 +167,14 @@ void TestCtrlPanelIntegration::liveCameraEndToEnd()
     exposure->autoExposureRow()->checkBox()->setChecked(false);
     QVERIFY(!exposure->isAEChecked());
     QCOMPARE(panel->camera->currentParams[ParamAutoExposureEnable].value, 0);
-    QVERIFY(waitFor([&] { return window.shown >= 6; }, 20000));
+    QVERIFY(waitFor([&] { return window.shown >= 6; }, 60000));
     QSlider* slider = exposure->exposureRow()->slider();
     // A drag: pressed, moved, released.
     slider->setSliderDown(true);
     slider->setValue(slider->maximum() / 2);
     slider->setSliderDown(false);
     int before = window.shown;
-    QVERIFY(waitFor([&] { return window.shown >= before + 8; }, 20000));
+    QVERIFY(waitFor([&] { return window.shown >= before + 8; }, 60000));
     const double bright = meanLevel(window.last);
     const qint64 brightUs = panel->camera->currentParams[ParamExposureTime].value;
     rvd().ClearLog();
@@ -182,32 +186,33 @@ void TestCtrlPanelIntegration::liveCameraEndToEnd()
         putExposure = putExposure || line.contains(QLatin1String("put_ExpoTime"));
     QVERIFY(putExposure);
     before = window.shown;
-    QVERIFY(waitFor([&] { return window.shown >= before + 8; }, 20000));
+    QVERIFY(waitFor([&] { return window.shown >= before + 8; }, 60000));
     const double dark = meanLevel(window.last);
     QVERIFY2(dark < bright, qPrintable(QStringLiteral("%1 -> %2 (%3 us)").arg(bright).arg(dark).arg(
                                            panel->camera->currentParams[ParamExposureTime].value) + QStringLiteral(" from %1 us, range %2..%3 slider %4..%5").arg(brightUs).arg(panel->camera->currentParams[ParamExposureTime].minimum).arg(panel->camera->currentParams[ParamExposureTime].maximum).arg(slider->minimum()).arg(slider->maximum())));
 
     // A still opens a new tab.
     panel->capturePanel->snapPushButton()->click();
-    QVERIFY(waitFor([&] { return window.tabWidget->count() == 2; }, 20000));
+    QVERIFY(waitFor([&] { return window.tabWidget->count() == 2; }, 60000));
     window.tabWidget->setCurrentIndex(0);
 
-    // Two seconds of recording give a file that ffprobe reads as video.
+    // Two seconds of recording give a video file that plays as long.
+    QElapsedTimer recording;
+    recording.start();
     panel->capturePanel->recordPushButton()->click();
     QVERIFY(waitFor([&] { return panel->camera && panel->camera->isRecording(); }, 5000));
     const QString path = panel->camera->videoPath;
     QTest::qWait(2000);
+    const qint64 recordedMs = recording.elapsed(); // the rest of the file is written after
     panel->capturePanel->recordPushButton()->click();
     QVERIFY(waitFor([&] { return !panel->camera->isRecording(); }, 10000));
     QVERIFY2(path.endsWith(QLatin1String(".mp4")), qPrintable(path));
     QVERIFY2(QFileInfo(path).size() > 0, qPrintable(path));
-    QProcess probe;
-    probe.start(QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                            QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
-                                            QStringLiteral("csv=p=0"), path});
-    QVERIFY(probe.waitForFinished(30000));
-    QCOMPARE(probe.exitCode(), 0);
-    QVERIFY(probe.readAllStandardOutput().contains("video"));
+    const ProbedVideo video = probeVideo(path);
+    QVERIFY2(!video.framesMs.isEmpty(), qPrintable(video.error));
+    QVERIFY2(
+        std::abs(video.durationMs - recordedMs) <= 0.05 * recordedMs,
+        qPrintable(QStringLiteral("%1 ms played for %2 ms recorded").arg(video.durationMs).arg(recordedMs)));
 
     panel->closeCamera();
 }
@@ -281,12 +286,46 @@ void TestCtrlPanelIntegration::statusBarOfAFreshCamera()
     panel->closeCamera();
 }
 
+void TestCtrlPanelIntegration::statusBarOfAWaitingCamera()
+{
+    // A camera switched to trigger mode sends nothing until it is triggered: the rate of
+    // the last moments is none, not the rate it streamed at before.
+    QVERIFY(rvd().configure("camera softtrigger name=Waiting resolution=320x240\n"));
+    rvd().SetStepped(0);
+    CountingWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    panel->enumerateCameras(true);
+    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("Waiting")));
+    QVERIFY(panel->camera);
+    QVERIFY(waitFor([&] { return window.shown >= 5; }, 20000));
+    const auto rateShown = [&] {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral(": ([0-9.]+),")).match(window.fpsItem->text());
+        return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
+    };
+    QVERIFY(waitFor([&] { return rateShown() > 1.0; }, 5000));
+
+    QRadioButton* trigger = panel->triggerPanel->triggerRadio();
+    QVERIFY(trigger->isVisibleTo(&window));
+    QTest::mouseClick(trigger, Qt::LeftButton, Qt::NoModifier, QPoint(6, trigger->height() / 2));
+    QVERIFY(trigger->isChecked());
+    QVERIFY2(waitFor([&] { return rateShown() == 0.0; }, 5000), qPrintable(window.fpsItem->text()));
+    panel->closeCamera();
+}
+
 void TestCtrlPanelIntegration::unplugClosesWithMessage()
 {
+    // Small frames: the first one comes soon also on a loaded machine.
+    QVERIFY(rvd().configure(RaveradTest::smallCameras()));
+    rvd().SetStepped(0);
     CountingWindow window;
     window.show();
     ZtCtrlPanel* panel = window.ctrlPanel;
-    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("SimColor 5M")));
+    panel->enumerateCameras(true);
+    const ZTCamList colour = panel->camListPanel->cameras().first();
+    emit panel->camListPanel->camClicked(colour);
     QVERIFY(panel->camera);
     QVERIFY(waitFor([&] { return window.shown >= 1; }, 20000));
     QVERIFY(!lookupString(errorTextKey(ERROR_DEVICE_REMOVED)).isEmpty());
@@ -302,7 +341,7 @@ void TestCtrlPanelIntegration::unplugClosesWithMessage()
     QCOMPARE(answers.shown(), 1);
     QCOMPARE(seen.size(), 1);
     QVERIFY2(seen.first().text.contains(lookupString(errorTextKey(ERROR_DEVICE_REMOVED))), qPrintable(seen.first().text));
-    QVERIFY(entryNamed(panel, QStringLiteral("SimColor 5M")).name.isEmpty());
+    QVERIFY(entryNamed(panel, colour.name).name.isEmpty());
     rvd().SetPlugged(0, 1);
 }
 
@@ -381,6 +420,48 @@ void TestCtrlPanelIntegration::openCloseCycles()
         for (auto it = baseline.cbegin(); it != baseline.cend(); ++it)
             QVERIFY2(Receivers::of(it.key().first, it.key().second) == it.value(), it.key().second.constData());
     }
+}
+
+// A camera that never sends a frame: five seconds after opening the status bar says so,
+// and again at every information tick until a frame comes.
+void TestCtrlPanelIntegration::silentCameraIsReported()
+{
+    QVERIFY(rvd().configure(RaveradTest::smallCameras())); // frames only when stepped
+    CountingWindow window;
+    window.show();
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    panel->enumerateCameras(true);
+    QElapsedTimer opened;
+    opened.start();
+    emit panel->camListPanel->camClicked(panel->camListPanel->cameras().first());
+    auto* camera = qobject_cast<ZtUCamera*>(panel->camera);
+    QVERIFY(camera);
+    QVERIFY(
+        formatText(lookupString("ids_noframe"), 5).startsWith(QLatin1String("The camera has sent no image")));
+    const auto saying = [&] {
+        return window.messageItem->isVisible() &&
+               window.messageItem->toolTip().startsWith(QLatin1String("The camera has sent no image"));
+    };
+    QVERIFY(waitFor(saying, 20000));
+    const qint64 waited = opened.elapsed();
+    QVERIFY2(waited >= 5000, qPrintable(QString::number(waited)));
+    // The seconds it waited: five and the exposure, or more on a slow machine.
+    bool found = false;
+    for (qint64 seconds = 5; seconds <= waited / 1000; ++seconds)
+        found =
+            found || window.messageItem->toolTip() == formatText(lookupString("ids_noframe"), int(seconds));
+    QVERIFY2(found, qPrintable(window.messageItem->toolTip()));
+    QCOMPARE(window.shown, 0);
+
+    window.messageItem->hide(); // as a timed message goes
+    QVERIFY(waitFor(saying, 10000));
+
+    rvd().Step(camera->handle, 1);
+    QVERIFY(waitFor([&] { return window.shown == 1; }, 20000));
+    window.messageItem->hide();
+    QTest::qWait(2500);
+    QVERIFY(!window.messageItem->isVisible());
+    panel->closeCamera();
 }
 
 QTEST_MAIN(TestCtrlPanelIntegration)

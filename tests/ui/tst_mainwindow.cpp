@@ -579,13 +579,25 @@ void TestMainWindow::cancelledCloseKeepsEverything()
     window.onMultiTrigger(capture);
     window.onMultiTrigger(capture);
     window.panelWidth = 555;
-    ModalAnswers answers;
-    answers.add(clickBoxButton(64)); // Cancel at the first prompt (the last tab)
+    auto raise = reinterpret_cast<int (*)(int, int)>(table.networkLibrary->resolve("KsnSim_RaiseEvent"));
+    QVERIFY(raise);
     LibraryCalls calls(table);
+    ModalAnswers answers;
+    // While the first prompt (the last tab) is up, the network library announces its
+    // device list, which the window answers by listing the devices; then Cancel.
+    bool listed = false;
+    answers.add([&](QWidget* modal) {
+        raise(SDK_NET_EVENT_DEVICELIST, 0);
+        listed = QTest::qWaitFor([] { return LibraryCalls::log().contains("Enum"); }, 10000);
+        clickBoxButton(64)(modal);
+    });
     QVERIFY(!window.close());
+    QVERIFY(listed);
     QCOMPARE(window.tabWidget->count(), 2);
     QVERIFY(!store().contains("PanelWidth")); // nothing written
-    QVERIFY(LibraryCalls::log().isEmpty()); // both libraries keep running
+    // Both libraries keep running: no shut-down call, whatever else the window asked.
+    const QStringList log = LibraryCalls::log();
+    QVERIFY2(!log.contains("Fini") && !log.contains("GigeEnable(none)"), qPrintable(log.join(", ")));
 }
 
 void TestMainWindow::captureSeriesWaitsForTimeLapse()

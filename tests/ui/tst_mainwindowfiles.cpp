@@ -5,6 +5,7 @@
 #include "appidentity.h"
 #include "diskfaults.h"
 #include "mainwindow.h"
+#include "managerclick.h"
 #include "messageboxanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
@@ -44,16 +45,6 @@ QImage pattern(const QSize& size)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
     return image;
-}
-
-void click(ZtMeasureManager* manager, const QPointF& p)
-{
-    QMouseEvent move(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    manager->mouseMove(&move, p);
-    QMouseEvent press(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    manager->mousePress(&press, p);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    manager->mouseRelease(&release, p);
 }
 
 quint32 crc32Of(const char* data, int size)
@@ -162,6 +153,8 @@ private slots:
     void damagedSettings();
     void calibrationArrayBounded();
     void oversizedSettingsFileSetAside();
+    void settingsKeptOnFullDisk_data();
+    void settingsKeptOnFullDisk();
 
 private:
     // One window for the cases that only read settings or open files, which a new window
@@ -261,8 +254,8 @@ void TestMainWindowFiles::saveOverOpenedImage()
     QVERIFY(view);
     ZtMeasureManager* manager = window.currentMeasureManager();
     window.onShapeClicked(ACT_RECT);
-    click(manager, QPointF(30, 20));
-    click(manager, QPointF(120, 90));
+    clickManager(manager, QPointF(30, 20));
+    clickManager(manager, QPointF(120, 90));
     QCOMPARE(manager->shapes().size(), 1);
     QVERIFY(view->isModified());
     QVERIFY(window.saveAction->isEnabled());
@@ -360,10 +353,16 @@ void TestMainWindowFiles::quickSaveFailureInStatusBar()
     {
         DiskFullAt full(1000);
         window.quickSaveAction->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return window.messageItem->isVisible(); }, 20000));
+        // The save's own notice: on a loaded machine the camera may first be reported as
+        // sending no image.
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return window.messageItem->isVisible() &&
+                                window.messageItem->toolTip().contains(QStringLiteral("could not be saved"));
+                     },
+                     60000),
+                 qPrintable(window.messageItem->toolTip()));
     }
-    QVERIFY2(window.messageItem->toolTip().contains(QStringLiteral("could not be saved")),
-             qPrintable(window.messageItem->toolTip()));
     QVERIFY(window.messageItem->toolTip().contains(QStringLiteral("0001.jpg")));
     QCOMPARE(folderEntries(folder.path()), QStringList());
     panel->closeCamera();
@@ -501,6 +500,68 @@ void TestMainWindowFiles::oversizedSettingsFileSetAside()
     MainWindow window;
     QCOMPARE(window.triggerShowMode, 0);
     QCOMPARE(fileBytes(path + QStringLiteral(".damaged")), text);
+}
+
+void TestMainWindowFiles::settingsKeptOnFullDisk_data()
+{
+    QTest::addColumn<bool>("smallDisk");
+    QTest::newRow("disk full at byte 3000") << false;
+    QTest::newRow("small file system, full") << true;
+}
+
+// Closing the window on a full disk keeps the stored settings, calibrations and all, as
+// they were; with room again they are written.
+void TestMainWindowFiles::settingsKeptOnFullDisk()
+{
+    QFETCH(bool, smallDisk);
+    std::unique_ptr<SmallFileSystem> disk;
+    if (smallDisk) {
+        disk = std::make_unique<SmallFileSystem>(256 * 1024);
+        if (!disk->isValid())
+            QSKIP(qPrintable(QStringLiteral("no tmpfs: ") + mountUnavailableReason()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, disk->path());
+    }
+    QByteArray text = "[General]\nTrigger_ShowMode=1\n\n[Calibration]\n";
+    for (int i = 1; i <= 100; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        text += n + "\\Magnification=" + n + "X\n" + n + "\\Resolution=" + n + "000\n" + n + "\\Unit=2\n";
+    }
+    writeSettingsText(text + "size=100\n");
+    const QString path = settingsFile();
+    const QByteArray original = fileBytes(path);
+    QVERIFY(original.size() > 3000);
+
+    auto window = std::make_unique<MainWindow>();
+    QCOMPARE(window->calibrations.size(), 100);
+    window->triggerShowMode = 2;
+    QFile filler(disk ? disk->path() + QStringLiteral("/filler") : QString());
+    if (disk) {
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+    {
+        std::unique_ptr<DiskFullAt> full;
+        if (!disk)
+            full = std::make_unique<DiskFullAt>(3000);
+        QVERIFY(window->close());
+    }
+    window.reset();
+    QCOMPARE(fileBytes(path), original);
+    QCOMPARE(folderEntries(QFileInfo(path).absolutePath()), QStringList{QFileInfo(path).fileName()});
+
+    if (disk) {
+        filler.close();
+        QVERIFY(filler.remove());
+    }
+    window = std::make_unique<MainWindow>();
+    window->triggerShowMode = 2;
+    QVERIFY(window->close());
+    window.reset();
+    QSettings stored(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+    QCOMPARE(stored.value("Trigger_ShowMode").toInt(), 2);
+    QCOMPARE(stored.value("Calibration/100/Magnification").toString(), QStringLiteral("100X"));
 }
 
 MIRELVA_TEST_MAIN_WITH_MOUNTS(TestMainWindowFiles)

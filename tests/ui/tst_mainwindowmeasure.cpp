@@ -3,6 +3,7 @@
 // the whole road from drawing a rectangle on an opened image to the exported CSV file.
 #include "appidentity.h"
 #include "mainwindow.h"
+#include "managerclick.h"
 #include "measuremessages.h"
 #include "messageboxanswers.h"
 #include "modalanswers.h"
@@ -42,16 +43,6 @@ QString writeImage(const QString& folder, const QString& name, const QSize& size
     image.fill(Qt::darkCyan);
     const QString path = folder + QLatin1Char('/') + name;
     return image.save(path) ? path : QString();
-}
-
-void click(ZtMeasureManager* manager, const QPointF& p)
-{
-    QMouseEvent move(QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    manager->mouseMove(&move, p);
-    QMouseEvent press(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    manager->mousePress(&press, p);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    manager->mouseRelease(&release, p);
 }
 
 QList<int> selectedRows(ZtMeasureManager* manager)
@@ -184,7 +175,7 @@ void TestMainWindowMeasure::rangeMessages()
     ZtMeasureManager* manager = window->currentMeasureManager();
     manager->setActType(TOOL_POINT);
     for (int i = 0; i < 4; ++i)
-        click(manager, QPointF(20 + 30 * i, 40));
+        clickManager(manager, QPointF(20 + 30 * i, 40));
     manager->setActType(TOOL_SELECT);
     QCOMPARE(window->measureInfo->rowCount(), 4);
 
@@ -246,8 +237,8 @@ void TestMainWindowMeasure::drawEditExport()
 
     // Draw a rectangle with the tool bar's rectangle tool: its row appears.
     window->onShapeClicked(ACT_RECT);
-    click(manager, QPointF(50, 40));
-    click(manager, QPointF(150, 100));
+    clickManager(manager, QPointF(50, 40));
+    clickManager(manager, QPointF(150, 100));
     QCOMPARE(manager->shapes().size(), 1);
     QCOMPARE(window->measureInfo->rowCount(), 1);
     QVERIFY(window->measureBar->exportAction->isEnabled());
@@ -268,7 +259,7 @@ void TestMainWindowMeasure::drawEditExport()
 
     // A second, hidden shape stays out of the export.
     window->onShapeClicked(ACT_POINT);
-    click(manager, QPointF(300, 200));
+    clickManager(manager, QPointF(300, 200));
     QCOMPARE(window->measureInfo->rowCount(), 2);
     qobject_cast<QPushButton*>(table->itemAt(1, 0)->innerWidget())->click();
     QVERIFY(!manager->shapes().at(1)->visible);
@@ -304,8 +295,8 @@ void TestMainWindowMeasure::calibrateEndsOnItsView()
     ZtView* first = window->currentView;
     ZtMeasureManager* firstManager = first->measureManager();
     window->onShapeClicked(ACT_LINE);
-    click(firstManager, QPointF(10, 10));
-    click(firstManager, QPointF(110, 10));
+    clickManager(firstManager, QPointF(10, 10));
+    clickManager(firstManager, QPointF(110, 10));
     const QString inPixels = window->measureInfo->recordAt(0).lengthText;
     QCOMPARE(inPixels, QString("100"));
 

@@ -61,7 +61,7 @@ QPushButton* buttonWithText(QWidget* parent, const QString& text)
 }
 
 // Chooses the file in the file dialog that the next event loop shows.
-void answerFileDialog(const QString& path)
+void chooseInNextFileDialog(const QString& path)
 {
     QTimer::singleShot(0, [path] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -221,7 +221,7 @@ void TestMainWindowMeasureInput::cleanup()
 
 void TestMainWindowMeasureInput::openFile(MainWindow& window, const QString& path)
 {
-    answerFileDialog(path);
+    chooseInNextFileDialog(path);
     QTest::mouseClick(actionButton(&window, window.openAction), Qt::LeftButton);
 }
 

@@ -588,9 +588,11 @@ void TestPanelPaths::sameNamedCameras()
     const std::vector<SdkDeviceRecord> records = RaveradTest::listed();
     QCOMPARE(records.size(), size_t(3));
     openWindow();
+    // The USB cameras; the network cameras join the list whenever their library lists them.
     QStringList names;
     for (const ZTCamList& entry : panel->camListPanel->cameras())
-        names << entry.name;
+        if (entry.kind == 1)
+            names << entry.name;
     QCOMPARE(names, (QStringList{"SimColor 5M", "SimColor 5M (2)", "SimMono 1.3M"}));
 
     const QString first = QStringLiteral("SimColor 5M");

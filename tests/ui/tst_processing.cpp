@@ -1,13 +1,16 @@
 // Live depth of field and live stitching from the simulated USB camera into the main
 // window's processing tabs: a focus sweep fused and finished into a saveable image, a
-// serpentine scan stitched into a mosaic that covers the path, a finished panorama white where
-// no frame was painted, repeated start and stop,
-// and a camera closed while a mode runs. Run with MIRELVA_PROCESS_SHOT=/tmp/process to
-// write pictures of both tabs mid-run (process-edf.png, process-stitch.png), of a finished
-// panorama's tab (process-panorama.png) and the panorama's saved files.
+// serpentine scan stitched into a mosaic that covers the path, a finished panorama white
+// where no frame was painted, repeated start and stop, a camera closed while a mode runs,
+// and a finished mosaic closed with Save that keeps its measurements. Run with
+// MIRELVA_PROCESS_SHOT=/tmp/process to write pictures of both tabs mid-run
+// (process-edf.png, process-stitch.png), of a finished panorama's tab
+// (process-panorama.png) and the panorama's saved files.
 #include "cztedfprocessor.h"
 #include "mainwindow.h"
+#include "measuretools.h"
 #include "messageboxanswers.h"
+#include "modalanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
 #include "simulatedprogram.h"
@@ -17,14 +20,20 @@
 #include "ztadvbar.h"
 #include "ztctrlpanel.h"
 #include "ztedfview.h"
+#include "ztimageannotator.h"
+#include "ztmeasuremanager.h"
 #include "ztprocessor.h"
+#include "ztshape.h"
 #include "ztstitchview.h"
 #include "ztstitchwidget.h"
 #include "zttabwidget.h"
 #include "ztucamera.h"
 
 #include <QAction>
+#include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QUndoStack>
 #include <QtTest>
 
 #include <cmath>
@@ -68,10 +77,18 @@ private slots:
     void failureStopsBeforeTheBox_data();
     void failureStopsBeforeTheBox();
     void resolutionChangeEndsTheRun();
+    void finishedMosaicClosedWithSaveKeepsItsShapes_data();
+    void finishedMosaicClosedWithSaveKeepsItsShapes();
+    void closeGivenUpAtTheFileDialogKeepsEverything_data();
+    void closeGivenUpAtTheFileDialogKeepsEverything();
 
 private:
     // One frame of the camera at a stage position, with its reports delivered.
     void frameAt(double x, double y, double focus);
+    // Runs a mode over three frames and ends it from the tool bar; the finished tab.
+    ZtView* finishedRun(bool stitch);
+    // Draws a rectangle on a view with the measurement tool bar's tool.
+    void drawRectangle(ZtView* view);
     ZtView* currentView() const;
 
     SdkFunctionTable table;
@@ -444,6 +461,120 @@ void TestProcessing::resolutionChangeEndsTheRun()
     QVERIFY(!view->isBusy());
     QCOMPARE(view->imageSize(), QSize(kWidth, kHeight));
     QVERIFY(window->advBar->edfAction()->isEnabled() && window->advBar->stitchAction()->isEnabled());
+}
+
+ZtView* TestProcessing::finishedRun(bool stitch)
+{
+    QAction* action = stitch ? window->advBar->stitchAction() : window->advBar->edfAction();
+    action->trigger();
+    ZtView* view = window->findBusyProcessView();
+    std::shared_ptr<CZtProcessor> processor = camera->stitchProcessor;
+    int reports = 0;
+    QMetaObject::Connection counting =
+        stitch ? connect(camera, &ZtCamera::showStitchImage, this, [&reports] { ++reports; })
+               : connect(camera, &ZtCamera::showEdfImage, this, [&reports] { ++reports; });
+    for (int i = 0; i < 3; ++i) {
+        frameAt(40.0 * i, 0, rvd().Depth(0, 0) + i);
+        if (!QTest::qWaitFor([&] { return reports > i; }, 20000))
+            break;
+        if (processor)
+            processor->canvas().drain();
+    }
+    disconnect(counting);
+    action->trigger();
+    return view && !view->isBusy() && reports == 3 ? view : nullptr;
+}
+
+void TestProcessing::drawRectangle(ZtView* view)
+{
+    ZtMeasureManager* manager = view->measureManager();
+    window->onShapeClicked(ACT_RECT);
+    for (const QPointF p : {QPointF(20, 20), QPointF(120, 90)}) {
+        QMouseEvent press(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        manager->mousePress(&press, p);
+        QMouseEvent release(QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        manager->mouseRelease(&release, p);
+    }
+}
+
+void TestProcessing::finishedMosaicClosedWithSaveKeepsItsShapes_data()
+{
+    QTest::addColumn<bool>("quit");
+    QTest::addColumn<bool>("layer");
+    QTest::newRow("tab closed, shapes in the file") << false << true;
+    QTest::newRow("tab closed, shapes burned in") << false << false;
+    QTest::newRow("window closed, shapes in the file") << true << true;
+}
+
+void TestProcessing::finishedMosaicClosedWithSaveKeepsItsShapes()
+{
+    QFETCH(bool, quit);
+    QFETCH(bool, layer);
+    window->layerMode = layer;
+    ZtView* view = finishedRun(true);
+    QVERIFY(qobject_cast<ZtStitchView*>(view));
+    const QImage mosaic = view->image().convertToFormat(QImage::Format_RGB888);
+    QVERIFY(!mosaic.isNull());
+    drawRectangle(view); // measured on the finished mosaic
+    QCOMPARE(view->measureManager()->shapes().size(), 1);
+
+    // Closed with Save: the tab by a double click on it, or the whole window.
+    const QString path = settings->path() + QStringLiteral("/measured.png");
+    ModalAnswers answers;
+    answers.add(clickBoxButton(ZtMessageBox::Yes));
+    answers.add(answerFileDialog(path));
+    if (quit) {
+        QVERIFY(window->close());
+        camera = nullptr; // closing the live tab let the camera go
+    } else {
+        const int index = window->tabWidget->indexOf(view);
+        QTabBar* bar = window->tabWidget->tabBar();
+        QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+        QCOMPARE(window->tabWidget->indexOf(view), -1);
+    }
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected(), 0);
+
+    const QImage saved = QImage(path).convertToFormat(QImage::Format_RGB888);
+    QCOMPARE(saved.size(), mosaic.size());
+    double resolution = 0;
+    const QList<ZtShape*> stored = ZtImageAnnotator::instance().readImageAnnotation(path, resolution);
+    QCOMPARE(stored.size(), layer ? 1 : 0);
+    qDeleteAll(stored);
+    // Burned in, the rectangle's edge changed the pixels it lies on.
+    QCOMPARE(saved != mosaic, !layer);
+}
+
+// Closing a finished tab with Save and then giving up at the file dialog leaves the tab
+// as it was: its shapes and their undo history.
+void TestProcessing::closeGivenUpAtTheFileDialogKeepsEverything_data()
+{
+    QTest::addColumn<bool>("stitch");
+    QTest::newRow("depth of field") << false;
+    QTest::newRow("stitching") << true;
+}
+
+void TestProcessing::closeGivenUpAtTheFileDialogKeepsEverything()
+{
+    QFETCH(bool, stitch);
+    ZtView* view = finishedRun(stitch);
+    QVERIFY(view);
+    drawRectangle(view);
+    ZtMeasureManager* manager = view->measureManager();
+    QCOMPARE(manager->shapes().size(), 1);
+    QVERIFY(manager->undoStack()->canUndo());
+
+    ModalAnswers answers;
+    answers.add(clickBoxButton(ZtMessageBox::Yes));
+    answers.add(answerFileDialog(QString()));
+    const int index = window->tabWidget->indexOf(view);
+    QTabBar* bar = window->tabWidget->tabBar();
+    QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(index).center());
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(window->tabWidget->indexOf(view), index);
+    QCOMPARE(manager->shapes().size(), 1);
+    QVERIFY(manager->undoStack()->canUndo());
+    QVERIFY(view->isModified());
 }
 
 QTEST_MAIN(TestProcessing)

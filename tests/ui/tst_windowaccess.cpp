@@ -5,12 +5,14 @@
 // names of the fold arrows, title buttons and window. Run with MIRELVA_ACCESS_SHOT=/tmp/a.png
 // to get a picture of the window with the keyboard focus on a camera name.
 #include "checkrow.h"
+#include "comborow.h"
 #include "exposuretext.h"
 #include "mainwindow.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
 #include "simulatedprogram.h"
 #include "sliderrow.h"
+#include "spinrow.h"
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
@@ -20,15 +22,19 @@
 #include "ztlabel.h"
 #include "ztnavbar.h"
 #include "ztpanel.h"
+#include "ztpowerpanel.h"
 #include "zttabwidget.h"
 #include "zttoolbutton.h"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QSpinBox>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -85,9 +91,12 @@ private slots:
     void cleanup();
     void cameraListByKeyboard();
     void cameraListByAccessibility();
+    void cameraListKeepsTheKeyboardPlace();
+    void exposureSliderByKeys_data();
     void exposureSliderByKeys();
     void everySliderTakesKeys();
     void controlsHaveNames();
+    void panelControlsHaveNames();
 
 private:
     void openWindow(const QByteArray& config);
@@ -254,13 +263,105 @@ void TestWindowAccess::cameraListByAccessibility()
     QVERIFY(window->tabWidget->tabText(0).contains(QStringLiteral("Left scope")));
 }
 
+void TestWindowAccess::cameraListKeepsTheKeyboardPlace()
+{
+    openWindow("camera color name=A resolution=320x240\ncamera color name=B resolution=320x240\n"
+               "camera color name=C resolution=320x240\ncamera color name=D resolution=320x240\n"
+               "camera color name=E resolution=320x240\ncamera color name=F resolution=320x240\n"
+               "camera color name=G resolution=320x240\ncamera color name=H resolution=320x240\n"
+               "camera color name=I resolution=320x240\ncamera color name=J resolution=320x240\n");
+    // A low window: the dock shows only part of the list.
+    window->resize(900, 400);
+    QTest::qWait(100);
+    ZtCtrlPanel* panel = window->ctrlPanel;
+    auto* area = panel->findChild<QScrollArea*>();
+    QVERIFY(area);
+    const auto focused = [] { return qobject_cast<ZtLabel*>(QApplication::focusWidget()); };
+    const auto inView = [area](QWidget* w) {
+        return area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()));
+    };
+
+    // Down walks every name, and the dock keeps the name with the focus in view.
+    QPushButton* fold = panel->camListPanel->header->collapseWidget();
+    fold->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(fold, Qt::Key_Tab);
+    const QList<ZtLabel*> names = cameraNames(panel);
+    QVERIFY(names.size() >= 10);
+    QVERIFY(!inView(names.last()));
+    for (ZtLabel* name : names) {
+        QCOMPARE(focused(), name);
+        QVERIFY2(inView(name), qPrintable(name->text()));
+        QTest::keyClick(name, Qt::Key_Down);
+    }
+    // And Up back to the first.
+    for (int i = names.size() - 1; i >= 0; --i) {
+        QCOMPARE(focused(), names.at(i));
+        QVERIFY2(inView(names.at(i)), qPrintable(names.at(i)->text()));
+        QTest::keyClick(names.at(i), Qt::Key_Up);
+    }
+
+    // Another camera is unplugged while the focus is on C: the list is made again and the
+    // focus stays on C, where Down goes on to D.
+    for (int i = 0; i < 2; ++i)
+        QTest::keyClick(focused(), Qt::Key_Down);
+    QCOMPARE(focused()->text(), QStringLiteral("C"));
+    rvd().SetPlugged(5, 0);
+    QTRY_VERIFY(cameraNames(panel).size() == names.size() - 1);
+    QCoreApplication::processEvents();
+    QVERIFY(focused());
+    QCOMPARE(focused()->text(), QStringLiteral("C"));
+    QVERIFY(cameraNames(panel).contains(focused()));
+    QTest::keyClick(focused(), Qt::Key_Down);
+    QCOMPARE(focused()->text(), QStringLiteral("D"));
+
+    // The camera with the focus goes: the focus waits on the list's fold arrow, one Tab
+    // before the names.
+    rvd().SetPlugged(3, 0);
+    QTRY_VERIFY(cameraNames(panel).size() == names.size() - 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(fold));
+    QTest::keyClick(fold, Qt::Key_Tab);
+    QCOMPARE(focused(), cameraNames(panel).first());
+    rvd().SetPlugged(3, 1);
+    QTRY_VERIFY(cameraNames(panel).size() == names.size() - 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(focused(), cameraNames(panel).first());
+    // A device change while the focus is outside the names leaves it there.
+    fold->setFocus(Qt::TabFocusReason);
+    rvd().SetPlugged(5, 1);
+    QTRY_VERIFY(cameraNames(panel).size() == names.size());
+    QCoreApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(fold));
+}
+
+void TestWindowAccess::exposureSliderByKeys_data()
+{
+    // The lighting chosen in the power-frequency panel: under mains light every exposure is
+    // a whole number of flicker periods, many handle positions apart.
+    QTest::addColumn<QString>("lighting");
+    QTest::newRow("direct current") << QStringLiteral("DC");
+    QTest::newRow("mains 50 Hz") << QStringLiteral("AC 50 Hz");
+}
+
 void TestWindowAccess::exposureSliderByKeys()
 {
+    QFETCH(QString, lighting);
     openWindow("camera color name=Scope resolution=320x240\n");
     QVERIFY(openByName(QStringLiteral("Scope")));
     ZtCamera* camera = window->ctrlPanel->currentCamera();
     ZtExpPanel* panel = exposurePanel();
     QVERIFY(panel->isVisibleTo(window.get()));
+    ZtPowerPanel* power = window->ctrlPanel->powerPanel;
+    if (power->isCollapsed())
+        QTest::mouseClick(power->header->collapseWidget(), Qt::LeftButton);
+    QRadioButton* choice = nullptr;
+    for (QRadioButton* radio : {power->ac50Radio(), power->ac60Radio(), power->dcRadio()})
+        if (radio->text() == lighting)
+            choice = radio;
+    QVERIFY(choice && choice->isVisibleTo(window.get()));
+    if (!choice->isChecked())
+        QTest::mouseClick(choice, Qt::LeftButton, Qt::NoModifier, QPoint(6, choice->height() / 2));
+    QVERIFY(choice->isChecked());
     if (panel->isAEChecked())
         QTest::mouseClick(panel->autoExposureRow()->checkBox(), Qt::LeftButton);
     QVERIFY(!panel->isAEChecked());
@@ -298,10 +399,12 @@ void TestWindowAccess::exposureSliderByKeys()
     const qint64 before = exposure();
     const QString shown = text();
     iface->valueInterface()->setCurrentValue(slider->maximum() / 4);
-    QCOMPARE(slider->value(), slider->maximum() / 4);
     QTRY_VERIFY(exposure() != before);
     QTRY_COMPARE(text(), exposureTimeText(quint64(exposure())));
     QVERIFY(text() != shown);
+    QVERIFY(qAbs(camera->exposureToPosition(int(exposure())) - slider->maximum() / 4) <=
+            qMax(1, camera->exposureToPosition(int(exposure())) / 10));
+    QVERIFY(qAbs(camera->exposureToPosition(int(exposure())) - slider->value()) <= 1);
 
     // Under automatic exposure the camera moves the handle, here from the darkest exposure;
     // nothing goes back to it.
@@ -319,7 +422,7 @@ void TestWindowAccess::exposureSliderByKeys()
     QTest::mouseClick(panel->autoExposureRow()->checkBox(), Qt::LeftButton);
     QVERIFY(!panel->isAEChecked());
     press(Qt::Key_End, true);
-    QCOMPARE(slider->value(), slider->maximum());
+    QVERIFY(slider->value() >= slider->maximum() - 1);
 }
 
 void TestWindowAccess::everySliderTakesKeys()
@@ -414,6 +517,55 @@ void TestWindowAccess::controlsHaveNames()
         QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFrom(top, at));
         QCOMPARE(panel->isCollapsed(), collapsed);
     }
+}
+
+void TestWindowAccess::panelControlsHaveNames()
+{
+    // Each model brings its own panels; every one unfolded.
+    openWindow("camera color name=A resolution=320x240\ncamera cooled name=B resolution=320x240\n"
+               "camera trigger name=C resolution=320x240\n");
+    int named = 0;
+    for (const QString& name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}) {
+        QVERIFY2(openByName(name), qPrintable(name));
+        ZtCtrlPanel* ctrl = window->ctrlPanel;
+        for (ZtPanel* panel : ctrl->visiblePanels)
+            if (panel->isCollapsed())
+                QTest::mouseClick(panel->header->collapseWidget(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        // A slider or a spin box is named by the caption of its row, or else by what it sets.
+        QList<QWidget*> controls;
+        for (QSlider* slider : ctrl->findChildren<QSlider*>())
+            controls.append(slider);
+        for (QSpinBox* box : ctrl->findChildren<QSpinBox*>())
+            controls.append(box);
+        for (QWidget* control : controls) {
+            if (!control->isVisibleTo(window.get()))
+                continue;
+            const QString what = name + QStringLiteral(" / ") + panelOf(control)->title;
+            const QString spoken = accessible(control)->text(QAccessible::Name);
+            QVERIFY2(!spoken.isEmpty(), qPrintable(what));
+            if (auto* row = qobject_cast<SliderRow*>(control->parentWidget()))
+                QCOMPARE(spoken, row->captionLabel()->text());
+            if (auto* row = qobject_cast<SpinRow*>(control->parentWidget()))
+                QCOMPARE(spoken, row->captionLabel()->text());
+            ++named;
+        }
+        // A list takes its caption as its label.
+        for (ComboRow* row : ctrl->findChildren<ComboRow*>()) {
+            if (!row->isVisibleTo(window.get()))
+                continue;
+            QAccessibleInterface* list = accessible(row->comboBox());
+            const auto labels = list->relations(QAccessible::Label);
+            QVERIFY2(std::any_of(labels.cbegin(), labels.cend(),
+                                 [&](const auto& relation) {
+                                     return relation.first->object() == row->captionLabel();
+                                 }),
+                     qPrintable(row->captionLabel()->text()));
+        }
+        ctrl->closeCamera();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QVERIFY2(named >= 20, qPrintable(QString::number(named)));
 }
 
 QTEST_MAIN(TestWindowAccess)

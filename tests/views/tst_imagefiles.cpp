@@ -1,10 +1,13 @@
-// The suffix check of save paths, and the loader's budget for the pictures files declare.
+// The suffix check of save paths, the FITS save over an existing file, and the loader's
+// budget for the pictures files declare.
 #include "imagefiles.h"
 #include "tifffixture.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,6 +122,34 @@ private slots:
         QCOMPARE(outcome, ImageOpen::Opened);
         QVERIFY(loadImageFile(junk, &outcome, GB).isNull());
         QCOMPARE(outcome, ImageOpen::Unreadable);
+    }
+
+    // A FITS file saved over one the user keeps private stays private, and one saved
+    // through a chain of links replaces the file at its end, the links staying links.
+    void fitsSaveOverAFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("private.fits");
+        QVERIFY(writeFitsFile(path, fixturePicture(8, 6)));
+        const auto mode = [](const QString& file) {
+            struct stat info {};
+            return stat(QFile::encodeName(file).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        };
+        QVERIFY(chmod(QFile::encodeName(path).constData(), 0600) == 0);
+        const mode_t mask = umask(022);
+        const bool written = writeFitsFile(path, fixturePicture(20, 10));
+        umask(mask);
+        QVERIFY(written);
+        QCOMPARE(mode(path), 0600);
+        const qint64 size = QFileInfo(path).size();
+
+        QVERIFY(QFile::link(path, dir.filePath("link.fits")));
+        QVERIFY(QFile::link(dir.filePath("link.fits"), dir.filePath("link2.fits")));
+        QVERIFY(writeFitsFile(dir.filePath("link2.fits"), fixturePicture(200, 100)));
+        QVERIFY(QFileInfo(dir.filePath("link2.fits")).isSymLink());
+        QVERIFY(QFileInfo(dir.filePath("link.fits")).isSymLink());
+        QVERIFY(QFileInfo(path).size() > size);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
     }
 };
 

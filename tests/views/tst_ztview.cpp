@@ -18,39 +18,13 @@
 #include <QUndoStack>
 #include <QtTest>
 
+using TestSupport::answerFileDialog;
 using TestSupport::clickBoxButton;
 using TestSupport::ModalAnswers;
 using TestSupport::SeenBox;
+using TestSupport::SeenDialog;
 
 namespace {
-
-// Accepts the file dialog with a path, or cancels it when the path is empty; notes the
-// folder and filter it opened with.
-struct SeenDialog {
-    QString folder;
-    QString filter;
-};
-
-ModalAnswers::Action answerFileDialog(const QString& path, SeenDialog* seen = nullptr)
-{
-    return [path, seen](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
-        if (seen) {
-            seen->folder = dialog->directory().absolutePath();
-            seen->filter = dialog->selectedNameFilter();
-        }
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept(); // QFileDialog checks the name here
-    };
-}
 
 QImage greyImage(int w, int h)
 {

@@ -1,9 +1,12 @@
 // The video-file writer: ".mp4" read back through libavformat (frame count, size,
-// orientation, colours, both encoders), ".ser" checked byte for byte, the failures
-// that must give a null writer, and a disk that fills up while recording.
+// orientation, colours, both encoders, each frame's time and the length), ".ser" checked
+// byte for byte, the recording's time line, the failures that must give a null writer,
+// and a disk that fills up while recording.
 #include "kestnamsim.h"
+#include "recordingclock.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,6 +19,7 @@ extern "C" {
 
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -67,7 +71,6 @@ struct VideoContents {
     int frames = 0;
     int width = 0;
     int height = 0;
-    AVRational rate{0, 1};
     QByteArray codec;
     std::vector<uint8_t> firstRgb; // top-down RGB, width * 3 per row
 };
@@ -90,7 +93,6 @@ VideoContents readVideo(const QString& path)
         decoder = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(decoder, stream->codecpar);
         contents.opened = avcodec_open2(decoder, codec, nullptr) >= 0;
-        contents.rate = stream->avg_frame_rate;
         contents.codec = codec->name;
     }
     auto take = [&]() {
@@ -130,6 +132,39 @@ VideoContents readVideo(const QString& path)
     avcodec_free_context(&decoder);
     avformat_close_input(&format);
     return contents;
+}
+
+// When each frame of a video file shows, in milliseconds, with its key-frame flag, and
+// the file's length as a player reads it (the container's duration).
+struct VideoTimes {
+    std::vector<int64_t> framesMs;
+    std::vector<bool> keys;
+    double durationMs = -1;
+};
+
+VideoTimes readTimes(const QString& path)
+{
+    VideoTimes times;
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return times;
+    if (avformat_find_stream_info(format, nullptr) >= 0) {
+        const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        if (format->duration != AV_NOPTS_VALUE)
+            times.durationMs = format->duration / 1000.0;
+        AVPacket* packet = av_packet_alloc();
+        while (index >= 0 && av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index) {
+                times.framesMs.push_back(
+                    av_rescale_q(packet->pts, format->streams[index]->time_base, AVRational{1, 1000}));
+                times.keys.push_back((packet->flags & AV_PKT_FLAG_KEY) != 0);
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return times;
 }
 
 uint32_t readU32(const QByteArray& data, int offset)
@@ -184,11 +219,11 @@ private slots:
         constexpr int width = 96;
         constexpr int height = 72;
         const QByteArray file = path("bands-" + encoder + ".mp4");
-        void* writer = Ksn_OpenVideo(width, height, 30, 10000000, 100, file.constData(), 0);
+        void* writer = Ksn_OpenVideo(width, height, 25, 10000000, 100, file.constData(), 0);
         QVERIFY(writer);
         const std::vector<uint8_t> frame = bandFrame(width, height);
         for (int i = 0; i < 30; ++i)
-            QCOMPARE(Ksn_WriteVideo(writer, frame.data(), i * 33), SDK_S_OK);
+            QCOMPARE(Ksn_WriteVideo(writer, frame.data(), i * 40), SDK_S_OK);
         QCOMPARE(Ksn_CloseVideo(writer), SDK_S_OK);
 
         const VideoContents video = readVideo(QString::fromUtf8(file));
@@ -197,7 +232,6 @@ private slots:
         QCOMPARE(video.frames, 30);
         QCOMPARE(video.width, width);
         QCOMPARE(video.height, height);
-        QCOMPARE(av_q2d(video.rate), 30.0);
         // Sample the middle of each region, away from the edges the 4:2:0 colour blurs.
         const struct {
             int x, y;
@@ -210,6 +244,120 @@ private slots:
             QVERIFY2(std::abs(got[1] - want.g) <= 12, where);
             QVERIFY2(std::abs(got[2] - want.b) <= 12, where);
         }
+    }
+
+    // Frames as a camera gives them: every 10 ms with a stall that dropped 20 of them,
+    // then every 200 ms once the exposure went up.
+    void mp4FramesShowAtTheirTimeStamps_data()
+    {
+        QTest::addColumn<QByteArray>("encoder");
+        QTest::newRow("h264") << QByteArray("libx264");
+        QTest::newRow("mpeg-4 part 2") << QByteArray("mpeg4");
+    }
+    void mp4FramesShowAtTheirTimeStamps()
+    {
+        QFETCH(QByteArray, encoder);
+        KsnSim_SetVideoEncoder(encoder.constData());
+        std::vector<int64_t> stamps;
+        for (int i = 0; i < 60; ++i)
+            if (i < 20 || i >= 40)
+                stamps.push_back(5000 + 10 * i);
+        for (int i = 1; i <= 6; ++i)
+            stamps.push_back(stamps.back() + 200);
+        const QByteArray file = path("times-" + encoder + ".mp4");
+        // The rate measured before the recording: far from what the frames do.
+        QElapsedTimer took;
+        took.start();
+        void* writer = Ksn_OpenVideo(64, 48, 100, 10000000, 100, file.constData(), 0);
+        QVERIFY(writer);
+        const std::vector<uint8_t> frame = noiseFrame(64, 48, 7);
+        for (int64_t stamp : stamps)
+            QCOMPARE(Ksn_WriteVideo(writer, frame.data(), stamp), SDK_S_OK);
+        QCOMPARE(Ksn_CloseVideo(writer), SDK_S_OK);
+        const qint64 tookMs = took.elapsed();
+
+        const VideoTimes times = readTimes(QString::fromUtf8(file));
+        QCOMPARE(times.framesMs.size(), stamps.size());
+        QCOMPARE(times.framesMs[0], int64_t(0)); // the first frame shows from the start
+        QVERIFY(times.framesMs[1] >= 10);
+        for (size_t i = 2; i < stamps.size(); ++i)
+            QCOMPARE(times.framesMs[i] - times.framesMs[1], stamps[i] - stamps[1]);
+        // Closed before the time stamps' end: the last frame lasts as long as the one before
+        // it (or until the close, on a machine slow enough to take longer than that).
+        const double lastEnds = double(times.framesMs.back() + 200);
+        QVERIFY2(times.durationMs >= lastEnds - 1.0 &&
+                     times.durationMs <= std::max(lastEnds, double(tookMs)) + 1.0,
+                 QByteArray::number(times.durationMs));
+        // A key frame, and so a whole fragment, at least every second.
+        int64_t lastKey = 0;
+        for (size_t i = 0; i < stamps.size(); ++i) {
+            if (!times.keys[i])
+                continue;
+            QVERIFY2(times.framesMs[i] - lastKey <= 1000 + 200,
+                     QByteArray::number(qint64(times.framesMs[i])));
+            lastKey = times.framesMs[i];
+        }
+        QVERIFY(times.framesMs.back() - lastKey < 1000);
+    }
+
+    void mp4LastsUntilItIsClosed()
+    {
+        const QByteArray file = path("until-closed.mp4");
+        QElapsedTimer took;
+        took.start();
+        void* writer = Ksn_OpenVideo(64, 48, 25, 10000000, 100, file.constData(), 0);
+        QVERIFY(writer);
+        const std::vector<uint8_t> frame = bandFrame(64, 48);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(Ksn_WriteVideo(writer, frame.data(), 40 * i), SDK_S_OK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the camera sends nothing
+        QCOMPARE(Ksn_CloseVideo(writer), SDK_S_OK);
+        const qint64 tookMs = took.elapsed();
+        const VideoTimes times = readTimes(QString::fromUtf8(file));
+        QCOMPARE(times.framesMs.size(), size_t(3));
+        QVERIFY2(times.durationMs >= 400 && times.durationMs <= tookMs + 1,
+                 QByteArray::number(times.durationMs));
+    }
+
+    // The recording's time line: (time stamp, moment given) pairs, the places they get,
+    // and the end when closed at a moment; milliseconds from the opening.
+    void recordingClockPlacesFrames_data()
+    {
+        QTest::addColumn<int>("nominal");
+        QTest::addColumn<QVector<int>>("given");
+        QTest::addColumn<QVector<int>>("places");
+        QTest::addColumn<int>("closedAt");
+        QTest::addColumn<int>("end");
+        QTest::newRow("first when given, the rest by time stamp")
+            << 40 << QVector<int>{1000, 5, 1040, 6, 1080, 7} << QVector<int>{5, 45, 85} << 20 << 125;
+        QTest::newRow("closed after the last frame")
+            << 40 << QVector<int>{0, 3, 10, 14, 20, 25} << QVector<int>{3, 13, 23} << 500 << 500;
+        QTest::newRow("dropped frames and a longer exposure")
+            << 10 << QVector<int>{100, 0, 110, 10, 120, 20, 400, 300, 600, 500, 800, 700}
+            << QVector<int>{0, 10, 20, 300, 500, 700} << 760 << 760;
+        QTest::newRow("a repeated time stamp moves on")
+            << 40 << QVector<int>{50, 0, 50, 1, 60, 2} << QVector<int>{0, 1, 10} << 3 << 19;
+        QTest::newRow("a time stamp going back starts over")
+            << 40 << QVector<int>{1000, 0, 1010, 10, 20, 30, 30, 40} << QVector<int>{0, 10, 30, 40} << 41
+            << 41;
+        QTest::newRow("starting over never goes back") << 40 << QVector<int>{1000, 0, 2000, 5, 10, 6, 20, 7}
+                                                       << QVector<int>{0, 1000, 1001, 1011} << 8 << 1021;
+        QTest::newRow("one frame") << 40 << QVector<int>{0, 0} << QVector<int>{0} << 0 << 40;
+        QTest::newRow("no frame") << 40 << QVector<int>{} << QVector<int>{} << 30 << 30;
+    }
+    void recordingClockPlacesFrames()
+    {
+        QFETCH(int, nominal);
+        QFETCH(QVector<int>, given);
+        QFETCH(QVector<int>, places);
+        QFETCH(int, closedAt);
+        QFETCH(int, end);
+        kestnam::RecordingClock clock(nominal);
+        QVector<int> placed;
+        for (int i = 0; i + 1 < given.size(); i += 2)
+            placed << int(clock.place(given[i], given[i + 1]));
+        QCOMPARE(placed, places);
+        QCOMPARE(int(clock.end(closedAt)), end);
     }
 
     void mp4WithOddSizeDropsTheOddColumnAndRow()
@@ -234,6 +382,8 @@ private slots:
         constexpr int frames = 7;
         const QByteArray file = path("exact.ser");
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        QElapsedTimer took;
+        took.start();
         void* writer = Ksn_OpenVideo(width, height, 15, 10000000, 100, file.constData(), 0);
         QVERIFY(writer);
         const int64_t stride = sdkFrameStride(width);
@@ -249,6 +399,7 @@ private slots:
             QCOMPARE(Ksn_WriteVideo(writer, frame.data(), 1000 + 40 * k), SDK_S_OK);
         }
         QCOMPARE(Ksn_CloseVideo(writer), SDK_S_OK);
+        const qint64 tookMs = took.elapsed();
 
         QFile in(QString::fromUtf8(file));
         QVERIFY(in.open(QIODevice::ReadOnly));
@@ -275,8 +426,10 @@ private slots:
         const int64_t utcStart = readI64(data, 170);
         QVERIFY(utcStart >= unixEpochTicks + (before - 1000) * 10000);
         QVERIFY(utcStart <= unixEpochTicks + (QDateTime::currentMSecsSinceEpoch() + 1000) * 10000);
+        // The first frame when it was given, the others at their time stamps' distance.
         const int trailer = 178 + frames * frameBytes;
-        QCOMPARE(readI64(data, trailer), utcStart);
+        QVERIFY(readI64(data, trailer) >= utcStart);
+        QVERIFY(readI64(data, trailer) <= utcStart + tookMs * 10000);
         for (int k = 1; k < frames; ++k)
             QCOMPARE(readI64(data, trailer + 8 * k) - readI64(data, trailer + 8 * (k - 1)), int64_t(400000));
 

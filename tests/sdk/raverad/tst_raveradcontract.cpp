@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 using namespace RaveradTest;
 
@@ -26,15 +28,33 @@ void hotPlugCallback(void* context)
     ++log->calls;
 }
 
+// A histogram callback that takes 30 ms, and says when one begins: histograms come every
+// 100 ms or so, so a poll of `inside` may keep missing them.
 struct SlowHistogram {
     std::atomic<int> inside{0};
     std::atomic<int> calls{0};
+    std::mutex mutex;
+    std::condition_variable began;
+    int begun = 0;
+
+    // Waits until a callback begins; false when none does within the time.
+    bool waitForOne(int milliseconds)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const int before = begun;
+        return began.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return begun > before; });
+    }
 };
 
 void slowHistogramCallback(const float*, const float*, const float*, const float*, void* context)
 {
     auto* h = static_cast<SlowHistogram*>(context);
     ++h->inside;
+    {
+        std::lock_guard<std::mutex> lock(h->mutex);
+        ++h->begun;
+    }
+    h->began.notify_all();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     ++h->calls;
     --h->inside;
@@ -116,7 +136,8 @@ private slots:
         QCOMPARE(rvd().Rvd_StartPullModeWithCallback(h, pullCallback, &recorder), SDK_S_OK);
         QCOMPARE(rvd().Rvd_put_Option(h, 5, 1), SDK_S_OK);
         QCOMPARE(rvd().Rvd_GetHistogram(h, slowHistogramCallback, &histogram), SDK_S_OK);
-        QTRY_VERIFY(histogram.inside.load() > 0);
+        // Off as soon as one begins: normally while it is still under way.
+        QVERIFY(histogram.waitForOne(30000));
         QCOMPARE(rvd().Rvd_GetHistogram(h, nullptr, nullptr), SDK_S_OK);
         QCOMPARE(histogram.inside.load(), 0);
         const int calls = histogram.calls;
