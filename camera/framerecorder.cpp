@@ -113,6 +113,12 @@ void FrameRecorder::run()
             break; // finishing, and everything queued is written
         const Item item = queue.front();
         queue.pop_front();
+        if (finishing && dropWaiting) {
+            ++lostFrames;
+            freeBuffers.push_back(item.buffer);
+            changed.notify_all();
+            continue;
+        }
         if (broken) {
             freeBuffers.push_back(item.buffer);
             changed.notify_all();
@@ -136,19 +142,21 @@ void FrameRecorder::run()
     }
 }
 
-quint64 FrameRecorder::finish()
+quint64 FrameRecorder::finish(bool onlyIfKeepingUp)
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (!active)
             return lostFrames;
         finishing = true;
+        dropWaiting = onlyIfKeepingUp && writing;
     }
     changed.notify_all();
     if (thread.joinable())
         thread.join();
     std::lock_guard<std::mutex> lock(mutex);
     active = false;
+    dropWaiting = false;
     buffers.clear();
     freeBuffers.clear();
     queue.clear();

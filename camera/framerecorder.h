@@ -36,8 +36,11 @@ public:
     // Frame thread: queues a copy of the frame; false when it was left out.
     bool push(const uint8_t* frame, size_t bytes, int64_t stampMs);
     // Writes what waits (unless a write failed), ends the thread and frees the buffers;
-    // the frames left out during the recording.
-    quint64 finish();
+    // the frames left out during the recording. With onlyIfKeepingUp, frames that wait
+    // behind a write still under way are left out (and counted) instead: the library ends
+    // a recording when it is closed, so waiting for a writer that is behind would make the
+    // file longer than the recording ran. A writer that is idle takes what just came.
+    quint64 finish(bool onlyIfKeepingUp = false);
     bool running() const;
     quint64 lost() const;
     // Test hook: waits until every queued frame has been written; false when that did
@@ -65,5 +68,6 @@ private:
     bool finishing = false;
     bool broken = false;
     bool writing = false;
+    bool dropWaiting = false;
     quint64 lostFrames = 0;
 };

@@ -60,8 +60,10 @@ void ZtCamera::endFailedRecording()
 
 quint64 ZtCamera::closeWriter(void* writer)
 {
-    // The recorder writes what it holds before the writer closes.
-    const quint64 lost = recorder.finish();
+    // The recorder writes what it holds before the writer closes if the writer keeps up:
+    // the file ends when it is closed, so frames waiting behind a write still under way
+    // are left out (and counted) rather than lengthening the recording.
+    const quint64 lost = recorder.finish(true);
     if (writer && sdkTable)
         sdkTable->Net_CloseVideo(writer);
     return lost;

@@ -431,7 +431,9 @@ void TestZtCamera::recordingSlowWriterLeavesFramesOut()
     for (int i = 0; i < 12; ++i)
         camera.writeVideoFrame(frame.data(), w, h);
     QVERIFY2(burst.elapsed() < 150, qPrintable(QString::number(burst.elapsed())));
-    camera.startRecording(w, h); // stops: what the queue holds is written first
+    // Stops: the frame being written is finished, but what waits behind it is left out
+    // and counted, so the file ends with the recording.
+    camera.startRecording(w, h);
     QCOMPARE(stopped.count(), 1);
     QCOMPARE(stopped.at(0).at(0).toInt(), 0);
     const quint64 lost = camera.recordingFramesLost();

@@ -133,6 +133,10 @@ void TestZtNCamera::step(ZtNCamera& camera, int frames)
 {
     for (int i = 0; i < frames; ++i) {
         stepFrames(camera.handle, 1);
+        // The relayed image event wakes the frame thread, which handles the frame; its
+        // picture reaches the host on the GUI thread.
+        QCoreApplication::processEvents();
+        QVERIFY(camera.waitForFrameThread());
         QCoreApplication::processEvents();
     }
 }

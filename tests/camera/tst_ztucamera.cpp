@@ -679,7 +679,7 @@ void TestZtUCamera::recordingLastsAsLongAsItRan()
     camera.onRecordVideoClicked(true);
     QVERIFY(camera.isRecording());
     QTest::qWait(300);
-    QThread::msleep(300); // a stalled machine: the frames of this time never reach the file
+    QThread::msleep(300); // a stalled GUI thread: the frame thread records on
     QTest::qWait(400);
     camera.onExpTimeValueChanged(200000);
     QTest::qWait(1000);
@@ -697,13 +697,12 @@ void TestZtUCamera::recordingLastsAsLongAsItRan()
                                                         .arg(video.error)));
     QVERIFY2(std::abs(video.durationMs - ranMs) <= 0.05 * ranMs,
              qPrintable(QStringLiteral("%1 ms played for %2 ms recorded").arg(video.durationMs).arg(ranMs)));
-    // The stall is a gap of about its length; the last frames come 200 ms apart or more
-    // (a loaded machine drops some of them too).
-    double longestGap = 0;
-    for (int i = 1; i < video.framesMs.size(); ++i)
-        if (video.framesMs[i - 1] < 800)
-            longestGap = std::max(longestGap, video.framesMs[i] - video.framesMs[i - 1]);
-    QVERIFY2(longestGap >= 250, qPrintable(QString::number(longestGap)));
+    // The GUI thread's stall leaves no gap: frames of that time are in the file. The last
+    // frames come 200 ms apart or more (a loaded machine drops some of them too).
+    int duringStall = 0;
+    for (double ms : video.framesMs)
+        duringStall += ms > 350 && ms < 550 ? 1 : 0;
+    QVERIFY2(duringStall >= 2, qPrintable(QString::number(duringStall)));
     const int last = video.framesMs.size() - 1;
     const double lastGap = video.framesMs[last] - video.framesMs[last - 1];
     QVERIFY2(lastGap >= 150, qPrintable(QString::number(lastGap)));

@@ -206,13 +206,18 @@ void TestCtrlPanelIntegration::liveCameraEndToEnd()
     const qint64 recordedMs = recording.elapsed(); // the rest of the file is written after
     panel->capturePanel->recordPushButton()->click();
     QVERIFY(waitFor([&] { return !panel->camera->isRecording(); }, 10000));
+    // The file ends when the writer closes: after the press, once the frame whose write
+    // was under way is written, and before the stop returns.
+    const qint64 stoppedMs = recording.elapsed();
     QVERIFY2(path.endsWith(QLatin1String(".mp4")), qPrintable(path));
     QVERIFY2(QFileInfo(path).size() > 0, qPrintable(path));
     const ProbedVideo video = probeVideo(path);
     QVERIFY2(!video.framesMs.isEmpty(), qPrintable(video.error));
-    QVERIFY2(
-        std::abs(video.durationMs - recordedMs) <= 0.05 * recordedMs,
-        qPrintable(QStringLiteral("%1 ms played for %2 ms recorded").arg(video.durationMs).arg(recordedMs)));
+    QVERIFY2(video.durationMs >= 0.95 * recordedMs && video.durationMs <= stoppedMs + 0.05 * recordedMs,
+             qPrintable(QStringLiteral("%1 ms played for %2 ms recorded (stopped at %3 ms)")
+                            .arg(video.durationMs)
+                            .arg(recordedMs)
+                            .arg(stoppedMs)));
 
     panel->closeCamera();
 }
