@@ -99,6 +99,8 @@ private:
     void setValue(int id, int entry, int value, eEvent event);
     bool allocateFrameBuffer(int width, int height);
     bool frameFits(int width, int height) const;
+    // Makes room for a frame of this size, keeping the frame the buffer holds.
+    bool growFrameBuffer(int width, int height);
     // The frame thread runs from just before the stream starts to just before it stops,
     // and the camera takes the library's image events for as long.
     void startStreaming();
