@@ -64,7 +64,7 @@ bool FrameRecorder::start(size_t bytes, Writer frameWriter, Failed onFailure)
         std::memset(buffer.get(), 0, bytes);
         made.push_back(std::move(buffer));
     }
-    std::lock_guard<std::mutex> lock(mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     buffers = std::move(made);
     freeBuffers.clear();
     for (int i = depth - 1; i >= 0; --i)
@@ -77,7 +77,11 @@ bool FrameRecorder::start(size_t bytes, Writer frameWriter, Failed onFailure)
     finishing = false;
     broken = false;
     lostFrames = 0;
+    threadReady = false;
     thread = std::thread([this] { run(); });
+    // The first frame is written as soon as it comes, not after the thread got going: the
+    // writer places every frame from the moment the first one reached it.
+    changed.wait(lock, [this] { return threadReady; });
     return true;
 }
 
@@ -107,6 +111,8 @@ bool FrameRecorder::push(const uint8_t* frame, size_t bytes, int64_t stampMs)
 void FrameRecorder::run()
 {
     std::unique_lock<std::mutex> lock(mutex);
+    threadReady = true;
+    changed.notify_all();
     for (;;) {
         changed.wait(lock, [this] { return !queue.empty() || finishing; });
         if (queue.empty())

@@ -69,5 +69,6 @@ private:
     bool broken = false;
     bool writing = false;
     bool dropWaiting = false;
+    bool threadReady = false;
     quint64 lostFrames = 0;
 };
