@@ -113,8 +113,8 @@ void CEdfEngine::equalizeBrightness(cv::Mat& a, cv::Mat& b)
     const int64_t m = (int64_t(sa) + sb) / 2;
     cv::Mat lutA(1, 256, CV_8U), lutB(1, 256, CV_8U);
     for (int i = 0; i < 256; ++i) {
-        lutA.at<uchar>(i) = uchar(std::clamp<int64_t>(i * m / sa, 0, 255));
-        lutB.at<uchar>(i) = uchar(std::clamp<int64_t>(i * m / sb, 0, 255));
+        lutA.at<uchar>(i) = uchar(std::clamp<int64_t>((i * m + sa / 2) / sa, 0, 255));
+        lutB.at<uchar>(i) = uchar(std::clamp<int64_t>((i * m + sb / 2) / sb, 0, 255));
     }
     applyTable(a, lutA);
     applyTable(b, lutB);
