@@ -39,10 +39,22 @@ private slots:
               "%.2f %.2f, far %.2f",
               psnr, best, halo, profile[0], profile[1], profile[2], profile[3], profile[4], profile[5],
               profile[30]);
+        const EdfTest::StackFigures estimated = EdfTest::measureStack(fused, sweep.frames);
+        const EdfTest::StackFigures known = EdfTest::measureStack(fused, sweep.frames, sweep.depth);
+        qInfo("overshoot %.3f %%, glow %.2f levels (%.2f at the known depth), detail %.1f %% of %d blocks",
+              100 * estimated.overshoot, estimated.glow, known.glow, 100 * estimated.detail,
+              estimated.texturedBlocks);
         QVERIFY(psnr >= best + gain);
         // No wider a halo than the frames the known depth names give (5 px here).
-        if (method == 0)
+        if (method == 0) {
             QVERIFY(halo <= EdfTest::haloWidth(EdfTest::depthPick(sweep), sweep));
+            // The folds' blurred edges lie over the section beside them in the frames where
+            // it is sharp. A choice by the coefficients' magnitude on a deep pyramid glows at
+            // 0.5 to 0.6 levels here.
+            QVERIFY(estimated.overshoot <= 0.005);
+            QVERIFY(estimated.glow <= 0.3 && known.glow <= 0.4);
+            QVERIFY(estimated.texturedBlocks > 100 && estimated.detail >= 0.95);
+        }
     }
 
     void relief()
