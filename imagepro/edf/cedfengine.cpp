@@ -18,27 +18,31 @@
 
 namespace {
 
-// Maps every byte of the image through the table, in place (cv::LUT walks a three-channel
-// image element by element, several times slower).
-void applyTable(cv::Mat& image, const cv::Mat& table)
+// Maps every byte of the source through the table into the destination (which may be the
+// source itself). cv::LUT walks a three-channel image element by element, several times
+// slower.
+void applyTable(const cv::Mat& source, cv::Mat& destination, const cv::Mat& table)
 {
     uchar t[256];
     std::memcpy(t, table.ptr<uchar>(), sizeof t);
-    const int n = image.cols * image.channels();
+    if (destination.data != source.data)
+        destination.create(source.size(), source.type());
+    const int n = source.cols * source.channels();
     cv::parallel_for_(
-        cv::Range(0, image.rows),
+        cv::Range(0, source.rows),
         [&](const cv::Range& range) {
             // Local copies: a byte store could otherwise alias the captured table and count.
             uchar lut[256];
             std::memcpy(lut, t, sizeof lut);
             const int count = n;
             for (int r = range.start; r < range.end; ++r) {
-                uchar* p = image.ptr<uchar>(r);
+                const uchar* p = source.ptr<uchar>(r);
+                uchar* q = destination.ptr<uchar>(r);
                 for (int i = 0; i < count; ++i)
-                    p[i] = lut[p[i]];
+                    q[i] = lut[p[i]];
             }
         },
-        std::max(1, image.rows / 32));
+        std::max(1, source.rows / 32));
 }
 
 // The sampling step of the alignment cost along a side of n pixels.
@@ -79,21 +83,30 @@ void CEdfEngine::alignAndFuse(cv::Mat& frame, cv::Mat& output)
     if (!m_previous.empty() && m_previous.size() != frame.size())
         m_previous.release(); // another frame size: nothing to align to
     if (!m_previous.empty()) {
-        equalizeBrightness(frame, m_previous);
-        if (!frame.empty() && !m_previous.empty()) {
+        // The previous image is levelled into a buffer of its own: it shares its pixels
+        // with the output, which the caller keeps as it was given.
+        equalizeBrightness(frame, m_previous, m_levelled);
+        if (!frame.empty() && !m_levelled.empty()) {
             int x = 0, y = 0;
             float z = 1.0f;
-            estimateShiftZoom(frame, m_previous, x, y, z);
+            estimateShiftZoom(frame, m_levelled, x, y, z);
             warpShiftZoom(frame, -x, -y, 1.0f / z);
         }
     }
     if (m_fuser) {
         m_fuser->fuse(frame, output);
-        output.copyTo(m_previous);
+        // Shared, not copied: the output is only written by the next fusion, after the
+        // previous image has been used.
+        m_previous = output;
     }
 }
 
 void CEdfEngine::equalizeBrightness(cv::Mat& a, cv::Mat& b)
+{
+    equalizeBrightness(a, b, b);
+}
+
+void CEdfEngine::equalizeBrightness(cv::Mat& a, const cv::Mat& b, cv::Mat& bOut)
 {
     if (a.empty() || b.empty())
         return;
@@ -116,8 +129,8 @@ void CEdfEngine::equalizeBrightness(cv::Mat& a, cv::Mat& b)
         lutA.at<uchar>(i) = uchar(std::clamp<int64_t>((i * m + sa / 2) / sa, 0, 255));
         lutB.at<uchar>(i) = uchar(std::clamp<int64_t>((i * m + sb / 2) / sb, 0, 255));
     }
-    applyTable(a, lutA);
-    applyTable(b, lutB);
+    applyTable(a, a, lutA);
+    applyTable(b, bOut, lutB);
 }
 
 int64_t CEdfEngine::costSamples(int width, int height)
