@@ -101,6 +101,14 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Library events that arrive from now on are dropped; the ones already queued go with
+    // their receivers.
+    {
+        std::lock_guard<std::recursive_mutex> lock(libraryCallbackLock);
+        libraryCallbacksOpen = false;
+    }
+    disconnect(this, &MainWindow::kestnamEvent, nullptr, nullptr);
+    disconnect(this, &MainWindow::eventHotPlug, nullptr, nullptr);
     // Views torn down with the window (their undo stacks cleared) must not call back
     // into a window that is half gone.
     for (int i = 0; tabWidget && i < tabWidget->count(); ++i)
@@ -283,10 +291,16 @@ void MainWindow::stopLibraryCallbacks()
 void MainWindow::hotPlugCallback(void* ctx)
 {
     // A camera-library thread: only the signal, delivered queued to the GUI thread.
-    emit static_cast<MainWindow*>(ctx)->eventHotPlug(QString());
+    auto* window = static_cast<MainWindow*>(ctx);
+    std::lock_guard<std::recursive_mutex> lock(window->libraryCallbackLock);
+    if (window->libraryCallbacksOpen)
+        emit window->eventHotPlug(QString());
 }
 
 void MainWindow::networkEventCallback(int event, int param, void* ctx)
 {
-    emit static_cast<MainWindow*>(ctx)->kestnamEvent(uint(event), uint(param));
+    auto* window = static_cast<MainWindow*>(ctx);
+    std::lock_guard<std::recursive_mutex> lock(window->libraryCallbackLock);
+    if (window->libraryCallbacksOpen)
+        emit window->kestnamEvent(uint(event), uint(param));
 }

@@ -25,6 +25,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <mutex>
+
 class DeviceChangeMonitor;
 class QComboBox;
 class QDockWidget;
@@ -320,6 +322,12 @@ private:
     bool ioSupported = false;
     bool hotPlugRegistered = false;
     bool networkStarted = false;
+    // Library threads emit under this lock, and only while the window is open: the window
+    // closes it first when it goes, so no emission is in flight while its connections are
+    // taken down. Recursive because a library may call back from inside a call made on
+    // the GUI thread.
+    std::recursive_mutex libraryCallbackLock;
+    bool libraryCallbacksOpen = true;
 };
 
 extern MainWindow* mainWindow;

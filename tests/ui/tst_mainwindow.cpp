@@ -33,6 +33,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <memory>
 
 using namespace TestSupport;
@@ -151,6 +155,7 @@ private slots:
     void cleanup();
     void startUp();
     void libraryCallOrder();
+    void windowGoesWhileLibraryEventsArrive();
     void deviceListAtInitReachesPanel();
     void modifiersClearedOnDeactivation();
     void defaultsFromEmptyStore();
@@ -239,6 +244,34 @@ void TestMainWindow::libraryCallOrder()
         LibraryCalls::log().clear();
     }
     QVERIFY(LibraryCalls::log().isEmpty()); // nothing more when the closed window goes
+}
+
+void TestMainWindow::windowGoesWhileLibraryEventsArrive()
+{
+    // A library thread keeps raising events while windows come and go: an event that
+    // arrives while a window is going must not race the teardown of its connections
+    // (AddressSanitizer's leak check reports a connection left behind).
+    auto raise = reinterpret_cast<int (*)(int, int)>(table.networkLibrary->resolve("KsnSim_RaiseEvent"));
+    QVERIFY(raise);
+    std::atomic<bool> stop{false};
+    std::atomic<int> raised{0};
+    std::thread events([&] {
+        while (!stop) {
+            if (raise(3, 7) == 0)
+                ++raised;
+            else
+                std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 15; ++i) {
+        auto window = std::make_unique<MainWindow>();
+        QTest::qWait(5 + i % 4 * 5);
+        window.reset();
+        QCoreApplication::processEvents();
+    }
+    stop = true;
+    events.join();
+    QVERIFY(raised > 0);
 }
 
 void TestMainWindow::deviceListAtInitReachesPanel()
