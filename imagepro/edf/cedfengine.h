@@ -34,6 +34,9 @@ public:
     // Refines (x, y, z) so that frame(r, c) matches previous at the point (c - x, r - y)
     // zoomed by z about the centre; x and y in full-resolution pixels.
     static void estimateShiftZoom(const cv::Mat& frame, const cv::Mat& previous, int& x, int& y, float& z);
+    // The same on grey images.
+    static void estimateShiftZoomGrey(const cv::Mat& frame, const cv::Mat& previous, int& x, int& y,
+                                      float& z);
     static int64_t alignmentCost(const cv::Mat& previous, const cv::Mat& frame, int x, int y, float z);
     // The number of points alignmentCost samples on a level of this size (all inside).
     static int64_t costSamples(int width, int height);
@@ -42,7 +45,10 @@ public:
     static void warpShiftZoom(cv::Mat& image, int x, int y, float z);
 
 private:
+    // The tables that map a and b to their common mean brightness; false when one is empty.
+    static bool brightnessTables(const cv::Mat& a, const cv::Mat& b, cv::Mat& lutA, cv::Mat& lutB);
+
     std::unique_ptr<CEdfFuser> m_fuser;
     cv::Mat m_previous; // shares the last output's pixels
-    cv::Mat m_levelled; // the previous image at the new frame's brightness
+    cv::Mat m_levelled; // the previous image at the new frame's brightness, grey
 };
