@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -30,6 +31,9 @@ int make(const std::string& dir, int width, int height, double minMove, double m
     const int quality = o.jpegQuality;
     o.jpegQuality = 0; // the file itself is the JPEG
     const std::vector<stitchmaterial::Frame> frames = stitchmaterial::path(o);
+    // The folder is made when missing, as `make /tmp/mat` on a fresh machine expects.
+    std::error_code made;
+    std::filesystem::create_directories(dir, made);
     std::ofstream truth(dir + "/truth.csv");
     if (!truth) {
         std::fprintf(stderr, "%s: cannot write truth.csv\n", dir.c_str());

@@ -211,6 +211,19 @@ bool ZtNCamera::frameFits(int width, int height) const
     return saneFrameSize(width, height) && frameBytes(width, height) <= frameCapacity;
 }
 
+bool ZtNCamera::growFrameBuffer(int width, int height)
+{
+    const size_t capacity = frameBytes(width, height);
+    std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[capacity]());
+    if (!storage)
+        return false;
+    std::memcpy(storage.get(), frameStorage.get(), frameCapacity);
+    frameStorage = std::move(storage);
+    frameCapacity = capacity;
+    frameBuffer = frameStorage.get();
+    return true;
+}
+
 int ZtNCamera::openCamera()
 {
     closeCamera();
@@ -315,9 +328,13 @@ void ZtNCamera::handleFrame()
     if (!frameBuffer)
         return;
     // The pull writes the device's current frame whatever its size: a frame the buffer
-    // cannot hold is dropped before it is written.
+    // cannot hold is dropped before it is written. The buffer keeps room for every size
+    // the device has reported, because a frame announced before the size changed back
+    // is still pulled at its own size.
     int w = 0, h = 0;
-    if (sdkTable->Net_get_Size(handle, &w, &h) != 0 || !frameFits(w, h))
+    if (sdkTable->Net_get_Size(handle, &w, &h) != 0 || !saneFrameSize(w, h))
+        return;
+    if (!frameFits(w, h) && !growFrameBuffer(w, h))
         return;
     w = h = 0;
     if (sdkTable->Net_PullImage(handle, frameBuffer, 24, &w, &h) != 0)

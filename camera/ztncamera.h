@@ -93,6 +93,8 @@ private:
     void setValue(int id, int entry, int value, eEvent event);
     bool allocateFrameBuffer(int width, int height);
     bool frameFits(int width, int height) const;
+    // Makes room for a frame of this size, keeping the frame the buffer holds.
+    bool growFrameBuffer(int width, int height);
     void handleFrame();
     void reopen();
     void endReopenWait();

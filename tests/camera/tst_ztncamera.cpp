@@ -64,6 +64,7 @@ private slots:
     void lightFrequencyRules();
     void framesAndStill();
     void deviceChangesItsFrameSize();
+    void frameInFlightAcrossASizeChange();
     void recording();
     void refusedRecording();
     void resolutionChangeKeepsLoopRunning();
@@ -288,9 +289,8 @@ void TestZtNCamera::framesAndStill()
     camera->closeCamera();
 }
 
-// The library changes the frame size of an open camera by itself: a frame larger than
-// any of the camera's resolutions is never pulled (the buffer could not hold it), one of
-// its resolutions is taken from the next frame on.
+// The library changes the frame size of an open camera by itself: the new size, one of
+// the camera's resolutions or larger than all of them, is taken from the next frame on.
 void TestZtNCamera::deviceChangesItsFrameSize()
 {
     std::unique_ptr<ZtNCamera> camera = open(0);
@@ -301,7 +301,8 @@ void TestZtNCamera::deviceChangesItsFrameSize()
     QCOMPARE(setFrameSize(camera->handle, 2048, 1536), 0);
     int shown = host.shown;
     step(*camera, 3);
-    QCOMPARE(host.shown, shown);
+    QTRY_COMPARE(host.lastShown, QSize(2048, 1536));
+    QCOMPARE(host.shown, shown + 2);
 
     QCOMPARE(setFrameSize(camera->handle, 640, 360), 0);
     step(*camera, 2);
@@ -313,6 +314,24 @@ void TestZtNCamera::deviceChangesItsFrameSize()
     step(*camera, 2);
     QTRY_COMPARE(host.lastShown, QSize(1920, 1080));
     QCOMPARE(host.shown, shown + 1); // the first frame of the new size is dropped
+    camera->closeCamera();
+}
+
+// The image event of a frame may still wait when the camera goes back from a size larger
+// than any of its resolutions: the library then reports the new size, but the pull
+// delivers the frame at the size it was made with, which the buffer must hold.
+void TestZtNCamera::frameInFlightAcrossASizeChange()
+{
+    std::unique_ptr<ZtNCamera> camera = open(0);
+    QVERIFY(camera);
+    step(*camera, 1);
+    QCOMPARE(setFrameSize(camera->handle, 2048, 1536), 0);
+    step(*camera, 2);
+    stepFrames(camera->handle, 1); // its image event waits ...
+    QCOMPARE(setFrameSize(camera->handle, 640, 360), 0); // ... while the size goes back
+    QCoreApplication::processEvents();
+    step(*camera, 2);
+    QTRY_COMPARE(host.lastShown, QSize(640, 360));
     camera->closeCamera();
 }
 

@@ -282,12 +282,17 @@ private slots:
         QVERIFY(times.framesMs[1] >= 10);
         for (size_t i = 2; i < stamps.size(); ++i)
             QCOMPARE(times.framesMs[i] - times.framesMs[1], stamps[i] - stamps[1]);
-        // Closed before the time stamps' end: the last frame lasts as long as the one before
-        // it (or until the close, on a machine slow enough to take longer than that).
-        const double lastEnds = double(times.framesMs.back() + 200);
-        QVERIFY2(times.durationMs >= lastEnds - 1.0 &&
-                     times.durationMs <= std::max(lastEnds, double(tookMs)) + 1.0,
-                 QByteArray::number(times.durationMs));
+        // Closed before the last frame's place: it lasts as long as the one before it. A
+        // machine slow enough to close after that place ends the file at the close, which
+        // may come before or after the end of that length.
+        const double lastAt = double(times.framesMs.back());
+        const double lastEnds = lastAt + 200;
+        const double earliest = double(tookMs) < lastAt ? lastEnds - 1.0 : lastAt;
+        QVERIFY2(times.durationMs >= earliest && times.durationMs <= std::max(lastEnds, double(tookMs)) + 1.0,
+                 qPrintable(QStringLiteral("%1 ms for a last frame at %2 ms, closed within %3 ms")
+                                .arg(times.durationMs)
+                                .arg(lastAt)
+                                .arg(tookMs)));
         // A key frame, and so a whole fragment, at least every second.
         int64_t lastKey = 0;
         for (size_t i = 0; i < stamps.size(); ++i) {
