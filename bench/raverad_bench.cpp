@@ -5,7 +5,10 @@
 // stepped mode through the library (render, measurements, callback, pull); the stage
 // stands still, so the camera keeps the scene and its worker draws the frame's sensor over
 // it, in bands on a few threads; the pull copies the finished frame.
-// RenderStillField: that drawing alone. DrawTile: one tile of the specimen, what a first frame pays per tile
+// RenderStillField: that drawing alone. SweepFrame: frames of a focus sweep (a new focus
+// every frame, so nothing is kept), over the plain specimen as the live cameras sweep it and
+// over one with depth steps (third argument, micrometres) as the depth-of-field tests
+// sweep it. DrawTile: one tile of the specimen, what a first frame pays per tile
 // it needs.
 #include "raveradhooks.h"
 #include "sdkapi.h"
@@ -14,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -83,6 +87,47 @@ void RenderStillField(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * stride * r.height);
 }
 BENCHMARK(RenderStillField)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+
+void SweepFrame(benchmark::State& state)
+{
+    standin::FrameRequest r = cameraLike(int(state.range(0)), int(state.range(1)));
+    r.depthStep = double(state.range(2));
+    r.centreX = 1000 + r.width / 2.0;
+    r.centreY = 3000 + r.height / 2.0;
+    const int64_t stride = sdkFrameStride(r.width);
+    std::vector<uint8_t> frame(size_t(stride * r.height));
+    // 12 focus positions over the field's depths, steps included, as a sweep takes them.
+    double lo = 1e9, hi = -1e9;
+    for (int y = 0; y <= r.height; y += 16)
+        for (int x = 0; x <= r.width; x += 16) {
+            const double d = standin::specimenDepth(1000 + x, 3000 + y);
+            lo = std::min(lo, d);
+            hi = std::max(hi, d + r.depthStep);
+        }
+    std::vector<double> focus;
+    for (int k = 0; k < 12; ++k)
+        focus.push_back(lo - 1 + (hi - lo + 2) * k / 11);
+    r.noiseSeed = 1;
+    for (double f : focus) { // draws the tiles
+        r.focus = f;
+        standin::renderFrame(r, frame.data(), stride);
+    }
+    size_t k = 0;
+    for (auto _ : state) {
+        ++r.noiseSeed;
+        r.focus = focus[k++ % focus.size()];
+        standin::renderFrame(r, frame.data(), stride);
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * stride * r.height);
+}
+BENCHMARK(SweepFrame)
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 6})
+    ->Args({3840, 2160, 0})
+    ->Args({3840, 2160, 6})
+    ->Unit(benchmark::kMillisecond);
 
 void onEvent(uint32_t, void*) {}
 

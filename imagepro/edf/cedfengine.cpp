@@ -18,27 +18,31 @@
 
 namespace {
 
-// Maps every byte of the image through the table, in place (cv::LUT walks a three-channel
-// image element by element, several times slower).
-void applyTable(cv::Mat& image, const cv::Mat& table)
+// Maps every byte of the source through the table into the destination (which may be the
+// source itself). cv::LUT walks a three-channel image element by element, several times
+// slower.
+void applyTable(const cv::Mat& source, cv::Mat& destination, const cv::Mat& table)
 {
     uchar t[256];
     std::memcpy(t, table.ptr<uchar>(), sizeof t);
-    const int n = image.cols * image.channels();
+    if (destination.data != source.data)
+        destination.create(source.size(), source.type());
+    const int n = source.cols * source.channels();
     cv::parallel_for_(
-        cv::Range(0, image.rows),
+        cv::Range(0, source.rows),
         [&](const cv::Range& range) {
             // Local copies: a byte store could otherwise alias the captured table and count.
             uchar lut[256];
             std::memcpy(lut, t, sizeof lut);
             const int count = n;
             for (int r = range.start; r < range.end; ++r) {
-                uchar* p = image.ptr<uchar>(r);
+                const uchar* p = source.ptr<uchar>(r);
+                uchar* q = destination.ptr<uchar>(r);
                 for (int i = 0; i < count; ++i)
-                    p[i] = lut[p[i]];
+                    q[i] = lut[p[i]];
             }
         },
-        std::max(1, image.rows / 32));
+        std::max(1, source.rows / 32));
 }
 
 // The sampling step of the alignment cost along a side of n pixels.
@@ -79,24 +83,65 @@ void CEdfEngine::alignAndFuse(cv::Mat& frame, cv::Mat& output)
     if (!m_previous.empty() && m_previous.size() != frame.size())
         m_previous.release(); // another frame size: nothing to align to
     if (!m_previous.empty()) {
-        equalizeBrightness(frame, m_previous);
-        if (!frame.empty() && !m_previous.empty()) {
+        // The previous image is levelled into a buffer of its own: it shares its pixels
+        // with the output, which the caller keeps as it was given.
+        cv::Mat lutFrame, lutPrevious;
+        if (brightnessTables(frame, m_previous, lutFrame, lutPrevious)) {
+            applyTable(frame, frame, lutFrame);
+            // Levelled and turned grey in one pass, with cvtColor's weights of R, G, B (14-bit
+            // fixed point).
+            m_levelled.create(m_previous.size(), CV_8UC1);
+            const uchar* t = lutPrevious.ptr<uchar>();
+            const cv::Mat& previous = m_previous;
+            cv::Mat& grey = m_levelled;
+            cv::parallel_for_(
+                cv::Range(0, previous.rows),
+                [&](const cv::Range& range) {
+                    uchar lut[256];
+                    std::memcpy(lut, t, sizeof lut);
+                    for (int r = range.start; r < range.end; ++r) {
+                        const uchar* p = previous.ptr<uchar>(r);
+                        uchar* g = grey.ptr<uchar>(r);
+                        for (int c = 0; c < previous.cols; ++c, p += 3)
+                            g[c] =
+                                uchar((lut[p[0]] * 4899 + lut[p[1]] * 9617 + lut[p[2]] * 1868 + 8192) >> 14);
+                    }
+                },
+                std::max(1, previous.rows / 32));
+            cv::Mat frameGrey;
+            cv::cvtColor(frame, frameGrey, cv::COLOR_RGB2GRAY);
             int x = 0, y = 0;
             float z = 1.0f;
-            estimateShiftZoom(frame, m_previous, x, y, z);
+            estimateShiftZoomGrey(frameGrey, m_levelled, x, y, z);
             warpShiftZoom(frame, -x, -y, 1.0f / z);
         }
     }
     if (m_fuser) {
         m_fuser->fuse(frame, output);
-        output.copyTo(m_previous);
+        // Shared, not copied: the output is only written by the next fusion, after the
+        // previous image has been used.
+        m_previous = output;
     }
 }
 
 void CEdfEngine::equalizeBrightness(cv::Mat& a, cv::Mat& b)
 {
-    if (a.empty() || b.empty())
+    equalizeBrightness(a, b, b);
+}
+
+void CEdfEngine::equalizeBrightness(cv::Mat& a, const cv::Mat& b, cv::Mat& bOut)
+{
+    cv::Mat lutA, lutB;
+    if (!brightnessTables(a, b, lutA, lutB))
         return;
+    applyTable(a, a, lutA);
+    applyTable(b, bOut, lutB);
+}
+
+bool CEdfEngine::brightnessTables(const cv::Mat& a, const cv::Mat& b, cv::Mat& lutA, cv::Mat& lutB)
+{
+    if (a.empty() || b.empty())
+        return false;
     CV_Assert(a.type() == CV_8UC3 && b.type() == CV_8UC3);
     auto sampleSum = [](const cv::Mat& m) {
         // Frames under 100 pixels on a side are sampled at every pixel.
@@ -111,13 +156,13 @@ void CEdfEngine::equalizeBrightness(cv::Mat& a, cv::Mat& b)
     };
     const int32_t sa = sampleSum(a), sb = sampleSum(b);
     const int64_t m = (int64_t(sa) + sb) / 2;
-    cv::Mat lutA(1, 256, CV_8U), lutB(1, 256, CV_8U);
+    lutA.create(1, 256, CV_8U);
+    lutB.create(1, 256, CV_8U);
     for (int i = 0; i < 256; ++i) {
-        lutA.at<uchar>(i) = uchar(std::clamp<int64_t>(i * m / sa, 0, 255));
-        lutB.at<uchar>(i) = uchar(std::clamp<int64_t>(i * m / sb, 0, 255));
+        lutA.at<uchar>(i) = uchar(std::clamp<int64_t>((i * m + sa / 2) / sa, 0, 255));
+        lutB.at<uchar>(i) = uchar(std::clamp<int64_t>((i * m + sb / 2) / sb, 0, 255));
     }
-    applyTable(a, lutA);
-    applyTable(b, lutB);
+    return true;
 }
 
 int64_t CEdfEngine::costSamples(int width, int height)
@@ -159,9 +204,16 @@ void CEdfEngine::estimateShiftZoom(const cv::Mat& frame, const cv::Mat& previous
 {
     if (frame.empty() || previous.empty() || frame.size() != previous.size())
         return;
-    std::vector<cv::Mat> fp(1), pp(1);
-    cv::cvtColor(frame, fp[0], cv::COLOR_RGB2GRAY);
-    cv::cvtColor(previous, pp[0], cv::COLOR_RGB2GRAY);
+    cv::Mat f, p;
+    cv::cvtColor(frame, f, cv::COLOR_RGB2GRAY);
+    cv::cvtColor(previous, p, cv::COLOR_RGB2GRAY);
+    estimateShiftZoomGrey(f, p, x, y, z);
+}
+
+void CEdfEngine::estimateShiftZoomGrey(const cv::Mat& frame, const cv::Mat& previous, int& x, int& y,
+                                       float& z)
+{
+    std::vector<cv::Mat> fp(1, frame), pp(1, previous);
     for (;;) {
         cv::Mat f, p;
         cv::pyrDown(fp.back(), f);

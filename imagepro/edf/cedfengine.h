@@ -20,16 +20,23 @@ public:
     // Seeds the fuser with the first frame of a run; the previous image stays as it is.
     void reset(const cv::Mat& frame);
     // Aligns the frame (in place) to the previous fused image, when there is one, and fuses
-    // it; output receives the new fused image, which also becomes the previous one.
+    // it; output receives the new fused image, which also becomes the previous one (its
+    // pixels are shared, not copied: the caller does not write into them, but may pass the
+    // same matrix again or replace it).
     void alignAndFuse(cv::Mat& frame, cv::Mat& output);
 
     CEdfFuser* fuser() const { return m_fuser.get(); }
     const cv::Mat& previous() const { return m_previous; }
 
     static void equalizeBrightness(cv::Mat& a, cv::Mat& b);
+    // The same with b's result written to bOut (b itself unchanged unless it is bOut).
+    static void equalizeBrightness(cv::Mat& a, const cv::Mat& b, cv::Mat& bOut);
     // Refines (x, y, z) so that frame(r, c) matches previous at the point (c - x, r - y)
     // zoomed by z about the centre; x and y in full-resolution pixels.
     static void estimateShiftZoom(const cv::Mat& frame, const cv::Mat& previous, int& x, int& y, float& z);
+    // The same on grey images.
+    static void estimateShiftZoomGrey(const cv::Mat& frame, const cv::Mat& previous, int& x, int& y,
+                                      float& z);
     static int64_t alignmentCost(const cv::Mat& previous, const cv::Mat& frame, int x, int y, float z);
     // The number of points alignmentCost samples on a level of this size (all inside).
     static int64_t costSamples(int width, int height);
@@ -38,6 +45,10 @@ public:
     static void warpShiftZoom(cv::Mat& image, int x, int y, float z);
 
 private:
+    // The tables that map a and b to their common mean brightness; false when one is empty.
+    static bool brightnessTables(const cv::Mat& a, const cv::Mat& b, cv::Mat& lutA, cv::Mat& lutB);
+
     std::unique_ptr<CEdfFuser> m_fuser;
-    cv::Mat m_previous;
+    cv::Mat m_previous; // shares the last output's pixels
+    cv::Mat m_levelled; // the previous image at the new frame's brightness, grey
 };

@@ -56,8 +56,18 @@ void CZtEdfProcessor::pushFrame(const unsigned char *data, int width, int height
     cv::Mat copy;
     try {
         const cv::Mat wrapped = frameToMat(m_pixelType, data, width, height, stride);
-        // The other pixel types already come back as a new matrix; type 0 wraps the buffer.
-        copy = wrapped.data == data ? wrapped.clone() : wrapped;
+        // The other pixel types already come back as a new matrix; type 0 wraps the buffer
+        // and is copied, into a fused frame's memory when there is one of its size.
+        if (wrapped.data == data) {
+            {
+                std::lock_guard<std::mutex> lock(m_queueMutex);
+                copy = std::move(m_recycled);
+                m_recycled.release();
+            }
+            wrapped.copyTo(copy);
+        } else {
+            copy = wrapped;
+        }
     } catch (const std::exception &) {
         return; // no memory for the copy: the frame is dropped, the camera goes on
     }
@@ -116,6 +126,10 @@ void CZtEdfProcessor::workerLoop()
                 m_queue.pop_front();
             }
             fuseFrame(frame);
+            if (frame.u && frame.u->refcount == 1) { // nothing kept it
+                std::lock_guard<std::mutex> lock(m_queueMutex);
+                m_recycled = std::move(frame);
+            }
         }
     } catch (const cv::Exception &e) {
         m_running = false;

@@ -68,6 +68,7 @@ private:
     std::condition_variable m_queueChanged;
     std::thread m_worker;
     std::deque<cv::Mat> m_queue;
+    cv::Mat m_recycled; // a fused frame's memory, for the next copy (under m_queueMutex)
     const EdfResultCallback m_onResult;
     const EdfEventCallback m_onEvent;
     void *const m_camera;

@@ -2,11 +2,15 @@
 // per block of 16 x 16 pixels the two blur levels that match the block's defocus, and the
 // sensor is applied with 16-bit SIMD: exposure and white-balance gains, shading, dark
 // offsets, signal-dependent temporal noise and a fixed pattern taken from shifted Gaussian
-// tables, hot pixels, then the flips into the bottom-up frame.
+// tables, hot pixels, then the flips into the bottom-up frame. A section with folds (depth
+// steps) is sampled in rows of specimen pixels reaching past the frame, each band from its
+// own tiles at its own defocus, and its edges are redrawn as a lens shows them
+// (specimenedges.h) before the frame's pixels are taken from the row.
 #include "specimen.h"
 
 #include "hashmix.h"
 #include "sensorkernel.h"
+#include "specimenedges.h"
 #include "specimenpattern.h"
 #include "specimentiles.h"
 
@@ -28,7 +32,8 @@ public:
     {
         return a.width == b.width && a.height == b.height && a.centreX == b.centreX &&
                a.centreY == b.centreY && a.scale == b.scale && a.focus == b.focus && a.mono == b.mono &&
-               a.skipping == b.skipping;
+               a.skipping == b.skipping && a.allInFocus == b.allInFocus &&
+               (a.depthStep == b.depthStep || (std::isnan(a.depthStep) && std::isnan(b.depthStep)));
     }
     static const uint8_t* rows(const SceneCache& cache) { return cache.m_rows->data(); }
     // The rows to fill, or null when the frame is too large to keep. Rows a copy still
@@ -75,6 +80,8 @@ constexpr int kMaxSide = 16384;
 constexpr int kDefocusWidth = 64;
 constexpr int kDefocusHeight = 16;
 constexpr double kMinScale = 1.0 / 16, kMaxScale = 4096;
+// Specimen columns per band of the stepped test surface.
+constexpr int kStepBand = 256;
 
 // Gaussian tables of sigma 32, clipped to +-127, periodic with kSpan so that a row read
 // from any offset below kSpan equals the same row read modulo kSpan.
@@ -156,6 +163,23 @@ Defocus defocusFor(double sigma)
     return Defocus{uint8_t(level), uint8_t(q)};
 }
 
+// Every defocus numbered, and the blur (sigma, specimen pixels) a block of it shows.
+constexpr int kBlurCodes = (kBlurLevels - 1) * 32 + 1;
+int blurCode(Defocus d)
+{
+    return d.level * 32 + d.weight / 4;
+}
+std::vector<double> codeBlurs()
+{
+    std::vector<double> sigma(kBlurCodes);
+    for (int code = 0; code < kBlurCodes; ++code) {
+        const int level = code / 32;
+        const double a = levelBlur(level), b = levelBlur(std::min(level + 1, kBlurLevels - 1));
+        sigma[size_t(code)] = a + (b - a) * (code % 32) / 32.0;
+    }
+    return sigma;
+}
+
 struct HotPixel {
     int x, y;
 };
@@ -175,8 +199,12 @@ private:
     void prepareHotPixels();
     void tileColumns(int64_t& tx0, int64_t& tx1) const;
     void renderBand(int y0, int y1, int64_t tileRow);
-    void sampleRowFast(int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0, uint8_t* row);
+    template <bool Stepped>
+    void sampleRowFast(int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0, int64_t first, int count,
+                       uint8_t* row);
     void sampleRowSlow(int64_t srcY, const std::vector<TileRef>& tiles, uint8_t* row);
+    uint8_t* sampleRowStepped(int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0);
+    template <bool Stepped> Defocus defocusAt(const Defocus* areas, int64_t column) const;
     void finishRow(int y, const uint8_t* scene);
     int64_t sourceRow(int y) const;
 
@@ -195,7 +223,15 @@ private:
 
     int blockCols = 0;
     int64_t areaCol0 = 0, areaRow0 = 0; // the first area, in areas of the mip
-    std::vector<Defocus> defocus;       // blockCols per row of defocus areas
+    std::vector<Defocus> defocus;       // blockCols per row of defocus areas; two with steps
+    // Depth steps (folds on the odd bands): the bands' width in mip pixels, whether the odd
+    // bands are the near ones, and the mip columns sampled either side of the frame for the
+    // edges' light.
+    bool steps = false, nearOdd = false;
+    int64_t bandWidth = 0;
+    int margin = 0;
+    std::vector<uint8_t> wide; // a row of mip pixels from the first column - margin
+    DepthEdges edges;
     std::vector<uint16_t> shadeCols;
     std::vector<int> shadeBase; // shading of each column block on the middle row, 1024 = 1
 
@@ -256,15 +292,28 @@ void FrameJob::prepareDefocus()
 {
     // Areas are fixed on the specimen (in mip pixels), so overlapping frames blur a place
     // alike.
-    const int64_t firstX = fast ? ox : std::min(srcX.front(), srcX.back());
-    const int64_t lastX = fast ? ox + width - 1 : std::max(srcX.front(), srcX.back());
+    const double pixel = double(int64_t(1) << mip);
+    const double depthStep = std::isfinite(r.depthStep) ? r.depthStep : 0.0;
+    // Bands narrower than 2 mip pixels keep a depth per area and show no folds.
+    bandWidth = mip <= 7 ? int64_t(kStepBand >> mip) : 0;
+    steps = depthStep != 0 && bandWidth >= 2;
+    nearOdd = depthStep > 0;
+    // A pixel's mirror pixel across an edge lies up to twice the reach away.
+    margin = steps ? 2 * DepthEdges::reach(levelBlur(kBlurLevels - 1) / pixel) : 0;
+    if (steps) {
+        std::vector<double> sigma = codeBlurs();
+        for (double& v : sigma)
+            v /= pixel;
+        edges.setBlurs(sigma);
+    }
+    const int64_t firstX = (fast ? ox : std::min(srcX.front(), srcX.back())) - margin;
+    const int64_t lastX = (fast ? ox + width - 1 : std::max(srcX.front(), srcX.back())) + margin;
     const int64_t firstY = std::min(sourceRow(0), sourceRow(height - 1));
     const int64_t lastY = std::max(sourceRow(0), sourceRow(height - 1));
     areaCol0 = floorDiv(firstX, kDefocusWidth);
     areaRow0 = floorDiv(firstY, kDefocusHeight);
     blockCols = int(floorDiv(lastX, kDefocusWidth) - areaCol0 + 1);
     const int blockRows = int(floorDiv(lastY, kDefocusHeight) - areaRow0 + 1);
-    const double pixel = double(int64_t(1) << mip);
     std::vector<double> fx(size_t(blockCols) * kDepthTerms), fy(size_t(blockRows) * kDepthTerms);
     for (int b = 0; b < blockCols; ++b) {
         const double x = (double(areaCol0 + b) * kDefocusWidth + kDefocusWidth / 2.0) * pixel;
@@ -277,18 +326,32 @@ void FrameJob::prepareDefocus()
             fy[size_t(b) * kDepthTerms + k] = depthY(k, y);
     }
     const double focus = std::isfinite(r.focus) ? r.focus : 0.0;
-    defocus.resize(size_t(blockCols) * blockRows);
+    defocus.resize(size_t(blockCols) * blockRows * (steps ? 2 : 1));
     for (int by = 0; by < blockRows; ++by)
         for (int bx = 0; bx < blockCols; ++bx) {
             double depth = 0;
             for (int k = 0; k < kDepthTerms; ++k)
                 depth += fx[size_t(bx) * kDepthTerms + k] * fy[size_t(by) * kDepthTerms + k];
-            if (std::isfinite(r.depthStep) &&
-                (floorDiv(int64_t((areaCol0 + bx) * kDefocusWidth * pixel), 256) & 1))
-                depth += r.depthStep;
-            defocus[size_t(by) * blockCols + bx] =
-                r.allInFocus ? Defocus{} : defocusFor(defocusBlur(focus - depth));
+            const size_t at = size_t(by) * blockCols + bx;
+            if (steps) { // both bands' surfaces, the even one first
+                if (!r.allInFocus) {
+                    defocus[2 * at] = defocusFor(defocusBlur(focus - depth));
+                    defocus[2 * at + 1] = defocusFor(defocusBlur(focus - depth - depthStep));
+                }
+                continue;
+            }
+            if (floorDiv(int64_t((areaCol0 + bx) * kDefocusWidth * pixel), kStepBand) & 1)
+                depth += depthStep;
+            defocus[at] = r.allInFocus ? Defocus{} : defocusFor(defocusBlur(focus - depth));
         }
+}
+
+template <bool Stepped> Defocus FrameJob::defocusAt(const Defocus* areas, int64_t column) const
+{
+    const int64_t area = floorDiv(column, kDefocusWidth) - areaCol0;
+    if constexpr (!Stepped)
+        return areas[size_t(area)];
+    return areas[2 * size_t(area) + size_t(floorDiv(column, bandWidth) & 1)];
 }
 
 void FrameJob::prepareSensor()
@@ -394,7 +457,8 @@ void FrameJob::run()
         tileColumns(tx0, tx1);
         frameRow0 = floorDiv(sourceRow(0), kTileSize); // rows run down the specimen
         const int64_t rows = floorDiv(sourceRow(height - 1), kTileSize) - frameRow0 + 1;
-        frameTiles = TileCache::instance().fetchFrame(mip, tx0, frameRow0, int(tx1 - tx0 + 1), int(rows));
+        frameTiles =
+            TileCache::instance().fetchFrame(mip, tx0, frameRow0, int(tx1 - tx0 + 1), int(rows), steps);
         int y = 0;
         while (y < height) {
             const int64_t tileRow = floorDiv(sourceRow(y), kTileSize);
@@ -415,8 +479,8 @@ void FrameJob::tileColumns(int64_t& tx0, int64_t& tx1) const
 {
     const int64_t first = fast ? ox : srcX.front();
     const int64_t last = fast ? ox + width - 1 : srcX.back();
-    tx0 = floorDiv(std::min(first, last), kTileSize);
-    tx1 = floorDiv(std::max(first, last), kTileSize);
+    tx0 = floorDiv(std::min(first, last) - margin, kTileSize);
+    tx1 = floorDiv(std::max(first, last) + margin, kTileSize);
 }
 
 void FrameJob::renderBand(int y0, int y1, int64_t tileRow)
@@ -424,53 +488,68 @@ void FrameJob::renderBand(int y0, int y1, int64_t tileRow)
     int64_t tx0, tx1;
     tileColumns(tx0, tx1);
     const size_t cols = size_t(tx1 - tx0 + 1);
-    std::vector<TileRef> tiles;
-    if (frameTiles.empty()) { // a frame too large to keep whole
-        tiles = TileCache::instance().fetch(mip, tx0, tileRow, int(cols), 1);
+    std::vector<TileRef> tiles; // the row of tiles, and with steps the folds' after it
+    if (frameTiles.empty()) {   // a frame too large to keep whole
+        tiles = TileCache::instance().fetch(mip, tx0, tileRow, int(cols), 1, steps);
     } else {
-        const auto row = frameTiles.begin() + long(size_t(tileRow - frameRow0) * cols);
-        tiles.assign(row, row + long(cols));
+        const size_t layer = frameTiles.size() / (steps ? 2 : 1);
+        for (size_t at = 0; at < frameTiles.size(); at += layer) {
+            const auto row = frameTiles.begin() + long(at + size_t(tileRow - frameRow0) * cols);
+            tiles.insert(tiles.end(), row, row + long(cols));
+        }
     }
     for (int y = y0; y < y1; ++y) {
         const int64_t srcY = sourceRow(y);
-        if (fast)
-            sampleRowFast(srcY, tiles, tx0, scene.data());
+        uint8_t* row = scene.data();
+        if (steps)
+            row = sampleRowStepped(srcY, tiles, tx0);
+        else if (fast)
+            sampleRowFast<false>(srcY, tiles, tx0, ox, width, row);
         else
-            sampleRowSlow(srcY, tiles, scene.data());
+            sampleRowSlow(srcY, tiles, row);
         if (r.mono) {
-            uint8_t* p = scene.data();
+            uint8_t* p = row;
             for (int x = 0; x < width; ++x, p += 3) {
                 const auto grey = uint8_t((p[0] * 29 + p[1] * 150 + p[2] * 77) >> 8);
                 p[0] = p[1] = p[2] = grey;
             }
         }
         if (keep)
-            std::memcpy(keep + size_t(y) * size_t(width) * 3, scene.data(), size_t(width) * 3);
+            std::memcpy(keep + size_t(y) * size_t(width) * 3, row, size_t(width) * 3);
         if (wants(y))
-            finishRow(y, scene.data());
+            finishRow(y, row);
     }
 }
 
-void FrameJob::sampleRowFast(int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0, uint8_t* row)
+template <bool Stepped>
+void FrameJob::sampleRowFast(int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0, int64_t first,
+                             int count, uint8_t* row)
 {
     const int yIn = int(srcY - floorDiv(srcY, kTileSize) * kTileSize);
-    const Defocus* areas = defocus.data() + size_t(floorDiv(srcY, kDefocusHeight) - areaRow0) * blockCols;
+    const Defocus* areas =
+        defocus.data() + size_t(floorDiv(srcY, kDefocusHeight) - areaRow0) * blockCols * (Stepped ? 2 : 1);
     runs.clear();
     int x = 0;
-    int64_t src = ox;
-    while (x < width) {
+    int64_t src = first;
+    while (x < count) {
         const int64_t tileCol = floorDiv(src, kTileSize);
         const int xIn = int(src - tileCol * kTileSize);
-        const int tileEnd = std::min(width, x + (kTileSize - xIn));
-        // One run through the areas of equal defocus within this tile (a tile holds
-        // whole areas).
+        int tileEnd = std::min(count, x + (kTileSize - xIn));
+        bool fold = false;
+        if constexpr (Stepped) { // a band of the stepped surface: the section or a fold
+            const int64_t band = floorDiv(src, bandWidth);
+            tileEnd = int(std::min<int64_t>(tileEnd, x + (band + 1) * bandWidth - src));
+            fold = band & 1;
+        }
+        // One run through the areas of equal defocus within this tile (a tile holds whole
+        // areas).
         const int64_t area = floorDiv(src, kDefocusWidth);
-        const Defocus d = areas[size_t(area - areaCol0)];
-        int end = std::min<int64_t>(tileEnd, x + (area + 1) * kDefocusWidth - src);
-        while (end < tileEnd && areas[size_t(floorDiv(src + (end - x), kDefocusWidth) - areaCol0)] == d)
+        const Defocus d = defocusAt<Stepped>(areas, src);
+        int end = int(std::min<int64_t>(tileEnd, x + (area + 1) * kDefocusWidth - src));
+        while (end < tileEnd && defocusAt<Stepped>(areas, src + (end - x)) == d)
             end = std::min(tileEnd, end + kDefocusWidth);
         const int n = end - x;
-        const Tile& tile = *tiles[size_t(tileCol - tx0)];
+        const Tile& tile = *tiles[(fold ? tiles.size() / 2 : 0) + size_t(tileCol - tx0)];
         BlendRun run{nullptr, nullptr, nullptr, nullptr, d.weight, 3 * x, 3 * n};
         tile.rows(d.level, yIn, run.a0, run.a1);
         run.a0 += 3 * xIn;
@@ -525,6 +604,30 @@ void FrameJob::sampleRowSlow(int64_t srcY, const std::vector<TileRef>& tiles, ui
             }
         }
     }
+}
+
+// The frame's row of the stepped surface: a row of mip pixels reaching `margin` past the
+// frame's columns, each band at its own defocus, its edges redrawn, the frame's pixels taken
+// from it.
+uint8_t* FrameJob::sampleRowStepped(int64_t srcY, const std::vector<TileRef>& tiles, int64_t tx0)
+{
+    const int64_t first = (fast ? ox : srcX.front()) - margin;
+    const int count = int((fast ? ox + width - 1 : srcX.back()) + margin - first + 1);
+    wide.resize(3 * size_t(count) + 2 * kBlockBytes);
+    sampleRowFast<true>(srcY, tiles, tx0, first, count, wide.data());
+    const Defocus* areas = defocus.data() + size_t(floorDiv(srcY, kDefocusHeight) - areaRow0) * blockCols * 2;
+    for (int64_t e = (floorDiv(first, bandWidth) + 1) * bandWidth; e < first + count; e += bandWidth) {
+        const bool nearRight = (floorDiv(e, bandWidth) & 1) == int64_t(nearOdd);
+        const int64_t nearColumn = nearRight ? e : e - 1, farColumn = nearRight ? e - 1 : e;
+        edges.composite(wide.data(), count, e - first, nearRight,
+                        blurCode(defocusAt<true>(areas, nearColumn)),
+                        blurCode(defocusAt<true>(areas, farColumn)));
+    }
+    if (fast)
+        return wide.data() + 3 * size_t(margin);
+    for (int x = 0; x < width; ++x)
+        std::memcpy(scene.data() + 3 * x, wide.data() + 3 * size_t(srcX[size_t(x)] - first), 3);
+    return scene.data();
 }
 
 void FrameJob::finishRow(int y, const uint8_t* sceneRow)
@@ -614,7 +717,8 @@ void renderHeldScene(const FrameRequest& request, uint8_t* frame, int64_t stride
         }
         const int64_t height = std::max(0, request.height);
         std::vector<uint8_t> rows(size_t(height), 0);
-        std::fill(rows.begin() + height * band / bands, rows.begin() + height * (band + 1) / bands, uint8_t(1));
+        std::fill(rows.begin() + height * band / bands, rows.begin() + height * (band + 1) / bands,
+                  uint8_t(1));
         renderFrame(request, frame, stride, &own, &rows);
     };
     std::vector<std::thread> helpers;

@@ -46,8 +46,11 @@ struct FrameRequest {
     int sensorHeight = 0;
 
     // Test hooks for focus stacking: every area rendered sharp whatever the focus (the
-    // all-in-focus truth), and the depth raised by depthStep on every other band of 256
-    // specimen columns (x from 256 to 511, 768 to 1023 ...), giving straight depth edges.
+    // all-in-focus truth), and folds of the section on every other band of 256 specimen
+    // columns (x from 256 to 511, 768 to 1023 ...), raised by depthStep (lowered when it is
+    // negative), giving straight depth edges. A fold is twice as thick, so its stain is
+    // twice as dense. Each band is blurred by its own defocus, and the nearer one's blurred
+    // edge spreads its light over the band behind it, as a lens shows a step.
     bool allInFocus = false;
     double depthStep = 0;
 };

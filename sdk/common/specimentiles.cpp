@@ -33,11 +33,11 @@ size_t TileCache::KeyHash::operator()(const Key& k) const
 {
     uint64_t h = uint64_t(k.tx) * 0x9E3779B97F4A7C15ull ^
                  (uint64_t(k.ty) + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-    h ^= uint64_t(k.mip) << 58;
+    h ^= uint64_t(k.mip) << 58 ^ uint64_t(k.fold) << 57;
     return size_t(h ^ (h >> 29));
 }
 
-TileRef TileCache::draw(int mip, int64_t tx, int64_t ty)
+TileRef TileCache::draw(int mip, int64_t tx, int64_t ty, bool fold)
 {
     const double pixel = double(int64_t(1) << mip);
     const int margin = int(std::ceil(3 * levelBlur(kBlurLevels - 1) / pixel)) + 1;
@@ -45,6 +45,17 @@ TileRef TileCache::draw(int mip, int64_t tx, int64_t ty)
     cv::Mat region(side, side, CV_8UC3);
     drawSpecimenRegion(tx * kTileSize - margin, ty * kTileSize - margin, side, side, mip, region.data,
                        int64_t(region.step));
+    if (fold) {
+        // Twice the stain in the light's way: the square of the section's transmission,
+        // relative to the glass's.
+        static const cv::Mat squared = [] {
+            cv::Mat table(1, 256, CV_8U);
+            for (int v = 0; v < 256; ++v)
+                table.at<uint8_t>(v) = uint8_t(std::min(255L, std::lround(double(v) * v / kGlassLevel)));
+            return table;
+        }();
+        cv::LUT(region, squared, region);
+    }
 
     auto tile = std::make_shared<Tile>();
     tile->pixels.reset(new uint8_t[size_t(Tile::kBytes)]);
@@ -69,23 +80,29 @@ TileRef TileCache::draw(int mip, int64_t tx, int64_t ty)
     return tile;
 }
 
-std::vector<TileRef> TileCache::fetch(int mip, int64_t tx0, int64_t ty0, int cols, int rows)
+std::vector<TileRef> TileCache::fetch(int mip, int64_t tx0, int64_t ty0, int cols, int rows, bool withFolds)
 {
-    std::vector<TileRef> tiles(size_t(std::max(cols, 0)) * size_t(std::max(rows, 0)));
+    cols = std::max(cols, 0);
+    rows = std::max(rows, 0);
+    const size_t layer = size_t(cols) * size_t(rows);
+    std::vector<TileRef> tiles(layer * (withFolds ? 2 : 1));
+    // Tile i of the list: its place and layer.
+    auto keyOf = [&](size_t i) {
+        const size_t at = i % layer;
+        return Key{mip, tx0 + int64_t(at % size_t(cols)), ty0 + int64_t(at / size_t(cols)), i >= layer};
+    };
     std::vector<size_t> missing;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < cols; ++c) {
-                const size_t i = size_t(r) * cols + c;
-                auto it = m_tiles.find(Key{mip, tx0 + c, ty0 + r});
-                if (it == m_tiles.end()) {
-                    missing.push_back(i);
-                    continue;
-                }
-                m_uses.splice(m_uses.begin(), m_uses, it->second.use);
-                tiles[i] = it->second.tile;
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            auto it = m_tiles.find(keyOf(i));
+            if (it == m_tiles.end()) {
+                missing.push_back(i);
+                continue;
             }
+            m_uses.splice(m_uses.begin(), m_uses, it->second.use);
+            tiles[i] = it->second.tile;
+        }
     }
     if (missing.empty())
         return tiles;
@@ -95,7 +112,8 @@ std::vector<TileRef> TileCache::fetch(int mip, int64_t tx0, int64_t ty0, int col
     auto work = [&] {
         for (size_t k = next++; k < missing.size(); k = next++) {
             const size_t i = missing[k];
-            tiles[i] = draw(mip, tx0 + int64_t(i % size_t(cols)), ty0 + int64_t(i / size_t(cols)));
+            const Key key = keyOf(i);
+            tiles[i] = draw(key.mip, key.tx, key.ty, key.fold);
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -109,20 +127,21 @@ std::vector<TileRef> TileCache::fetch(int mip, int64_t tx0, int64_t ty0, int col
 
     std::lock_guard<std::mutex> lock(m_mutex);
     for (size_t i : missing)
-        insertLocked(Key{mip, tx0 + int64_t(i % size_t(cols)), ty0 + int64_t(i / size_t(cols))}, tiles[i]);
+        insertLocked(keyOf(i), tiles[i]);
     return tiles;
 }
 
-std::vector<TileRef> TileCache::fetchFrame(int mip, int64_t tx0, int64_t ty0, int cols, int rows)
+std::vector<TileRef> TileCache::fetchFrame(int mip, int64_t tx0, int64_t ty0, int cols, int rows,
+                                           bool withFolds)
 {
-    const int64_t count = int64_t(std::max(cols, 0)) * std::max(rows, 0);
+    const int64_t count = int64_t(std::max(cols, 0)) * std::max(rows, 0) * (withFolds ? 2 : 1);
     if (count * Tile::kBytes > kSpecimenCacheMost)
         return {};
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_frameTiles = std::max(m_frameTiles, count + count / 4);
     }
-    return fetch(mip, tx0, ty0, cols, rows);
+    return fetch(mip, tx0, ty0, cols, rows, withFolds);
 }
 
 void TileCache::insertLocked(const Key& key, const TileRef& tile)

@@ -1,5 +1,6 @@
 // The specimen drawn once and kept: square tiles at a ladder of pixel sizes (mip levels,
-// 1 << mip specimen pixels per tile pixel), each tile in three blur levels for defocus.
+// 1 << mip specimen pixels per tile pixel), each tile in three blur levels for defocus, of
+// the section as it lies or folded (twice as thick).
 // Tiles are drawn on first use, in parallel when a frame needs many, and the least
 // recently used ones are dropped when the cache grows past its limit (which always leaves
 // room for the tiles of the largest frame).
@@ -59,25 +60,31 @@ public:
     static TileCache& instance();
 
     // The tiles of columns tx0 .. tx0 + cols - 1 and rows ty0 .. ty0 + rows - 1 of a mip,
-    // row by row. Missing tiles are drawn first.
-    std::vector<TileRef> fetch(int mip, int64_t tx0, int64_t ty0, int cols, int rows);
+    // row by row, and withFolds the folded section's tiles of the same place after them.
+    // Missing tiles are drawn first.
+    std::vector<TileRef> fetch(int mip, int64_t tx0, int64_t ty0, int cols, int rows, bool withFolds = false);
     // The same for every tile a frame reads, with room kept for them (and a quarter more)
     // past the limit; empty when they would take more than kSpecimenCacheMost, and the
     // frame then fetches a row of tiles at a time.
-    std::vector<TileRef> fetchFrame(int mip, int64_t tx0, int64_t ty0, int cols, int rows);
+    std::vector<TileRef> fetchFrame(int mip, int64_t tx0, int64_t ty0, int cols, int rows,
+                                    bool withFolds = false);
 
     // A new limit also forgets the room kept for frames.
     void setLimit(int64_t bytes);
     int64_t bytes() const;
 
     // Draws one tile (what fetch does for a missing one).
-    static TileRef draw(int mip, int64_t tx, int64_t ty);
+    static TileRef draw(int mip, int64_t tx, int64_t ty, bool fold = false);
 
 private:
     struct Key {
         int mip;
         int64_t tx, ty;
-        bool operator==(const Key& o) const { return mip == o.mip && tx == o.tx && ty == o.ty; }
+        bool fold;
+        bool operator==(const Key& o) const
+        {
+            return mip == o.mip && tx == o.tx && ty == o.ty && fold == o.fold;
+        }
     };
     struct KeyHash {
         size_t operator()(const Key& k) const;

@@ -86,6 +86,21 @@ inline double bestSinglePsnr(const Sweep& sweep)
     return bestSinglePsnr(sweep.frames, sweep.truth);
 }
 
+// Each pixel from the frame in which its depth is sharp. Beside a depth edge no frame shows
+// the far surface clean (where it is sharp, the near edge's blur lies over it), so this is
+// as close to the truth there as picking frames gets.
+inline cv::Mat depthPick(const Sweep& sweep)
+{
+    cv::Mat pick = sweep.truth.clone();
+    const int last = int(sweep.frames.size()) - 1;
+    for (int y = 0; y < pick.rows; ++y)
+        for (int x = 0; x < pick.cols; ++x) {
+            const int k = std::clamp(int(std::lround(sweep.depth.at<float>(y, x))), 0, last);
+            pick.at<cv::Vec3b>(y, x) = sweep.frames[size_t(k)].at<cv::Vec3b>(y, x);
+        }
+    return pick;
+}
+
 // Mean absolute grey error by distance (0..maxDistance columns) from the nearest depth
 // edge, margins of 24 pixels left out. The halo width is the number of distances, counted
 // from the edge outwards, whose error stays above 1.5 times (and 1 level over) the error

@@ -176,6 +176,33 @@ private slots:
         QCOMPARE(int(dark.at<cv::Vec3b>(0, 0)[0]), 255); // clamped
     }
 
+    // The previous image shares the output's pixels: levelling it to the next frame must
+    // leave the caller's image as it was, and a new matrix each time fuses as one reused.
+    void earlierOutputsStayAsGiven()
+    {
+        std::vector<cv::Mat> frames;
+        for (int k = 0; k < 4; ++k) {
+            cv::Mat f;
+            cv::GaussianBlur(EdfTest::texture(160, 120, 21), f, cv::Size(0, 0), 0.5 + k);
+            frames.push_back(f * (0.6 + 0.2 * k)); // brightness differs: levelling changes pixels
+        }
+        CEdfEngine fresh(0), reused(0);
+        fresh.reset(frames[0]);
+        reused.reset(frames[0]);
+        cv::Mat same;
+        std::vector<cv::Mat> outputs, kept;
+        for (size_t k = 1; k < frames.size(); ++k) {
+            cv::Mat a = frames[k].clone(), b = frames[k].clone(), out;
+            fresh.alignAndFuse(a, out);
+            reused.alignAndFuse(b, same);
+            outputs.push_back(out);
+            kept.push_back(out.clone());
+            QCOMPARE(cv::norm(out, same, cv::NORM_INF), 0.0);
+        }
+        for (size_t k = 0; k < outputs.size(); ++k)
+            QCOMPARE(cv::norm(outputs[k], kept[k], cv::NORM_INF), 0.0);
+    }
+
     void alignAndFuseWithoutFuserLeavesOutputEmpty()
     {
         CEdfEngine engine(7);

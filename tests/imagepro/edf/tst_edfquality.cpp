@@ -39,9 +39,22 @@ private slots:
               "%.2f %.2f, far %.2f",
               psnr, best, halo, profile[0], profile[1], profile[2], profile[3], profile[4], profile[5],
               profile[30]);
+        const EdfTest::StackFigures estimated = EdfTest::measureStack(fused, sweep.frames);
+        const EdfTest::StackFigures known = EdfTest::measureStack(fused, sweep.frames, sweep.depth);
+        qInfo("overshoot %.3f %%, glow %.2f levels (%.2f at the known depth), detail %.1f %% of %d blocks",
+              100 * estimated.overshoot, estimated.glow, known.glow, 100 * estimated.detail,
+              estimated.texturedBlocks);
         QVERIFY(psnr >= best + gain);
-        if (method == 0)
-            QVERIFY(halo <= 3);
+        // No wider a halo than the frames the known depth names give (5 px here).
+        if (method == 0) {
+            QVERIFY(halo <= EdfTest::haloWidth(EdfTest::depthPick(sweep), sweep));
+            // The folds' blurred edges lie over the section beside them in the frames where
+            // it is sharp. A choice by the coefficients' magnitude on a deep pyramid glows at
+            // 0.5 to 0.6 levels here.
+            QVERIFY(estimated.overshoot <= 0.005);
+            QVERIFY(estimated.glow <= 0.3 && known.glow <= 0.4);
+            QVERIFY(estimated.texturedBlocks > 100 && estimated.detail >= 0.95);
+        }
     }
 
     void relief()
@@ -71,11 +84,12 @@ private slots:
 
     void figuresSeeDamage()
     {
-        // The truth has no detail a frame of the sweep lacks.
+        // The truth has no detail a frame of the sweep lacks. Its glow is the near edges'
+        // light that lies over the far surface in the frames where that is sharp (0.6 here).
         const EdfTest::Sweep sweep = EdfTest::standinSweep(320, 240, 12);
         const EdfTest::StackFigures clean = EdfTest::measureStack(sweep.truth, sweep.frames, sweep.depth);
         QVERIFY(clean.overshoot < 0.001);
-        QVERIFY(clean.glow < 0.6);
+        QVERIFY2(clean.glow < 1, qPrintable(QString::number(clean.glow)));
         QVERIFY(clean.texturedBlocks > 10 && clean.detail >= 0.95);
 
         // A patch 40 levels brighter than anything around it overshoots over its area.

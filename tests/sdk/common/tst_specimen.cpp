@@ -1,6 +1,7 @@
 // The shared specimen renderer: deterministic frames, exactly within the rows it is given,
 // mirrors, grey, light and gains, focus against the known depth, noise that grows with
-// the signal, a fixed pattern that stays on the sensor, shading, seamless tiles.
+// the signal, a fixed pattern that stays on the sensor, shading, seamless tiles, folds whose
+// blurred edges spread over the section beside them.
 #include "specimen.h"
 #include "specimentiles.h"
 
@@ -218,6 +219,82 @@ private slots:
         QVERIFY(std::abs(standin::specimenDepth(0, 0) - standin::specimenDepth(5000, 3000)) > 0.5);
     }
 
+    // A field across the edge between the section (left) and a fold raised by 8 um
+    // (right), at several scales: the fold is the section twice as dense; a blurred fold
+    // spreads its light over the sharp section beside it, a sharp fold hides the blurred
+    // section behind it.
+    void foldsAtDepthEdges_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1:1") << 1.0;
+        QTest::newRow("resampled") << 0.7;
+        QTest::newRow("coarser level") << 2.0;
+        QTest::newRow("coarser, resampled") << 3.0;
+    }
+    void foldsAtDepthEdges()
+    {
+        QFETCH(double, scale);
+        constexpr double kStep = 8;
+        constexpr int kEdge = 80; // frame column of the edge at specimen column 1280
+        FrameRequest r = request(2 * kEdge, 64);
+        r.centreX = 1280;
+        r.centreY = 3000;
+        r.scale = scale;
+        const double depth = standin::specimenDepth(1280, 3000);
+        FrameRequest flat = r;
+        flat.allInFocus = true;
+        const Frame section = render(flat);
+        flat.depthStep = kStep;
+        const Frame truth = render(flat);
+        // Mean |frame - truth| of the columns whose centres lie from..to specimen pixels
+        // from the edge (negative: on the section's side).
+        auto change = [&](const Frame& f, double from, double to) {
+            double sum = 0;
+            int n = 0;
+            for (int x = 0; x < f.width; ++x) {
+                const double d = (x + 0.5 - kEdge) * scale;
+                if (d < from || d > to)
+                    continue;
+                for (int y = 0; y < f.height; ++y)
+                    for (int c = 0; c < 3; ++c) {
+                        sum += std::abs(int(f.at(x, y, c)) - int(truth.at(x, y, c)));
+                        ++n;
+                    }
+            }
+            return sum / std::max(1, n);
+        };
+
+        // The fold: twice the stain, the section beside it as it was.
+        int darker = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 2 * kEdge; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int v = section.at(x, y, c), folded = truth.at(x, y, c);
+                    if ((x + 0.5 - kEdge) * scale < -1) {
+                        QCOMPARE(folded, v);
+                    } else if ((x + 0.5 - kEdge) * scale > 1) {
+                        QVERIFY2(
+                            std::abs(folded - v * v / 242.0) <= 3,
+                            qPrintable(QStringLiteral("%1 %2 at %3, %4").arg(v).arg(folded).arg(x).arg(y)));
+                        darker += folded < v - 10;
+                    }
+                }
+        QVERIFY(darker > 64 * kEdge / 4);
+
+        r.depthStep = kStep;
+        r.focus = depth; // the section sharp, the fold 4.4 px blurred
+        const Frame sectionSharp = render(r);
+        const double spread = change(sectionSharp, -4, -1), beyond = change(sectionSharp, -60, -24);
+        QVERIFY2(spread > 3 && beyond < 1, qPrintable(QStringLiteral("%1 %2").arg(spread).arg(beyond)));
+
+        r.focus = depth + kStep; // the fold sharp, the section 4.4 px blurred
+        const Frame foldSharp = render(r);
+        const double hidden = change(foldSharp, 1, 4), inside = change(foldSharp, 24, 60);
+        QVERIFY2(hidden < inside + 1 && inside < 1,
+                 qPrintable(QStringLiteral("%1 %2").arg(hidden).arg(inside)));
+        QVERIFY(change(foldSharp, -4, -1) > 3); // the blurred section, as a lens shows it
+    }
+
     void noiseGrowsWithTheSignal()
     {
         // Difference of two frames with different noise: twice the noise variance.
@@ -297,6 +374,8 @@ private slots:
                 q.mono = false;
                 ++q.noiseSeed;
             },
+            [](FrameRequest& q) { q.depthStep = 6; }, // a fold across the field
+            [](FrameRequest& q) { q.allInFocus = true; },
             [](FrameRequest& q) { q.width = 120; },
             [](FrameRequest& q) { q.covered = true; },
             [](FrameRequest& q) { q.covered = false; },
