@@ -3,6 +3,9 @@
 // that owns that buffer at the time.
 #include "framerecorder.h"
 
+#include <opencv2/core/utility.hpp>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -17,7 +20,7 @@ namespace {
 // The frame goes to a buffer the recorder's thread reads only later, from memory: stores
 // that bypass the caches write it without first reading what they overwrite, and leave
 // the caches to the frame road.
-void copyForLater(uint8_t* destination, const uint8_t* source, size_t bytes)
+void streamCopy(uint8_t* destination, const uint8_t* source, size_t bytes)
 {
 #ifdef MIRELVA_STREAMING_COPY
     size_t done = 0;
@@ -41,6 +44,30 @@ void copyForLater(uint8_t* destination, const uint8_t* source, size_t bytes)
 #else
     std::memcpy(destination, source, bytes);
 #endif
+}
+
+// A large frame is copied in a few bands at once: one thread alone gets only part of the
+// memory bandwidth, and the frame thread waits for the copy.
+void copyForLater(uint8_t* destination, const uint8_t* source, size_t bytes)
+{
+    constexpr size_t bandThreshold = size_t(1) << 20;
+    constexpr int bands = 6;
+    if (bytes < bandThreshold) {
+        streamCopy(destination, source, bytes);
+        return;
+    }
+    // Band edges on whole pages, so each band starts aligned where the buffer is.
+    const size_t step = (bytes / bands + 4095) & ~size_t(4095);
+    cv::parallel_for_(
+        cv::Range(0, bands),
+        [&](const cv::Range& range) {
+            for (int band = range.start; band < range.end; ++band) {
+                const size_t begin = std::min(bytes, size_t(band) * step);
+                const size_t end = band == bands - 1 ? bytes : std::min(bytes, begin + step);
+                streamCopy(destination + begin, source + begin, end - begin);
+            }
+        },
+        bands);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "camerahost.h"
 #include "diskfaults.h"
 #include "frameops.h"
+#include "framerecorder.h"
 #include "sdkfunctiontable.h"
 #include "shapefactory.h"
 #include "testsupport.h"
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -96,6 +98,8 @@ private slots:
     void initTestCase();
     void cleanup();
     void baseAnswers();
+    void recorderKeepsEveryByte_data();
+    void recorderKeepsEveryByte();
     void exposureMapping_data();
     void exposureMapping();
     void exposureRoundTrip();
@@ -442,6 +446,43 @@ void TestZtCamera::recordingSlowWriterLeavesFramesOut()
     if (QStandardPaths::findExecutable("ffprobe").isEmpty())
         QSKIP("ffprobe is not installed: the file's frames are not counted");
     QCOMPARE(TestSupport::probeVideo(host.videoPath).framesMs.size(), 12 - int(lost));
+}
+
+void TestZtCamera::recorderKeepsEveryByte_data()
+{
+    QTest::addColumn<int>("bytes");
+    QTest::newRow("small") << 4099;
+    QTest::newRow("copied in bands") << (1 << 20) + 4096 * 3;
+    QTest::newRow("bands of odd size") << 3 * 1920 * 1080 + 13;
+}
+
+void TestZtCamera::recorderKeepsEveryByte()
+{
+    // What the writer gets is the frame as pushed, byte for byte, whether it was copied
+    // in one piece or in bands, and from a source that is not aligned.
+    QFETCH(int, bytes);
+    std::vector<uint8_t> source(size_t(bytes) + 1);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = uint8_t(i * 131 + i / 4096);
+    const uint8_t* frame = source.data() + 1;
+    int written = 0, wrong = 0;
+    FrameRecorder recorder;
+    QVERIFY(recorder.start(
+        size_t(bytes),
+        [&](const uint8_t* got, int64_t) {
+            ++written;
+            if (std::memcmp(got, frame, size_t(bytes)) != 0)
+                ++wrong;
+            return 0;
+        },
+        [] {}));
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(recorder.push(frame, size_t(bytes), i * 33));
+        QVERIFY(recorder.waitIdle(10000));
+    }
+    QCOMPARE(recorder.finish(), quint64(0));
+    QCOMPARE(written, 3);
+    QCOMPARE(wrong, 0);
 }
 
 void TestZtCamera::timeLapseEveryFrame()
