@@ -51,6 +51,14 @@ public:
     }
 };
 
+// Shows the window and lists the cameras the simulated library was configured with.
+ZtCtrlPanel* showAndList(CountingWindow& window)
+{
+    window.show();
+    window.ctrlPanel->enumerateCameras(true);
+    return window.ctrlPanel;
+}
+
 struct Receivers : QObject {
     static int of(const QObject* object, const char* signal)
     {
@@ -326,9 +334,7 @@ void TestCtrlPanelIntegration::unplugClosesWithMessage()
     QVERIFY(rvd().configure(RaveradTest::smallCameras()));
     rvd().SetStepped(0);
     CountingWindow window;
-    window.show();
-    ZtCtrlPanel* panel = window.ctrlPanel;
-    panel->enumerateCameras(true);
+    ZtCtrlPanel* panel = showAndList(window);
     const ZTCamList colour = panel->camListPanel->cameras().first();
     emit panel->camListPanel->camClicked(colour);
     QVERIFY(panel->camera);
@@ -387,9 +393,7 @@ void TestCtrlPanelIntegration::openCloseCycles()
     QVERIFY(rvd().configure(RaveradTest::smallCameras()));
     rvd().SetStepped(0);
     CountingWindow window;
-    window.show();
-    ZtCtrlPanel* panel = window.ctrlPanel;
-    panel->enumerateCameras(true);
+    ZtCtrlPanel* panel = showAndList(window);
     const ZTCamList entry = panel->camListPanel->cameras().first();
     QCOMPARE(entry.kind, 1);
     using Key = QPair<const QObject*, QByteArray>;
@@ -433,9 +437,7 @@ void TestCtrlPanelIntegration::silentCameraIsReported()
 {
     QVERIFY(rvd().configure(RaveradTest::smallCameras())); // frames only when stepped
     CountingWindow window;
-    window.show();
-    ZtCtrlPanel* panel = window.ctrlPanel;
-    panel->enumerateCameras(true);
+    ZtCtrlPanel* panel = showAndList(window);
     QElapsedTimer opened;
     opened.start();
     emit panel->camListPanel->camClicked(panel->camListPanel->cameras().first());
