@@ -85,12 +85,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TextDictionary texts;
     setTextDictionary(&texts);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     GoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
-    return 0;
+    return runAndReport(argc, argv, reporter, [&] { reporter.printSummary(); });
 }

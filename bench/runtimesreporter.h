@@ -30,3 +30,17 @@ public:
 protected:
     std::map<std::string, double> times;
 };
+
+// Runs the benchmarks the command line names through the reporter, then prints the
+// program's goal lines; 1 when the command line holds an argument the library does not know.
+template <class Reporter, class PrintLines>
+int runAndReport(int& argc, char** argv, Reporter& reporter, PrintLines printLines)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printLines();
+    benchmark::Shutdown();
+    return 0;
+}

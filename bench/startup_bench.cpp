@@ -132,13 +132,8 @@ int main(int argc, char** argv)
     TextDictionary texts;
     setTextDictionary(&texts);
     applyScreenDpi(96);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
     GoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printSummary();
-    benchmark::Shutdown();
+    const int status = runAndReport(argc, argv, reporter, [&] { reporter.printSummary(); });
     setTextDictionary(nullptr);
-    return 0;
+    return status;
 }
