@@ -2,6 +2,7 @@
 // value, the range check.
 #include "ztexptimeeditdialog.h"
 
+#include "exposuretext.h"
 #include "textdictionary.h"
 #include "textformat.h"
 #include "timeutils.h"
@@ -27,11 +28,6 @@ Split split(quint64 microseconds)
     Split t;
     splitDuration(microseconds, t.h, t.m, t.s, t.ms, t.us);
     return t;
-}
-
-QString two(qint64 v)
-{
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -147,16 +143,8 @@ QString ZtExpTimeEditDialog::rangeText() const
 
 QString ZtExpTimeEditDialog::formatTime(qint64 value) const
 {
-    const Split t = split(microsecondsOf(value));
-    const double f = t.ms + t.us / 1000.0;
-    const bool whole = t.us == 0; // ms is whole; only microseconds make a fraction
-    if (t.h > 0)
-        return two(qint64(t.h)) + 'h' + two(t.m) + 'm' + two(t.s) + 's' + two(t.ms) + "ms";
-    if (t.m > 0)
-        return two(t.m) + 'm' + two(t.s) + 's' + two(t.ms) + "ms";
-    if (t.s > 0)
-        return two(t.s) + 's' + (whole ? two(t.ms) : QString::number(f, 'f', 2)) + "ms";
-    return (whole ? two(t.ms) : QString::number(f, 'f', 2)) + "ms";
+    // The same text the exposure panel shows for the value, so that the range reads like it.
+    return exposureTimeText(microsecondsOf(value));
 }
 
 void ZtExpTimeEditDialog::checkAndAccept()

@@ -18,7 +18,8 @@ public:
 
     // The value on entry; after acceptance the accepted value.
     qint64 value() const { return currentValue; }
-    // The text of one value in the dialog's unit ("01s500ms", "0.25ms").
+    // The text of one value in the dialog's unit, as the exposure panel shows it
+    // ("1500.00ms", "0.25ms", "01m01s0.00ms").
     QString formatTime(qint64 value) const;
     // The OK button: accepts an entry inside the range, else says so and stays open.
     void checkAndAccept();

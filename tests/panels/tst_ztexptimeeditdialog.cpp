@@ -1,6 +1,7 @@
 // The exposure-time dialog: texts of values, which fields the maximum shows, the fields a
 // value fills, acceptance at the ends of the range and refusal beyond them (with the
 // message), 64-bit times, the ms flag.
+#include "exposuretext.h"
 #include "testsupport.h"
 #include "textdictionary.h"
 #include "ztexptimeeditdialog.h"
@@ -53,18 +54,19 @@ private slots:
         QTest::addColumn<bool>("msFlag");
         QTest::addColumn<qint64>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("0") << false << qint64(0) << "00ms";
+        QTest::newRow("0") << false << qint64(0) << "0.00ms";
         QTest::newRow("250 us") << false << qint64(250) << "0.25ms";
-        QTest::newRow("10 ms") << false << qint64(10000) << "10ms";
+        QTest::newRow("10 ms") << false << qint64(10000) << "10.00ms";
         QTest::newRow("10.5 ms") << false << qint64(10500) << "10.50ms";
-        QTest::newRow("1 s") << false << qint64(1000000) << "01s00ms";
-        QTest::newRow("1.5 s") << false << qint64(1500000) << "01s500ms";
-        QTest::newRow("1.0005 s") << false << qint64(1000500) << "01s0.50ms";
-        QTest::newRow("61 s") << false << qint64(61000000) << "01m01s00ms";
-        QTest::newRow("1 h") << false << qint64(3600000000LL) << "01h00m00s00ms";
-        QTest::newRow("1 h 2 m 3 s 4.5 ms") << false << qint64(3723004500LL) << "01h02m03s04ms";
-        QTest::newRow("ms flag, 2000") << true << qint64(2000) << "02s00ms";
-        QTest::newRow("ms flag, 1") << true << qint64(1) << "01ms";
+        QTest::newRow("1 s") << false << qint64(1000000) << "1000.00ms";
+        QTest::newRow("1.5 s") << false << qint64(1500000) << "1500.00ms";
+        QTest::newRow("1.0005 s") << false << qint64(1000500) << "1000.50ms";
+        QTest::newRow("15 s") << false << qint64(15000000) << "15000.00ms";
+        QTest::newRow("61 s") << false << qint64(61000000) << "01m01s0.00ms";
+        QTest::newRow("1 h") << false << qint64(3600000000LL) << "01h00m00s0.00ms";
+        QTest::newRow("1 h 2 m 3 s 4.5 ms") << false << qint64(3723004500LL) << "01h02m03s4.00ms";
+        QTest::newRow("ms flag, 2000") << true << qint64(2000) << "2000.00ms";
+        QTest::newRow("ms flag, 1") << true << qint64(1) << "1.00ms";
     }
     void formatTime()
     {
@@ -101,7 +103,11 @@ private slots:
         ZtExpTimeEditDialog small(100, 10, 250, false);
         QCOMPARE(small.rangeText(), QString("[0.01ms,0.25ms]"));
         ZtExpTimeEditDialog large(10000, 100, 3600000000LL, false);
-        QCOMPARE(large.rangeText(), QString("[0.10ms,01h00m00s00ms]"));
+        QCOMPARE(large.rangeText(), QString("[0.10ms,01h00m00s0.00ms]"));
+        // Each limit reads as the exposure panel shows that exposure.
+        ZtExpTimeEditDialog usual(10000, 100, 15000000, false);
+        QCOMPARE(usual.rangeText(), "[" + exposureTimeText(100) + "," + exposureTimeText(15000000) + "]");
+        QCOMPARE(usual.rangeText(), QString("[0.10ms,15000.00ms]"));
     }
 
     void initialFields()
@@ -186,7 +192,7 @@ private slots:
         enter(dialog, {0, 0, 0, 5.0});
         const QString message = pressOk(dialog);
         setTextDictionary(&texts);
-        QCOMPARE(message, QString("%n %x 00ms-01ms %d"));
+        QCOMPARE(message, QString("%n %x 0.00ms-1.00ms %d"));
     }
 };
 
