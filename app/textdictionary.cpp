@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QTextCodec>
 
@@ -86,6 +87,17 @@ QString languageSettingCode(const QString& setting)
             return setting;
     }
     return QStringLiteral("def");
+}
+
+QList<int> installedLanguageRows(const QString& folder)
+{
+    const QDir dir(folder);
+    QList<int> rows{0};
+    for (int i = 1; i < int(sizeof(languageTable) / sizeof(languageTable[0])); ++i) {
+        if (QFileInfo(dir.filePath(QString::fromLatin1(languageTable[i].code) + QStringLiteral(".xml"))).isFile())
+            rows.append(i);
+    }
+    return rows;
 }
 
 namespace {

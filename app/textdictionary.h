@@ -3,6 +3,7 @@
 // application directory, with English filling the keys a language lacks.
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
 
@@ -28,6 +29,9 @@ QString systemLanguageCode();
 // The language code a stored setting stands for: the setting itself when it is one of
 // the table's codes (case-sensitive), otherwise "def".
 QString languageSettingCode(const QString& setting);
+// The rows of languageTable a user may choose: row 0 ("def") and every language whose
+// file "<code>.xml" is in the folder, in the table's order.
+QList<int> installedLanguageRows(const QString& folder);
 
 enum class LanguageMerge { Replace, FillOnly };
 // Reads one language file into the dictionary. A missing, unreadable or malformed file

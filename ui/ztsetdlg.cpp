@@ -29,16 +29,16 @@ constexpr int languageRows = int(sizeof(languageTable) / sizeof(languageTable[0]
 
 // ---- Language ----
 
-ZtLangPanel::ZtLangPanel(QWidget* parent)
-    : QWidget(parent)
+ZtLangPanel::ZtLangPanel(QWidget* parent, const QString& folder)
+    : QWidget(parent), rows(installedLanguageRows(folder))
 {
     auto* box = new QGroupBox(this);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(10, 5, 10, 5);
-    for (const LanguageRow& row : languageTable) {
-        const bool isDefault = qstrcmp(row.code, "def") == 0;
-        auto* button =
-            new QRadioButton(isDefault ? lookupString("ids_default") : QString::fromUtf16(row.displayName), box);
+    for (int row : rows) {
+        const bool isDefault = qstrcmp(languageTable[row].code, "def") == 0;
+        auto* button = new QRadioButton(
+            isDefault ? lookupString("ids_default") : QString::fromUtf16(languageTable[row].displayName), box);
         buttons.append(button);
         boxLayout->addWidget(button);
     }
@@ -51,8 +51,8 @@ ZtLangPanel::ZtLangPanel(QWidget* parent)
 
 void ZtLangPanel::setLanguage(const QString& code)
 {
-    for (int i = 0; i < languageRows; ++i) {
-        if (code == QLatin1String(languageTable[i].code)) {
+    for (int i = 0; i < rows.size(); ++i) {
+        if (code == QLatin1String(languageTable[rows.at(i)].code)) {
             buttons.at(i)->setChecked(true);
             return;
         }
@@ -63,7 +63,7 @@ QString ZtLangPanel::language() const
 {
     for (int i = 0; i < buttons.size(); ++i)
         if (buttons.at(i)->isChecked())
-            return QString::fromLatin1(languageTable[i].code);
+            return QString::fromLatin1(languageTable[rows.at(i)].code);
     return QString();
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shapeproperty.h"
+#include "textdictionary.h"
 
 #include <QDialog>
 #include <QList>
@@ -24,11 +25,13 @@ class ZtLangPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit ZtLangPanel(QWidget* parent = nullptr);
-    // Selects the row whose code is exactly the code; nothing for an unknown code.
+    // Lists "Default" and the languages whose file is in the folder.
+    explicit ZtLangPanel(QWidget* parent = nullptr, const QString& folder = languageFolder());
+    // Selects the row whose code is exactly the code; nothing for a code not listed.
     void setLanguage(const QString& code);
     QString language() const;
     QList<QRadioButton*> buttons;
+    QList<int> rows; // the languageTable row of each button
 };
 
 class ZtOptionPanel : public QWidget

@@ -17,11 +17,14 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QtTest>
@@ -55,10 +58,37 @@ private slots:
         QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     }
 
+    // Only the languages whose file is there are offered, in the table's order, after
+    // "Default"; a file of no listed language and a folder of a file's name add nothing.
+    void languagesListedByTheirFile()
+    {
+        QTemporaryDir folder;
+        for (const char* name : {"en.xml", "de.xml", "bg.xml", "xx.xml"}) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(folder.path()).mkdir("fr.xml"));
+        ZtLangPanel page(nullptr, folder.path());
+        QStringList texts;
+        for (QRadioButton* button : page.buttons)
+            texts << button->text();
+        QCOMPARE(texts, (QStringList{lookupString("ids_default"), "English", "Bulgarian (Български)",
+                                     "German (Deutsch)"}));
+
+        // The files this program ships: English alone.
+        ZtLangPanel shipped(nullptr, sourceDirectory() + "/i18n");
+        QCOMPARE(shipped.buttons.size(), 2);
+        QCOMPARE(shipped.buttons.at(1)->text(), QString("English"));
+        shipped.setLanguage("de"); // not offered: nothing is chosen
+        QCOMPARE(shipped.language(), QString());
+    }
+
     void languagesMatchExactly()
     {
-        ZtLangPanel page;
-        QCOMPARE(page.buttons.size(), 21);
+        QTemporaryDir folder;
+        QFile file(folder.filePath("bg.xml"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        ZtLangPanel page(nullptr, folder.path());
         QCOMPARE(page.language(), QString());
         const QString code = QString::fromLatin1(languageTable[3].code);
         page.setLanguage(code);
