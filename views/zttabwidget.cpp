@@ -3,6 +3,7 @@
 
 #include "startup.h"
 #include "textdictionary.h"
+#include "textformat.h"
 #include "ztmessagebox.h"
 #include "ztview.h"
 
@@ -44,9 +45,28 @@ bool ZtTabWidget::eventFilter(QObject* watched, QEvent* event)
     return QTabWidget::eventFilter(watched, event);
 }
 
+int ZtTabWidget::askToSave(int index, int buttons)
+{
+    // The user sees the image the question is about, and its name where the text has a
+    // place for it.
+    setCurrentIndex(index);
+    QString text = lookupString("IDD_PROMTSAVE.com");
+    if (text.contains(QLatin1String("%s"))) {
+        QString name = tabText(index);
+        if (name.endsWith(QLatin1Char('*')))
+            name.chop(1);
+        text = formatText(text, name);
+    }
+    ZtMessageBox box(this, text, buttons, ZtMessageBox::Yes);
+    return box.execute();
+}
+
 bool ZtTabWidget::finishTab(int index, bool save)
 {
     auto* view = qobject_cast<ZtView*>(widget(index));
+    // A save may ask for a path: the image it is about is the one shown.
+    if (save)
+        setCurrentIndex(index);
     if (!view->closeView(save))
         return false;
     removeTab(index);
@@ -61,9 +81,7 @@ bool ZtTabWidget::closeWidgetAt(int index)
         return false;
     bool save = false;
     if (view->isModified()) {
-        ZtMessageBox box(this, lookupString("IDD_PROMTSAVE.com"),
-                         ZtMessageBox::Yes | ZtMessageBox::No | ZtMessageBox::Cancel, ZtMessageBox::Yes);
-        const int answer = box.execute();
+        const int answer = askToSave(index, ZtMessageBox::Yes | ZtMessageBox::No | ZtMessageBox::Cancel);
         if (answer == ZtMessageBox::Cancel)
             return false;
         save = answer == ZtMessageBox::Yes;
@@ -98,8 +116,7 @@ bool ZtTabWidget::closeAllExcept(int skip)
                 const int buttons = i != 0 ? ZtMessageBox::Yes | ZtMessageBox::No | ZtMessageBox::YesToAll |
                                                  ZtMessageBox::NoToAll | ZtMessageBox::Cancel
                                            : ZtMessageBox::Yes | ZtMessageBox::No | ZtMessageBox::Cancel;
-                ZtMessageBox box(this, lookupString("IDD_PROMTSAVE.com"), buttons, ZtMessageBox::Yes);
-                const int answer = box.execute();
+                const int answer = askToSave(i, buttons);
                 if (answer == ZtMessageBox::Cancel) {
                     cancelled = true;
                     break;
@@ -117,6 +134,16 @@ bool ZtTabWidget::closeAllExcept(int skip)
             cancelled = true;
     }
     return !cancelled;
+}
+
+void ZtTabWidget::closeAllWithoutSaving()
+{
+    for (int i = count() - 1; i >= 0; --i) {
+        if (qobject_cast<ZtView*>(widget(i)))
+            finishTab(i, false);
+        else
+            removeTab(i);
+    }
 }
 
 void ZtTabWidget::markCurrentModified(const bool& modified)

@@ -17,6 +17,8 @@ public:
     // each modified view. False when the user cancelled or a save did not complete; the
     // tabs not closed by then stay.
     bool closeAllExcept(int skip);
+    // Closes every tab, from the last to the first, without asking and without saving.
+    void closeAllWithoutSaving();
     // Adds or removes the "*" that marks the current tab's view as modified.
     void markCurrentModified(const bool& modified);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -29,6 +31,8 @@ public slots:
     void onCloseOtherAct();
 
 private:
+    // Makes tab index current and asks whether to save its view; the flag of the answer.
+    int askToSave(int index, int buttons);
     // Ends the view of tab index (saving when asked) and removes the tab; false when the
     // save did not complete and the tab stays.
     bool finishTab(int index, bool save);

@@ -204,6 +204,38 @@ private slots:
             QCOMPARE(seen.first().flags, QList<int>({yes, no, cancel}));
     }
 
+    // Every question shows the tab it is about, current while it asks, and names it where
+    // the text has a place for the name (the title without its "*").
+    void promptShowsAndNamesItsTab()
+    {
+        ViewFixture fixture;
+        fixture.texts["IDD_PROMTSAVE.com"] = QStringLiteral("Save \"%s\"?");
+        ZtTabWidget tabs(nullptr);
+        fill(tabs, "mmm");
+        tabs.setTabText(1, QStringLiteral("B*"));
+        tabs.setCurrentIndex(0);
+        ModalAnswers boxes;
+        QList<SeenBox> seen;
+        QList<int> current;
+        const auto answer = [&](int flag) {
+            return [&, flag](QWidget* box) {
+                current << tabs.currentIndex();
+                clickBoxButton(flag, &seen)(box);
+            };
+        };
+        boxes.add(answer(no));     // C, by the close of all
+        boxes.add(answer(cancel)); // B
+        QVERIFY(!tabs.closeAllExcept(-1));
+        boxes.add(answer(no)); // A, by its own close cross while B is shown
+        QVERIFY(tabs.closeWidgetAt(0));
+        QCOMPARE(current, (QList<int>{2, 1, 0}));
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen.at(0).text, QStringLiteral("Save \"C\"?"));
+        QCOMPARE(seen.at(1).text, QStringLiteral("Save \"B\"?"));
+        QCOMPARE(seen.at(2).text, QStringLiteral("Save \"A\"?"));
+        QCOMPARE(titles(tabs), QStringLiteral("B*"));
+    }
+
     void stillImageStaysWhenTheFileDialogIsCancelled()
     {
         ViewFixture fixture;
