@@ -307,17 +307,16 @@ void MainWindow::onShowImage(QFileInfo fileinfo)
         return;
     ImageOpen outcome = ImageOpen::Unreadable;
     const QImage image = loadImageFile(fileinfo.filePath(), &outcome);
-    if (outcome == ImageOpen::TooLarge)
-        ZtMessageBox(this, formatText(lookupString("ids_openimagefail"), fileinfo.filePath()), 128, 128)
-            .execute();
-    if (image.isNull())
+    if (image.isNull()) {
+        ZtMessageBox(this, imageOpenFailureText(fileinfo.filePath(), outcome), 128, 128).execute();
         return;
+    }
     ZtImageView* view = createImageView(false);
     view->setFilePath(fileinfo.filePath());
     double resolution = 0.0;
     const QList<ZtShape*> shapes = ZtImageAnnotator::instance().readImageAnnotation(fileinfo.filePath(), resolution);
     addView(view, fileinfo.fileName(), image.width(), image.height(), resolution, true);
-    view->setImage(image);
+    view->setFileImage(image);
     if (ZtMeasureManager* manager = view->measureManager())
         manager->setShapes(shapes);
     else

@@ -3,15 +3,21 @@
 
 #include "filereplacer.h"
 #include "fitswriter.h"
+#include "textdictionary.h"
+#include "textformat.h"
 #include "tiffreader.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <climits>
 #include <new>
 #include <vector>
+
+#include <sys/stat.h>
 
 bool imageFilterForFile(const QString& path, QString* filter)
 {
@@ -59,6 +65,19 @@ bool decodedImageFits(std::int64_t bytes, std::int64_t available)
     return bytes <= available / 2;
 }
 
+namespace {
+
+bool isFitsFile(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("fits") || suffix == QLatin1String("fit") || suffix == QLatin1String("fts"))
+        return true;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(10) == QByteArray("SIMPLE  = ");
+}
+
+} // namespace
+
 QImage loadImageFile(const QString& path, ImageOpen* outcome, std::int64_t available)
 {
     ImageOpen result = ImageOpen::Unreadable;
@@ -79,9 +98,34 @@ QImage loadImageFile(const QString& path, ImageOpen* outcome, std::int64_t avail
     }
     if (!image.isNull())
         result = ImageOpen::Opened;
+    else if (result == ImageOpen::Unreadable && isFitsFile(path))
+        result = ImageOpen::Fits;
     if (outcome)
         *outcome = result;
     return image;
+}
+
+QString imageOpenFailureText(const QString& path, ImageOpen outcome)
+{
+    const char* key = "ids_openunreadable";
+    if (outcome == ImageOpen::TooLarge)
+        key = "ids_openimagefail";
+    else if (outcome == ImageOpen::Fits)
+        key = "ids_openfitsfail";
+    return formatText(lookupString(key), QDir::toNativeSeparators(path));
+}
+
+FileStamp fileStamp(const QString& path)
+{
+    FileStamp stamp;
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return stamp;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
 }
 
 QImage loadJpegTiff(const QString& path, bool* tooLarge, std::int64_t available)

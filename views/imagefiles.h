@@ -27,12 +27,31 @@ std::int64_t decodedImageBytes(const QSize& size, QImage::Format format);
 // available.
 bool decodedImageFits(std::int64_t bytes, std::int64_t available);
 
-enum class ImageOpen { Opened, Unreadable, TooLarge };
+enum class ImageOpen { Opened, Unreadable, TooLarge, Fits };
 // The image in the file (format from the content, then the JPEG-in-TIFF fallback). Its
 // declared size is read first: a picture larger than decodedImageFits allows with the
-// available memory is refused before anything is decoded.
+// available memory is refused before anything is decoded. A file that opens as no image
+// is Fits when its name ends in ".fits", ".fit" or ".fts" or its content starts as a FITS
+// header does.
 QImage loadImageFile(const QString& path, ImageOpen* outcome = nullptr,
                      std::int64_t available = availableMemory());
+// The one sentence that tells the user why the file did not open, naming it.
+QString imageOpenFailureText(const QString& path, ImageOpen outcome);
+
+// One version of a file: its identity, size and modification time. A file that cannot
+// be found has size -1.
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = -1;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileStamp& o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && modifiedNs == o.modifiedNs;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+FileStamp fileStamp(const QString& path);
 
 // The first image of a TIFF file whose strips, joined, form one JPEG stream; a null
 // image when the file is no such TIFF or the stream does not decode. The strips and the

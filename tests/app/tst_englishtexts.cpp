@@ -152,6 +152,9 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_exportcsvfail", {"s"}},                     // file path
         {"ids_noframe", {"d"}},                           // seconds without a frame
         {"ids_openimagefail", {"s"}},                     // file path
+        {"ids_openfitsfail", {"s"}},                      // file path
+        {"ids_openunreadable", {"s"}},                    // file path
+        {"IDD_PROMTSAVE.com", {"s"}},                     // the image's tab title
         {"ids_foldpanel", {"s"}},                         // panel title
         {"ids_recordlost", {"s", "d"}},                   // file path, frames left out
         {"ids_savefilefail2", {"s"}},                     // file path
