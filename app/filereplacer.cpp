@@ -27,6 +27,22 @@ bool syncToDisk(const QString& path)
     return ::close(fd) == 0 && synced;
 }
 
+// Copies every byte of the file into the device; false when the file cannot be read
+// whole.
+bool copyBytes(const QString& from, QIODevice* to)
+{
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray block;
+    while (!source.atEnd()) {
+        block = source.read(1 << 20);
+        if (block.isEmpty() || to->write(block) != block.size())
+            return false;
+    }
+    return source.error() == QFileDevice::NoError;
+}
+
 } // namespace
 
 qint64 FileReplacer::QuietFile::writeData(const char* data, qint64 length)
@@ -110,7 +126,8 @@ bool FileReplacer::commit()
 }
 
 ImageFileWrite writeImageFile(const QString& path, const QImage& image,
-                              const std::function<bool(const QString& file)>& annotate)
+                              const std::function<bool(const QString& file)>& annotate,
+                              const QString& unchangedFile)
 {
     if (image.isNull())
         return ImageFileWrite::Failed;
@@ -120,10 +137,15 @@ ImageFileWrite writeImageFile(const QString& path, const QImage& image,
         FileReplacer file(path);
         if (!file.open())
             return Failed;
-        QImageWriter writer(file.device(), format);
-        writer.setQuality(100);
-        if (!writer.write(pixels) || !file.closeDevice())
-            return Failed;
+        if (!unchangedFile.isEmpty() && &pixels == &image) {
+            if (!copyBytes(unchangedFile, file.device()) || !file.closeDevice())
+                return Failed;
+        } else {
+            QImageWriter writer(file.device(), format);
+            writer.setQuality(100);
+            if (!writer.write(pixels) || !file.closeDevice())
+                return Failed;
+        }
         if (withAnnotation && !annotate(file.temporaryPath()))
             return AnnotationFailed;
         if (QImageReader(file.temporaryPath(), format).size() != pixels.size())

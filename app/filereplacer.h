@@ -64,5 +64,9 @@ enum class ImageFileWrite {
 // as an image of the same size before it replaces the target. When annotate fails, it is
 // tried on a one-pixel image of the format: when it fails there too, the format cannot
 // hold the annotation and the pixels are written alone; otherwise the write failed.
+// With unchangedFile naming a file whose bytes hold the image as it is, in the path's
+// format, those bytes are copied instead of encoding the image again, so that a lossy
+// format loses nothing more.
 ImageFileWrite writeImageFile(const QString& path, const QImage& image,
-                              const std::function<bool(const QString& file)>& annotate = {});
+                              const std::function<bool(const QString& file)>& annotate = {},
+                              const QString& unchangedFile = QString());

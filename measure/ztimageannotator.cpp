@@ -1,7 +1,7 @@
 // The image annotator: shapes to payload records and back, the maker-note tag written
 // and read through Exiv2 (the written tag is read back, since Exiv2 drops a maker note
-// too large for a JPEG or PNG with only a warning), and the painting of shapes and the
-// info text into pixels.
+// too large for a JPEG or PNG with only a warning; the file's other metadata is kept),
+// and the painting of shapes and the info text into pixels.
 #include "ztimageannotator.h"
 
 #include "annotationpayload.h"
@@ -11,6 +11,7 @@
 #include "ztscalebar.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -77,16 +78,72 @@ bool readMakerNote(const QString& path, QByteArray* value, QSize* imageSize)
     return true;
 }
 
-// Makes the Exif data the file's only Exif data; false when Exiv2 knows no such format.
-// Throws Exiv2's and the standard library's errors.
-bool writeExif(const QString& path, const Exiv2::ExifData& exif)
+// Takes the annotation (and any maker note a camera left, which the annotation's tag
+// replaces) out of the Exif data; whether there was one.
+bool removeMakerNote(Exiv2::ExifData& exif)
+{
+    bool removed = false;
+    for (Exiv2::ExifData::iterator it = exif.begin(); it != exif.end();) {
+        const std::string group = it->groupName();
+        if (it->key() == makerNoteKey || group == "MakerNote" || Exiv2::ExifTags::isMakerGroup(group)) {
+            it = exif.erase(it);
+            removed = true;
+        } else {
+            ++it;
+        }
+    }
+    return removed;
+}
+
+// Writes the file's metadata with the maker note `value` (none when empty), keeping the
+// rest of its metadata, or taking the metadata of `keepFrom` first when that is another
+// readable file (whose thumbnail no longer shows these pixels and is left out). False
+// when Exiv2 knows no such format. Throws Exiv2's and the standard library's errors.
+bool writeMakerNote(const QString& path, const QByteArray& value, const QString& keepFrom)
 {
     Exiv2::Image::AutoPtr image = openImage(path);
     if (!image.get())
         return false;
-    image->setExifData(exif);
-    image->writeMetadata();
+    image->readMetadata();
+    bool changed = false;
+    if (!keepFrom.isEmpty() && QFileInfo(keepFrom) != QFileInfo(path)) {
+        try {
+            Exiv2::Image::AutoPtr source = openImage(keepFrom);
+            if (source.get()) {
+                source->readMetadata();
+                image->setMetadata(*source);
+                Exiv2::ExifThumb(image->exifData()).erase();
+                changed = true;
+            }
+        } catch (const Exiv2::AnyError&) {
+            // An unreadable source keeps nothing of its metadata.
+        }
+    }
+    Exiv2::ExifData& exif = image->exifData();
+    changed = removeMakerNote(exif) || changed;
+    if (!value.isEmpty()) {
+        Exiv2::DataValue note(Exiv2::undefined);
+        note.read(reinterpret_cast<const Exiv2::byte*>(value.constData()), value.size(), Exiv2::littleEndian);
+        exif.add(Exiv2::ExifKey(makerNoteKey), &note);
+        changed = true;
+    }
+    if (changed)
+        image->writeMetadata();
     return true;
+}
+
+// Leaves the file without Exif data, whatever Exif data it holds; errors are ignored.
+void clearExif(const QString& path)
+{
+    try {
+        Exiv2::Image::AutoPtr image = openImage(path);
+        if (!image.get())
+            return;
+        image->setExifData(Exiv2::ExifData());
+        image->writeMetadata();
+    } catch (const Exiv2::AnyError&) {
+    } catch (const std::exception&) {
+    }
 }
 
 // Whether the file's maker note reads back as the value.
@@ -263,35 +320,36 @@ ZtImageAnnotator& ZtImageAnnotator::instance()
 }
 
 bool ZtImageAnnotator::writeImageAnnotation(const QString& path, double resolution,
-                                            const QList<ZtShape*>& shapes)
+                                            const QList<ZtShape*>& shapes, const QString& keepMetadataOf)
 {
     const bool calibrated = resolution > 0.0 && std::isfinite(resolution);
-    if (!hasShape(shapes) && !calibrated)
-        return true;
-    const QByteArray payload = buildAnnotationPayload(shapes, calibrated ? resolution : 0.0);
-    if (payload.isEmpty())
-        return false;
-    const QByteArray value = annotationTagValue(payload);
-    try {
-        Exiv2::DataValue note(Exiv2::undefined);
-        note.read(reinterpret_cast<const Exiv2::byte*>(value.constData()), value.size(), Exiv2::littleEndian);
-        Exiv2::ExifData exif;
-        exif.add(Exiv2::ExifKey(makerNoteKey), &note);
-        if (!writeExif(path, exif))
+    const bool store = hasShape(shapes) || calibrated;
+    QByteArray value;
+    if (store) {
+        const QByteArray payload = buildAnnotationPayload(shapes, calibrated ? resolution : 0.0);
+        if (payload.isEmpty())
             return false;
+        value = annotationTagValue(payload);
+    }
+    try {
+        if (!writeMakerNote(path, value, keepMetadataOf))
+            return !store; // a format Exiv2 does not know holds nothing to keep or remove
     } catch (const Exiv2::AnyError&) {
         return false;
     } catch (const std::exception&) {
         return false;
     }
-    if (holdsMakerNote(path, value))
+    if (!store || holdsMakerNote(path, value))
         return true;
     // The format dropped the note or wrote one it cannot read back (PNG just below
-    // 64 kB): leave no Exif data, so that the file's metadata stays readable.
+    // 64 kB): leave the rest of the metadata without it, or, when even that cannot be
+    // read, no Exif data, so that the file's metadata stays readable.
     try {
-        writeExif(path, Exiv2::ExifData());
+        writeMakerNote(path, QByteArray(), QString());
     } catch (const Exiv2::AnyError&) {
+        clearExif(path);
     } catch (const std::exception&) {
+        clearExif(path);
     }
     return false;
 }

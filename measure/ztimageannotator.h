@@ -17,11 +17,16 @@ public:
     static ZtImageAnnotator& instance();
 
     // Stores the shapes (cross lines left out) and the resolution in pixels per metre in
-    // the image file just written. True when the tag was written and reads back equal, or
-    // when there was nothing to write (no shape and no resolution); false when the file
-    // could not be opened or written, or the format dropped the tag (JPEG and PNG hold
-    // about 64 kB of Exif data). The file then keeps its pixels.
-    bool writeImageAnnotation(const QString& path, double resolution, const QList<ZtShape*>& shapes);
+    // the image file just written, in place of any annotation or camera maker note it
+    // held; its other metadata stays. With keepMetadataOf naming another file (the one
+    // the image was opened from), that file's metadata (a camera's Exif data: make,
+    // model, exposure) is stored too, without its thumbnail. True when the tag was
+    // written and reads back equal, or when there was nothing to write (no shape and no
+    // resolution: an old annotation is removed); false when the file could not be opened
+    // or written, or the format dropped the tag (JPEG and PNG hold about 64 kB of Exif
+    // data). The file then keeps its pixels.
+    bool writeImageAnnotation(const QString& path, double resolution, const QList<ZtShape*>& shapes,
+                              const QString& keepMetadataOf = QString());
     // The shapes stored in the image file, owned by the caller; empty when there are none
     // or the annotation is corrupt. The resolution is overwritten only when an annotation
     // was found (with 0 when the stored one is not a sane number).

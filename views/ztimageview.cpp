@@ -16,6 +16,12 @@ void ZtImageView::setImage(const QImage& image)
     canvas->setImage(image);
 }
 
+void ZtImageView::setFileImage(const QImage& image)
+{
+    canvas->setImage(image);
+    canvas->setSourceFile(m_filePath);
+}
+
 QString ZtImageView::resolutionText()
 {
     const double resolution = canvas->measureManager()->resolution();

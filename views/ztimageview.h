@@ -17,6 +17,9 @@ public:
     bool isUnsaved() const { return unsaved; }
     // The file the image was opened from.
     void setFilePath(const QString& path) { m_filePath = path; }
+    // Shows the image read from filePath: until its pixels change, a save into a JPEG
+    // keeps that file's image data as it is.
+    void setFileImage(const QImage& image);
 
     QString resolutionText() override;
     bool isModified() override;

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QImageReader>
 #include <QKeySequence>
 #include <QPixmap>
 #include <QUndoStack>
@@ -231,6 +232,21 @@ void ZtWidget::onRecvMeasureMsg(eMMsg msg, int v1, int v2)
 
 void ZtWidget::onRecvProfileMsg(QPointF, QPointF) {}
 
+void ZtWidget::setSourceFile(const QString& path)
+{
+    m_sourcePath = path;
+    m_sourceStamp = path.isEmpty() ? FileStamp() : fileStamp(path);
+    m_sourceImageKey = shownImage().cacheKey();
+}
+
+QString ZtWidget::unchangedSourceFile() const
+{
+    if (m_sourcePath.isEmpty())
+        return QString();
+    const FileStamp now = fileStamp(m_sourcePath);
+    return now.size >= 0 && now == m_sourceStamp ? m_sourcePath : QString();
+}
+
 bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
 {
     m_annotationFailed = false;
@@ -243,6 +259,16 @@ bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
     if (suffix == QLatin1String("fits"))
         return writeFitsFile(path, current);
 
+    // The metadata of the file the pixels came from stays; when only the shapes changed,
+    // a JPEG keeps its very bytes, as every new encoding would lose more of the picture.
+    const QString source = unchangedSourceFile();
+    const QString lowerSuffix = suffix.toLower();
+    // Any change to the image's pixels gives it another cache key.
+    const bool copyJpeg = withLayer && m_watermark.isEmpty() && !source.isEmpty() &&
+                          current.cacheKey() == m_sourceImageKey &&
+                          (lowerSuffix == QLatin1String("jpg") || lowerSuffix == QLatin1String("jpeg")) &&
+                          QImageReader::imageFormat(source) == "jpeg";
+
     // Everything is drawn into a copy; the shown image, the shapes and the undo history
     // change only once the file holds what was drawn.
     ZtImageAnnotator& annotator = ZtImageAnnotator::instance();
@@ -251,11 +277,15 @@ bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
         return false;
     annotator.drawInfoText(m_watermark, written);
     const QList<ZtShape*> shapes = manager->shapes();
+    const QString keepMetadataOf = copyJpeg ? QString() : source;
     if (withLayer) {
         const double resolution = viewHost()->currentResolution();
-        const ImageFileWrite result = writeImageFile(path, written, [&](const QString& file) {
-            return annotator.writeImageAnnotation(file, resolution, shapes);
-        });
+        const ImageFileWrite result = writeImageFile(
+            path, written,
+            [&](const QString& file) {
+                return annotator.writeImageAnnotation(file, resolution, shapes, keepMetadataOf);
+            },
+            copyJpeg ? source : QString());
         if (result == ImageFileWrite::Failed)
             return false;
         replaceImage(written);
@@ -263,14 +293,21 @@ bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
             manager->undoStack()->clear();
         else
             m_annotationFailed = true;
+        setSourceFile(path);
         update();
         return true;
     }
     annotator.burnShapes(shapes, written);
-    if (writeImageFile(path, written) != ImageFileWrite::Written)
+    const auto keepMetadata = [&](const QString& file) {
+        return annotator.writeImageAnnotation(file, 0.0, {}, keepMetadataOf);
+    };
+    const ImageFileWrite result = keepMetadataOf.isEmpty() ? writeImageFile(path, written)
+                                                           : writeImageFile(path, written, keepMetadata);
+    if (result == ImageFileWrite::Failed)
         return false;
     replaceImage(written);
     manager->clearShapes();
+    setSourceFile(path);
     update();
     return true;
 }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "framepicture.h"
+#include "imagefiles.h"
 #include "measurecanvas.h"
 #include "measuremessages.h"
 
@@ -70,6 +71,11 @@ public:
     // image only once the write succeeded; burnt shapes leave the list and the undo
     // history only then. False when the image was not written.
     bool saveImage(const QString& path, const bool& withLayer);
+    // The file whose bytes hold the image as now shown: the one it was opened from (call
+    // it once the image is shown). While neither the image nor that file changes, a layer
+    // save into a JPEG copies those bytes instead of encoding the pixels again, and any
+    // save keeps that file's other metadata. A save makes the written file the source.
+    void setSourceFile(const QString& path);
     // True when the last layer save wrote the image but could not store its shapes: the
     // shapes and their undo history are still there.
     bool annotationFailed() const { return m_annotationFailed; }
@@ -114,6 +120,11 @@ private:
     QSize m_size{-1, -1};
     QPoint pan;
     QPoint centre;
+    // The source file, empty when there is none or it changed since it was set.
+    QString unchangedSourceFile() const;
+    QString m_sourcePath;
+    FileStamp m_sourceStamp;
+    qint64 m_sourceImageKey = 0;
     QString m_watermark;
     bool m_annotationFailed = false;
     QAction* undoAction = nullptr;

@@ -59,6 +59,7 @@ private slots:
     void fullDiskAtAnyByte_data();
     void fullDiskAtAnyByte();
     void annotationOnFullDisk();
+    void unchangedFileIsCopied();
     void smallFileSystem();
     void readOnlyFolder();
     void targetThatMayNotBeReplaced();
@@ -118,6 +119,30 @@ void TestFileReplacer::annotationOnFullDisk()
         QCOMPARE(fileBytes(path), original);
         QCOMPARE(folderEntries(dir.path()), QStringList{"work.png"});
     }
+}
+
+// A file that holds the image as it is gives its bytes instead of a new encoding, also
+// over itself; a disk that fills during the copy leaves the old file as it was.
+void TestFileReplacer::unchangedFileIsCopied()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.jpg");
+    QVERIFY(pattern(QSize(64, 48)).save(source, "JPG", 80));
+    const QByteArray bytes = fileBytes(source);
+    const QImage image(source);
+    const QString path = dir.filePath("work.jpg");
+    const QByteArray original = writeOriginal(path);
+    for (qint64 limit = 0; limit < bytes.size(); limit += 61) {
+        DiskFullAt full(limit);
+        QCOMPARE(writeImageFile(path, image, {}, source), ImageFileWrite::Failed);
+        QCOMPARE(fileBytes(path), original);
+    }
+    QCOMPARE(writeImageFile(path, image, [](const QString& file) { return appendNote(file, 10); }, source),
+             ImageFileWrite::Written);
+    QCOMPARE(fileBytes(path), bytes + QByteArray(10, 'n'));
+    QCOMPARE(writeImageFile(source, image, {}, source), ImageFileWrite::Written);
+    QCOMPARE(fileBytes(source), bytes);
+    QCOMPARE(folderEntries(dir.path()), (QStringList{"source.jpg", "work.jpg"}));
 }
 
 void TestFileReplacer::smallFileSystem()

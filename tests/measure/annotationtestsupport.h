@@ -9,6 +9,7 @@
 #include "ztimageannotator.h"
 #include "ztscalebar.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -142,6 +143,75 @@ inline bool writeMakerNote(const QString& path, const QByteArray& value)
         image->setExifData(exif);
         image->writeMetadata();
         return true;
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    }
+}
+
+// Stores what a camera puts in its pictures' Exif data: maker, model, exposure time, a
+// maker note of its own and a thumbnail.
+inline bool writeCameraExif(const QString& path)
+{
+    try {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+#pragma GCC diagnostic pop
+        image->readMetadata();
+        Exiv2::ExifData& exif = image->exifData();
+        exif["Exif.Image.Make"] = "Testmaker";
+        exif["Exif.Image.Model"] = "Bench 5M";
+        exif["Exif.Photo.ExposureTime"] = Exiv2::URational(1, 125);
+        const QByteArray note("TESTMAKER\0\1\2\3", 13);
+        Exiv2::DataValue raw(Exiv2::undefined);
+        raw.read(reinterpret_cast<const Exiv2::byte*>(note.constData()), note.size(), Exiv2::littleEndian);
+        exif.add(Exiv2::ExifKey("Exif.Photo.MakerNote"), &raw);
+        QByteArray thumbnail;
+        QBuffer buffer(&thumbnail);
+        buffer.open(QIODevice::WriteOnly);
+        QImage(40, 30, QImage::Format_RGB32).save(&buffer, "JPG");
+        Exiv2::ExifThumb(exif).setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbnail.constData()),
+                                                thumbnail.size());
+        image->writeMetadata();
+        return true;
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    }
+}
+
+// The camera fields writeCameraExif stores, as the file has them ("" for one it lacks):
+// maker, model, exposure time.
+inline QStringList cameraExif(const QString& path)
+{
+    QStringList fields;
+    try {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+#pragma GCC diagnostic pop
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        for (const char* key : {"Exif.Image.Make", "Exif.Image.Model", "Exif.Photo.ExposureTime"}) {
+            const auto it = exif.findKey(Exiv2::ExifKey(key));
+            fields << (it == exif.end() ? QString() : QString::fromStdString(it->toString()));
+        }
+    } catch (const Exiv2::AnyError&) {
+    }
+    return fields;
+}
+
+inline const QStringList cameraFields{"Testmaker", "Bench 5M", "1/125"};
+
+// Whether the file's Exif data holds a thumbnail.
+inline bool hasExifThumbnail(const QString& path)
+{
+    try {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+#pragma GCC diagnostic pop
+        image->readMetadata();
+        return Exiv2::ExifThumbC(image->exifData()).copy().size_ > 0;
     } catch (const Exiv2::AnyError&) {
         return false;
     }

@@ -193,6 +193,62 @@ private slots:
         QCOMPARE(resolution, 5.0);
     }
 
+    // Written over a camera's picture, the annotation takes the place of the camera's
+    // maker note and the rest of its Exif data stays; written into a file encoded anew
+    // from that picture, the camera's data comes along, without the old thumbnail.
+    void cameraExifIsKept()
+    {
+        MeasureFixture fixture;
+        QTemporaryDir dir;
+        const QString camera = writeImage(dir.path(), "jpg");
+        QVERIFY(writeCameraExif(camera));
+        QCOMPARE(cameraExif(camera), cameraFields);
+        QVERIFY(hasExifThumbnail(camera));
+        ShapeList list;
+        list.add(makeShape(ShapeRect, {{10, 20}, {60, 70}}));
+        ZtImageAnnotator& annotator = ZtImageAnnotator::instance();
+
+        const QString same = dir.path() + "/same.jpg";
+        QVERIFY(QFile::copy(camera, same));
+        QVERIFY(annotator.writeImageAnnotation(same, 250000.0, list.shapes));
+        QCOMPARE(cameraExif(same), cameraFields);
+        QVERIFY(hasExifThumbnail(same));
+        double resolution = 0.0;
+        QCOMPARE(ShapeList(annotator.readImageAnnotation(same, resolution)).shapes.size(), 1);
+        QCOMPARE(resolution, 250000.0);
+
+        const QString encoded = dir.path() + "/encoded.jpg";
+        QVERIFY(testPicture().save(encoded));
+        QVERIFY(annotator.writeImageAnnotation(encoded, 0.0, list.shapes, camera));
+        QCOMPARE(cameraExif(encoded), cameraFields);
+        QVERIFY(!hasExifThumbnail(encoded));
+        QCOMPARE(ShapeList(annotator.readImageAnnotation(encoded, resolution)).shapes.size(), 1);
+
+        // Nothing to store: the camera's data still comes along.
+        const QString plain = dir.path() + "/plain.png";
+        QVERIFY(testPicture().save(plain));
+        QVERIFY(annotator.writeImageAnnotation(plain, 0.0, {}, camera));
+        QCOMPARE(cameraExif(plain), cameraFields);
+    }
+
+    // A file saved with its last shape gone keeps no annotation of the shapes it had.
+    void noShapeLeftRemovesTheAnnotation()
+    {
+        MeasureFixture fixture;
+        QTemporaryDir dir;
+        const QString path = writeImage(dir.path(), "jpg");
+        ShapeList list;
+        list.add(makeShape(ShapeRect, {{10, 20}, {60, 70}}));
+        ZtImageAnnotator& annotator = ZtImageAnnotator::instance();
+        QVERIFY(annotator.writeImageAnnotation(path, 0.0, list.shapes));
+        double resolution = 5.0;
+        QCOMPARE(ShapeList(annotator.readImageAnnotation(path, resolution)).shapes.size(), 1);
+        QVERIFY(annotator.writeImageAnnotation(path, 0.0, {}));
+        resolution = 5.0;
+        QVERIFY(ShapeList(annotator.readImageAnnotation(path, resolution)).shapes.isEmpty());
+        QCOMPARE(resolution, 5.0);
+    }
+
     // Writing the tag leaves every pixel of a lossless file as the image writer stored
     // it, whatever the pixel format and however many strips a TIFF has.
     void writingKeepsThePixels_data()
