@@ -1,10 +1,12 @@
 // Program entry: names the application, loads the two camera libraries (or ends with -1
 // and shows nothing), creates the text dictionary, scales sizes to the screen DPI, then
-// builds, places and shows the main window and runs the event loop.
+// builds, places and shows the main window and runs the event loop. The end of the
+// session and SIGTERM close the window without asking.
 #include "appidentity.h"
 #include "mainwindow.h"
 #include "sdkfunctiontable.h"
 #include "startup.h"
+#include "terminationwatch.h"
 #include "textdictionary.h"
 
 #include "screendpi.h"
@@ -24,6 +26,8 @@ int main(int argc, char** argv)
 
     int result = -1;
     QApplication app(argc, argv);
+    // From here on SIGTERM and SIGHUP never end the program where it stands.
+    TerminationWatch termination;
     SdkFunctionTable table;
     if (loadSdkLibraries(&table)) {
         // Filled by the main window once it has read the language setting.
@@ -34,6 +38,7 @@ int main(int argc, char** argv)
         MainWindow window;
         placeMainWindow(&window);
         app.installEventFilter(&window);
+        window.closeWithoutAskingAtSessionEnd(termination);
         window.show();
         result = app.exec();
         setTextDictionary(nullptr);

@@ -33,6 +33,7 @@ class QDockWidget;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+class TerminationWatch;
 class ZtDockBar;
 class ZtImageView;
 class ZtSavePanel;
@@ -281,6 +282,13 @@ public slots:
     void onCalibrationClicked();
     void onCalibrationComplete(Calibration calibration);
     void onCalibrationApply(double resolution);
+    // The end of the session or a request to terminate: closes as the window's close
+    // does, but without a question (open ones are dismissed) and without saving any
+    // image; the settings and the open camera's parameters are written.
+    void closeWithoutAsking();
+    // Makes the end of the session and the signals the watch sees run closeWithoutAsking,
+    // at once when one came already; what the program does before it shows the window.
+    void closeWithoutAskingAtSessionEnd(TerminationWatch& termination);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -301,6 +309,9 @@ private:
 
     void stopLibraryCallbacks();
     void buildMeasureBar();
+    // Closes the window once the dismissed dialogs' event loops have ended.
+    void finishClosingWithoutAsking();
+    bool closingWithoutAsking = false;
 
     // What shapes and measurement managers ask of this window.
     class Host : public MeasureHost

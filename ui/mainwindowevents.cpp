@@ -1,10 +1,11 @@
 // MainWindow's events: the application-wide filter (wheel zoom, sliders kept from the
 // wheel, remembered dock sizes), shape keys and modifier flags, camera errors and
-// warnings, and the order of shutting down.
+// warnings, and the order of shutting down, also when nobody can be asked.
 #include "mainwindow.h"
 
 #include "keymodifierflags.h"
 #include "sdkfunctiontable.h"
+#include "terminationwatch.h"
 #include "textdictionary.h"
 #include "ztadvbar.h"
 #include "ztctrlpanel.h"
@@ -18,6 +19,7 @@
 #include "zttimerdialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDockWidget>
@@ -26,6 +28,7 @@
 #include <QKeyEvent>
 #include <QRegExp>
 #include <QSlider>
+#include <QThread>
 #include <QToolButton>
 #include <QWheelEvent>
 
@@ -155,9 +158,59 @@ void MainWindow::handleWarning(eWarnings warnings)
     ZtMessageBox(this, text, 128, 128).execute();
 }
 
+void MainWindow::closeWithoutAskingAtSessionEnd(TerminationWatch& termination)
+{
+    // Nobody can answer a question when the session ends: the window closes without one,
+    // and Qt's own closing of every window (which would ask) stays out of it.
+    QGuiApplication::setFallbackSessionManagementEnabled(false);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::closeWithoutAsking);
+    connect(&termination, &TerminationWatch::terminationRequested, this, &MainWindow::closeWithoutAsking);
+    if (termination.wasRequested())
+        QTimer::singleShot(0, this, &MainWindow::closeWithoutAsking);
+}
+
+void MainWindow::closeWithoutAsking()
+{
+    if (closingWithoutAsking)
+        return;
+    closingWithoutAsking = true;
+    // A question open now cannot be answered: each is dismissed as if cancelled.
+    for (int i = 0; i < 64; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    }
+    finishClosingWithoutAsking();
+}
+
+void MainWindow::finishClosingWithoutAsking()
+{
+    // The code that ran a dismissed dialog still holds its tabs and views: the window
+    // closes only once the program is back in its main event loop.
+    if (QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget()) {
+        QTimer::singleShot(10, this, &MainWindow::finishClosingWithoutAsking);
+        return;
+    }
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!tabWidget->closeAllExcept(-1)) {
+    if (closingWithoutAsking) {
+        if (QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget()) {
+            event->ignore(); // finishClosingWithoutAsking comes back for it
+            return;
+        }
+        // Every tab goes unsaved; the live tab takes the camera with it, which writes
+        // its parameters.
+        tabWidget->closeAllWithoutSaving();
+        if (ctrlPanel)
+            ctrlPanel->closeCamera();
+    } else if (!tabWidget->closeAllExcept(-1)) {
         event->ignore(); // a prompt was cancelled or a save failed: everything stays
         return;
     }

@@ -1,10 +1,14 @@
 // The program as a whole: without both camera libraries (each exporting "DllPrefix") it
-// ends at once with -1 (status 255); with both it starts and stays up.
+// ends at once with -1 (status 255); with both it starts and stays up, and SIGTERM ends
+// it normally with its settings written.
+#include "appidentity.h"
 #include "testsupport.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
 
 using namespace TestSupport;
 
@@ -25,6 +29,20 @@ void startProgram(QProcess& process, const QString& dir)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir + QStringLiteral("/config"));
     process.setProcessEnvironment(env);
     process.start();
+}
+
+// Whether the process has a handler for SIGTERM (its bit in the SigCgt mask of
+// /proc/<pid>/status).
+bool catchesSigterm(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -68,8 +86,16 @@ private slots:
         QVERIFY(process.waitForStarted());
         QVERIFY(!process.waitForFinished(3000));
         QCOMPARE(process.state(), QProcess::Running);
+        // SIGTERM, once the program handles it, ends it as closing its window does: a
+        // normal exit.
+        QVERIFY(QTest::qWaitFor([&] { return catchesSigterm(process.processId()); }, 120000));
         process.terminate();
-        QVERIFY(process.waitForFinished(30000));
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(QFileInfo(QDir(dir.path() + QStringLiteral("/config")).filePath(QString::fromLatin1(makerName()) + "/" +
+                                                                         QString::fromLatin1(productName()) + ".conf"))
+                    .isFile());
     }
 };
 

@@ -1,0 +1,309 @@
+// Image files through the main window as a user meets them: files that cannot be opened
+// say why through Ctrl+O, shapes saved into an opened JPEG leave its image data as it was
+// (baseline, progressive, with a camera's Exif data), a camera's Exif data survives a save
+// of changed pixels, and the close question shows the tab it asks about.
+#include "annotationtestsupport.h"
+#include "fitswriter.h"
+#include "mainwindow.h"
+#include "managerclick.h"
+#include "measuretools.h"
+#include "messageboxanswers.h"
+#include "modalanswers.h"
+#include "raveradtestsupport.h"
+#include "sdkfunctiontable.h"
+#include "startup.h"
+#include "testsupport.h"
+#include "textdictionary.h"
+#include "ztimageview.h"
+#include "ztmeasuremanager.h"
+#include "zttabwidget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImageWriter>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TestSupport;
+using RaveradTest::rvd;
+
+namespace {
+
+// A picture with detail in every channel, which a JPEG encoder cannot store exactly.
+QImage detailedPicture()
+{
+    QImage image(240, 160, QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, (x * y) % 256, ((x ^ y) * 5) % 256));
+    return image;
+}
+
+bool writeJpeg(const QString& path, bool progressive)
+{
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(85);
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(detailedPicture());
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A JPEG file without its metadata: every segment but the application segments (Exif,
+// JFIF, XMP, ICC) and comments, then the entropy-coded data to the end. Empty when the
+// file is no JPEG.
+QByteArray jpegImageData(const QByteArray& jpeg)
+{
+    if (!jpeg.startsWith("\xFF\xD8"))
+        return QByteArray();
+    QByteArray data("\xFF\xD8");
+    int at = 2;
+    while (at + 4 <= jpeg.size()) {
+        if (uchar(jpeg[at]) != 0xFF)
+            return QByteArray();
+        const uchar marker = uchar(jpeg[at + 1]);
+        if (marker == 0xDA)
+            return data + jpeg.mid(at); // start of scan: the rest is image data
+        const int length = uchar(jpeg[at + 2]) << 8 | uchar(jpeg[at + 3]);
+        const bool metadata = (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+        if (!metadata)
+            data += jpeg.mid(at, 2 + length);
+        at += 2 + length;
+    }
+    return QByteArray();
+}
+
+int annotatedShapes(const QString& path)
+{
+    double resolution = 0.0;
+    const QList<ZtShape*> shapes = ZtImageAnnotator::instance().readImageAnnotation(path, resolution);
+    const int count = shapes.size();
+    qDeleteAll(shapes);
+    return count;
+}
+
+} // namespace
+
+class TestMainWindowImages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(loadSdkLibraries(&table, appDirectory()));
+        QString missing;
+        QVERIFY2(rvd().load(&missing), qPrintable(missing));
+        loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
+        setTextDictionary(&dictionary);
+        applyScreenDpi(96);
+    }
+    void init()
+    {
+        settings = std::make_unique<TemporarySettings>();
+        window = std::make_unique<MainWindow>();
+        window->layerMode = true;
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+    void cleanup()
+    {
+        if (window) {
+            ModalAnswers answers; // a test that failed half-way may leave changes behind
+            window->tabWidget->closeAllWithoutSaving();
+            window.reset();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settings.reset();
+    }
+
+    void openFailuresSayWhy_data();
+    void openFailuresSayWhy();
+    void shapeSavesKeepJpegImageData_data();
+    void shapeSavesKeepJpegImageData();
+    void changedPixelsKeepTheCameraExif();
+    void closeQuestionShowsItsTab();
+
+private:
+    // Ctrl+O and the file chosen in the open dialog; the dialog is answered by answers.
+    void openByKeyboard(const QString& path, ModalAnswers& answers)
+    {
+        answers.add(answerFileDialog(path));
+        QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    }
+    void drawRect(const QPointF& from, const QPointF& to)
+    {
+        ZtMeasureManager* manager = window->currentMeasureManager();
+        QVERIFY(manager);
+        window->onShapeClicked(ACT_RECT);
+        clickManager(manager, from);
+        clickManager(manager, to);
+    }
+
+    SdkFunctionTable table;
+    TextDictionary dictionary;
+    std::unique_ptr<TemporarySettings> settings;
+    std::unique_ptr<MainWindow> window;
+    QTemporaryDir files;
+};
+
+void TestMainWindowImages::openFailuresSayWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // empty: a FITS file of the program's own
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FITS") << "frame.fits" << QByteArray() << "FITS files are written but not read";
+    QTest::newRow("text named as a PNG") << "notes.png" << QByteArray("not a picture\n")
+                                         << "could not be read as an image";
+    QTest::newRow("empty JPEG") << "empty.jpg" << QByteArray("") << "could not be read as an image";
+    QTest::newRow("damaged TIFF") << "damaged.tif" << QByteArray("II*\0\xff\xff\xff\x7f", 8)
+                                  << "could not be read as an image";
+}
+
+// A file that does not open says which and why in one sentence, and opens no tab.
+void TestMainWindowImages::openFailuresSayWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString path = files.filePath(name);
+    if (name.endsWith(".fits")) {
+        const QImage rgb = detailedPicture();
+        QVERIFY(writeFits(QFile::encodeName(path).constData(), rgb.width(), rgb.height(), rgb.constBits(), 3, 8));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    }
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    answers.add(answerFileDialog(path));
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QTRY_COMPARE(answers.shown(), 2);
+    QCOMPARE(answers.unexpected(), 0);
+    const QString text = seen.value(0).text;
+    QVERIFY2(text.contains(name) && text.contains(reason), qPrintable(text));
+    QCOMPARE(text.count(". "), 0); // one sentence
+    QCOMPARE(window->tabWidget->count(), 0);
+}
+
+void TestMainWindowImages::shapeSavesKeepJpegImageData_data()
+{
+    QTest::addColumn<bool>("progressive");
+    QTest::addColumn<bool>("camera");
+    QTest::newRow("baseline") << false << false;
+    QTest::newRow("progressive") << true << false;
+    QTest::newRow("camera Exif") << false << true;
+}
+
+// Ctrl+S after drawing shapes on an opened JPEG stores the shapes and leaves the image
+// data byte for byte as it was, save after save; a camera's Exif data stays with it.
+void TestMainWindowImages::shapeSavesKeepJpegImageData()
+{
+    QFETCH(bool, progressive);
+    QFETCH(bool, camera);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("specimen.jpg");
+    QVERIFY(writeJpeg(path, progressive));
+    if (camera)
+        QVERIFY(writeCameraExif(path));
+    const QByteArray imageData = jpegImageData(fileBytes(path));
+    QVERIFY(!imageData.isEmpty());
+    const QImage pixels(path);
+
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    for (int save = 1; save <= 2; ++save) {
+        drawRect(QPointF(20 * save, 20), QPointF(20 * save + 60, 90));
+        QVERIFY(window->saveAction->isEnabled());
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(answers.unexpected(), 0);
+        QVERIFY(!window->saveAction->isEnabled());
+        QCOMPARE(jpegImageData(fileBytes(path)), imageData);
+        QCOMPARE(QImage(path), pixels);
+        QCOMPARE(annotatedShapes(path), save);
+        if (camera) {
+            QCOMPARE(cameraExif(path), cameraFields);
+            QVERIFY(hasExifThumbnail(path)); // still the picture's
+        }
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"specimen.jpg"});
+}
+
+// A save of changed pixels encodes them, and the camera's Exif data goes with them; the
+// next save of shapes alone keeps what that save wrote.
+void TestMainWindowImages::changedPixelsKeepTheCameraExif()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("camera.jpg");
+    QVERIFY(writeJpeg(path, false));
+    QVERIFY(writeCameraExif(path));
+    const QByteArray original = jpegImageData(fileBytes(path));
+
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    QImage changed = QImage(path).convertToFormat(QImage::Format_RGB888);
+    changed.invertPixels();
+    window->onHistImageChanged(changed);
+    drawRect(QPointF(10, 10), QPointF(50, 50));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(answers.unexpected(), 0);
+    const QByteArray encoded = jpegImageData(fileBytes(path));
+    QVERIFY(!encoded.isEmpty());
+    QVERIFY(encoded != original);
+    QCOMPARE(cameraExif(path), cameraFields);
+    QVERIFY(!hasExifThumbnail(path)); // it showed the old pixels
+    QCOMPARE(annotatedShapes(path), 1);
+
+    drawRect(QPointF(60, 60), QPointF(90, 90));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(jpegImageData(fileBytes(path)), encoded);
+    QCOMPARE(cameraExif(path), cameraFields);
+    QCOMPARE(annotatedShapes(path), 2);
+}
+
+// Closing the window with an unsaved capture behind the modified image being looked at:
+// each question shows its own image's tab and names it.
+void TestMainWindowImages::closeQuestionShowsItsTab()
+{
+    const QString tiff = files.filePath("slide.tif");
+    QVERIFY(detailedPicture().save(tiff));
+    window->onShowImage(QFileInfo(tiff));
+    QCOMPARE(window->tabWidget->count(), 1);
+    drawRect(QPointF(10, 10), QPointF(60, 60));
+    ZtImageView* capture = window->createImageView(true);
+    window->addView(capture, QString(), 120, 80, 0.0, false);
+    capture->setImage(detailedPicture().scaled(120, 80));
+    QCOMPARE(window->tabWidget->count(), 2);
+    QCOMPARE(window->tabWidget->currentIndex(), 0);
+
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    QStringList shownTabs;
+    for (int i = 0; i < 2; ++i)
+        answers.add([&](QWidget* box) {
+            shownTabs << window->tabWidget->tabText(window->tabWidget->currentIndex());
+            clickBoxButton(ZtMessageBox::No, &seen)(box);
+        });
+    QVERIFY(window->close());
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(shownTabs, (QStringList{"1*", "slide.tif*"}));
+    QCOMPARE(seen.size(), 2);
+    QVERIFY2(seen.at(0).text.contains("\"1\""), qPrintable(seen.at(0).text));
+    QVERIFY2(seen.at(1).text.contains("\"slide.tif\""), qPrintable(seen.at(1).text));
+    QCOMPARE(window->tabWidget->count(), 0);
+}
+
+QTEST_MAIN(TestMainWindowImages)
+#include "tst_mainwindowimages.moc"
