@@ -23,6 +23,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 typedef QList<QPointF> Points;
 
@@ -148,16 +149,23 @@ inline bool writeMakerNote(const QString& path, const QByteArray& value)
     }
 }
 
+// The file opened by Exiv2 with its metadata read. Throws Exiv2's errors.
+inline std::unique_ptr<Exiv2::Image> openWithMetadata(const QString& path)
+{
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+#pragma GCC diagnostic pop
+    image->readMetadata();
+    return std::unique_ptr<Exiv2::Image>(image.release());
+}
+
 // Stores what a camera puts in its pictures' Exif data: maker, model, exposure time, a
 // maker note of its own and a thumbnail.
 inline bool writeCameraExif(const QString& path)
 {
     try {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-#pragma GCC diagnostic pop
-        image->readMetadata();
+        const std::unique_ptr<Exiv2::Image> image = openWithMetadata(path);
         Exiv2::ExifData& exif = image->exifData();
         exif["Exif.Image.Make"] = "Testmaker";
         exif["Exif.Image.Model"] = "Bench 5M";
@@ -185,11 +193,7 @@ inline QStringList cameraExif(const QString& path)
 {
     QStringList fields;
     try {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-#pragma GCC diagnostic pop
-        image->readMetadata();
+        const std::unique_ptr<Exiv2::Image> image = openWithMetadata(path);
         const Exiv2::ExifData& exif = image->exifData();
         for (const char* key : {"Exif.Image.Make", "Exif.Image.Model", "Exif.Photo.ExposureTime"}) {
             const auto it = exif.findKey(Exiv2::ExifKey(key));
@@ -206,11 +210,7 @@ inline const QStringList cameraFields{"Testmaker", "Bench 5M", "1/125"};
 inline bool hasExifThumbnail(const QString& path)
 {
     try {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-#pragma GCC diagnostic pop
-        image->readMetadata();
+        const std::unique_ptr<Exiv2::Image> image = openWithMetadata(path);
         return Exiv2::ExifThumbC(image->exifData()).copy().size_ > 0;
     } catch (const Exiv2::AnyError&) {
         return false;
@@ -221,11 +221,7 @@ inline bool hasExifThumbnail(const QString& path)
 inline bool exiv2ReadsMetadata(const QString& path)
 {
     try {
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-        Exiv2::Image::AutoPtr image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
-#pragma GCC diagnostic pop
-        image->readMetadata();
+        openWithMetadata(path);
         return true;
     } catch (const Exiv2::AnyError&) {
         return false;

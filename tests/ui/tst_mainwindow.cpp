@@ -475,11 +475,21 @@ void TestMainWindow::openedFiles()
     QFile empty(files.filePath("empty.png"));
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
+    // Each says so; a cancelled choice says nothing.
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    for (int i = 0; i < 3; ++i)
+        answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
     window.onShowImage(QFileInfo(junk.fileName()));
     window.onShowImage(QFileInfo(empty.fileName()));
     window.onShowImage(QFileInfo(files.filePath("missing.tif")));
     window.onShowImage(QFileInfo());
     QCOMPARE(window.tabWidget->count(), 0);
+    QCOMPARE(answers.shown(), 3);
+    QCOMPARE(answers.unexpected(), 0);
+    const QStringList names{"junk.jpg", "empty.png", "missing.tif"};
+    for (int i = 0; i < names.size(); ++i)
+        QVERIFY2(seen.value(i).text.contains(names.at(i)), qPrintable(seen.value(i).text));
 
     // A TIFF whose strips hold one JPEG stream opens through the strip reader.
     TiffFixture tiff;
