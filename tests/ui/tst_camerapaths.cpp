@@ -179,26 +179,13 @@ void TestCameraPaths::closeAll()
 
 ZtUCamera* TestCameraPaths::openUsb(const QByteArray& config)
 {
-    if (!rvd().configure(config))
-        return nullptr;
-    window->ctrlPanel->enumerateCameras(true);
-    ZTCamList entry;
-    entry.kind = 1;
-    entry.index = 0;
-    window->ctrlPanel->onCamClicked(entry);
-    usb = qobject_cast<ZtUCamera*>(window->ctrlPanel->currentCamera());
-    if (usb)
-        step();
+    usb = openFirstUsbCamera(*window, config);
     return usb;
 }
 
 void TestCameraPaths::step(int frames)
 {
-    for (int i = 0; i < frames; ++i) {
-        rvd().Step(usb->handle, 1);
-        usb->waitForFrameThread(); // the frame is handled on the camera's frame thread
-        QCoreApplication::processEvents();
-    }
+    stepUsbCamera(*usb, frames);
 }
 
 void TestCameraPaths::quickSaveWhileProcessing_data()

@@ -126,27 +126,13 @@ void TestOemEdition::cleanup()
 
 ZtUCamera* TestOemEdition::openUsb(const QByteArray& config)
 {
-    if (!rvd().configure(config))
-        return nullptr;
-    rvd().ClearLog();
-    window->ctrlPanel->enumerateCameras(true);
-    ZTCamList entry;
-    entry.kind = 1;
-    entry.index = 0;
-    window->ctrlPanel->onCamClicked(entry);
-    usb = qobject_cast<ZtUCamera*>(window->ctrlPanel->currentCamera());
-    if (usb)
-        step();
+    usb = openFirstUsbCamera(*window, config);
     return usb;
 }
 
 void TestOemEdition::step(int frames)
 {
-    for (int i = 0; i < frames; ++i) {
-        rvd().Step(usb->handle, 1);
-        usb->waitForFrameThread();
-        QCoreApplication::processEvents();
-    }
+    stepUsbCamera(*usb, frames);
 }
 
 void TestOemEdition::seriesRunsOnPanelValues_data()
