@@ -258,11 +258,13 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
             return annotator.writeImageAnnotation(file, resolution, shapes);
         });
     } else {
-        // Burning deselects what it draws: the canvas's own shapes stay as they are.
-        QList<ZtShape*> copies;
-        manager->cloneShapes(copies);
-        annotator.burnShapes(copies, drawn);
-        qDeleteAll(copies);
+        // Burning deselects what it draws; the canvas's shapes keep their selection.
+        QList<bool> selected;
+        for (const ZtShape* shape : shapes)
+            selected << shape->selected;
+        annotator.burnShapes(shapes, drawn);
+        for (int i = 0; i < shapes.size(); ++i)
+            shapes.at(i)->selected = selected.at(i);
         result = writeImageFile(path, drawn) == ImageFileWrite::Written ? ImageFileWrite::Written
                                                                         : ImageFileWrite::Failed;
     }
