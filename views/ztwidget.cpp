@@ -10,6 +10,7 @@
 #include "viewhost.h"
 #include "ztimageannotator.h"
 #include "ztmeasuremanager.h"
+#include "ztshape.h"
 
 #include <QAction>
 #include <QCursor>
@@ -247,17 +248,17 @@ QString ZtWidget::unchangedSourceFile() const
     return now.size >= 0 && now == m_sourceStamp ? m_sourcePath : QString();
 }
 
-bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
+ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QImage& written) const
 {
-    m_annotationFailed = false;
+    written = QImage();
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot < 0 ? path : path.mid(dot + 1);
     const QImage& current = shownImage();
     if (current.isNull())
-        return false;
+        return ImageFileWrite::Failed;
 
     if (suffix == QLatin1String("fits"))
-        return writeFitsFile(path, current);
+        return writeFitsFile(path, current) ? ImageFileWrite::Written : ImageFileWrite::Failed;
 
     // The metadata of the file the pixels came from stays; when only the shapes changed,
     // a JPEG keeps its very bytes, as every new encoding would lose more of the picture.
@@ -268,46 +269,71 @@ bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
                           current.cacheKey() == m_sourceImageKey &&
                           (lowerSuffix == QLatin1String("jpg") || lowerSuffix == QLatin1String("jpeg")) &&
                           QImageReader::imageFormat(source) == "jpeg";
-
-    // Everything is drawn into a copy; the shown image, the shapes and the undo history
-    // change only once the file holds what was drawn.
-    ZtImageAnnotator& annotator = ZtImageAnnotator::instance();
-    QImage written = current.copy();
-    if (written.isNull())
-        return false;
-    annotator.drawInfoText(m_watermark, written);
-    const QList<ZtShape*> shapes = manager->shapes();
     const QString keepMetadataOf = copyJpeg ? QString() : source;
+
+    // Everything is drawn into a copy; the canvas is left as it is.
+    ZtImageAnnotator& annotator = ZtImageAnnotator::instance();
+    QImage drawn = current.copy();
+    if (drawn.isNull())
+        return ImageFileWrite::Failed;
+    annotator.drawInfoText(m_watermark, drawn);
+    const QList<ZtShape*> shapes = manager->shapes();
+    ImageFileWrite result;
     if (withLayer) {
         const double resolution = viewHost()->currentResolution();
-        const ImageFileWrite result = writeImageFile(
-            path, written,
+        result = writeImageFile(
+            path, drawn,
             [&](const QString& file) {
                 return annotator.writeImageAnnotation(file, resolution, shapes, keepMetadataOf);
             },
             copyJpeg ? source : QString());
-        if (result == ImageFileWrite::Failed)
-            return false;
-        replaceImage(written);
-        if (result == ImageFileWrite::Written)
-            manager->undoStack()->clear();
-        else
-            m_annotationFailed = true;
-        setSourceFile(path);
-        update();
-        return true;
+    } else {
+        // Burning deselects what it draws; the canvas's shapes keep their selection.
+        QList<bool> selected;
+        for (const ZtShape* shape : shapes)
+            selected << shape->selected;
+        annotator.burnShapes(shapes, drawn);
+        for (int i = 0; i < shapes.size(); ++i)
+            shapes.at(i)->selected = selected.at(i);
+        const auto keepMetadata = [&](const QString& file) {
+            return annotator.writeImageAnnotation(file, 0.0, {}, keepMetadataOf);
+        };
+        result = keepMetadataOf.isEmpty() ? writeImageFile(path, drawn) : writeImageFile(path, drawn, keepMetadata);
+        if (result == ImageFileWrite::WrittenWithoutAnnotation)
+            result = ImageFileWrite::Written; // the pixels are there; nothing of the shapes was to be stored
     }
-    annotator.burnShapes(shapes, written);
-    const auto keepMetadata = [&](const QString& file) {
-        return annotator.writeImageAnnotation(file, 0.0, {}, keepMetadataOf);
-    };
-    const ImageFileWrite result = keepMetadataOf.isEmpty() ? writeImageFile(path, written)
-                                                           : writeImageFile(path, written, keepMetadata);
+    if (result != ImageFileWrite::Failed)
+        written = drawn;
+    return result;
+}
+
+bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
+{
+    m_annotationFailed = false;
+    QImage written;
+    const ImageFileWrite result = writeShownImage(path, withLayer, written);
     if (result == ImageFileWrite::Failed)
         return false;
+    if (written.isNull())
+        return true; // FITS: the bare image, nothing drawn in
+    // The shown image, the shapes and the undo history change only once the file holds
+    // what was drawn.
     replaceImage(written);
-    manager->clearShapes();
+    if (!withLayer)
+        manager->clearShapes();
+    else if (result == ImageFileWrite::Written)
+        manager->undoStack()->clear();
+    else
+        m_annotationFailed = true;
     setSourceFile(path);
     update();
     return true;
+}
+
+bool ZtWidget::writeCopy(const QString& path, const bool& withLayer)
+{
+    QImage written;
+    const ImageFileWrite result = writeShownImage(path, withLayer, written);
+    m_annotationFailed = withLayer && result == ImageFileWrite::WrittenWithoutAnnotation;
+    return result != ImageFileWrite::Failed;
 }
