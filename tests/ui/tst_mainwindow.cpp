@@ -475,11 +475,11 @@ void TestMainWindow::openedFiles()
     QFile empty(files.filePath("empty.png"));
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
-    // Each says so; a cancelled choice says nothing.
+    // Each says so (the texts are checked with the English file in
+    // tst_mainwindowimages); a cancelled choice says nothing.
     ModalAnswers answers;
-    QList<SeenBox> seen;
     for (int i = 0; i < 3; ++i)
-        answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+        answers.add(clickBoxButton(ZtMessageBox::Ok));
     window.onShowImage(QFileInfo(junk.fileName()));
     window.onShowImage(QFileInfo(empty.fileName()));
     window.onShowImage(QFileInfo(files.filePath("missing.tif")));
@@ -487,9 +487,6 @@ void TestMainWindow::openedFiles()
     QCOMPARE(window.tabWidget->count(), 0);
     QCOMPARE(answers.shown(), 3);
     QCOMPARE(answers.unexpected(), 0);
-    const QStringList names{"junk.jpg", "empty.png", "missing.tif"};
-    for (int i = 0; i < names.size(); ++i)
-        QVERIFY2(seen.value(i).text.contains(names.at(i)), qPrintable(seen.value(i).text));
 
     // A TIFF whose strips hold one JPEG stream opens through the strip reader.
     TiffFixture tiff;
