@@ -14,6 +14,7 @@
 
 int main(int argc, char** argv)
 {
+    ignoreFileSizeSignal();
     languageCount = 21;
     zoomStepCount = 13;
 
