@@ -150,7 +150,7 @@ public:
     double currentResolution() const override;
     QString liveWatermark() const override;
     QList<ZtShape*> cloneLiveShapes() const override;
-    bool writeFitsImage(const QString& path, const QImage& image) override;
+    bool writeFitsImage(QString& path, const QImage& image) override;
     int captureLightLead() const override { return captureLightComp(); }
     IoOptions ioOptions() const override { return io; }
     void setLiveAuxRectVisible(int type, bool visible) override;

@@ -452,15 +452,12 @@ void MainWindow::saveTriggeredFrame(const QImage& img)
         failedToMakePath(this);
         return;
     }
-    // A name that is taken gets "(n)" before its suffix.
-    const QFileInfo info(path);
-    const QString suffix = info.suffix();
-    const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
-    for (int i = 0; QFile::exists(path); ++i)
-        path = stem + QStringLiteral("(%1)").arg(i) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-    const bool written = suffix.compare(QLatin1String("fits"), Qt::CaseInsensitive) == 0
-                             ? writeFitsImage(path, img)
-                             : writeImageFile(path, img) == ImageFileWrite::Written;
+    // A name taken meanwhile gets "(n)" before its suffix.
+    const QString suffix = QFileInfo(path).suffix();
+    const bool written =
+        suffix.compare(QLatin1String("fits"), Qt::CaseInsensitive) == 0
+            ? writeFitsImage(path, img)
+            : writeImageFile(path, img, {}, FileTarget::NewFile, &path) == ImageFileWrite::Written;
     if (!written)
         ZtMessageBox(this, formatText(lookupString("ids_savefilefail2"), path), 128, 128).execute();
 }
@@ -575,9 +572,9 @@ QList<ZtShape*> MainWindow::cloneLiveShapes() const
     return copies;
 }
 
-bool MainWindow::writeFitsImage(const QString& path, const QImage& image)
+bool MainWindow::writeFitsImage(QString& path, const QImage& image)
 {
-    return writeFitsFile(path, image);
+    return writeFitsFile(path, image, FileTarget::NewFile, &path);
 }
 
 void MainWindow::setLiveAuxRectVisible(int type, bool visible)

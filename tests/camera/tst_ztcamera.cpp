@@ -57,7 +57,7 @@ public:
             copies << copyShape(*shape).release();
         return copies;
     }
-    bool writeFitsImage(const QString& path, const QImage&) override
+    bool writeFitsImage(QString& path, const QImage&) override
     {
         fitsPaths << path;
         return fitsResult;
@@ -128,6 +128,8 @@ private slots:
     void quickSaveKeepsLiveShapes();
     void quickSaveOnFullDiskLeavesNothing_data();
     void quickSaveOnFullDiskLeavesNothing();
+    void quickSaveKeepsFileThatTookItsName_data();
+    void quickSaveKeepsFileThatTookItsName();
     void stopProcessResetsInOrder();
     void darkFieldThroughCamera();
     void offThreadFramesKeepOnlyTheNewest();
@@ -715,6 +717,37 @@ void TestZtCamera::quickSaveOnFullDiskLeavesNothing()
     QVERIFY(camera.saveImage(image));
     QCOMPARE(TestSupport::folderEntries(folder.path()), QStringList{QFileInfo(host.imagePath).fileName()});
     host.liveShapes.clear();
+}
+
+void TestZtCamera::quickSaveKeepsFileThatTookItsName_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("png") << "png";
+    QTest::newRow("jpg") << "jpg";
+}
+
+// The name was free when the host chose it; another program (or another instance) wrote a
+// file there before the save ended. That file stays, and the save takes the next free name
+// and says so.
+void TestZtCamera::quickSaveKeepsFileThatTookItsName()
+{
+    QFETCH(QString, suffix);
+    QTemporaryDir folder;
+    host.imagePath = folder.filePath(QStringLiteral("0007.") + suffix);
+    QFile other(host.imagePath);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    QVERIFY(other.write("another program's file") > 0);
+    other.close();
+    QImage image(40, 30, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    ZtCamera camera;
+    QSignalSpy done(&camera, &ZtCamera::quickSaveDone);
+    QVERIFY(camera.saveImage(image));
+    QCOMPARE(TestSupport::fileBytes(host.imagePath), QByteArray("another program's file"));
+    const QString next = folder.filePath(QStringLiteral("0007(1).") + suffix);
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).toString(), next);
+    QCOMPARE(QImage(next).size(), image.size());
 }
 
 void TestZtCamera::stopProcessResetsInOrder()
