@@ -66,6 +66,9 @@ public:
     ZtImageView* createImageView(bool unsaved) override;
     void addView(ZtView* view, QString title, int width, int height, double resolution, bool makeCurrent) override;
     bool activateTabByTitle(const QString& title);
+    // The first tab showing the file at path becomes current; false when none does. Files
+    // are told apart by their whole path: two of one name in two folders have two tabs.
+    bool activateTabByFile(const QString& path);
     ZtView* findVideoView() const override;
     void closeLiveView() override;
     ZtView* findBusyProcessView() const;

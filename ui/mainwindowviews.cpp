@@ -68,10 +68,45 @@ bool MainWindow::activateTabByTitle(const QString& title)
     return false;
 }
 
+namespace {
+
+// One form of a file's path for comparing: links resolved where the file exists.
+QString comparablePath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+QString openedFilePath(QWidget* tab)
+{
+    auto* image = qobject_cast<ZtImageView*>(tab);
+    return image ? image->filePath() : QString();
+}
+
+} // namespace
+
+bool MainWindow::activateTabByFile(const QString& path)
+{
+    const QString wanted = comparablePath(path);
+    for (int i = 0; i < tabWidget->count(); ++i) {
+        const QString shown = openedFilePath(tabWidget->widget(i));
+        if (!shown.isEmpty() && comparablePath(shown) == wanted) {
+            tabWidget->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 void MainWindow::addView(ZtView* view, QString title, int width, int height, double resolution,
                          bool makeCurrent)
 {
-    if (!view || (!title.isEmpty() && activateTabByTitle(title)))
+    if (!view)
+        return;
+    // A view of a file matches a tab of the same file, not one of another file of that name.
+    const QString file = openedFilePath(view);
+    if (file.isEmpty() ? !title.isEmpty() && activateTabByTitle(title) : activateTabByFile(file))
         return;
     if (currentView && currentView->measureManager())
         currentView->measureManager()->setActType(1);
@@ -98,6 +133,8 @@ void MainWindow::addView(ZtView* view, QString title, int width, int height, dou
         manager->postUpdate();
     }
     const int index = tabWidget->addTab(view, title);
+    if (!file.isEmpty())
+        tabWidget->setTabToolTip(index, QDir::toNativeSeparators(file));
     if (makeCurrent)
         tabWidget->setCurrentIndex(index);
     setUpdatesEnabled(true);
@@ -303,7 +340,7 @@ void MainWindow::onOpenImage()
 
 void MainWindow::onShowImage(QFileInfo fileinfo)
 {
-    if (fileinfo.filePath().isEmpty() || activateTabByTitle(fileinfo.fileName()))
+    if (fileinfo.filePath().isEmpty() || activateTabByFile(fileinfo.filePath()))
         return;
     ImageOpen outcome = ImageOpen::Unreadable;
     const QImage image = loadImageFile(fileinfo.filePath(), &outcome);
