@@ -350,7 +350,7 @@ void MainWindow::onShowImage(QFileInfo fileinfo)
     if (image.isNull())
         return;
     ZtImageView* view = createImageView(false);
-    view->setFilePath(fileinfo.filePath());
+    view->setFilePath(fileinfo.filePath(), imageFilePages(fileinfo.filePath()));
     double resolution = 0.0;
     const QList<ZtShape*> shapes = ZtImageAnnotator::instance().readImageAnnotation(fileinfo.filePath(), resolution);
     addView(view, fileinfo.fileName(), image.width(), image.height(), resolution, true);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <vector>
@@ -61,6 +62,11 @@ std::int64_t decodedImageBytes(const QSize& size, QImage::Format format)
 bool decodedImageFits(std::int64_t bytes, std::int64_t available)
 {
     return bytes <= available / 2;
+}
+
+int imageFilePages(const QString& path)
+{
+    return std::max(QImageReader(path).imageCount(), 1);
 }
 
 QImage loadImageFile(const QString& path, ImageOpen* outcome, std::int64_t available)

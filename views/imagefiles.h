@@ -37,6 +37,10 @@ enum class ImageOpen { Opened, Unreadable, TooLarge };
 QImage loadImageFile(const QString& path, ImageOpen* outcome = nullptr,
                      std::int64_t available = availableMemory());
 
+// How many images (pages) the file holds as its format's reader counts them; 1 when it
+// cannot tell. Only the first one is opened and shown.
+int imageFilePages(const QString& path);
+
 // The first image of a TIFF file whose strips, joined, form one JPEG stream; a null
 // image when the file is no such TIFF or the stream does not decode. The strips and the
 // picture the stream declares must fit decodedImageFits with the available memory.
