@@ -133,8 +133,10 @@ void MainWindow::addView(ZtView* view, QString title, int width, int height, dou
         manager->postUpdate();
     }
     const int index = tabWidget->addTab(view, title);
+    // Tips are shown as rich text when they look like it: the path is escaped and marked.
     if (!file.isEmpty())
-        tabWidget->setTabToolTip(index, QDir::toNativeSeparators(file));
+        tabWidget->setTabToolTip(index, QStringLiteral("<qt>") + QDir::toNativeSeparators(file).toHtmlEscaped() +
+                                            QStringLiteral("</qt>"));
     if (makeCurrent)
         tabWidget->setCurrentIndex(index);
     setUpdatesEnabled(true);

@@ -23,6 +23,7 @@
 #include <QUndoStack>
 #include <QAction>
 #include <QSettings>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -123,9 +124,9 @@ void TestMainWindowFileSafety::openFile(const QString& path)
 // saves go to b; opening a again finds a's tab.
 void TestMainWindowFileSafety::twoFilesOfOneNameGiveTwoTabs()
 {
-    QVERIFY(QDir(files.path()).mkpath("a") && QDir(files.path()).mkpath("b"));
+    QVERIFY(QDir(files.path()).mkpath("a") && QDir(files.path()).mkpath("<b>b</b>"));
     const QString a = files.filePath("a/img.png");
-    const QString b = files.filePath("b/img.png");
+    const QString b = files.filePath("<b>b</b>/img.png");
     QVERIFY(filled(Qt::red).save(a));
     QVERIFY(filled(Qt::blue).save(b));
     openWindow();
@@ -136,7 +137,9 @@ void TestMainWindowFileSafety::twoFilesOfOneNameGiveTwoTabs()
     QVERIFY(shown);
     QCOMPARE(shown->filePath(), b);
     QCOMPARE(shown->image().pixelColor(5, 5), QColor(Qt::blue));
-    QCOMPARE(window->tabWidget->tabToolTip(window->tabWidget->currentIndex()), QDir::toNativeSeparators(b));
+    QTextDocument tip;
+    tip.setHtml(window->tabWidget->tabToolTip(window->tabWidget->currentIndex()));
+    QCOMPARE(tip.toPlainText(), QDir::toNativeSeparators(b));
 
     openFile(a);
     QCOMPARE(window->tabWidget->count(), 2);
