@@ -42,7 +42,8 @@ void tellSettingsNotKept(const QString& file)
                                      formatText(lookupString("ids_settingsnotkept"), QDir::toNativeSeparators(file)),
                                      ZtMessageBox::Ok, ZtMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        // It blocks nothing: the program goes on without the settings.
+        box->show();
     });
 }
 

@@ -80,8 +80,8 @@ bool settingsStoreHasRoom(const QSettings& store);
 // the store may be written now (settingsStoreHasRoom); endSettingsWrite writes the changes
 // to the file at once. Either failing (a read-only settings folder, a full disk, no home
 // folder) tells the user, once a run, that settings (calibrations among them) will not be
-// kept; a box that does not wait for an answer, so a write at the end of the program
-// still shows it.
+// kept, in a box that blocks no other window and keeps the program running, when the
+// write came at its end, until it is closed.
 bool beginSettingsWrite(const QSettings& store);
 void endSettingsWrite(QSettings& store);
 
