@@ -286,7 +286,7 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
             [&](const QString& file) {
                 return annotator.writeImageAnnotation(file, resolution, shapes, keepMetadataOf);
             },
-            copyJpeg ? source : QString());
+            FileTarget::Replace, nullptr, copyJpeg ? source : QString());
     } else {
         // Burning deselects what it draws; the canvas's shapes keep their selection.
         QList<bool> selected;
