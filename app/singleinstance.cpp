@@ -27,7 +27,9 @@ QString lockFile(const QString& storeFile)
 {
     const QFileInfo store(storeFile);
     QDir().mkpath(store.absolutePath());
-    return store.absoluteFilePath() + QStringLiteral(".lock");
+    // Not "<store>.lock": QSettings locks that name around every write of the store, and
+    // would wait for ever on the lock this program holds while it runs.
+    return store.absoluteFilePath() + QStringLiteral(".instance.lock");
 }
 
 } // namespace

@@ -122,7 +122,7 @@ private slots:
         QProcess first;
         startProgram(first, dir.path());
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(store + QStringLiteral(".lock")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(store + QStringLiteral(".instance.lock")), 30000);
         const QByteArray stored = fileBytes(store);
 
         QProcess second;
