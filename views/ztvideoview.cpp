@@ -43,3 +43,13 @@ bool ZtVideoView::closeView(bool)
     emit close(viewType());
     return true;
 }
+
+bool ZtVideoView::writeImage(const QString& path, const bool& withLayer)
+{
+    return canvas->saveImage(path, withLayer);
+}
+
+bool ZtVideoView::lastWriteLostShapes()
+{
+    return canvas->annotationFailed();
+}

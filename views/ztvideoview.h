@@ -23,6 +23,9 @@ public:
     eViewType viewType() override { return VIEW_LIVE; }
     // Asks for the camera to be closed; never saves.
     bool closeView(bool save) override;
+    // The picture shown, with its shapes (a live tab left by a lost camera is saved so).
+    bool writeImage(const QString& path, const bool& withLayer) override;
+    bool lastWriteLostShapes() override;
 
 signals:
     void auxRectChanged(QRect newRect, eAuxRectType type);
