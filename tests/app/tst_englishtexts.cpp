@@ -152,6 +152,7 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_exportcsvfail", {"s"}},                     // file path
         {"ids_noframe", {"d"}},                           // seconds without a frame
         {"ids_openimagefail", {"s"}},                     // file path
+        {"ids_settingsaside", {"s"}},                     // file path
         {"ids_foldpanel", {"s"}},                         // panel title
         {"ids_recordlost", {"s", "d"}},                   // file path, frames left out
         {"ids_savefilefail2", {"s"}},                     // file path
