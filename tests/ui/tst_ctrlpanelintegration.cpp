@@ -107,6 +107,27 @@ ZTCamList entryNamed(ZtCtrlPanel* panel, const QString& name)
     return ZTCamList();
 }
 
+// The simulated library with this one camera, shown in the window and opened from its
+// list; null when the configuration is refused.
+ZtCtrlPanel* openSoleCamera(CountingWindow& window, const char* config)
+{
+    if (!rvd().configure(config))
+        return nullptr;
+    rvd().SetStepped(0);
+    window.resize(1600, 1000);
+    ZtCtrlPanel* panel = showAndList(window);
+    emit panel->camListPanel->camClicked(panel->camListPanel->cameras().value(0));
+    return panel;
+}
+
+// The frames a second the status bar shows; -1 when it shows none.
+double shownRate(const CountingWindow& window)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral(": ([0-9.]+),")).match(window.fpsItem->text());
+    return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
+}
+
 } // namespace
 
 class TestCtrlPanelIntegration : public QObject
@@ -319,21 +340,11 @@ void TestCtrlPanelIntegration::statusBarOfAWaitingCamera()
 {
     // A camera switched to trigger mode sends nothing until it is triggered: the rate of
     // the last moments is none, not the rate it streamed at before.
-    QVERIFY(rvd().configure("camera softtrigger name=Waiting resolution=320x240\n"));
-    rvd().SetStepped(0);
     CountingWindow window;
-    window.resize(1600, 1000);
-    window.show();
-    ZtCtrlPanel* panel = window.ctrlPanel;
-    panel->enumerateCameras(true);
-    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("Waiting")));
-    QVERIFY(panel->camera);
+    ZtCtrlPanel* panel = openSoleCamera(window, "camera softtrigger name=Waiting resolution=320x240\n");
+    QVERIFY(panel && panel->camera);
     QVERIFY(waitFor([&] { return window.shown >= 5; }, 20000));
-    const auto rateShown = [&] {
-        const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral(": ([0-9.]+),")).match(window.fpsItem->text());
-        return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
-    };
+    const auto rateShown = [&] { return shownRate(window); };
     QVERIFY(waitFor([&] { return rateShown() > 1.0; }, 5000));
 
     QRadioButton* trigger = panel->triggerPanel->triggerRadio();
@@ -346,22 +357,13 @@ void TestCtrlPanelIntegration::statusBarOfAWaitingCamera()
 
 void TestCtrlPanelIntegration::statusBarShowsTheLibrarysRate()
 {
-    QVERIFY(rvd().configure("camera color name=Small resolution=320x240\n"));
-    rvd().SetStepped(0);
     CountingWindow window;
-    window.resize(1600, 1000);
-    window.show();
-    ZtCtrlPanel* panel = window.ctrlPanel;
-    panel->enumerateCameras(true);
-    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("Small")));
+    ZtCtrlPanel* panel = openSoleCamera(window, "camera color name=Small resolution=320x240\n");
+    QVERIFY(panel);
     auto* camera = qobject_cast<ZtUCamera*>(panel->camera);
     QVERIFY(camera);
     QVERIFY(waitFor([&] { return window.shown >= 3; }, 20000));
-    const auto rateShown = [&] {
-        const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral(": ([0-9.]+),")).match(window.fpsItem->text());
-        return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
-    };
+    const auto rateShown = [&] { return shownRate(window); };
 
     // The library counts 617 frames in 500 ms (far more than come): the status bar shows its
     // 1234 a second, whatever the frames took to reach the window; a recording still gets
