@@ -44,9 +44,15 @@ bool ZtVideoView::closeView(bool)
     return true;
 }
 
+QImage ZtVideoView::image()
+{
+    // The picture may share its pixels with the camera's ring: hand out pixels of its own.
+    return canvas->image().copy();
+}
+
 bool ZtVideoView::writeImage(const QString& path, const bool& withLayer)
 {
-    return canvas->saveImage(path, withLayer);
+    return canvas->writeCopy(path, withLayer);
 }
 
 bool ZtVideoView::lastWriteLostShapes()

@@ -23,8 +23,13 @@ public:
     eViewType viewType() override { return VIEW_LIVE; }
     // Asks for the camera to be closed; never saves.
     bool closeView(bool save) override;
-    // The picture shown, with its shapes (a live tab left by a lost camera is saved so).
+    // A copy of the picture shown.
+    QImage image() override;
+    // Writes the picture shown, as a still view writes its image; the live canvas keeps
+    // its picture, shapes and undo history.
     bool writeImage(const QString& path, const bool& withLayer) override;
+
+protected:
     bool lastWriteLostShapes() override;
 
 signals:
