@@ -269,9 +269,9 @@ QString ZtView::askSavePath()
         const QString path =
             QFileDialog::getSaveFileName(this, QString(), host->defaultWorkDir(), filter, &selected);
         if (!path.isEmpty() && !imageFilterForFile(path, &selected)) {
-            const QString text = lookupString("IDD_SFT.com") + QStringLiteral("<p>  JPEG(*.jpg;*.jpeg)") +
-                                 QStringLiteral("<p>  PNG(*.png)") +
-                                 QStringLiteral("<p>  TIFF(*.tif;*.tiff)");
+            const QString text = lookupString("IDD_SFT.com") + QStringLiteral("\n  JPEG(*.jpg;*.jpeg)") +
+                                 QStringLiteral("\n  PNG(*.png)") +
+                                 QStringLiteral("\n  TIFF(*.tif;*.tiff)");
             ZtMessageBox box(host->window(), text,
                              ZtMessageBox::Continue | ZtMessageBox::Cancel | ZtMessageBox::Reselect,
                              ZtMessageBox::Continue);
@@ -290,10 +290,16 @@ QString ZtView::save(bool quick, bool withLayer)
 {
     ViewHost* host = viewHost();
     if (quick) {
+        // A quick save asks nothing; the caller reports a write that failed or left the
+        // shapes out.
+        failedQuickSave.clear();
         const QString path = host->makeQuickSavePath();
         if (path.isEmpty())
             return QString();
-        return writeImage(path, withLayer) ? path : QString();
+        const bool written = writeImage(path, withLayer);
+        if (!written || lastWriteLostShapes())
+            failedQuickSave = path;
+        return written ? path : QString();
     }
     const QString path = askSavePath();
     if (path.isEmpty())
