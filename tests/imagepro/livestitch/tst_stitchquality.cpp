@@ -13,6 +13,24 @@
 #include <QImage>
 #include <QtTest>
 
+namespace {
+
+// Two rows of the material at 320 x 240 in long moves: a pause and a jump in about 40 frames.
+stitchmaterial::Options shortMaterial()
+{
+    stitchmaterial::Options o;
+    o.width = 320;
+    o.height = 240;
+    o.rows = 2;
+    o.minMove = 110;
+    o.maxMove = 250;
+    o.pauseAt = 10;
+    o.jumpAt = 18;
+    return o;
+}
+
+} // namespace
+
 class TestStitchQuality : public QObject
 {
     Q_OBJECT
@@ -64,14 +82,7 @@ void TestStitchQuality::sameWhateverTheCompositorDoes()
 {
     // The compositing worker held for the whole run (its queue overflows and drops frames)
     // changes nothing that registration reports.
-    stitchmaterial::Options o;
-    o.width = 320;
-    o.height = 240;
-    o.rows = 2;
-    o.minMove = 110;
-    o.maxMove = 250;
-    o.pauseAt = 10;
-    o.jumpAt = 18;
+    const stitchmaterial::Options o = shortMaterial();
     const std::vector<cv::Mat> frames = stitchmaterial::photographs(o, stitchmaterial::path(o));
     const stitchscan::MaterialRun free = stitchscan::runMaterial(frames, false);
     const stitchscan::MaterialRun held = stitchscan::runMaterial(frames, true);
@@ -88,14 +99,7 @@ void TestStitchQuality::blurredAndUnrelatedFramesAreRefused()
 {
     // Two frames the clean scan pastes are replaced, one by itself out of focus, one by a
     // frame of another part of the slide: neither reaches the mosaic, and the scan goes on.
-    stitchmaterial::Options o;
-    o.width = 320;
-    o.height = 240;
-    o.rows = 2;
-    o.minMove = 110;
-    o.maxMove = 250;
-    o.pauseAt = 10;
-    o.jumpAt = 18;
+    const stitchmaterial::Options o = shortMaterial();
     const std::vector<stitchmaterial::Frame> path = stitchmaterial::path(o);
     std::vector<cv::Mat> frames = stitchmaterial::photographs(o, path);
     const stitchscan::MaterialRun clean = stitchscan::runMaterial(frames);
