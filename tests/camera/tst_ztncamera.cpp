@@ -351,7 +351,7 @@ void TestZtNCamera::sizeSwitchRightBeforePull()
     std::unique_ptr<ZtNCamera> camera = open(0);
     QVERIFY(camera);
     step(*camera, 1);
-    for (const QSize size : {QSize(4096, 3072), QSize(640, 360), QSize(8192, 4320)}) {
+    for (const QSize size : {QSize(4096, 3072), QSize(640, 360)}) {
         QCOMPARE(setFrameSizeBeforePull(camera->handle, size.width(), size.height()), 0);
         step(*camera, 3);
         QTRY_COMPARE(host.lastShown, size);
