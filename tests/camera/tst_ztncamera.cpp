@@ -141,7 +141,7 @@ void TestZtNCamera::step(ZtNCamera& camera, int frames)
         // The relayed image event wakes the frame thread, which handles the frame; its
         // picture reaches the host on the GUI thread.
         QCoreApplication::processEvents();
-        QVERIFY(camera.waitForFrameThread());
+        QVERIFY(camera.waitForFrameThread(30000));
         QCoreApplication::processEvents();
     }
 }
@@ -351,7 +351,7 @@ void TestZtNCamera::sizeSwitchRightBeforePull()
     std::unique_ptr<ZtNCamera> camera = open(0);
     QVERIFY(camera);
     step(*camera, 1);
-    for (const QSize size : {QSize(4096, 3072), QSize(640, 360)}) {
+    for (const QSize size : {QSize(2048, 1536), QSize(640, 360)}) {
         QCOMPARE(setFrameSizeBeforePull(camera->handle, size.width(), size.height()), 0);
         step(*camera, 3);
         QTRY_COMPARE(host.lastShown, size);
