@@ -43,36 +43,28 @@ inline int mirrored(int i, int n)
     return i;
 }
 
-// level := gauss - up, the frame's detail coefficients (level may be up itself).
-void subtractRows(const cv::Mat& gauss, const cv::Mat& up, cv::Mat& level, bool parallel)
-{
-    level.create(gauss.size(), CV_32FC1);
-    const int cols = gauss.cols;
-    forRows(gauss.rows, parallel, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const float* g = gauss.ptr<float>(y);
-            const float* u = up.ptr<float>(y);
-            float* l = level.ptr<float>(y);
-            for (int x = 0; x < cols; ++x)
-                l[x] = g[x] - u[x];
-        }
-    });
-}
+constexpr int kRadius = CPyrFuser::kMaxAbsWindow / 2;
 
-// Sums of |v| over the window's columns around each pixel, for rows y0..y1 of the level
-// and of the fused level.
-void rowSums(const cv::Mat& level, const cv::Mat& fused, int window, cv::Mat& sumLevel, cv::Mat& sumFused,
+// Sums of |v| over the window's columns around each pixel, for rows y0..y1 of the level and
+// of the fused level. With up given, the level's row is first formed in place as gauss - up
+// (up then holds the frame's detail coefficients).
+void rowSums(const cv::Mat& gauss, cv::Mat* up, const cv::Mat& fused, cv::Mat& sumLevel, cv::Mat& sumFused,
              int y0, int y1)
 {
-    const int cols = level.cols, radius = window / 2;
+    const int cols = gauss.cols;
     for (int y = y0; y < y1; ++y) {
-        const float* l = level.ptr<float>(y);
+        const float* l = gauss.ptr<float>(y);
+        if (up) {
+            float* u = up->ptr<float>(y);
+            for (int x = 0; x < cols; ++x)
+                u[x] = l[x] - u[x];
+            l = u;
+        }
         const float* f = fused.ptr<float>(y);
-        float* sl = sumLevel.ptr<float>(y);
-        float* sf = sumFused.ptr<float>(y);
+        float *sl = sumLevel.ptr<float>(y), *sf = sumFused.ptr<float>(y);
         auto atBorder = [&](int x) {
             float a = 0, b = 0;
-            for (int d = -radius; d <= radius; ++d) {
+            for (int d = -kRadius; d <= kRadius; ++d) {
                 const int i = mirrored(x + d, cols);
                 a += std::fabs(l[i]);
                 b += std::fabs(f[i]);
@@ -80,65 +72,86 @@ void rowSums(const cv::Mat& level, const cv::Mat& fused, int window, cv::Mat& su
             sl[x] = a;
             sf[x] = b;
         };
-        const int first = std::min(radius, cols), last = std::max(first, cols - radius);
-        for (int x = 0; x < first; ++x)
-            atBorder(x);
-        for (int x = first; x < last; ++x) {
-            float a = 0, b = 0;
-            for (int d = -radius; d <= radius; ++d) {
-                a += std::fabs(l[x + d]);
-                b += std::fabs(f[x + d]);
-            }
-            sl[x] = a;
-            sf[x] = b;
+        if (cols < 2 * kRadius + 1) {
+            for (int x = 0; x < cols; ++x)
+                atBorder(x);
+            continue;
         }
-        for (int x = last; x < cols; ++x)
-            atBorder(x);
+        for (int k = 0; k < kRadius; ++k) {
+            atBorder(k);
+            atBorder(cols - 1 - k);
+        }
+        const float* __restrict lr = l, * __restrict fr = f;
+        float* __restrict slr = sl, * __restrict sfr = sf;
+        for (int x = kRadius; x < cols - kRadius; ++x) {
+            slr[x] = std::fabs(lr[x - 2]) + std::fabs(lr[x - 1]) + std::fabs(lr[x]) + std::fabs(lr[x + 1]) +
+                     std::fabs(lr[x + 2]);
+            sfr[x] = std::fabs(fr[x - 2]) + std::fabs(fr[x - 1]) + std::fabs(fr[x]) + std::fabs(fr[x + 1]) +
+                     std::fabs(fr[x + 2]);
+        }
     }
 }
 
-// fused takes the level's coefficient where the level's magnitudes summed over the window
-// around it are strictly larger than the fused level's, and keeps its own otherwise.
-void mergeMaxAbsWindow(const cv::Mat& level, cv::Mat& fused, int window, CPyrFuser::MergeScratch& scratch,
+// One row of the window rule: fused takes level where the level's five row sums exceed the
+// fused level's. An unconditional select, so the loop vectorises.
+void selectRow(const float* const* sl, const float* const* sf, const float* __restrict level,
+               float* __restrict fused, int n)
+{
+    const float* __restrict l0 = sl[0], * __restrict l1 = sl[1], * __restrict l2 = sl[2], * __restrict l3 = sl[3], * __restrict l4 = sl[4];
+    const float* __restrict f0 = sf[0], * __restrict f1 = sf[1], * __restrict f2 = sf[2], * __restrict f3 = sf[3], * __restrict f4 = sf[4];
+    for (int x = 0; x < n; ++x) {
+        const float a = l0[x] + l1[x] + l2[x] + l3[x] + l4[x];
+        const float b = f0[x] + f1[x] + f2[x] + f3[x] + f4[x];
+        const float lv = level[x], fv = fused[x];
+        fused[x] = a - b > 0.0f ? lv : fv;
+    }
+}
+
+// The maximum-absolute rule on one level, coefficient by coefficient: fused takes the
+// level's coefficient where its magnitude is strictly larger. The level is gauss, or gauss -
+// up when up is given.
+void mergeMaxAbsSingle(const cv::Mat& gauss, const cv::Mat* up, cv::Mat& fused, bool parallel)
+{
+    const int cols = fused.cols;
+    forRows(fused.rows, parallel, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float* __restrict g = gauss.ptr<float>(y);
+            const float* __restrict u = up ? up->ptr<float>(y) : nullptr;
+            float* __restrict f = fused.ptr<float>(y);
+            for (int x = 0; x < cols; ++x) {
+                const float l = u ? g[x] - u[x] : g[x];
+                f[x] = std::fabs(l) - std::fabs(f[x]) > 0.0f ? l : f[x];
+            }
+        }
+    });
+}
+
+// The same judged over the 5 x 5 window: fused takes the level's coefficient where the
+// level's magnitudes summed around it are strictly larger than the fused level's. With up
+// given, the level gauss - up is formed into up.
+void mergeMaxAbsWindow(const cv::Mat& gauss, cv::Mat* up, cv::Mat& fused, CPyrFuser::MergeScratch& scratch,
                        bool parallel)
 {
-    const int rows = fused.rows, cols = fused.cols, radius = window / 2;
-    if (window == 1) {
-        forRows(rows, parallel, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                const float* l = level.ptr<float>(y);
-                float* f = fused.ptr<float>(y);
-                for (int x = 0; x < cols; ++x)
-                    f[x] = std::fabs(l[x]) - std::fabs(f[x]) > 0.0f ? l[x] : f[x];
-            }
-        });
-        return;
+    const int rows = fused.rows, cols = fused.cols;
+    // The sums of every level live in the buffers of the largest, allocated once.
+    if (scratch.sumLevel.rows < rows || scratch.sumLevel.cols < cols) {
+        scratch.sumLevel.create(fused.size(), CV_32FC1);
+        scratch.sumFused.create(fused.size(), CV_32FC1);
     }
-    scratch.sumLevel.create(fused.size(), CV_32FC1);
-    scratch.sumFused.create(fused.size(), CV_32FC1);
+    cv::Mat sumLevel = scratch.sumLevel(cv::Rect(0, 0, cols, rows));
+    cv::Mat sumFused = scratch.sumFused(cv::Rect(0, 0, cols, rows));
+    forRows(rows, parallel, [&](int y0, int y1) { rowSums(gauss, up, fused, sumLevel, sumFused, y0, y1); });
+    const cv::Mat& level = up ? *up : gauss;
+    // The sums were taken from the fused level before any change, so each row may be
+    // replaced while the next rows are decided.
     forRows(rows, parallel, [&](int y0, int y1) {
-        rowSums(level, fused, window, scratch.sumLevel, scratch.sumFused, y0, y1);
-    });
-    // The row sums hold every magnitude the decisions need, so a row of the fused level is
-    // replaced as soon as its decisions are made.
-    forRows(rows, parallel, [&](int y0, int y1) {
-        std::vector<const float*> sl(static_cast<size_t>(window)), sf(static_cast<size_t>(window));
         for (int y = y0; y < y1; ++y) {
-            for (int d = -radius; d <= radius; ++d) {
-                sl[size_t(d + radius)] = scratch.sumLevel.ptr<float>(mirrored(y + d, rows));
-                sf[size_t(d + radius)] = scratch.sumFused.ptr<float>(mirrored(y + d, rows));
+            const float *sl[2 * kRadius + 1], *sf[2 * kRadius + 1];
+            for (int d = -kRadius; d <= kRadius; ++d) {
+                sl[d + kRadius] = sumLevel.ptr<float>(mirrored(y + d, rows));
+                sf[d + kRadius] = sumFused.ptr<float>(mirrored(y + d, rows));
             }
-            const float* l = level.ptr<float>(y);
-            float* f = fused.ptr<float>(y);
-            for (int x = 0; x < cols; ++x) {
-                float a = 0, b = 0;
-                for (int k = 0; k < window; ++k) {
-                    a += sl[size_t(k)][x];
-                    b += sf[size_t(k)][x];
-                }
-                if (a - b > 0.0f)
-                    f[x] = l[x];
-            }
+            selectRow(sl, sf, level.ptr<float>(y), fused.ptr<float>(y), cols);
         }
     });
 }
@@ -241,9 +254,13 @@ void CPyrFuser::collapsePyramid(const std::vector<cv::Mat>& pyramid, cv::Mat& ch
 void CPyrFuser::mergeMaxAbs(const cv::Mat& level, cv::Mat& fused, int window)
 {
     CV_Assert(level.type() == CV_32FC1 && fused.type() == CV_32FC1 && level.size() == fused.size());
-    CV_Assert(window >= 1 && window % 2 == 1);
-    MergeScratch scratch;
-    mergeMaxAbsWindow(level, fused, window, scratch, true);
+    CV_Assert(window == 1 || window == kMaxAbsWindow);
+    if (window == 1) {
+        mergeMaxAbsSingle(level, nullptr, fused, true);
+    } else {
+        MergeScratch scratch;
+        mergeMaxAbsWindow(level, nullptr, fused, scratch, true);
+    }
 }
 
 void CPyrFuser::reset(const cv::Mat& frame)
@@ -355,14 +372,11 @@ void CPyrFuser::fuseChannel(int c)
             up = &w.up[size_t(i)];
             cv::pyrUp(w.gauss[size_t(i + 1)], *up, g.size());
         }
-        if (m_method == 1) {
+        // The residual is merged by the same rule as the detail levels.
+        if (m_method == 1)
             mergeWeightedRows(g, up, m_weightA[size_t(i)], m_weightB[size_t(i)], f, m_parallel);
-        } else {
-            // The residual is merged by the same rule as the detail levels.
-            if (up)
-                subtractRows(g, *up, *up, m_parallel);
-            mergeMaxAbsWindow(up ? *up : g, f, kMaxAbsWindow, w.merge, m_parallel);
-        }
+        else
+            mergeMaxAbsWindow(g, up, f, w.merge, m_parallel);
     }
     collapse(fused, m_outputs[c], w.collapse, m_parallel);
 }

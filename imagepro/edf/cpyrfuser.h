@@ -36,8 +36,8 @@ public:
     // The 8-bit channel (rounded, clamped) a pyramid collapses to.
     static void collapsePyramid(const std::vector<cv::Mat>& pyramid, cv::Mat& channel);
     // The maximum-absolute rule on one level: fused takes the frame's coefficient where its
-    // magnitudes summed over the window (odd; 1: the coefficient alone) around it are
-    // strictly larger than the fused level's, and keeps its own otherwise.
+    // magnitudes summed over the window (kMaxAbsWindow, or 1: the coefficient alone) around
+    // it are strictly larger than the fused level's, and keeps its own otherwise.
     static void mergeMaxAbs(const cv::Mat& level, cv::Mat& fused, int window = kMaxAbsWindow);
 
     struct MergeScratch {
