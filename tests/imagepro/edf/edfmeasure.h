@@ -165,58 +165,6 @@ inline double matchedGain(const cv::Mat& reference, const cv::Mat& aligned)
     return ratios[ratios.size() / 2];
 }
 
-// The fused luma times the smooth gain field (quadratic in x and y) that best brings its
-// low-pass onto the target's: an engine's own exposure levelling is no overshoot.
-inline cv::Mat levelledTo(const cv::Mat& fusedLuma, const cv::Mat& target)
-{
-    const int gw = 48, gh = std::max(1, gw * fusedLuma.rows / std::max(1, fusedLuma.cols));
-    auto small = [&](const cv::Mat& a) {
-        cv::Mat b, c;
-        cv::GaussianBlur(a, b, cv::Size(0, 0), 6.0);
-        cv::resize(b, c, cv::Size(gw, gh), 0, 0, cv::INTER_AREA);
-        return c;
-    };
-    const cv::Mat f = small(fusedLuma), t = small(target);
-    constexpr int kTerms = 6;
-    auto terms = [](double u, double v, double* out) {
-        out[0] = 1;
-        out[1] = u;
-        out[2] = v;
-        out[3] = u * u;
-        out[4] = v * v;
-        out[5] = u * v;
-    };
-    std::vector<double> rows, rhs;
-    for (int y = 0; y < gh; ++y)
-        for (int x = 0; x < gw; ++x) {
-            const double fv = f.at<float>(y, x), tv = t.at<float>(y, x);
-            if (fv <= 8 || tv <= 8)
-                continue;
-            double t6[kTerms];
-            terms(double(x) / std::max(1, gw - 1) - 0.5, double(y) / std::max(1, gh - 1) - 0.5, t6);
-            for (double v : t6)
-                rows.push_back(v * fv);
-            rhs.push_back(tv);
-        }
-    if (rhs.size() < size_t(2 * kTerms))
-        return fusedLuma;
-    cv::Mat a(int(rhs.size()), kTerms, CV_64F, rows.data()), b(int(rhs.size()), 1, CV_64F, rhs.data()), c;
-    if (!cv::solve(a, b, c, cv::DECOMP_SVD))
-        return fusedLuma;
-    cv::Mat out(fusedLuma.size(), CV_32F);
-    for (int y = 0; y < out.rows; ++y)
-        for (int x = 0; x < out.cols; ++x) {
-            double t6[kTerms];
-            terms(double(x) / std::max(1, out.cols - 1) - 0.5, double(y) / std::max(1, out.rows - 1) - 0.5,
-                  t6);
-            double g = 0;
-            for (int k = 0; k < kTerms; ++k)
-                g += c.at<double>(k) * t6[k];
-            out.at<float>(y, x) = float(fusedLuma.at<float>(y, x) * g);
-        }
-    return out;
-}
-
 // Lumas of the inputs in the fused image's grid, aligned apart from the engine, and the box
 // where all of them are valid.
 inline std::vector<cv::Mat> alignedLumas(const std::vector<cv::Mat>& inputs, const cv::Mat& fusedLuma,
@@ -408,6 +356,17 @@ inline cv::Mat gainField(const cv::Mat& fused, const cv::Mat& reference, const c
             gain.at<float>(y, x) = float(g);
         }
     return gain;
+}
+
+// The fused luma with the smooth gain field between it and the target taken out: an
+// engine's own exposure levelling is no overshoot.
+inline cv::Mat levelledTo(const cv::Mat& fusedLuma, const cv::Mat& target)
+{
+    const cv::Mat everywhere(fusedLuma.size(), CV_8U, cv::Scalar(255));
+    cv::Mat gain = gainField(fusedLuma, target, everywhere), levelled;
+    cv::max(gain, 0.1, gain);
+    cv::divide(fusedLuma, gain, levelled);
+    return levelled;
 }
 
 inline double glow(const cv::Mat& fusedLuma, const std::vector<cv::Mat>& lumas, const cv::Mat& depth,
