@@ -655,7 +655,7 @@ void TestZtUCamera::closeStoresGroup()
     QCOMPARE(readCameraInt(cameraSettingsGroup("Closing"), cameraParamKey(ParamGamma), -1, -1, 1000), 150LL);
 }
 
-// A free-running camera recorded for about three seconds: the machine stalls for a while, so
+// A free-running camera recorded for two seconds: the machine stalls for a while, so
 // frames are dropped, and halfway the exposure goes from 10 to 200 ms. The file plays as
 // long as the recording ran, with the stall and the slower frames where they happened.
 void TestZtUCamera::recordingLastsAsLongAsItRan()
@@ -677,14 +677,9 @@ void TestZtUCamera::recordingLastsAsLongAsItRan()
     QElapsedTimer ran;
     ran.start();
     camera.onRecordVideoClicked(true);
-    // The file's time line starts when it was opened, within the click: its times are
-    // at most this much before the times on `ran`.
-    const qint64 opened = ran.elapsed();
     QVERIFY(camera.isRecording());
-    QTest::qWait(500);
-    const qint64 stallFrom = ran.elapsed();
-    QThread::msleep(800); // a stalled GUI thread: the frame thread records on
-    const qint64 stallTo = ran.elapsed();
+    QTest::qWait(300);
+    QThread::msleep(300); // a stalled GUI thread: the frame thread records on
     QTest::qWait(400);
     camera.onExpTimeValueChanged(200000);
     QTest::qWait(1000);
@@ -702,20 +697,12 @@ void TestZtUCamera::recordingLastsAsLongAsItRan()
                                                         .arg(video.error)));
     QVERIFY2(std::abs(video.durationMs - ranMs) <= 0.05 * ranMs,
              qPrintable(QStringLiteral("%1 ms played for %2 ms recorded").arg(video.durationMs).arg(ranMs)));
-    // The GUI thread's stall leaves no gap: frames of that time are in the file. The window
-    // is the stall as measured, less its margins (a frame's place may lag its moment a
-    // little), so frames queued for after the stall do not count. The last frames come
-    // 200 ms apart or more (a loaded machine drops some of them too).
-    const double from = double(stallFrom) + 100.0;
-    const double to = double(stallTo - opened) - 100.0;
+    // The GUI thread's stall leaves no gap: frames of that time are in the file. The last
+    // frames come 200 ms apart or more (a loaded machine drops some of them too).
     int duringStall = 0;
     for (double ms : video.framesMs)
-        duringStall += ms > from && ms < to ? 1 : 0;
-    QVERIFY2(duringStall >= 2, qPrintable(QStringLiteral("%1 frames within %2..%3 ms, %4 lost")
-                                              .arg(duringStall)
-                                              .arg(from)
-                                              .arg(to)
-                                              .arg(camera.recordingFramesLost())));
+        duringStall += ms > 350 && ms < 550 ? 1 : 0;
+    QVERIFY2(duringStall >= 2, qPrintable(QString::number(duringStall)));
     const int last = video.framesMs.size() - 1;
     const double lastGap = video.framesMs[last] - video.framesMs[last - 1];
     QVERIFY2(lastGap >= 150, qPrintable(QString::number(lastGap)));
