@@ -247,7 +247,7 @@ bool ZtCamera::saveImage(const QImage& source)
     CameraHost* host = cameraHost();
     if (!host || source.isNull() || host->currentViewKind() != CameraHost::LiveView)
         return false;
-    const QString path = host->quickSavePath(false);
+    QString path = host->quickSavePath(false);
     if (path.isEmpty())
         return false;
     const QString suffix = QFileInfo(path).suffix();
@@ -269,12 +269,13 @@ bool ZtCamera::saveImage(const QImage& source)
         QList<ZtShape*> shapes = host->cloneLiveShapes();
         if (host->measureWithLayer()) {
             const double resolution = host->currentResolution();
-            result = writeImageFile(path, image, [&](const QString& file) {
-                return annotator.writeImageAnnotation(file, resolution, shapes);
-            });
+            result = writeImageFile(
+                path, image,
+                [&](const QString& file) { return annotator.writeImageAnnotation(file, resolution, shapes); },
+                FileTarget::NewFile, &path);
         } else {
             annotator.burnShapes(shapes, image);
-            result = writeImageFile(path, image);
+            result = writeImageFile(path, image, {}, FileTarget::NewFile, &path);
         }
         qDeleteAll(shapes);
     } else {
@@ -284,9 +285,9 @@ bool ZtCamera::saveImage(const QImage& source)
         if (!std::isfinite(scale) || scale <= 0.0)
             scale = 1.0;
         const double resolution = host->currentResolution() * scale;
-        result = writeImageFile(path, image, [&](const QString& file) {
-            return annotator.writeImageAnnotation(file, resolution, {});
-        });
+        result = writeImageFile(
+            path, image, [&](const QString& file) { return annotator.writeImageAnnotation(file, resolution, {}); },
+            FileTarget::NewFile, &path);
     }
     if (result != ImageFileWrite::Written) {
         emit quickSaveFailed(path);

@@ -468,7 +468,7 @@ void ZtCtrlPanel::onImageAutoCaptured(QImage img)
     }
     if (!host)
         return;
-    const QString path = host->nextAutoCapturePath();
+    QString path = host->nextAutoCapturePath();
     if (path.isEmpty())
         return;
     const QString suffix = QFileInfo(path).suffix();
@@ -478,7 +478,7 @@ void ZtCtrlPanel::onImageAutoCaptured(QImage img)
     } else {
         if (ZtView* live = host->findVideoView())
             ZtImageAnnotator::instance().drawInfoText(live->watermark(), img);
-        written = writeImageFile(path, img) == ImageFileWrite::Written;
+        written = writeImageFile(path, img, {}, FileTarget::NewFile, &path) == ImageFileWrite::Written;
     }
     if (!written)
         host->showStatusMessage(formatText(lookupString("ids_savefilefail2"), path));

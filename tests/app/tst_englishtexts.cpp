@@ -156,6 +156,8 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_recordlost", {"s", "d"}},                   // file path, frames left out
         {"ids_savefilefail2", {"s"}},                     // file path
         {"ids_savelayerfail", {"s"}},                     // file path
+        {"ids_savepages", {"s", "d"}},                    // file path, pages in it
+        {"ids_settingsnotkept", {"s"}},                   // settings file path
         {"ids_unfoldpanel", {"s"}},                       // panel title
         {"ids_videocalibratemax1", {"d", "d", "d", "d"}}, // current and largest size
         {"ids_videozoomfloat", {"f"}},                    // zoom in percent
