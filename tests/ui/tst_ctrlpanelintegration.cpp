@@ -416,24 +416,28 @@ void TestCtrlPanelIntegration::slowDiskRecordingSaysFramesLost()
     auto setWriteDelay =
         reinterpret_cast<int (*)(int)>(table.networkLibrary->resolve("KsnSim_SetWriteDelay"));
     QVERIFY(setWriteDelay);
+    // Small frames: a loaded machine still shows many of them while one write is under way.
+    QVERIFY(rvd().configure(RaveradTest::smallCameras()));
+    rvd().SetStepped(0);
     CountingWindow window;
-    window.show();
-    ZtCtrlPanel* panel = window.ctrlPanel;
-    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("SimColor 5M")));
+    ZtCtrlPanel* panel = showAndList(window);
+    emit panel->camListPanel->camClicked(panel->camListPanel->cameras().first());
     QVERIFY(panel->camera);
     QVERIFY(waitFor([&] { return window.shown >= 2; }, 20000));
 
-    // The disk takes a third of a second per frame: the live view keeps going, the
-    // recording leaves frames out, and says how many when it stops.
-    setWriteDelay(300);
+    // The disk takes three seconds per frame: the live view keeps going, the recording
+    // leaves frames out, and says how many when it stops. A live view that waited on the
+    // disk would need four whole writes (12 s) for five more frames.
+    const int writeMs = 3000;
+    setWriteDelay(writeMs);
     panel->capturePanel->recordPushButton()->click();
     QVERIFY(waitFor([&] { return panel->camera->isRecording(); }, 5000));
     const QString path = panel->camera->videoPath;
     const int shown = window.shown;
-    QTest::qWait(1500);
-    QVERIFY(window.shown >= shown + 5);
+    QVERIFY(waitFor([&] { return window.shown >= shown + 5; }, 4 * writeMs - 2000));
     panel->capturePanel->recordPushButton()->click();
-    QVERIFY(waitFor([&] { return !panel->camera->isRecording(); }, 10000));
+    // Stopping waits for the write under way.
+    QVERIFY(waitFor([&] { return !panel->camera->isRecording(); }, 60000));
     setWriteDelay(0);
     const quint64 lost = panel->camera->recordingFramesLost();
     QVERIFY(lost > 0);
