@@ -8,6 +8,7 @@
 #include "settingsaccess.h"
 #include "startup.h"
 #include "textdictionary.h"
+#include "textformat.h"
 #include "ztawbpanel.h"
 #include "ztbbpanel.h"
 #include "ztbitdepthpanel.h"
@@ -264,7 +265,9 @@ void ZtCtrlPanel::enumerateUvcCameras()
 
 void ZtCtrlPanel::onCamClicked(ZTCamList entry)
 {
-    if (camera)
+    if (camera || entry.kind < 1 || entry.kind > 3)
+        return;
+    if (CtrlPanelHost* host = ctrlPanelHost(); host && !host->mayReplaceLiveView())
         return;
     switch (entry.kind) {
     case 1:
@@ -320,8 +323,8 @@ void ZtCtrlPanel::openCamera()
     }
     // A live tab left from an earlier camera goes: the new view takes its place.
     host->closeLiveView();
-    host->addView(live, camera->videoTitle(), int(camera->frameHeader.biWidth), int(camera->frameHeader.biHeight),
-                  host->calibrationResolution(), true);
+    const QSize frame = camera->frameSize();
+    host->addView(live, camera->videoTitle(), frame.width(), frame.height(), host->calibrationResolution(), true);
     host->setOpenCamera(camera);
     if (auto* usb = qobject_cast<ZtUCamera*>(camera))
         host->setIoControlSupported(usb->hasIoLines());
@@ -371,6 +374,14 @@ void ZtCtrlPanel::closeCamera()
         camera = nullptr;
         closing->setHistogramCallback(nullptr, nullptr);
         closing->closeCamera();
+        // The last frames may have posted a still, a quick save or triggered frames the GUI
+        // thread has not had yet: none of them is shown or written after the close, and
+        // the user is told.
+        const ZtCamera::DroppedReports dropped = closing->dropPostedReports();
+        if (dropped.stills + dropped.quickSaves + dropped.triggered > 0)
+            if (CtrlPanelHost* host = ctrlPanelHost())
+                host->showStatusMessage(formatText(lookupString("ids_closedropped"), dropped.stills,
+                                                   dropped.quickSaves, dropped.triggered));
         ++cameraGeneration;
         camera = closing;
         disconnectCamera();
@@ -478,9 +489,10 @@ void ZtCtrlPanel::restorePanels()
 
 void ZtCtrlPanel::setLiveViewShown(bool shown)
 {
+    // Only the bodies: a panel can still be folded and unfolded off the live tab.
     for (ZtPanel* panel : allPanels)
         if (panel != camListPanel)
-            panel->setEnabled(shown);
+            panel->setBodyHeld(!shown);
 }
 
 void ZtCtrlPanel::onEventHotPlug(QString)
@@ -519,10 +531,8 @@ bool ZtCtrlPanel::openCameraListed() const
 
 void ZtCtrlPanel::closeCameraForError(eErrors error)
 {
+    // The live tab stays with what the user drew on it; closing it is the user's.
     closeCamera();
-    if (CtrlPanelHost* host = ctrlPanelHost())
-        host->closeLiveView();
-    capturePanel->clearResolutionLists();
     emit errorOccured(error);
 }
 

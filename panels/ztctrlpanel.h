@@ -113,8 +113,9 @@ public:
     void openCamera();
     void closeCamera();
     void setPanelsEnabled(bool on);
-    // Whether the live view is the tab shown: on any other tab the camera panels are
-    // disabled as a whole (the camera list stays), keeping each control's own state.
+    // Whether the live view is the tab shown: on any other tab the bodies of the camera
+    // panels are held disabled (the camera list stays, every header can still fold its
+    // panel), keeping each control's own state.
     void setLiveViewShown(bool shown);
     void applyPanelStatus();
     void savePanelStatus();
@@ -251,6 +252,10 @@ public slots:
     void onImageAutoCaptured(QImage img);
     // The status bar tells of a quick save that failed.
     void onQuickSaveFailed(QString path);
+    // What a time-lapse series or a trigger run could not keep, said in the status bar.
+    void onTimeLapseSkipped(quint64 skipped);
+    void onTimeLapseEnded(quint64 leftOut, quint64 skipped);
+    void onTriggeredFramesLeftOut(quint64 count);
     void onTrigger(eTriggerType type);
     void onCaptureModeChanged(bool bVideoMode);
     void onHFlipClicked(bool bchecked);
@@ -282,7 +287,7 @@ private:
     // Lists the cameras again; closes the open one when its own device is no longer listed.
     void relistCameras();
     bool openCameraListed() const;
-    // Closes the camera for a failure or a removed device, with its live tab, then reports.
+    // Closes the camera for a failure or a removed device, then reports; the live tab stays.
     void closeCameraForError(eErrors error);
     // Counts up at every close, so histogram blocks of an earlier camera are dropped.
     std::atomic<quint64> cameraGeneration{0};

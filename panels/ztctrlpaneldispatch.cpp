@@ -307,7 +307,8 @@ void ZtCtrlPanel::handleEvent(eEvent event, int value)
             ZtView* live = host->activeView();
             if (ZtMeasureManager* manager = live->measureManager())
                 manager->clearShapes();
-            live->allocFrame(int(camera->frameHeader.biWidth), int(camera->frameHeader.biHeight));
+            const QSize frame = camera->frameSize();
+            live->allocFrame(frame.width(), frame.height());
             live->fitToWindow();
             host->updateStatusBar();
             onAuxRectChanged();
@@ -492,6 +493,25 @@ void ZtCtrlPanel::onQuickSaveFailed(QString path)
             lookupString(QFileInfo::exists(path) ? "ids_savelayerfail" : "ids_savefilefail2"), path));
 }
 
+void ZtCtrlPanel::onTimeLapseSkipped(quint64 skipped)
+{
+    if (CtrlPanelHost* host = ctrlPanelHost())
+        host->showStatusMessage(formatText(lookupString("ids_lapseskipped"), qulonglong(skipped)));
+}
+
+void ZtCtrlPanel::onTimeLapseEnded(quint64 leftOut, quint64 skipped)
+{
+    CtrlPanelHost* host = ctrlPanelHost();
+    if (host && (leftOut > 0 || skipped > 0))
+        host->showStatusMessage(formatText(lookupString("ids_lapseend"), qulonglong(leftOut), qulonglong(skipped)));
+}
+
+void ZtCtrlPanel::onTriggeredFramesLeftOut(quint64 count)
+{
+    if (CtrlPanelHost* host = ctrlPanelHost())
+        host->showStatusMessage(formatText(lookupString("ids_triggerleftout"), qulonglong(count)));
+}
+
 void ZtCtrlPanel::onQuickSaveImage()
 {
     if (!camera)
@@ -511,7 +531,7 @@ void ZtCtrlPanel::onQuickSaveImage()
     if (!live->failedQuickSavePath().isEmpty())
         onQuickSaveFailed(live->failedQuickSavePath());
     else if (!path.isEmpty())
-        host->showStatusMessage(path);
+        host->showStatusMessage(path, true);
 }
 
 void ZtCtrlPanel::onShowVideoInfo()
@@ -531,7 +551,7 @@ void ZtCtrlPanel::reportMissingFrames()
     // A camera waiting for triggers, or closed while it changes its resolution, is not
     // expected to send frames; the wait starts over.
     const quint64 arrived = camera->framesArrived();
-    if (arrived != framesSeen || !camera->frameBuffer || capturePanel->isTriggerMode()) {
+    if (arrived != framesSeen || camera->frameSize().isEmpty() || capturePanel->isTriggerMode()) {
         framesSeen = arrived;
         frameWait.restart();
         return;
@@ -578,9 +598,9 @@ void ZtCtrlPanel::onStopedRecVideo(int flag, QString info)
     // the message how many are missing.
     const quint64 lost = camera ? camera->recordingFramesLost() : 0;
     if (lost > 0)
-        host->showStatusMessage(formatText(lookupString("ids_recordlost"), info, qulonglong(lost)));
+        host->showStatusMessage(formatText(lookupString("ids_recordlost"), info, qulonglong(lost)), true);
     else
-        host->showStatusMessage(info);
+        host->showStatusMessage(info, true);
 }
 
 void ZtCtrlPanel::onStartCapture(bool bStart)

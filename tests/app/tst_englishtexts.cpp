@@ -151,10 +151,15 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_calibrationremoved", {"s"}},                // magnification name
         {"ids_exportcsvfail", {"s"}},                     // file path
         {"ids_noframe", {"d"}},                           // seconds without a frame
+        {"ids_lapseskipped", {"d"}},                      // time points without a new frame
+        {"ids_lapseend", {"d", "d"}},                     // frames left out, time points skipped
+        {"ids_triggerleftout", {"d"}},                    // triggered frames left out
+        {"ids_closedropped", {"d", "d", "d"}},            // stills, quick saves, triggered frames
         {"ids_openimagefail", {"s"}},                     // file path
         {"ids_openfitsfail", {"s"}},                      // file path
         {"ids_openunreadable", {"s"}},                    // file path
         {"IDD_PROMTSAVE.com", {"s"}},                     // the image's tab title
+        {"ids_settingsaside", {"s"}},                     // file path
         {"ids_foldpanel", {"s"}},                         // panel title
         {"ids_recordlost", {"s", "d"}},                   // file path, frames left out
         {"ids_savefilefail2", {"s"}},                     // file path

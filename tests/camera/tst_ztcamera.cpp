@@ -121,6 +121,7 @@ private slots:
     void recordingSlowWriterLeavesFramesOut();
     void timeLapseEveryFrame();
     void timeLapseTimed();
+    void timeLapseSkipsTimePointsWithoutNewFrame();
     void quickSaveFitsAnyCase_data();
     void quickSaveFitsAnyCase();
     void quickSaveOnlyFromLiveView();
@@ -553,8 +554,9 @@ void TestZtCamera::timeLapseEveryFrame()
     camera.setAutoCapture(true);
     QVERIFY(camera.timeLapseRunning);
     QVERIFY(!camera.timeLapseTimer);
-    for (int i = 0; i < 3; ++i)
-        camera.timeLapseCapture();
+    // A fourth frame after the end takes nothing.
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(camera.passLiveFrame(owner.bytes.data(), 16, 8));
     QCOMPARE(images.count(), 4);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(images.at(i).at(0).value<QImage>().size(), QSize(16, 8));
@@ -568,16 +570,46 @@ void TestZtCamera::timeLapseTimed()
     FrameOwner owner(camera, 16, 8);
     host.interval = 0.05;
     QSignalSpy images(&camera, &ZtCamera::imageAutoCaptured);
+    QTimer frames;
+    connect(&frames, &QTimer::timeout, &camera, [&] { camera.passLiveFrame(owner.bytes.data(), 16, 8); });
+    frames.start(5);
     camera.setAutoCapture(true);
     QVERIFY(camera.timeLapseTimer);
     QTRY_VERIFY_WITH_TIMEOUT(images.count() >= 3, 5000);
     camera.setAutoCapture(false);
+    frames.stop();
     QVERIFY(!camera.timeLapseTimer);
     for (const auto& args : images)
         QVERIFY(!args.at(0).value<QImage>().isNull()); // no end without a count or total
     const int seen = images.count();
     QTest::qWait(150);
     QCOMPARE(images.count(), seen);
+}
+
+// The camera stops sending frames during a series: the time points without a new frame are
+// skipped and said, never saved as new images of the last frame.
+void TestZtCamera::timeLapseSkipsTimePointsWithoutNewFrame()
+{
+    ZtCamera camera;
+    FrameOwner owner(camera, 16, 8);
+    host.interval = 0.02;
+    host.count = 3;
+    QSignalSpy images(&camera, &ZtCamera::imageAutoCaptured);
+    QSignalSpy skipped(&camera, &ZtCamera::timeLapseSkipped);
+    QSignalSpy ended(&camera, &ZtCamera::timeLapseEnded);
+    QVERIFY(camera.passLiveFrame(owner.bytes.data(), 16, 8));
+    camera.setAutoCapture(true);
+    QTRY_VERIFY_WITH_TIMEOUT(skipped.count() >= 3, 5000);
+    QCOMPARE(images.count(), 1); // the frame on show when the series started
+    QVERIFY(camera.passLiveFrame(owner.bytes.data(), 16, 8));
+    QTRY_COMPARE_WITH_TIMEOUT(images.count(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(skipped.count() >= 5, 5000);
+    QCOMPARE(images.count(), 2);
+    QCOMPARE(skipped.last().at(0).toULongLong(), quint64(skipped.count()));
+    camera.setAutoCapture(false);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(0).toULongLong(), quint64(0));
+    QVERIFY(ended.at(0).at(1).toULongLong() >= 5);
 }
 
 void TestZtCamera::quickSaveFitsAnyCase_data()
