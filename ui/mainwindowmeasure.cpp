@@ -67,20 +67,30 @@ Calibration MainWindow::currentCalibration() const
     return none;
 }
 
-void MainWindow::replaceCalibrations(const QList<Calibration>& list)
+void MainWindow::replaceCalibrations(const QList<Calibration>& list, const QList<int>& origins)
 {
-    const QString chosen = currentCalibration().Magnification;
+    // The chosen calibration is followed by where it came from, not by its name: renamed,
+    // given a new value or moved up by a deletion before it, it stays chosen.
+    const int chosen = (measureBar ? measureBar->magnificationCombo->currentIndex() : calibrationIndex) - 1;
+    const Calibration before = currentCalibration();
     const int unit = measureBar ? measureBar->unitCombo->currentIndex() : 0;
     calibrations = list;
-    if (!measureBar)
+    const int found = chosen >= 0 ? int(origins.indexOf(chosen)) : -1;
+    const int position = found >= 0 && found < calibrations.size() ? found + 1 : 0;
+    if (!measureBar) {
+        calibrationIndex = position;
         return;
-    measureBar->setMagnifications(calibrations);
-    if (chosen.isEmpty())
+    }
+    measureBar->setMagnifications(calibrations, position);
+    if (chosen < 0)
         return;
-    if (currentCalibration().Magnification == chosen)
-        measureBar->setCurrentUnit(unit);
-    else
-        showStatusMessage(formatText(lookupString("ids_calibrationremoved"), chosen));
+    if (position == 0) {
+        showStatusMessage(formatText(lookupString("ids_calibrationremoved"), before.Magnification));
+        return;
+    }
+    // The unit the user chose stays, unless the edit gave the calibration another one.
+    const int32_t edited = calibrations.at(position - 1).Unit;
+    measureBar->setCurrentUnit(edited != before.Unit ? edited : unit);
 }
 
 double MainWindow::currentResolution() const
