@@ -216,9 +216,13 @@ void ZtMeasureManager::restoreShapes(const QList<ZtShape*>& shapes)
 void ZtMeasureManager::setShapes(const QList<ZtShape*>& shapes)
 {
     QList<ZtShape*> incoming;
+    QSet<const ZtShape*> taken;
+    incoming.reserve(shapes.size());
     for (ZtShape* shape : shapes) {
-        if (shape && !incoming.contains(shape))
+        if (shape && !taken.contains(shape)) {
+            taken.insert(shape);
             incoming.append(shape);
+        }
     }
     if (incoming.isEmpty())
         return;
@@ -232,7 +236,7 @@ void ZtMeasureManager::setShapes(const QList<ZtShape*>& shapes)
             forgetShape(shape);
             if (shape == m_current)
                 m_current = nullptr;
-            if (!incoming.contains(shape))
+            if (!taken.contains(shape))
                 delete shape;
         }
     }

@@ -157,7 +157,7 @@ void MainWindow::refreshMeasureInfo()
 {
     if (!measureInfo || !measureBar)
         return;
-    measureInfo->removeRecord(-1);
+    measureInfo->setRecords({});
     measureBar->setEnabled(currentView && currentView->canMeasure());
     ZtMeasureManager* manager = currentView ? currentView->measureManager() : nullptr;
     if (manager) {
@@ -166,8 +166,7 @@ void MainWindow::refreshMeasureInfo()
         manager->takeChangedRows(); // every row is filled afresh
         QList<MeasureRecord> records;
         manager->measureRecords(records);
-        for (const MeasureRecord& record : qAsConst(records))
-            measureInfo->appendRecord(record);
+        measureInfo->setRecords(records);
     }
     measureBar->setShapeActionsEnabled(measureInfo->rowCount() > 0);
 }
@@ -177,10 +176,11 @@ void MainWindow::addShapeRecord(int index)
     ZtMeasureManager* manager = currentView ? currentView->measureManager() : nullptr;
     if (manager) {
         const QList<ZtShape*> shapes = manager->shapes();
-        ZtShape* shape = index >= 0 && index < shapes.size() ? shapes.at(index) : manager->currentShape();
+        const bool inList = index >= 0 && index < shapes.size();
+        ZtShape* shape = inList ? shapes.at(index) : manager->currentShape();
         if (shape) {
             MeasureRecord record;
-            fillMeasureRecord(*shape, manager->indexOf(shape), record);
+            fillMeasureRecord(*shape, inList ? index : manager->indexOf(shape), record);
             measureInfo->appendRecord(record);
         }
     }

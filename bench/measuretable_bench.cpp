@@ -1,0 +1,254 @@
+// Many shapes of mixed kinds on one image, through the main window and its result table:
+// the time to open the file (its annotation holds the shapes) into the window until the
+// table is filled and the window painted, to switch to another tab and back, to undo and
+// to redo a removal of all shapes, and the memory each shape takes (resident memory
+// grown by opening the file, less what the same image without shapes takes). Prints
+// last, for each count:
+//   measuretable N shapes: open S s (goal <= G s), switch away and back S s, undo delete-all S s,
+//     redo delete-all S s, longest wait of the window S s, memory K kB per shape (goal <= 50)
+// and, for each step, the time per shape at the larger count over that at the smaller:
+//   measuretable per-shape time 10000 / 1000: open R (goal <= 2) ...
+#include "mainwindow.h"
+#include "sdkfunctiontable.h"
+#include "shapefactory.h"
+#include "startup.h"
+#include "textdictionary.h"
+#include "ztimageannotator.h"
+#include "ztmeasureinfo.h"
+#include "ztmeasuremanager.h"
+#include "ztscalebar.h"
+#include "ztshape.h"
+#include "zttabwidget.h"
+
+#include "runtimesreporter.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+const QSize imageSize(4000, 3000);
+
+// The points each kind has when drawn complete.
+int completePoints(int type)
+{
+    switch (type) {
+    case ShapePoint:
+    case ShapeScaleBar:
+        return 1;
+    case ShapeAngle:
+    case ShapeVertical:
+    case Shape3PtCircle:
+    case ShapeAnnulus:
+    case ShapeArc:
+        return 3;
+    case Shape4PtAngle:
+    case ShapeParallel:
+    case Shape4PtVertical:
+    case ShapeTwoCircles:
+        return 4;
+    case ShapePolygon:
+        return 5;
+    case ShapeCurve:
+    case Shape3PtTwoCircles:
+        return 6;
+    case ShapeTwoParallels:
+        return 8;
+    default:
+        return 2;
+    }
+}
+
+// Shapes of every storable kind in turn, each drawn through its rules around a place of
+// its own on the image.
+QList<ZtShape*> mixedShapes(int count)
+{
+    QRandomGenerator random(42);
+    QList<ZtShape*> shapes;
+    for (int i = 0; i < count; ++i) {
+        const int type = i % ShapeCalibration;
+        ZtShape* shape = createShape(type).release();
+        if (auto* bar = dynamic_cast<ZtScaleBar*>(shape))
+            bar->setLength(40 + random.bounded(200.0));
+        const QPointF centre(100 + random.bounded(imageSize.width() - 200.0),
+                             100 + random.bounded(imageSize.height() - 200.0));
+        for (int p = 0; p < completePoints(type); ++p)
+            shape->setPoint(p, centre + QPointF(random.bounded(160.0) - 80, random.bounded(160.0) - 80));
+        if (type == ShapeText)
+            shape->setText(QStringLiteral("cell %1").arg(i));
+        shapes.append(shape);
+    }
+    return shapes;
+}
+
+QString writeImage(const QString& folder, const QString& name, int shapes)
+{
+    QImage image(imageSize, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    const QString path = folder + QLatin1Char('/') + name;
+    if (!image.save(path))
+        return QString();
+    if (shapes > 0) {
+        const QList<ZtShape*> list = mixedShapes(shapes);
+        setShapeImageSize(QSizeF(imageSize));
+        const bool written = ZtImageAnnotator::instance().writeImageAnnotation(path, 0.0, list);
+        qDeleteAll(list);
+        if (!written)
+            return QString();
+    }
+    return path;
+}
+
+double residentBytes()
+{
+    QFile file(QStringLiteral("/proc/self/statm"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QList<QByteArray> fields = file.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0.0;
+}
+
+// Lets the window do what the step left it: posted events, the table's rows, the paint.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// Seconds the step and the window's answer to it take.
+template <class Step>
+double timed(Step step)
+{
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    settle();
+    return clock.nsecsElapsed() / 1e9;
+}
+
+struct Figures {
+    double open = -1, switching = -1, undo = -1, redo = -1, longest = -1, bytesPerShape = -1;
+};
+
+std::map<int, Figures> figures;
+
+void BM_MeasureTable(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    QTemporaryDir folder;
+    const QString plain = writeImage(folder.path(), QStringLiteral("plain.tif"), 0);
+    const QString annotated = writeImage(folder.path(), QStringLiteral("shapes.tif"), count);
+    if (plain.isEmpty() || annotated.isEmpty()) {
+        state.SkipWithError("the image files could not be written");
+        return;
+    }
+    for (auto _ : state) {
+        Figures f;
+        auto window = std::make_unique<MainWindow>();
+        window->resize(1600, 1000);
+        window->show();
+        settle();
+        // The same image without shapes: what opening costs besides the shapes.
+        const double start = residentBytes();
+        window->onShowImage(QFileInfo(plain));
+        settle();
+        const double plainBytes = residentBytes() - start;
+        const double before = residentBytes();
+        f.open = timed([&] { window->onShowImage(QFileInfo(annotated)); });
+        const double withShapes = residentBytes() - before;
+        f.bytesPerShape = (withShapes - plainBytes) / count;
+        ZtMeasureManager* manager = window->currentMeasureManager();
+        if (!manager || manager->shapes().size() != count || window->measureInfo->rowCount() != count) {
+            state.SkipWithError("the shapes did not all reach the window");
+            return;
+        }
+        const int shapesTab = window->tabWidget->currentIndex();
+        f.switching = timed([&] {
+            window->tabWidget->setCurrentIndex(shapesTab == 0 ? 1 : 0);
+            settle();
+            window->tabWidget->setCurrentIndex(shapesTab);
+        });
+        manager->removeAllShapes();
+        settle();
+        f.undo = timed([&] { manager->undoStack()->undo(); });
+        if (window->measureInfo->rowCount() != count) {
+            state.SkipWithError("the undo did not bring the rows back");
+            return;
+        }
+        f.redo = timed([&] { manager->undoStack()->redo(); });
+        f.longest = std::max({f.open, f.switching, f.undo, f.redo});
+        state.SetIterationTime(f.open);
+        figures[count] = f;
+        window.reset();
+        settle();
+    }
+    state.counters["open_s"] = figures[count].open;
+    state.counters["kB_per_shape"] = figures[count].bytesPerShape / 1000.0;
+}
+BENCHMARK(BM_MeasureTable)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void printLines()
+{
+    std::printf("\n");
+    for (const auto& entry : figures) {
+        const Figures& f = entry.second;
+        const double goal = entry.first / 1000.0;
+        std::printf("measuretable %d shapes: open %.2f s (goal <= %.0f s), switch away and back %.2f s, "
+                    "undo delete-all %.2f s, redo delete-all %.2f s, longest wait of the window %.2f s, "
+                    "memory %.1f kB per shape (goal <= 50)\n",
+                    entry.first, f.open, goal, f.switching, f.undo, f.redo, f.longest, f.bytesPerShape / 1000.0);
+    }
+    const auto small = figures.find(1000);
+    const auto large = figures.find(10000);
+    if (small != figures.end() && large != figures.end()) {
+        auto ratio = [](double big, double little) { return little > 0 ? (big / 10000) / (little / 1000) : -1.0; };
+        std::printf("measuretable per-shape time 10000 / 1000: open %.2f, switch %.2f, undo %.2f, redo %.2f "
+                    "(goal <= 2 each)\n",
+                    ratio(large->second.open, small->second.open),
+                    ratio(large->second.switching, small->second.switching),
+                    ratio(large->second.undo, small->second.undo), ratio(large->second.redo, small->second.redo));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtWarningMsg && type != QtDebugMsg)
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir store;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
+    SdkFunctionTable table;
+    if (!loadSdkLibraries(&table, QStringLiteral(MIRELVA_APP_DIR))) {
+        std::fprintf(stderr, "measuretable_bench: the camera libraries were not found in %s\n", MIRELVA_APP_DIR);
+        return 1;
+    }
+    TextDictionary texts;
+    loadLanguageFile(texts, QStringLiteral(MIRELVA_SOURCE_DIR "/i18n/en.xml"), LanguageMerge::Replace);
+    setTextDictionary(&texts);
+    applyScreenDpi(96);
+    RunTimesReporter reporter;
+    const int status = runAndReport(argc, argv, reporter, printLines);
+    setTextDictionary(nullptr);
+    return status;
+}
