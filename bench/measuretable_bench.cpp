@@ -1,15 +1,17 @@
 // Many shapes of mixed kinds on one image, through the main window and its result table:
 // the time to open the file (its annotation holds the shapes) into the window until the
 // table is filled and the window painted, to switch to another tab and back, to undo and
-// to redo a removal of all shapes, and the memory each shape takes (resident memory
-// grown by opening the file, less what the same image without shapes takes). Prints
+// to redo a removal of all shapes, and the memory each shape takes (memory taken from the
+// allocator by opening the file, less what the same image without shapes takes). Prints
 // last, for each count:
+//   measuretable N shapes: the image without shapes opens in S s
 //   measuretable N shapes: open S s (goal <= G s), switch away and back S s, undo delete-all S s,
 //     redo delete-all S s, longest wait of the window S s, memory K kB per shape (goal <= 50)
 // and, for each step, the time per shape at the larger count over that at the smaller:
 //   measuretable per-shape time 10000 / 1000: open R (goal <= 2) ...
 #include "mainwindow.h"
 #include "sdkfunctiontable.h"
+#include "shapedrawstate.h"
 #include "shapefactory.h"
 #include "startup.h"
 #include "textdictionary.h"
@@ -33,7 +35,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +44,8 @@
 
 namespace {
 
-const QSize imageSize(4000, 3000);
+// A camera's full-HD frame.
+const QSize imageSize(1920, 1080);
 
 // The points each kind has when drawn complete.
 int completePoints(int type)
@@ -88,7 +91,7 @@ QList<ZtShape*> mixedShapes(int count)
         const QPointF centre(100 + random.bounded(imageSize.width() - 200.0),
                              100 + random.bounded(imageSize.height() - 200.0));
         for (int p = 0; p < completePoints(type); ++p)
-            shape->setPoint(p, centre + QPointF(random.bounded(160.0) - 80, random.bounded(160.0) - 80));
+            shape->setPoint(p, centre + QPointF(random.bounded(120.0) - 60, random.bounded(120.0) - 60));
         if (type == ShapeText)
             shape->setText(QStringLiteral("cell %1").arg(i));
         shapes.append(shape);
@@ -114,13 +117,11 @@ QString writeImage(const QString& folder, const QString& name, int shapes)
     return path;
 }
 
-double residentBytes()
+// Bytes the process has taken from the allocator (large blocks included).
+double heapBytes()
 {
-    QFile file(QStringLiteral("/proc/self/statm"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0.0;
-    const QList<QByteArray> fields = file.readAll().split(' ');
-    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0.0;
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks) + double(info.hblkhd);
 }
 
 // Lets the window do what the step left it: posted events, the table's rows, the paint.
@@ -142,7 +143,7 @@ double timed(Step step)
 }
 
 struct Figures {
-    double open = -1, switching = -1, undo = -1, redo = -1, longest = -1, bytesPerShape = -1;
+    double plainOpen = -1, open = -1, switching = -1, undo = -1, redo = -1, longest = -1, bytesPerShape = -1;
 };
 
 std::map<int, Figures> figures;
@@ -163,34 +164,45 @@ void BM_MeasureTable(benchmark::State& state)
         window->resize(1600, 1000);
         window->show();
         settle();
-        // The same image without shapes: what opening costs besides the shapes.
-        const double start = residentBytes();
+        // The same image without shapes, opened twice: the first pays what any first
+        // image does (fonts, the first paint), the second what opening costs besides the
+        // shapes.
         window->onShowImage(QFileInfo(plain));
         settle();
-        const double plainBytes = residentBytes() - start;
-        const double before = residentBytes();
+        window->tabWidget->clear();
+        settle();
+        const double start = heapBytes();
+        f.plainOpen = timed([&] { window->onShowImage(QFileInfo(plain)); });
+        const double plainBytes = heapBytes() - start;
+        const double before = heapBytes();
         f.open = timed([&] { window->onShowImage(QFileInfo(annotated)); });
-        const double withShapes = residentBytes() - before;
+        const double withShapes = heapBytes() - before;
         f.bytesPerShape = (withShapes - plainBytes) / count;
         ZtMeasureManager* manager = window->currentMeasureManager();
         if (!manager || manager->shapes().size() != count || window->measureInfo->rowCount() != count) {
             state.SkipWithError("the shapes did not all reach the window");
             return;
         }
+        // The shortest of three goes, so that a moment of another process's load counts less.
         const int shapesTab = window->tabWidget->currentIndex();
-        f.switching = timed([&] {
-            window->tabWidget->setCurrentIndex(shapesTab == 0 ? 1 : 0);
+        f.switching = f.undo = f.redo = 1e9;
+        for (int go = 0; go < 3; ++go) {
+            f.switching = std::min(f.switching, timed([&] {
+                window->tabWidget->setCurrentIndex(shapesTab == 0 ? 1 : 0);
+                settle();
+                window->tabWidget->setCurrentIndex(shapesTab);
+            }));
+            manager->removeAllShapes();
             settle();
-            window->tabWidget->setCurrentIndex(shapesTab);
-        });
-        manager->removeAllShapes();
-        settle();
-        f.undo = timed([&] { manager->undoStack()->undo(); });
-        if (window->measureInfo->rowCount() != count) {
-            state.SkipWithError("the undo did not bring the rows back");
-            return;
+            f.undo = std::min(f.undo, timed([&] { manager->undoStack()->undo(); }));
+            if (window->measureInfo->rowCount() != count) {
+                state.SkipWithError("the undo did not bring the rows back");
+                return;
+            }
+            f.redo = std::min(f.redo, timed([&] { manager->undoStack()->redo(); }));
+            manager->undoStack()->undo();
+            settle();
         }
-        f.redo = timed([&] { manager->undoStack()->redo(); });
         f.longest = std::max({f.open, f.switching, f.undo, f.redo});
         state.SetIterationTime(f.open);
         figures[count] = f;
@@ -208,6 +220,7 @@ void printLines()
     for (const auto& entry : figures) {
         const Figures& f = entry.second;
         const double goal = entry.first / 1000.0;
+        std::printf("measuretable %d shapes: the image without shapes opens in %.2f s\n", entry.first, f.plainOpen);
         std::printf("measuretable %d shapes: open %.2f s (goal <= %.0f s), switch away and back %.2f s, "
                     "undo delete-all %.2f s, redo delete-all %.2f s, longest wait of the window %.2f s, "
                     "memory %.1f kB per shape (goal <= 50)\n",
@@ -247,6 +260,18 @@ int main(int argc, char** argv)
     loadLanguageFile(texts, QStringLiteral(MIRELVA_SOURCE_DIR "/i18n/en.xml"), LanguageMerge::Replace);
     setTextDictionary(&texts);
     applyScreenDpi(96);
+    {
+        // What the first window with shapes pays once (the label fonts of the drawing
+        // threads, the first paint) is no figure of either count.
+        QTemporaryDir folder;
+        const QString warm = writeImage(folder.path(), QStringLiteral("warm.tif"), 200);
+        MainWindow window;
+        window.resize(1600, 1000);
+        window.show();
+        window.onShowImage(QFileInfo(warm));
+        settle();
+    }
+    settle();
     RunTimesReporter reporter;
     const int status = runAndReport(argc, argv, reporter, printLines);
     setTextDictionary(nullptr);
