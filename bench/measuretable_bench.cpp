@@ -10,6 +10,7 @@
 // and, for each step, the time per shape at the larger count over that at the smaller:
 //   measuretable per-shape time 10000 / 1000: open R (goal <= 2) ...
 #include "mainwindow.h"
+#include "measuretools.h"
 #include "sdkfunctiontable.h"
 #include "shapedrawstate.h"
 #include "shapefactory.h"
@@ -23,6 +24,7 @@
 #include "zttabwidget.h"
 
 #include "runtimesreporter.h"
+#include "windowbenchmain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,34 +49,17 @@ namespace {
 // A camera's full-HD frame.
 const QSize imageSize(1920, 1080);
 
-// The points each kind has when drawn complete.
+// The points each kind has when drawn complete; the polygon and the curve take as many
+// as the user clicks.
 int completePoints(int type)
 {
-    switch (type) {
-    case ShapePoint:
-    case ShapeScaleBar:
+    if (type == ShapePoint || type == ShapeScaleBar)
         return 1;
-    case ShapeAngle:
-    case ShapeVertical:
-    case Shape3PtCircle:
-    case ShapeAnnulus:
-    case ShapeArc:
-        return 3;
-    case Shape4PtAngle:
-    case ShapeParallel:
-    case Shape4PtVertical:
-    case ShapeTwoCircles:
-        return 4;
-    case ShapePolygon:
+    if (type == ShapePolygon)
         return 5;
-    case ShapeCurve:
-    case Shape3PtTwoCircles:
+    if (type == ShapeCurve)
         return 6;
-    case ShapeTwoParallels:
-        return 8;
-    default:
-        return 2;
-    }
+    return pointsToComplete(type);
 }
 
 // Shapes of every storable kind in turn, each drawn through its rules around a place of
@@ -242,38 +227,21 @@ void printLines()
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtWarningMsg && type != QtDebugMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(text));
-    });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir store;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
-    SdkFunctionTable table;
-    if (!loadSdkLibraries(&table, QStringLiteral(MIRELVA_APP_DIR))) {
-        std::fprintf(stderr, "measuretable_bench: the camera libraries were not found in %s\n", MIRELVA_APP_DIR);
-        return 1;
-    }
-    TextDictionary texts;
-    loadLanguageFile(texts, QStringLiteral(MIRELVA_SOURCE_DIR "/i18n/en.xml"), LanguageMerge::Replace);
-    setTextDictionary(&texts);
-    applyScreenDpi(96);
-    {
-        // What the first window with shapes pays once (the label fonts of the drawing
-        // threads, the first paint) is no figure of either count.
-        QTemporaryDir folder;
-        const QString warm = writeImage(folder.path(), QStringLiteral("warm.tif"), 200);
-        MainWindow window;
-        window.resize(1600, 1000);
-        window.show();
-        window.onShowImage(QFileInfo(warm));
+    const QString english = QStringLiteral(MIRELVA_SOURCE_DIR "/i18n/en.xml");
+    return runWindowBench(argc, argv, "measuretable_bench", MIRELVA_APP_DIR, english, [&] {
+        {
+            // What the first window with shapes pays once (the label fonts of the drawing
+            // threads, the first paint) is no figure of either count.
+            QTemporaryDir folder;
+            const QString warm = writeImage(folder.path(), QStringLiteral("warm.tif"), 200);
+            MainWindow window;
+            window.resize(1600, 1000);
+            window.show();
+            window.onShowImage(QFileInfo(warm));
+            settle();
+        }
         settle();
-    }
-    settle();
-    RunTimesReporter reporter;
-    const int status = runAndReport(argc, argv, reporter, printLines);
-    setTextDictionary(nullptr);
-    return status;
+        RunTimesReporter reporter;
+        return runAndReport(argc, argv, reporter, printLines);
+    });
 }
