@@ -49,7 +49,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <iterator>
 
@@ -129,8 +128,7 @@ void ZtCtrlPanel::createPanels()
     camListPanel = new ZtCamListPanel(this);
     nCapturePanel = new ZtNCapturePanel(this);
     triggerPanel = new ZtTriggerPanel(this);
-    const bool oemEdition = std::strcmp(makerName(), "Morav") == 0;
-    if (oemEdition)
+    if (isOemEdition())
         oemCapturePanel = new ZtOemCapturePanel_MORAV(this);
     nExpPanel = new ZtNExpPanel(this);
     llExpPanel = new ZtLLExpPanel(this);
@@ -329,6 +327,8 @@ void ZtCtrlPanel::openCamera()
         host->setIoControlSupported(usb->hasIoLines());
     host->resetAdvancedBar(true);
     host->setTimeLapseEnabled(true);
+    if (oemCapturePanel)
+        oemCapturePanel->setTemperatureSource(this);
     setupPanels();
     onAuxRectChanged();
     connect(live, &ZtVideoView::auxRectChanged, camera, &ZtCamera::onAuxRectChanged);
@@ -344,6 +344,17 @@ void ZtCtrlPanel::closeCamera()
 {
     savePanelStatus();
     capturePanel->resetTriggerButtons();
+    if (oemCapturePanel) {
+        oemCapturePanel->setTemperatureSource(nullptr);
+        // The series ends with its camera; the next camera starts with the start button
+        // and the window reads the time-lapse dialog's values again.
+        if (camera && oemCapturePanel->isSeriesRunning()) {
+            oemCapturePanel->setSeriesRunning(false);
+            bool started = false;
+            if (CtrlPanelHost* host = ctrlPanelHost())
+                host->startCaptureSeries(started);
+        }
+    }
     if (CtrlPanelHost* host = ctrlPanelHost()) {
         host->resetAdvancedBar(false);
         host->setTimeLapseEnabled(false);
@@ -372,6 +383,11 @@ void ZtCtrlPanel::closeCamera()
         closing->deleteLater();
     }
     setPanelsEnabled(false);
+}
+
+QString ZtCtrlPanel::temperatureInfo() const
+{
+    return camera ? camera->temperatureInfo(false) : QString();
 }
 
 void ZtCtrlPanel::onLiveViewClosed(eViewType type)

@@ -10,6 +10,7 @@
 #include "cameraevents.h"
 #include "iooptions.h"
 #include "sdkapi.h"
+#include "temperaturesource.h"
 #include "ztscmoscamera.h"
 #include "ztcamlist.h"
 #include "ztview.h"
@@ -63,7 +64,7 @@ class ZtTriggerPanel;
 class ZtWBPanel;
 
 
-class ZtCtrlPanel : public QWidget
+class ZtCtrlPanel : public QWidget, public TemperatureSource
 {
     Q_OBJECT
 
@@ -126,7 +127,8 @@ public:
     static void histogramCallback(const float* a, const float* b, const float* c, const float* d, void* context);
 
     void setupPanels();
-    // Shows the open camera's current values in the panels; nothing reaches the camera.
+    // Shows the open camera's current values in the panels; nothing reaches the camera but
+    // the OEM capture panel's remembered light level.
     void updatePanelsFromParams();
     void connectCamera();
     void disconnectCamera();
@@ -134,6 +136,8 @@ public:
     // The object behind a role of the wiring table (null when there is none).
     QObject* roleObject(Role role) const;
     ZtCamera* currentCamera() const { return camera; }
+    // The open camera's temperature without its label; empty without a camera.
+    QString temperatureInfo() const override;
     // The enumerator of standard video-capture devices, made on first use.
     static ZTSCMOSCAMERA* uvcEnumerator();
     // Replaces the enumerator (tests); the panel does not own it.

@@ -9,6 +9,7 @@
 #include "textdictionary.h"
 #include "textformat.h"
 #include "timeutils.h"
+#include "viewhost.h"
 #include "ztbbpanel.h"
 #include "ztbitdepthpanel.h"
 #include "ztblacklevelpanel.h"
@@ -495,14 +496,22 @@ void ZtCtrlPanel::onQuickSaveImage()
 {
     if (!camera)
         return;
-    // While a processing mode takes the frames there is none to save: say so at once
-    // rather than keep the request for a frame after the mode.
-    if (camera->isProcessing()) {
-        if (CtrlPanelHost* host = ctrlPanelHost())
-            host->showStatusMessage(lookupString("ids_quicksavebusy"));
+    if (!camera->isProcessing()) {
+        camera->quickSave(true);
         return;
     }
-    camera->quickSave(true);
+    // Depth of field or stitching takes the camera's frames: the live view saves the
+    // picture it shows at once, and the camera keeps no request for a frame after the mode.
+    CtrlPanelHost* host = ctrlPanelHost();
+    ViewHost* views = viewHost();
+    if (!host || !views || !liveViewIsCurrent())
+        return;
+    ZtView* live = host->activeView();
+    const QString path = live->save(true, views->measureWithLayer());
+    if (!live->failedQuickSavePath().isEmpty())
+        onQuickSaveFailed(live->failedQuickSavePath());
+    else if (!path.isEmpty())
+        host->showStatusMessage(path);
 }
 
 void ZtCtrlPanel::onShowVideoInfo()

@@ -160,8 +160,9 @@ void ZtCtrlPanel::updatePanelsFromParams()
     const CameraParam& current = camera->currentParams;
     {
         // Showing the camera's values never sends them back: the panels' signals, all of
-        // which reach the camera, are held while they are filled. The bit-depth panel stays
-        // live, since its only signal on filling asks the camera for its format names.
+        // which reach the camera, are held while they are filled (the light level below
+        // excepted). The bit-depth panel stays live, since its only signal on filling asks
+        // the camera for its format names.
         std::vector<QSignalBlocker> quiet;
         const std::initializer_list<QObject*> panels = {
             capturePanel, expPanel,   bbPanel,     blackLevelPanel, wbPanel,    colorPanel,
@@ -172,6 +173,10 @@ void ZtCtrlPanel::updatePanelsFromParams()
             quiet.emplace_back(panel);
         fillPanels();
     }
+    // The one value the fill may send: the light level the user left last time, when it
+    // differs from the camera's.
+    const ParamValue& light = current[ParamLightSource];
+    capturePanel->setLightRange(int(light.value), int(light.minimum), int(light.maximum));
     // What the held signals would have set on this side, without the camera: the rows that
     // follow automatic exposure and the trigger mode, and the anti-flicker step.
     onAutoExpStateChanged(current[ParamAutoExposureEnable].value != 0 ? 1 : 0);
@@ -245,8 +250,6 @@ void ZtCtrlPanel::fillPanels()
     capturePanel->setTriggerSource(iv(ParamTriggerSource), e(ParamTriggerSource).supported);
     capturePanel->setFocusRange(iv(ParamFocusPosition), int(e(ParamFocusPosition).minimum),
                                 int(e(ParamFocusPosition).maximum));
-    capturePanel->setLightRange(iv(ParamLightSource), int(e(ParamLightSource).minimum),
-                                int(e(ParamLightSource).maximum));
 
     // Black balance.
     if (e(ParamBlackBalancePerChannel).supported)

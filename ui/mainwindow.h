@@ -45,6 +45,7 @@ class ZtCtrlPanel;
 class ZtTriggerOptionDlg;
 class ZtAutoCaptureDlg;
 class ZtCamera;
+class ZtCapturePanel;
 class ZtCalibrationDlg;
 class ZtMeasureBar;
 class ZtMeasureInfo;
@@ -295,6 +296,10 @@ private:
     void buildCentralArea();
     void buildToolBars();
     void saveTriggeredFrame(const QImage& img);
+    // The open camera's frame-rate text; empty without a camera.
+    QString fpsText() const;
+    // The capture panel whose series runs; null while none does.
+    ZtCapturePanel* seriesPanel() const;
     // The time-lapse button back to "start" and the series counter to 0.
     void showTimeLapseStopped();
     static void hotPlugCallback(void* ctx);

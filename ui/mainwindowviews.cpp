@@ -11,6 +11,7 @@
 #include "ztadvbar.h"
 #include "ztautocapturedlg.h"
 #include "ztcalibmanagerpanel.h"
+#include "ztcapturepanel.h"
 #include "ztctrlpanel.h"
 #include "ztedfview.h"
 #include "ztimageannotator.h"
@@ -274,6 +275,11 @@ void MainWindow::onCanUndoChanged(bool canUndo)
     tabWidget->markCurrentModified(canUndo);
 }
 
+QString MainWindow::fpsText() const
+{
+    return camera ? camera->fpsInfo() : QString();
+}
+
 void MainWindow::updateStatusBar()
 {
     if (currentView) {
@@ -284,7 +290,7 @@ void MainWindow::updateStatusBar()
             temperatureItem->setItemText(QString());
             fpsItem->setItemText(QString());
         } else {
-            fpsItem->setItemText(camera ? camera->fpsInfo() : QString());
+            fpsItem->setItemText(fpsText());
         }
     } else {
         for (ZtStatusBarItem* item : {recordItem, temperatureItem, fpsItem, sizeItem, resolutionItem})
@@ -357,20 +363,38 @@ QString MainWindow::nextAutoCapturePath()
     return autoCaptureDlg ? autoCaptureDlg->savePage->generateFileName(false) : QString();
 }
 
-// Time-lapse series values from the time-lapse dialog. A series of the capture panel
-// (captureStarted) gives its own values through the control panel.
+// Series values: while a series of the capture panel runs (captureStarted), that panel's;
+// otherwise the time-lapse dialog's, which has no total time and no light lead.
+ZtCapturePanel* MainWindow::seriesPanel() const
+{
+    return captureStarted && ctrlPanel ? ctrlPanel->capturePanel : nullptr;
+}
+
 int MainWindow::captureCount() const
 {
+    if (ZtCapturePanel* panel = seriesPanel())
+        return panel->captureCount();
     return autoCaptureDlg ? autoCaptureDlg->count() : 0;
 }
 
 double MainWindow::captureInterval() const
 {
+    if (ZtCapturePanel* panel = seriesPanel())
+        return double(panel->captureInterval());
     return autoCaptureDlg ? double(autoCaptureDlg->interval()) : 0.0;
 }
 
-int MainWindow::captureTotalTime() const { return -1; }
-int MainWindow::captureLightComp() const { return -1; }
+int MainWindow::captureTotalTime() const
+{
+    ZtCapturePanel* panel = seriesPanel();
+    return panel ? panel->captureTotalTime() : -1;
+}
+
+int MainWindow::captureLightComp() const
+{
+    ZtCapturePanel* panel = seriesPanel();
+    return panel ? panel->captureLightComp() : -1;
+}
 
 void MainWindow::setTimeLapseEnabled(bool enabled)
 {
@@ -391,8 +415,9 @@ void MainWindow::showTimeLapseStopped()
 
 void MainWindow::setCaptureStarted(bool started)
 {
-    // A time-lapse series of the camera holds the action until it ends.
-    if ((camera && camera->timeLapseRunning) || started == captureStarted)
+    // A time-lapse series of the camera holds the action until it ends. The end of the
+    // panel's own series is always taken: the camera still runs it when the panel stops.
+    if ((started && camera && camera->timeLapseRunning) || started == captureStarted)
         return;
     captureStarted = started;
     timeLapseAction->setEnabled(!started);
@@ -417,10 +442,16 @@ void MainWindow::onAutoCap()
     }
     if (camera)
         camera->setAutoCapture(start);
+    // A series of the capture panel that ended by itself is over for the window too.
+    if (!start && captureStarted)
+        setCaptureStarted(false);
 }
 
 void MainWindow::onMultiTrigger(QImage img)
 {
+    // The camera's rate text counts the frames of the triggered sequence.
+    if (currentView && currentView->viewType() == VIEW_LIVE)
+        fpsItem->setItemText(fpsText());
     if (img.isNull())
         return;
     switch (triggerShowMode) {

@@ -43,3 +43,19 @@ bool ZtVideoView::closeView(bool)
     emit close(viewType());
     return true;
 }
+
+QImage ZtVideoView::image()
+{
+    // The picture may share its pixels with the camera's ring: hand out pixels of its own.
+    return canvas->image().copy();
+}
+
+bool ZtVideoView::writeImage(const QString& path, const bool& withLayer)
+{
+    return canvas->writeCopy(path, withLayer);
+}
+
+bool ZtVideoView::lastWriteLostShapes()
+{
+    return canvas->annotationFailed();
+}

@@ -23,6 +23,14 @@ public:
     eViewType viewType() override { return VIEW_LIVE; }
     // Asks for the camera to be closed; never saves.
     bool closeView(bool save) override;
+    // A copy of the picture shown.
+    QImage image() override;
+    // Writes the picture shown, as a still view writes its image; the live canvas keeps
+    // its picture, shapes and undo history.
+    bool writeImage(const QString& path, const bool& withLayer) override;
+
+protected:
+    bool lastWriteLostShapes() override;
 
 signals:
     void auxRectChanged(QRect newRect, eAuxRectType type);

@@ -290,10 +290,16 @@ QString ZtView::save(bool quick, bool withLayer)
 {
     ViewHost* host = viewHost();
     if (quick) {
+        // A quick save asks nothing; the caller reports a write that failed or left the
+        // shapes out.
+        failedQuickSave.clear();
         const QString path = host->makeQuickSavePath();
         if (path.isEmpty())
             return QString();
-        return writeImage(path, withLayer) ? path : QString();
+        const bool written = writeImage(path, withLayer);
+        if (!written || lastWriteLostShapes())
+            failedQuickSave = path;
+        return written ? path : QString();
     }
     const QString path = askSavePath();
     if (path.isEmpty())

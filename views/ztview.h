@@ -47,6 +47,9 @@ public:
     // the written file's name (the whole path for a quick save), empty when nothing was
     // written.
     QString save(bool quick, bool withLayer);
+    // The path the last quick save could not write whole (the image, or its shapes);
+    // empty when it wrote everything or made no path.
+    QString failedQuickSavePath() const { return failedQuickSave; }
     bool isFitted() const { return fitted; }
     bool isBusy() const { return busy; }
 
@@ -109,4 +112,7 @@ protected:
     QHBoxLayout* canvasRow = nullptr;
     QScrollBar* verticalBar = nullptr;
     QScrollBar* horizontalBar = nullptr;
+
+private:
+    QString failedQuickSave;
 };

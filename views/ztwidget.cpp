@@ -10,6 +10,7 @@
 #include "viewhost.h"
 #include "ztimageannotator.h"
 #include "ztmeasuremanager.h"
+#include "ztshape.h"
 
 #include <QAction>
 #include <QCursor>
@@ -231,46 +232,73 @@ void ZtWidget::onRecvMeasureMsg(eMMsg msg, int v1, int v2)
 
 void ZtWidget::onRecvProfileMsg(QPointF, QPointF) {}
 
-bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
+ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QImage& written) const
 {
-    m_annotationFailed = false;
+    written = QImage();
     const int dot = path.lastIndexOf(QLatin1Char('.'));
     const QString suffix = dot < 0 ? path : path.mid(dot + 1);
     const QImage& current = shownImage();
     if (current.isNull())
-        return false;
+        return ImageFileWrite::Failed;
 
     if (suffix == QLatin1String("fits"))
-        return writeFitsFile(path, current);
+        return writeFitsFile(path, current) ? ImageFileWrite::Written : ImageFileWrite::Failed;
 
-    // Everything is drawn into a copy; the shown image, the shapes and the undo history
-    // change only once the file holds what was drawn.
+    // Everything is drawn into a copy; the canvas is left as it is.
     ZtImageAnnotator& annotator = ZtImageAnnotator::instance();
-    QImage written = current.copy();
-    if (written.isNull())
-        return false;
-    annotator.drawInfoText(m_watermark, written);
+    QImage drawn = current.copy();
+    if (drawn.isNull())
+        return ImageFileWrite::Failed;
+    annotator.drawInfoText(m_watermark, drawn);
     const QList<ZtShape*> shapes = manager->shapes();
+    ImageFileWrite result;
     if (withLayer) {
         const double resolution = viewHost()->currentResolution();
-        const ImageFileWrite result = writeImageFile(path, written, [&](const QString& file) {
+        result = writeImageFile(path, drawn, [&](const QString& file) {
             return annotator.writeImageAnnotation(file, resolution, shapes);
         });
-        if (result == ImageFileWrite::Failed)
-            return false;
-        replaceImage(written);
-        if (result == ImageFileWrite::Written)
-            manager->undoStack()->clear();
-        else
-            m_annotationFailed = true;
-        update();
-        return true;
+    } else {
+        // Burning deselects what it draws; the canvas's shapes keep their selection.
+        QList<bool> selected;
+        for (const ZtShape* shape : shapes)
+            selected << shape->selected;
+        annotator.burnShapes(shapes, drawn);
+        for (int i = 0; i < shapes.size(); ++i)
+            shapes.at(i)->selected = selected.at(i);
+        result = writeImageFile(path, drawn) == ImageFileWrite::Written ? ImageFileWrite::Written
+                                                                        : ImageFileWrite::Failed;
     }
-    annotator.burnShapes(shapes, written);
-    if (writeImageFile(path, written) != ImageFileWrite::Written)
+    if (result != ImageFileWrite::Failed)
+        written = drawn;
+    return result;
+}
+
+bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
+{
+    m_annotationFailed = false;
+    QImage written;
+    const ImageFileWrite result = writeShownImage(path, withLayer, written);
+    if (result == ImageFileWrite::Failed)
         return false;
+    if (written.isNull())
+        return true; // FITS: the bare image, nothing drawn in
+    // The shown image, the shapes and the undo history change only once the file holds
+    // what was drawn.
     replaceImage(written);
-    manager->clearShapes();
+    if (!withLayer)
+        manager->clearShapes();
+    else if (result == ImageFileWrite::Written)
+        manager->undoStack()->clear();
+    else
+        m_annotationFailed = true;
     update();
     return true;
+}
+
+bool ZtWidget::writeCopy(const QString& path, const bool& withLayer)
+{
+    QImage written;
+    const ImageFileWrite result = writeShownImage(path, withLayer, written);
+    m_annotationFailed = withLayer && result == ImageFileWrite::WrittenWithoutAnnotation;
+    return result != ImageFileWrite::Failed;
 }

@@ -22,6 +22,7 @@
 
 class QAction;
 class ZtMeasureManager;
+enum class ImageFileWrite;
 
 class ZtWidget : public QWidget, public MeasureCanvas
 {
@@ -70,6 +71,9 @@ public:
     // image only once the write succeeded; burnt shapes leave the list and the undo
     // history only then. False when the image was not written.
     bool saveImage(const QString& path, const bool& withLayer);
+    // Writes the image as saveImage does, but leaves the canvas as it is: the shown image,
+    // the shapes and their undo history stay (the live canvas, whose picture goes on).
+    bool writeCopy(const QString& path, const bool& withLayer);
     // True when the last layer save wrote the image but could not store its shapes: the
     // shapes and their undo history are still there.
     bool annotationFailed() const { return m_annotationFailed; }
@@ -86,6 +90,9 @@ public slots:
     void onRecvProfileMsg(QPointF startPt, QPointF endPt);
 
 protected:
+    // Writes the shown image with the watermark and the shapes as saveImage describes;
+    // `written` gets what was drawn (null for FITS and for a failed write).
+    ImageFileWrite writeShownImage(const QString& path, bool withLayer, QImage& written) const;
     // The image, brought up to date; what derived canvases read.
     const QImage& shownImage() const;
     // The image for writing into; the picture follows at the next paint.

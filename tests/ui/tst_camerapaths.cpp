@@ -1,7 +1,8 @@
 // Cameras in the main window on paths users take with the simulated libraries: F4 while
-// depth of field or stitching runs, a monochrome camera's histogram, the dark frame kept
-// when a mode ends, region rectangles under flips, a model with many resolutions, and the
-// context a network camera streams with. Run with MIRELVA_MONO_SHOT=/tmp/mono.png to get
+// depth of field or stitching runs, a triggered sequence's count in the status bar, a
+// monochrome camera's histogram, the dark frame kept when a mode ends, region rectangles
+// under flips, a model with many resolutions, and the context a network camera streams
+// with. Run with MIRELVA_MONO_SHOT=/tmp/mono.png to get
 // a picture of the window with the monochrome camera open and its histogram unfolded.
 #include "checkrow.h"
 #include "mainwindow.h"
@@ -23,14 +24,18 @@
 #include "ztncamera.h"
 #include "ztstatusbaritem.h"
 #include "zttabwidget.h"
+#include "zttriggerpanel.h"
 #include "ztucamera.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QtTest>
 
@@ -83,6 +88,18 @@ QRect whiteBalanceRect(ZtCamera* camera)
     return wb;
 }
 
+// Mean absolute difference of two images of one size, over every colour value.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(x.constScanLine(row)[i]) - int(y.constScanLine(row)[i]));
+    return sum / (double(x.width()) * x.height() * 3);
+}
+
 // The context each network stream was started with, newest last.
 QList<void*>& streamContexts()
 {
@@ -102,6 +119,7 @@ private slots:
     void cleanup();
     void quickSaveWhileProcessing_data();
     void quickSaveWhileProcessing();
+    void triggeredFramesCountInStatusBar();
     void monochromeHistogram();
     void darkFrameKeptWhenModeEnds();
     void flipsMirrorRectangles_data();
@@ -161,26 +179,13 @@ void TestCameraPaths::closeAll()
 
 ZtUCamera* TestCameraPaths::openUsb(const QByteArray& config)
 {
-    if (!rvd().configure(config))
-        return nullptr;
-    window->ctrlPanel->enumerateCameras(true);
-    ZTCamList entry;
-    entry.kind = 1;
-    entry.index = 0;
-    window->ctrlPanel->onCamClicked(entry);
-    usb = qobject_cast<ZtUCamera*>(window->ctrlPanel->currentCamera());
-    if (usb)
-        step();
+    usb = openFirstUsbCamera(*window, config);
     return usb;
 }
 
 void TestCameraPaths::step(int frames)
 {
-    for (int i = 0; i < frames; ++i) {
-        rvd().Step(usb->handle, 1);
-        usb->waitForFrameThread(); // the frame is handled on the camera's frame thread
-        QCoreApplication::processEvents();
-    }
+    stepUsbCamera(*usb, frames);
 }
 
 void TestCameraPaths::quickSaveWhileProcessing_data()
@@ -203,27 +208,63 @@ void TestCameraPaths::quickSaveWhileProcessing()
     QTest::keyClick(window.get(), Qt::Key_F4);
     step();
     QTRY_COMPARE(saved.count(), 1);
+    const QString first = saved.at(0).at(0).toString();
+    const QDir folder = QFileInfo(first).absoluteDir();
+    const int before = folder.entryList(QDir::Files).size();
+    const auto images = [&folder, before] { return folder.entryList(QDir::Files).size() - before + 1; };
 
     QAction* mode = stitch ? window->advBar->stitchAction() : window->advBar->edfAction();
     mode->trigger();
     QVERIFY(usb->isProcessing());
     const int liveTab = 0;
     QVERIFY(window->tabWidget->currentIndex() != liveTab);
-    // Back on the live tab while the mode runs, F4 is answered at once in the status bar.
+    // Back on the live tab while the mode runs, F4 saves the picture the live view shows,
+    // at once, and the status bar names the file.
     clickTab(*window, liveTab);
+    step(2);
     QVERIFY(window->quickSaveAction->isEnabled());
+    const QImage shown = window->findVideoView()->image();
+    QVERIFY(!shown.isNull());
     QTest::keyClick(window.get(), Qt::Key_F4);
-    QCOMPARE(window->messageItem->toolTip(), lookupString("ids_quicksavebusy"));
-    QVERIFY(!lookupString("ids_quicksavebusy").isEmpty());
+    QCOMPARE(images(), 2);
+    const QString second = window->messageItem->toolTip();
+    QVERIFY2(second != first && QFileInfo(second).absoluteDir() == folder, qPrintable(second));
+    QImage written(second);
+    QCOMPARE(written.size(), shown.size());
+    QVERIFY2(meanDifference(written, shown) < 4.0, qPrintable(second)); // a lossy format may round
+    QCOMPARE(saved.count(), 1);                                         // the camera was asked for nothing
     step(2);
 
-    // Nothing is saved after the mode ends either: the request was forgotten.
+    // Nothing more is saved after the mode ends: no request was left with the camera.
     mode->trigger();
     QVERIFY(!usb->isProcessing());
     clickTab(*window, liveTab);
     step(3);
     QTest::qWait(50);
     QCOMPARE(saved.count(), 1);
+    QCOMPARE(images(), 2);
+}
+
+void TestCameraPaths::triggeredFramesCountInStatusBar()
+{
+    QVERIFY(openUsb("camera softtrigger resolution=64x48 exposure=1000\n"));
+    // Only the triggered frames may refresh the rate text here, not the one-second tick.
+    window->ctrlPanel->infoTimer->stop();
+    auto* trigger = qobject_cast<ZtTriggerPanel*>(window->ctrlPanel->capturePanel);
+    QVERIFY(trigger);
+    reveal(trigger, trigger->triggerRadio());
+    click(trigger->triggerRadio());
+    QVERIFY(trigger->isTriggerMode());
+    trigger->countField()->setValue(3);
+    QSignalSpy triggered(usb, &ZtCamera::multiTriggerd);
+    reveal(trigger, trigger->sequenceButton());
+    click(trigger->sequenceButton());
+    for (int i = 1; i <= 3; ++i) {
+        window->fpsItem->setItemText(QString());
+        QTRY_VERIFY_WITH_TIMEOUT((step(), triggered.count() == i), 10000);
+        const QString text = window->fpsItem->text();
+        QVERIFY2(text.contains(QStringLiteral(": %1 / 3, ").arg(i)), qPrintable(text));
+    }
 }
 
 void TestCameraPaths::monochromeHistogram()

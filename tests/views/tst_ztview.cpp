@@ -8,7 +8,9 @@
 #include "ztauxrect.h"
 #include "ztimageview.h"
 #include "ztpresentwidget.h"
+#include "ztmeasuremanager.h"
 #include "ztproview.h"
+#include "ztshape.h"
 #include "ztvideoview.h"
 
 #include <QFileDialog>
@@ -387,13 +389,50 @@ private slots:
         view.setImage(greyImage(20, 20));
         ModalAnswers answers;
         QCOMPARE(view.save(true, true), QString()); // no path could be made
+        QCOMPARE(view.failedQuickSavePath(), QString());
         fixture.host.quickPath = path(QStringLiteral("quick.png"));
         QCOMPARE(view.save(true, false), path(QStringLiteral("quick.png")));
         QVERIFY(QFile::exists(fixture.host.quickPath));
+        QCOMPARE(view.failedQuickSavePath(), QString());
         fixture.host.quickPath = path(QStringLiteral("missing/quick.png"));
         QCOMPARE(view.save(true, false), QString()); // failed, and nothing is asked
+        QCOMPARE(view.failedQuickSavePath(), fixture.host.quickPath); // for the caller to report
         QCOMPARE(answers.shown(), 0);
         QCOMPARE(fixture.host.quickPathCalls, 3);
+    }
+
+    void liveQuickSaveLeavesTheView_data()
+    {
+        QTest::addColumn<bool>("withLayer");
+        QTest::newRow("shapes in the annotation") << true;
+        QTest::newRow("shapes burnt in") << false;
+    }
+    void liveQuickSaveLeavesTheView()
+    {
+        QFETCH(bool, withLayer);
+        ViewFixture fixture;
+        ZtVideoView view(nullptr);
+        view.allocFrame(64, 48);
+        const QImage before = view.image();
+        QVERIFY(!before.isNull());
+        ZtMeasureManager* manager = view.measureManager();
+        addShapes(manager, {QRectF(4, 4, 50, 30)});
+        manager->shapes().first()->selected = true;
+        const int undoSteps = manager->undoStack()->count();
+        fixture.host.quickPath = path(QStringLiteral("live_%1.png").arg(withLayer));
+        QCOMPARE(view.save(true, withLayer), fixture.host.quickPath);
+        QCOMPARE(view.failedQuickSavePath(), QString());
+
+        // The file has the picture, the line burnt in when asked; the view keeps its
+        // picture, its shapes with their selection and its undo history.
+        const QImage written(fixture.host.quickPath);
+        QCOMPARE(written.size(), before.size());
+        QCOMPARE(written.convertToFormat(QImage::Format_RGB888) != before.convertToFormat(QImage::Format_RGB888),
+                 !withLayer);
+        QCOMPARE(view.image(), before);
+        QCOMPARE(manager->shapes().size(), 1);
+        QVERIFY(manager->shapes().first()->selected);
+        QCOMPARE(manager->undoStack()->count(), undoSteps);
     }
 
     void inPlaceOnlyForRasterPaths()
