@@ -1,13 +1,20 @@
 // The replacer creates its temporary file with a random hidden name in the target's
 // folder (so the final rename never crosses file systems), checks the flush, the close and
 // the sync to disk, and only then renames it over the target, which POSIX makes atomic.
+// A new file is renamed without replacing (or linked, where the file system cannot), which
+// fails when the name is taken. The temporary name holds the writing process's id, so a
+// later save into the folder can tell one left behind by a process that is gone.
 #include "filereplacer.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -15,6 +22,18 @@
 #include <unistd.h>
 
 namespace {
+
+// ".mirelva-" + the process id in 8 hex digits + "-" + 8 random base-36 digits.
+const char temporaryPrefix[] = ".mirelva-";
+
+QString temporaryName()
+{
+    QString random;
+    for (int i = 0; i < 8; ++i)
+        random += QLatin1Char("0123456789abcdefghijklmnopqrstuvwxyz"[QRandomGenerator::global()->bounded(36)]);
+    return QLatin1String(temporaryPrefix) + QStringLiteral("%1-").arg(uint(::getpid()), 8, 16, QLatin1Char('0')) +
+           random;
+}
 
 // Whether the file's data reached the disk: an error the kernel only reports when it
 // writes the cached pages back (a full disk on some file systems) shows here.
@@ -36,7 +55,7 @@ qint64 FileReplacer::QuietFile::writeData(const char* data, qint64 length)
     return length;
 }
 
-FileReplacer::FileReplacer(const QString& target) : m_target(target) {}
+FileReplacer::FileReplacer(const QString& target, FileTarget kind) : m_target(target), m_kind(kind) {}
 
 FileReplacer::~FileReplacer()
 {
@@ -53,16 +72,17 @@ bool FileReplacer::open()
     QFileInfo info(m_target);
     // A link is followed to the file it finally names, which is replaced; every link on
     // the way stays a link. A dangling link names a file that does not exist yet.
-    if (info.isSymLink()) {
+    if (m_kind == FileTarget::Replace && info.isSymLink()) {
         const QString resolved = info.canonicalFilePath();
         m_target = resolved.isEmpty() ? info.symLinkTarget() : resolved;
         info = QFileInfo(m_target);
     }
-    if (info.isDir() || (info.exists() && !info.isWritable()))
+    if (m_kind == FileTarget::Replace && (info.isDir() || (info.exists() && !info.isWritable())))
         return false;
-    const QString stem = info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.');
+    const QString folder = info.absolutePath();
+    removeStaleTemporaries(folder);
     for (int attempt = 0; attempt < 64 && !m_created; ++attempt) {
-        m_file.setFileName(stem + QString::number(QRandomGenerator::global()->bounded(0x7fffffff), 36));
+        m_file.setFileName(folder + QLatin1Char('/') + temporaryName());
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             m_created = true;
         else if (!m_file.exists())
@@ -94,6 +114,10 @@ bool FileReplacer::commit()
     // owner would clear in part. Only now: the FITS writer makes the file anew after open(),
     // and the checks above must read it whatever the old file allowed.
     const QByteArray temporaryName = QFile::encodeName(temporary);
+    if (m_kind == FileTarget::NewFile) {
+        m_committed = placeNewFile(temporaryName);
+        return m_committed;
+    }
     struct stat old;
     if (::stat(QFile::encodeName(m_target).constData(), &old) == 0) {
         if (::chown(temporaryName.constData(), old.st_uid, old.st_gid) != 0 &&
@@ -109,15 +133,84 @@ bool FileReplacer::commit()
     return true;
 }
 
+bool FileReplacer::placeNewFile(const QByteArray& temporary)
+{
+    for (int attempt = 0; attempt < 10000; ++attempt, m_target = nextFreeName(m_target)) {
+        const QByteArray target = QFile::encodeName(m_target);
+        if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST)
+            continue;
+        if (errno != EINVAL && errno != ENOSYS)
+            return false;
+        // The file system cannot rename without replacing: a hard link is made only where
+        // nothing is.
+        if (::link(temporary.constData(), target.constData()) == 0) {
+            ::unlink(temporary.constData());
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+            return false;
+        // Nor links (FAT): the name is claimed by creating it, then replaced by the file.
+        const int claim = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (claim < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        ::close(claim);
+        if (std::rename(temporary.constData(), target.constData()) == 0)
+            return true;
+        ::unlink(target.constData());
+        return false;
+    }
+    return false;
+}
+
+QString FileReplacer::nextFreeName(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    qint64 number = 1;
+    static const QRegularExpression counted(QStringLiteral("\\((\\d{1,9})\\)$"));
+    const QRegularExpressionMatch match = counted.match(stem);
+    if (match.hasMatch()) {
+        number = match.captured(1).toLongLong() + 1;
+        stem.truncate(match.capturedStart());
+    }
+    return stem + QLatin1Char('(') + QString::number(number) + QLatin1Char(')') +
+           (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+}
+
+void FileReplacer::removeStaleTemporaries(const QString& folder)
+{
+    static const QRegularExpression own(QStringLiteral("^\\.mirelva-([0-9a-f]{8})-[0-9a-z]{8}$"));
+    const QStringList names = QDir(folder).entryList({QLatin1String(temporaryPrefix) + QLatin1Char('*')},
+                                                     QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = own.match(name);
+        if (!match.hasMatch())
+            continue;
+        const pid_t pid = pid_t(match.captured(1).toUInt(nullptr, 16));
+        if (pid == ::getpid() || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
+            continue; // this process's own, or one of a process that still runs
+        ::unlink(QFile::encodeName(folder + QLatin1Char('/') + name).constData());
+    }
+}
+
 ImageFileWrite writeImageFile(const QString& path, const QImage& image,
-                              const std::function<bool(const QString& file)>& annotate)
+                              const std::function<bool(const QString& file)>& annotate, FileTarget kind,
+                              QString* writtenPath)
 {
     if (image.isNull())
         return ImageFileWrite::Failed;
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     enum Outcome { Failed, AnnotationFailed, Done };
     const auto attempt = [&](const QImage& pixels, bool withAnnotation, bool keep) {
-        FileReplacer file(path);
+        FileReplacer file(path, kind);
         if (!file.open())
             return Failed;
         QImageWriter writer(file.device(), format);
@@ -128,7 +221,13 @@ ImageFileWrite writeImageFile(const QString& path, const QImage& image,
             return AnnotationFailed;
         if (QImageReader(file.temporaryPath(), format).size() != pixels.size())
             return Failed;
-        return !keep || file.commit() ? Done : Failed;
+        if (!keep)
+            return Done;
+        if (!file.commit())
+            return Failed;
+        if (writtenPath)
+            *writtenPath = file.target();
+        return Done;
     };
     switch (attempt(image, bool(annotate), true)) {
     case Done:

@@ -4,16 +4,21 @@
 #include "appidentity.h"
 #include "mainwindow.h"
 #include "sdkfunctiontable.h"
+#include "settingsaccess.h"
+#include "singleinstance.h"
 #include "startup.h"
 #include "textdictionary.h"
+#include "ztmessagebox.h"
 
 #include "screendpi.h"
 
 #include <QApplication>
+#include <QSettings>
 
 
 int main(int argc, char** argv)
 {
+    ignoreFileSizeSignal();
     languageCount = 21;
     zoomStepCount = 13;
 
@@ -24,6 +29,22 @@ int main(int argc, char** argv)
 
     int result = -1;
     QApplication app(argc, argv);
+    // One program per settings store: a second start brings the first one's window
+    // forward, or says that it runs, and ends without touching the store.
+    const QString store =
+        QSettings(QCoreApplication::organizationName(), QCoreApplication::applicationName()).fileName();
+    SingleInstance instance(store);
+    if (!instance.isFirst()) {
+        if (!instance.activateRunning()) {
+            TextDictionary dictionary;
+            const QSettings settings(QCoreApplication::organizationName(), QCoreApplication::applicationName());
+            loadLanguage(dictionary, readSettingString(settings, QStringLiteral("SettingLang"), QString()));
+            setTextDictionary(&dictionary);
+            ZtMessageBox(nullptr, lookupString("ids_alreadyrunning"), ZtMessageBox::Ok, ZtMessageBox::Ok).execute();
+            setTextDictionary(nullptr);
+        }
+        return 0;
+    }
     SdkFunctionTable table;
     if (loadSdkLibraries(&table)) {
         // Filled by the main window once it has read the language setting.
@@ -32,6 +53,12 @@ int main(int argc, char** argv)
         applyScreenDpi(platformScreenDpi());
 
         MainWindow window;
+        QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
+            if (window.isMinimized())
+                window.showNormal();
+            window.raise();
+            window.activateWindow();
+        });
         placeMainWindow(&window);
         app.installEventFilter(&window);
         window.show();

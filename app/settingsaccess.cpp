@@ -2,7 +2,11 @@
 #include "settingsaccess.h"
 
 #include "appidentity.h"
+#include "textdictionary.h"
+#include "textformat.h"
+#include "ztmessagebox.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,6 +28,23 @@ namespace {
 QString sideKey(const char* prefix, const char* side)
 {
     return QLatin1String(prefix) + QLatin1String(side);
+}
+
+void tellSettingsNotKept(const QString& file)
+{
+    static bool told = false;
+    if (told || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    told = true;
+    // A box of its own: the window that wrote may be closing.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [file] {
+        auto* box = new ZtMessageBox(nullptr,
+                                     formatText(lookupString("ids_settingsnotkept"), QDir::toNativeSeparators(file)),
+                                     ZtMessageBox::Ok, ZtMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        // It blocks nothing: the program goes on without the settings.
+        box->show();
+    });
 }
 
 } // namespace
@@ -111,6 +132,21 @@ bool settingsStoreHasRoom(const QSettings& store)
     return posix_fallocate(room.handle(), 0, off_t(bytes)) == 0;
 }
 
+bool beginSettingsWrite(const QSettings& store)
+{
+    if (settingsStoreHasRoom(store))
+        return true;
+    tellSettingsNotKept(store.fileName());
+    return false;
+}
+
+void endSettingsWrite(QSettings& store)
+{
+    store.sync();
+    if (store.status() != QSettings::NoError)
+        tellSettingsNotKept(store.fileName());
+}
+
 qint64 readCameraInt(const SettingsGroup& group, const QString& key, qint64 defaultValue, qint64 minimum,
                      qint64 maximum)
 {
@@ -135,11 +171,12 @@ void writeCameraParam(const SettingsGroup& group, const QString& key, qint64 val
     if (group.isEmpty())
         return;
     QSettings settings(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
-    if (!settingsStoreHasRoom(settings))
+    if (!beginSettingsWrite(settings))
         return;
     settings.beginGroup(group.name());
     settings.setValue(key, value);
     settings.endGroup();
+    endSettingsWrite(settings);
 }
 
 bool isApplicationSettingsGroup(const QString& group)

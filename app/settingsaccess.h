@@ -76,6 +76,14 @@ constexpr qint64 settingsWriteMargin = 64 * 1024;
 // library replaces the file by its new one even when the last bytes of that did not reach
 // the disk, so a store written on a full disk would be cut off.
 bool settingsStoreHasRoom(const QSettings& store);
+// Every writer of the store brackets its changes with these. beginSettingsWrite: whether
+// the store may be written now (settingsStoreHasRoom); endSettingsWrite writes the changes
+// to the file at once. Either failing (a read-only settings folder, a full disk, no home
+// folder) tells the user, once a run, that settings (calibrations among them) will not be
+// kept, in a box that blocks no other window and keeps the program running, when the
+// write came at its end, until it is closed.
+bool beginSettingsWrite(const QSettings& store);
+void endSettingsWrite(QSettings& store);
 
 // Every call opens the settings store afresh, enters the group, reads or writes one key
 // and closes it; nothing is cached.
@@ -87,7 +95,7 @@ qint64 readCameraParam(const SettingsGroup& group, const QString& key, const Par
 // to [minimum, maximum].
 qint64 readCameraInt(const SettingsGroup& group, const QString& key, qint64 defaultValue, qint64 minimum,
                      qint64 maximum);
-// Writes nothing when the store has no room (settingsStoreHasRoom).
+// Writes nothing when the store may not be written (beginSettingsWrite).
 void writeCameraParam(const SettingsGroup& group, const QString& key, qint64 value);
 
 // Key prefixes of the region rectangles; each has the keys prefix + "LeftP", "TopP",

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 
 int screenDpi = 96;
@@ -63,4 +64,9 @@ void placeMainWindow(QWidget* window)
         desktop = screen->virtualGeometry().size();
     window->move(centredWindowPosition(desktop));
     window->setWindowState(Qt::WindowMaximized);
+}
+
+void ignoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
 }

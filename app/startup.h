@@ -27,3 +27,7 @@ int dpiScaled(int pixels);
 QPoint centredWindowPosition(const QSize& desktop);
 // Moves the window there on the primary desktop, then maximises it.
 void placeMainWindow(QWidget* window);
+
+// A file-size limit (ulimit -f) ends a process with SIGXFSZ by default: ignored, the write
+// that would pass the limit fails instead and is handled like one on a full disk.
+void ignoreFileSizeSignal();

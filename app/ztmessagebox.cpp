@@ -36,7 +36,9 @@ ZtMessageBox::ZtMessageBox(QWidget* parent, const QString& text, int buttons, in
     setWindowTitle(QString::fromUtf8(productName()));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMaximizeButtonHint);
 
+    // Messages hold file names and other outside text: shown as they are, never as markup.
     auto* label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setMinimumWidth(320);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignJustify | Qt::AlignVCenter);

@@ -2,6 +2,8 @@
 // stitchmaterial.h (1920x1080, moves of 60-140 pixels per frame at 1920 wide, unless given)
 // as DIR/frame_NNNN.jpg, in scan order, with DIR/truth.csv beside
 // them (index,x,y,away: each frame's true top-left corner in frame pixels).
+// stitch_material spoil DIR BLURRED ELSEWHERE: replaces frame BLURRED of the material in DIR by
+// the same frame out of focus and frame ELSEWHERE by a frame of another part of the slide.
 // stitch_material score TRUTH LINES: scores the output of stitch_sequence on those frames
 // against the truth and prints
 //   frames N, placed P %, median M px, p95 Q px, worst X px, jump lost yes|no, regained yes|no
@@ -64,6 +66,36 @@ int make(const std::string& dir, int width, int height, double minMove, double m
     return 0;
 }
 
+int spoil(const std::string& dir, int blurred, int elsewhere)
+{
+    // The material's own options at the size of its frames.
+    char name[64];
+    std::snprintf(name, sizeof name, "/frame_%04d.jpg", blurred);
+    const cv::Mat sharp = cv::imread(dir + name, cv::IMREAD_COLOR);
+    if (sharp.empty()) {
+        std::fprintf(stderr, "%s%s: cannot read\n", dir.c_str(), name);
+        return 1;
+    }
+    stitchmaterial::Options o;
+    o.width = sharp.cols;
+    o.height = sharp.rows;
+    const int quality = o.jpegQuality;
+    o.jpegQuality = 0;
+    if (!cv::imwrite(dir + name, stitchmaterial::outOfFocus(sharp), {cv::IMWRITE_JPEG_QUALITY, quality})) {
+        std::fprintf(stderr, "%s%s: cannot write\n", dir.c_str(), name);
+        return 1;
+    }
+    std::snprintf(name, sizeof name, "/frame_%04d.jpg", elsewhere);
+    cv::Mat bgr;
+    cv::cvtColor(stitchmaterial::elsewhere(o, elsewhere), bgr, cv::COLOR_RGB2BGR);
+    if (!cv::imwrite(dir + name, bgr, {cv::IMWRITE_JPEG_QUALITY, quality})) {
+        std::fprintf(stderr, "%s%s: cannot write\n", dir.c_str(), name);
+        return 1;
+    }
+    std::printf("frame %d out of focus, frame %d of another part of the slide\n", blurred, elsewhere);
+    return 0;
+}
+
 // The rows "index,x,y,flag" of a file whose indices count up from 0; other lines are skipped.
 std::vector<std::pair<cv::Point2d, int>> readRows(std::ifstream& file)
 {
@@ -123,9 +155,20 @@ int main(int argc, char** argv)
         }
         return make(argv[2], width, height, minMove, maxMove);
     }
+    if (argc == 5 && std::strcmp(argv[1], "spoil") == 0) {
+        int blurred = 0, elsewhere = 0;
+        if (std::sscanf(argv[3], "%d", &blurred) != 1 || std::sscanf(argv[4], "%d", &elsewhere) != 1 ||
+            blurred < 0 || elsewhere < 0 || blurred > 9999 || elsewhere > 9999) {
+            std::fprintf(stderr, "frames are numbered 0 to 9999\n");
+            return 2;
+        }
+        return spoil(argv[2], blurred, elsewhere);
+    }
     if (argc == 4 && std::strcmp(argv[1], "score") == 0)
         return scoreRun(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: %s make DIR [WIDTHxHEIGHT [MIN-MAX]]\n       %s score TRUTH.csv LINES\n",
-                 argv[0], argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s make DIR [WIDTHxHEIGHT [MIN-MAX]]\n       %s spoil DIR BLURRED ELSEWHERE\n"
+                 "       %s score TRUTH.csv LINES\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
 }

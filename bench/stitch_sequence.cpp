@@ -1,8 +1,10 @@
 // stitch_sequence OUT IN...: stitches image files as the live-stitching processor stitches a
 // camera stream. Each image is pushed in order and registered before the next is pushed; one
 // line per frame gives its index, the top-left corner registration found for it in mosaic
-// pixels (stitch coordinates: the first frame at 0,0) and its classification. The mosaic is
-// then finished as the stitch view finishes it and written to OUT.
+// pixels (stitch coordinates: the first frame at 0,0) and its classification; a frame that was
+// to be painted but was refused (blurred, or content that does not match the mosaic) is named
+// on the error stream. The mosaic is then finished as the stitch view finishes it and written
+// to OUT.
 #include "ztprocessor.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -24,6 +26,7 @@ struct Progress {
     bool failed = false;
     CZtProcessor* processor = nullptr;
     std::vector<std::pair<cv::Point2d, int>> frames;
+    std::vector<CZtProcessor::Paste> pastes;
 };
 
 void onShowImage(void* user, const uint8_t*, int, int, int, int, int, int, int, int, int status, float, bool,
@@ -31,8 +34,10 @@ void onShowImage(void* user, const uint8_t*, int, int, int, int, int, int, int, 
 {
     auto* p = static_cast<Progress*>(user);
     const cv::Point2d at = p->processor->lastRegisteredPosition();
+    const CZtProcessor::Paste paste = p->processor->lastPaste();
     std::lock_guard<std::mutex> lock(p->mutex);
     p->frames.emplace_back(at, status);
+    p->pastes.push_back(paste);
     ++p->reported;
     p->changed.notify_all();
 }
@@ -92,6 +97,12 @@ int main(int argc, char** argv)
         const auto& f = progress.frames.back();
         std::printf("%d,%.3f,%.3f,%d\n", pushed - 1, f.first.x, f.first.y, f.second);
         std::fflush(stdout);
+        // Frames that were to be painted but were refused, on the error stream.
+        const CZtProcessor::Paste paste = progress.pastes.back();
+        if (paste == CZtProcessor::PasteRefusedBlurred || paste == CZtProcessor::PasteRefusedContent)
+            std::fprintf(stderr, "%d: not pasted, %s\n", pushed - 1,
+                         paste == CZtProcessor::PasteRefusedBlurred ? "less sharp than the reference"
+                                                                    : "content does not match the mosaic");
     }
     if (!processor) {
         std::fprintf(stderr, "no image could be read\n");

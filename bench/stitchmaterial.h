@@ -185,6 +185,23 @@ inline std::vector<cv::Mat> photographs(const Options& o, const std::vector<Fram
     return out;
 }
 
+// Frames that must not reach the mosaic: `index` out of focus (blurred as by a defocused lens,
+// sigma 2 pixels), and a frame of other content than the scan's (the same camera over another
+// part of the slide, two frame heights below the scan's last row).
+inline cv::Mat outOfFocus(const cv::Mat& frame)
+{
+    cv::Mat out;
+    cv::GaussianBlur(frame, out, cv::Size(), 2.0, 2.0, cv::BORDER_REFLECT);
+    return out;
+}
+
+inline cv::Mat elsewhere(const Options& o, int index)
+{
+    Frame f;
+    f.topLeft = cv::Point2d(0.5 * o.width, (o.rows - 1) * o.rowStep * o.height + 3 * o.height);
+    return photograph(o, f, index);
+}
+
 // What a run made of the material: per frame its found top-left corner (any origin) and its
 // status (1 painted, 2 good, 3 lost, 4 bad).
 struct Found {

@@ -111,15 +111,18 @@ struct Recorder {
     CZtProcessor* processor = nullptr;
     std::vector<cv::Point2d> found;
     std::vector<int> status, events;
+    std::vector<CZtProcessor::Paste> pastes; // what became of each frame on its way to the mosaic
     bool failed = false;
     static void show(void* user, const uint8_t*, int, int, int, int, int, int, int, int, int status, float,
                      bool, bool)
     {
         auto* r = static_cast<Recorder*>(user);
         const cv::Point2d at = r->processor->lastRegisteredPosition();
+        const CZtProcessor::Paste paste = r->processor->lastPaste();
         std::lock_guard<std::mutex> lock(r->mutex);
         r->found.push_back(at);
         r->status.push_back(status);
+        r->pastes.push_back(paste);
         r->changed.notify_all();
     }
     static void event(void* user, int code)
@@ -260,6 +263,7 @@ inline ScanResult runScan(int width, int height, int count, int pauseAt, int jum
 // its status, and the events raised.
 struct MaterialRun {
     std::vector<stitchmaterial::Found> found;
+    std::vector<CZtProcessor::Paste> pastes;
     std::vector<int> events;
     double msPerFrame = 0;
 };
@@ -280,6 +284,7 @@ inline MaterialRun runMaterial(const std::vector<cv::Mat>& frames, bool holdComp
     run.msPerFrame = stitchEach(processor, recorder, frames);
     for (size_t i = 0; i < recorder.found.size(); ++i)
         run.found.push_back({recorder.found[i], recorder.status[i]});
+    run.pastes = recorder.pastes;
     run.events = recorder.events;
     return run;
 }

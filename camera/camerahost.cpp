@@ -22,7 +22,7 @@ bool CameraHost::measureWithLayer() const { return true; }
 double CameraHost::currentResolution() const { return 0.0; }
 QString CameraHost::liveWatermark() const { return QString(); }
 QList<ZtShape*> CameraHost::cloneLiveShapes() const { return {}; }
-bool CameraHost::writeFitsImage(const QString&, const QImage&) { return false; }
+bool CameraHost::writeFitsImage(QString&, const QImage&) { return false; }
 double CameraHost::captureInterval() const { return 0.0; }
 int CameraHost::captureCount() const { return 0; }
 int CameraHost::captureTotalTime() const { return -1; }

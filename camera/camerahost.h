@@ -41,8 +41,9 @@ public:
     virtual QString liveWatermark() const;
     // A deep copy of the live view's shapes; the caller owns them.
     virtual QList<ZtShape*> cloneLiveShapes() const;
-    // Writes an RGB888 image as FITS; false when nothing was written.
-    virtual bool writeFitsImage(const QString& path, const QImage& image);
+    // Writes an RGB888 image as a new FITS file at path, or at the next free name when
+    // another file took path meanwhile (path then names it); false when nothing was written.
+    virtual bool writeFitsImage(QString& path, const QImage& image);
     // Time-lapse series: interval in seconds (0: every frame), image count (0: no limit),
     // total time in seconds (-1 unless set), light lead in seconds (-1 unless set).
     virtual double captureInterval() const;

@@ -20,18 +20,25 @@ void FrameThread::arm()
 
 void FrameThread::start(std::function<void()> frameHandler)
 {
-    bool keep = false;
+    // Announcements stay taken all through: a frame announced while a running thread ends
+    // (its frame finishing) or before the new one starts is handled by the new one.
+    std::thread ending;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        keep = accepting && !active && waiting;
+        if (!accepting)
+            waiting = false; // not armed: nothing announced before now is kept
+        accepting = true;
+        if (active)
+            stopping = true;
+        ending = std::move(thread);
     }
-    stop();
+    changed.notify_all();
+    if (ending.joinable())
+        ending.join();
     std::lock_guard<std::mutex> lock(mutex);
     handler = std::move(frameHandler);
-    waiting = keep;
     handling = false;
     stopping = false;
-    accepting = true;
     active = true;
     thread = std::thread([this] { run(); });
 }
@@ -67,7 +74,7 @@ bool FrameThread::announce()
     ++announcedCount;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!accepting || stopping)
+        if (!accepting)
             return false;
         if (waiting) {
             ++mergedCount;
@@ -99,7 +106,7 @@ void FrameThread::run()
     for (;;) {
         changed.wait(lock, [this] { return waiting || stopping; });
         if (stopping)
-            break;
+            break; // a waiting announcement stays for the thread that follows
         waiting = false;
         handling = true;
         lock.unlock();

@@ -24,7 +24,8 @@ public:
     // before the camera is ready for its frames); start runs the frame announced meanwhile.
     void arm();
     // Starts the thread with the handler it runs for each announced frame; a running
-    // thread is stopped first. Only an announcement made since arm is kept.
+    // thread ends first (after its frame). Announcements are taken all the while: one made
+    // since arm, or while the running thread ends, is handled by the new thread.
     void start(std::function<void()> handler);
     // Waits for the frame being handled, then ends the thread. Announcements that come
     // later are ignored until the next start. Never call it from the handler.

@@ -207,6 +207,15 @@ QString ZtCamera::temperatureInfo(bool withLabel)
     return text + QString::number(double(t), 'f', 1) + lookupString("ids_ucelsius");
 }
 
+QSize ZtCamera::frameSize()
+{
+    // A frame thread may give the buffer another size at any frame.
+    RoadLocker lock(this);
+    if (!frameBuffer)
+        return QSize();
+    return QSize(frameHeader.biWidth, std::abs(frameHeader.biHeight));
+}
+
 QSize ZtCamera::maxResolution() const
 {
     QSize best(0, 0);

@@ -116,9 +116,28 @@ public:
     // Makes the frame the newest picture for the view; on the GUI thread it is shown at
     // once, from any other thread at the GUI thread's next turn.
     void showFrame(const uint8_t* frame, int width, int height);
+    // A time point of the running series: the frame, when a new one came since the last
+    // time point and the writer is not behind.
     void timeLapseCapture();
+    // Stills, quick saves and triggered frames each post at most this many images to the
+    // GUI thread at once, and so does a time-lapse series.
+    static constexpr int reportsInFlightLimit = 4;
     void quickSaveFrame(const uint8_t* frame, int width, int height);
     void captureStill(const uint8_t* frame, int width, int height);
+    // Posts a triggered frame for multiTriggerd, then runs after (if any) on the GUI
+    // thread; a frame beyond the bound is left out and counted (triggeredFramesLeftOut),
+    // after still runs. Under the road lock.
+    void postTriggeredFrame(const uint8_t* frame, int width, int height, std::function<void()> after);
+    // The images a camera's last frames posted before it closed and the GUI thread has not
+    // had yet: they are dropped, not shown or written (GUI thread, after the close).
+    struct DroppedReports {
+        int stills = 0;
+        int quickSaves = 0;
+        int triggered = 0;
+    };
+    DroppedReports dropPostedReports();
+    // Test hook: images of time-lapse series posted and not yet through the writer.
+    int seriesImagesInFlight() const { return seriesInFlight.load(); }
     // The quick-save writer; true when the image was written.
     bool saveImage(const QImage& image);
     QString videoFilePath();
@@ -146,6 +165,9 @@ public:
     // Switches the correction on or off (GUI thread).
     void enableDarkField(bool on);
     QSize maxResolution() const;
+    // The size of the frame buffer, read under the road lock; empty without a buffer
+    // (GUI thread).
+    QSize frameSize();
     static QImage frameToImage(const uint8_t* data, int width, int height, QImage::Format format);
     // A region rectangle (edges inclusive) mirrored inside a frame of that size, as a
     // horizontal or vertical flip moves the pixels it covers; mirroring twice gives it back.
@@ -334,6 +356,14 @@ signals:
     // A quick save that could not write its image (nothing is left at the path), or that
     // wrote it without its measurements.
     void quickSaveFailed(QString path);
+    // The running series passed a time point without an image: no new frame had come
+    // since the last one (the number of such time points so far).
+    void timeLapseSkipped(quint64 skipped);
+    // A series ended (setAutoCapture off): frames left out because the writer was behind,
+    // and time points passed without a new frame.
+    void timeLapseEnded(quint64 leftOut, quint64 skipped);
+    // Triggered frames left out since the camera was made because the window was behind.
+    void triggeredFramesLeftOut(quint64 count);
 
 protected:
     // The frame thread: the kinds arm it before the stream starts, start it with their
@@ -378,6 +408,25 @@ private:
     size_t recordingBytes = 0;
     quint64 lastRecordingLost = 0;
     std::atomic<quint64> arrivedFrames{0};
+    // Under the road lock: live frames so far, the one the series took last, and what the
+    // running series left out (writer behind) and skipped (no new frame); the series'
+    // number, so nothing of a stopped one is written; an end already posted.
+    quint64 liveFrameSerial = 0;
+    quint64 timeLapseFrame = 0;
+    quint64 timeLapseLeftOut = 0;
+    quint64 timeLapsePointsSkipped = 0;
+    quint64 timeLapseSeries = 0;
+    bool timeLapseEnding = false;
+    // Images posted to the GUI thread and not yet through, by kind; the reports of a
+    // session that dropPostedReports ended are not delivered (road lock; read on the GUI
+    // thread, which alone changes it).
+    std::atomic<int> seriesInFlight{0};
+    std::atomic<int> postedStills{0};
+    std::atomic<int> postedQuickSaves{0};
+    std::atomic<int> postedTriggered{0};
+    std::atomic<quint64> triggeredLeftOut{0};
+    quint64 triggeredLeftOutShown = 0; // GUI thread
+    quint64 reportSession = 0;
 
     static void stitchImageCallback(void* user, const uint8_t* canvasPixels, int canvasStride, int canvasWidth,
                                     int canvasHeight, int frameWidth, int frameHeight, int frameType, int x,
@@ -392,6 +441,9 @@ private:
     bool stopPosted = false; // guarded by processorMutex
 
     static void darkFieldCallback(void* context, int first, int second, const uint8_t* data);
+    // Posts a report of the running series (an image, the end, a skipped time point);
+    // under the road lock.
+    void postSeriesReport(const QImage& image, bool last, quint64 skipped);
     void startLightPulses();
     void lightPulse();
     // Closes the writer after a failed write (GUI thread).

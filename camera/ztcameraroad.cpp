@@ -71,6 +71,7 @@ quint64 ZtCamera::closeWriter(void* writer)
 
 bool ZtCamera::passLiveFrame(uint8_t* frame, int width, int height)
 {
+    ++liveFrameSerial;
     const bool processing = isProcessing();
     if (!processing && isRecording())
         writeVideoFrame(frame, width, height);
@@ -218,28 +219,85 @@ void RoadLocker::unlock()
 
 void ZtCamera::captureStill(const uint8_t* frame, int width, int height)
 {
+    quint64 session = 0;
     {
         // A frame thread already holds the road lock.
         RoadLocker lock(this, onOwnThread(this));
-        if (!capturePending)
+        // While as many as the bound wait for the GUI thread the request stays for a later
+        // frame.
+        if (!capturePending || postedStills.load() >= reportsInFlightLimit)
             return;
         capturePending = false;
+        session = reportSession;
+        ++postedStills;
     }
     const QImage image = frameToImage(frame, width, height, QImage::Format_RGB888);
-    onGuiThread([this, image] { emit imageCaptured(image); });
+    onGuiThread([this, image, session] {
+        --postedStills;
+        if (session == reportSession)
+            emit imageCaptured(image);
+    });
 }
 
 void ZtCamera::quickSaveFrame(const uint8_t* frame, int width, int height)
 {
+    quint64 session = 0;
     {
         RoadLocker lock(this, onOwnThread(this));
-        if (!quickSavePending)
+        if (!quickSavePending || postedQuickSaves.load() >= reportsInFlightLimit)
             return;
         quickSavePending = false;
+        session = reportSession;
+        ++postedQuickSaves;
     }
     // The copy is taken on the frame's thread; the writer runs on the GUI thread.
     const QImage image = frameToImage(frame, width, height, QImage::Format_RGB888);
-    onGuiThread([this, image] { saveImage(image); });
+    onGuiThread([this, image, session] {
+        --postedQuickSaves;
+        if (session == reportSession)
+            saveImage(image);
+    });
+}
+
+void ZtCamera::postTriggeredFrame(const uint8_t* frame, int width, int height, std::function<void()> after)
+{
+    // Under the road lock (the frame's thread).
+    QImage image;
+    quint64 session = reportSession;
+    if (postedTriggered.load() < reportsInFlightLimit) {
+        ++postedTriggered;
+        image = frameToImage(frame, width, height, QImage::Format_RGB888);
+    } else {
+        ++triggeredLeftOut; // the window is behind: the frame is left out and counted
+        if (!after)
+            return;
+    }
+    onGuiThread([this, image, session, after] {
+        if (!image.isNull())
+            --postedTriggered;
+        if (session != reportSession)
+            return;
+        if (!image.isNull())
+            emit multiTriggerd(image);
+        const quint64 leftOut = triggeredLeftOut.load();
+        if (leftOut != triggeredLeftOutShown) {
+            triggeredLeftOutShown = leftOut;
+            emit triggeredFramesLeftOut(leftOut);
+        }
+        if (after)
+            after();
+    });
+}
+
+ZtCamera::DroppedReports ZtCamera::dropPostedReports()
+{
+    RoadLocker lock(this);
+    ++reportSession;
+    DroppedReports dropped;
+    dropped.stills = postedStills.load();
+    dropped.quickSaves = postedQuickSaves.load();
+    dropped.triggered = postedTriggered.load();
+    return dropped;
 }
 
 bool ZtCamera::saveImage(const QImage& source)
@@ -247,7 +305,7 @@ bool ZtCamera::saveImage(const QImage& source)
     CameraHost* host = cameraHost();
     if (!host || source.isNull() || host->currentViewKind() != CameraHost::LiveView)
         return false;
-    const QString path = host->quickSavePath(false);
+    QString path = host->quickSavePath(false);
     if (path.isEmpty())
         return false;
     const QString suffix = QFileInfo(path).suffix();
@@ -269,12 +327,13 @@ bool ZtCamera::saveImage(const QImage& source)
         QList<ZtShape*> shapes = host->cloneLiveShapes();
         if (host->measureWithLayer()) {
             const double resolution = host->currentResolution();
-            result = writeImageFile(path, image, [&](const QString& file) {
-                return annotator.writeImageAnnotation(file, resolution, shapes);
-            });
+            result = writeImageFile(
+                path, image,
+                [&](const QString& file) { return annotator.writeImageAnnotation(file, resolution, shapes); },
+                FileTarget::NewFile, &path);
         } else {
             annotator.burnShapes(shapes, image);
-            result = writeImageFile(path, image);
+            result = writeImageFile(path, image, {}, FileTarget::NewFile, &path);
         }
         qDeleteAll(shapes);
     } else {
@@ -284,9 +343,9 @@ bool ZtCamera::saveImage(const QImage& source)
         if (!std::isfinite(scale) || scale <= 0.0)
             scale = 1.0;
         const double resolution = host->currentResolution() * scale;
-        result = writeImageFile(path, image, [&](const QString& file) {
-            return annotator.writeImageAnnotation(file, resolution, {});
-        });
+        result = writeImageFile(
+            path, image, [&](const QString& file) { return annotator.writeImageAnnotation(file, resolution, {}); },
+            FileTarget::NewFile, &path);
     }
     if (result != ImageFileWrite::Written) {
         emit quickSaveFailed(path);
@@ -371,35 +430,73 @@ void ZtCamera::stopRecording()
 
 void ZtCamera::setAutoCapture(bool on)
 {
-    RoadLocker lock(this);
-    if (on == timeLapseRunning)
-        return;
-    timeLapseRunning = on;
-    CameraHost* host = cameraHost();
-    if (on) {
-        timeLapseCount = 0;
-        timeLapseSeconds = 0;
-        timeLapseLimit = host ? host->captureCount() : 0;
-        timeLapseTotal = host ? host->captureTotalTime() : -1;
-        const double interval = host ? host->captureInterval() : 0.0;
-        if (!(interval > 0.0) || timeLapseTimer)
+    quint64 leftOut = 0, skipped = 0;
+    {
+        RoadLocker lock(this);
+        if (on == timeLapseRunning)
             return;
-        timeLapseTimer = new QTimer;
-        timeLapseTimer->setInterval(int(std::min(interval * 1000.0, double(INT_MAX))));
-        connect(timeLapseTimer, &QTimer::timeout, this, &ZtCamera::timeLapseCapture);
-        const int lead = host ? host->captureLightLead() : -1;
-        if (lead > 0) {
-            const double wait = std::max(0.0, (interval - lead) * 1000.0);
-            QTimer::singleShot(int(std::min(wait, double(INT_MAX))), this,
-                               &ZtCamera::startLightPulses);
+        timeLapseRunning = on;
+        // Images of an earlier series still on their way are not written.
+        ++timeLapseSeries;
+        CameraHost* host = cameraHost();
+        if (on) {
+            timeLapseCount = 0;
+            timeLapseSeconds = 0;
+            timeLapseLeftOut = 0;
+            timeLapsePointsSkipped = 0;
+            timeLapseEnding = false;
+            // The frame on show is the first time point's.
+            timeLapseFrame = liveFrameSerial > 0 ? liveFrameSerial - 1 : 0;
+            timeLapseLimit = host ? host->captureCount() : 0;
+            timeLapseTotal = host ? host->captureTotalTime() : -1;
+            const double interval = host ? host->captureInterval() : 0.0;
+            if (!(interval > 0.0) || timeLapseTimer)
+                return;
+            timeLapseTimer = new QTimer;
+            timeLapseTimer->setInterval(int(std::min(interval * 1000.0, double(INT_MAX))));
+            connect(timeLapseTimer, &QTimer::timeout, this, &ZtCamera::timeLapseCapture);
+            const int lead = host ? host->captureLightLead() : -1;
+            if (lead > 0) {
+                const double wait = std::max(0.0, (interval - lead) * 1000.0);
+                QTimer::singleShot(int(std::min(wait, double(INT_MAX))), this,
+                                   &ZtCamera::startLightPulses);
+            }
+            timeLapseTimer->start();
+            return;
         }
-        timeLapseTimer->start();
-    } else {
         delete lightTimer;
         lightTimer = nullptr;
         delete timeLapseTimer;
         timeLapseTimer = nullptr;
+        // The images still on their way are left out as well.
+        leftOut = timeLapseLeftOut + quint64(seriesInFlight.load());
+        skipped = timeLapsePointsSkipped;
     }
+    emit timeLapseEnded(leftOut, skipped);
+}
+
+void ZtCamera::postSeriesReport(const QImage& image, bool last, quint64 skipped)
+{
+    // Under the road lock. An image counts as in flight until the writer is done with it.
+    const quint64 series = timeLapseSeries;
+    const bool carriesImage = !image.isNull();
+    if (carriesImage)
+        ++seriesInFlight;
+    if (last)
+        timeLapseEnding = true;
+    onGuiThread([this, image, last, skipped, series, carriesImage] {
+        // Nothing of a series that has stopped is written or reported.
+        if (timeLapseRunning && series == timeLapseSeries) {
+            if (skipped > 0)
+                emit timeLapseSkipped(skipped);
+            if (carriesImage)
+                emit imageAutoCaptured(image);
+            if (last && timeLapseRunning && series == timeLapseSeries)
+                emit imageAutoCaptured(QImage());
+        }
+        if (carriesImage)
+            --seriesInFlight;
+    });
 }
 
 void ZtCamera::timeLapseCapture()
@@ -407,33 +504,41 @@ void ZtCamera::timeLapseCapture()
     // From the timer (GUI thread) a frame thread may be writing the buffer; on a frame
     // thread the frame road already holds the lock.
     RoadLocker lock(this, onOwnThread(this));
-    if (!timeLapseRunning)
+    if (!timeLapseRunning || timeLapseEnding)
         return;
     const int width = frameHeader.biWidth;
     const int height = std::abs(frameHeader.biHeight);
-    if (!frameBuffer || width <= 0 || height <= 0)
-        return; // no frame yet: a tick before the first frame takes nothing and ends nothing
-    uprightFrame();
     const int count = timeLapseLimit;
     const int total = timeLapseTotal;
     const int step = timeLapseTimer ? timeLapseTimer->interval() / 1000 : 0;
     const bool take = (total > 0 && timeLapseSeconds < total - step) ||
                       (count > 0 && timeLapseCount < count) || (total <= 0 && count <= 0);
     if (!take) {
-        lock.unlock();
-        onGuiThread([this] { emit imageAutoCaptured(QImage()); });
+        postSeriesReport(QImage(), true, 0);
         return;
     }
+    if (!frameBuffer || width <= 0 || height <= 0 || liveFrameSerial == timeLapseFrame) {
+        // No new frame since the last time point (the camera stopped sending, or none came
+        // yet): the time point passes without an image rather than the last one again.
+        ++timeLapsePointsSkipped;
+        timeLapseSeconds += step;
+        const bool last = total > 0 && timeLapseSeconds >= total - step;
+        postSeriesReport(QImage(), last, timeLapsePointsSkipped);
+        return;
+    }
+    if (seriesInFlight.load() >= reportsInFlightLimit) {
+        // The writer is behind: the frame is left out and counted, as the picture ring and
+        // the recorder do, rather than piling up copies.
+        ++timeLapseLeftOut;
+        return;
+    }
+    uprightFrame();
+    timeLapseFrame = liveFrameSerial;
     ++timeLapseCount;
     timeLapseSeconds += step;
     const QImage image = frameToImage(frameBuffer, width, height, QImage::Format_RGB888);
     const bool last = (count > 0 && timeLapseCount >= count) || (total > 0 && timeLapseSeconds >= total - step);
-    lock.unlock();
-    onGuiThread([this, image, last] {
-        emit imageAutoCaptured(image);
-        if (last)
-            emit imageAutoCaptured(QImage());
-    });
+    postSeriesReport(image, last, 0);
 }
 
 void ZtCamera::startLightPulses()

@@ -59,9 +59,12 @@ constexpr IdRow idTable[] = {
     {22, ParamDenoise, EVENT_DENOISE},
 };
 
+// The largest frame side the network library delivers.
+constexpr int largestFrameSide = 8192;
+
 bool saneFrameSize(int width, int height)
 {
-    return width > 0 && height > 0 && width <= (1 << 15) && height <= (1 << 15);
+    return width > 0 && height > 0 && width <= largestFrameSide && height <= largestFrameSide;
 }
 
 size_t frameBytes(int width, int height)
@@ -228,19 +231,21 @@ bool ZtNCamera::allocateFrameBuffer(int width, int height)
 {
     if (!saneFrameSize(width, height))
         return false;
-    // Room for the camera's largest resolution as well: a camera that changes its size
-    // by itself never has a frame pulled past the buffer (see handleFrame).
-    size_t capacity = frameBytes(width, height);
-    int sizes[2 * SDK_MAX_NET_RESOLUTIONS] = {};
-    const int count = sdkNetResolutions(&device, sizes);
-    for (int i = 0; i < count; ++i)
-        if (saneFrameSize(sizes[i], sizes[SDK_MAX_NET_RESOLUTIONS + i]))
-            capacity = std::max(capacity, frameBytes(sizes[i], sizes[SDK_MAX_NET_RESOLUTIONS + i]));
-    std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[capacity]());
-    if (!storage)
-        return false;
-    frameStorage = std::move(storage);
-    frameCapacity = capacity;
+    // The pull is told no size: it writes whatever frame the camera made last, and the
+    // camera may change its size by itself between any two calls. So the buffer holds the
+    // largest frame the library delivers. Only the pages a frame is written to take
+    // memory; the rest is address space (zero pages that were never touched).
+    if (!frameStorage) {
+        const size_t capacity = frameBytes(largestFrameSide, largestFrameSide);
+        std::unique_ptr<uint8_t[], FreeStorage> storage(static_cast<uint8_t*>(std::calloc(capacity, 1)));
+        if (!storage)
+            return false;
+        frameStorage = std::move(storage);
+        frameCapacity = capacity;
+    } else {
+        // Cleared, so a capture before the first frame hands out black, not an old frame.
+        std::memset(frameStorage.get(), 0, std::min(frameCapacity, frameBytes(width, height)));
+    }
     frameBuffer = frameStorage.get();
     frameHeader.biWidth = width;
     frameHeader.biHeight = height;
@@ -251,19 +256,6 @@ bool ZtNCamera::allocateFrameBuffer(int width, int height)
 bool ZtNCamera::frameFits(int width, int height) const
 {
     return saneFrameSize(width, height) && frameBytes(width, height) <= frameCapacity;
-}
-
-bool ZtNCamera::growFrameBuffer(int width, int height)
-{
-    const size_t capacity = frameBytes(width, height);
-    std::unique_ptr<uint8_t[]> storage(new (std::nothrow) uint8_t[capacity]());
-    if (!storage)
-        return false;
-    std::memcpy(storage.get(), frameStorage.get(), frameCapacity);
-    frameStorage = std::move(storage);
-    frameCapacity = capacity;
-    frameBuffer = frameStorage.get();
-    return true;
 }
 
 int ZtNCamera::openCamera()
@@ -374,16 +366,9 @@ void ZtNCamera::handleFrame()
 {
     if (!handle || !frameBuffer)
         return;
-    // The pull writes the device's current frame whatever its size: a frame the buffer
-    // cannot hold is dropped before it is written. The buffer keeps room for every size
-    // the device has reported, because a frame announced before the size changed back
-    // is still pulled at its own size.
+    // The pull writes the camera's newest frame whatever its size; the buffer holds the
+    // largest one (see allocateFrameBuffer).
     int w = 0, h = 0;
-    if (sdkTable->Net_get_Size(handle, &w, &h) != 0 || !saneFrameSize(w, h))
-        return;
-    if (!frameFits(w, h) && !growFrameBuffer(w, h))
-        return;
-    w = h = 0;
     if (sdkTable->Net_PullImage(handle, frameBuffer, 24, &w, &h) != 0)
         return;
     if (w != frameHeader.biWidth || h != frameHeader.biHeight) {

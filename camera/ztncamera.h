@@ -10,6 +10,7 @@
 
 #include <QTimer>
 
+#include <cstdlib>
 #include <memory>
 
 class ZtNCamera : public ZtCamera
@@ -99,8 +100,6 @@ private:
     void setValue(int id, int entry, int value, eEvent event);
     bool allocateFrameBuffer(int width, int height);
     bool frameFits(int width, int height) const;
-    // Makes room for a frame of this size, keeping the frame the buffer holds.
-    bool growFrameBuffer(int width, int height);
     // The frame thread runs from just before the stream starts to just before it stops,
     // and the camera takes the library's image events for as long.
     void startStreaming();
@@ -110,7 +109,10 @@ private:
     void reopen();
     void endReopenWait();
 
-    std::unique_ptr<uint8_t[]> frameStorage;
+    struct FreeStorage {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t[], FreeStorage> frameStorage;
     size_t frameCapacity = 0;
     QTimer reopenTimer;
     bool waitCursorShown = false;

@@ -395,16 +395,15 @@ void ZtUCamera::handleTriggeredFrame(int width, int height)
 {
     if (triggerAction == 2) {
         ++triggeredCount;
-        const QImage image = frameToImage(frameBuffer, width, height, QImage::Format_RGB888);
         const bool done = qint64(triggeredCount) == currentParams[ParamTriggerNumber].value &&
                           currentParams[ParamTriggerSource].value == softwareTriggerSource();
-        onGuiThread([this, image, done] {
-            emit multiTriggerd(image);
-            if (done) {
+        std::function<void()> after;
+        if (done)
+            after = [this] {
                 stopSoftTrigger();
                 emit sendEvent(EVENT_TRIGGER_DONE, 0);
-            }
-        });
+            };
+        postTriggeredFrame(frameBuffer, width, height, std::move(after));
     } else if (triggerAction != 3) {
         onGuiThread([this] { emit sendEvent(EVENT_TRIGGER_DONE, 0); });
     }

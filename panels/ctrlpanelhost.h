@@ -46,8 +46,9 @@ public:
     virtual void setIoControlSupported(bool supported) = 0;
     // A modal count-down of the given seconds while the camera waits.
     virtual void showWaitDialog(int seconds) = 0;
-    // Writes an RGB888 image as FITS; false when nothing was written.
-    virtual bool writeFitsImage(const QString& path, const QImage& image) = 0;
+    // Writes an RGB888 image as a new FITS file at path, or at the next free name when
+    // another file took path meanwhile (path then names it); false when nothing was written.
+    virtual bool writeFitsImage(QString& path, const QImage& image) = 0;
 };
 
 CtrlPanelHost* ctrlPanelHost();

@@ -8,6 +8,7 @@
 #include "settingsaccess.h"
 #include "startup.h"
 #include "textdictionary.h"
+#include "textformat.h"
 #include "ztawbpanel.h"
 #include "ztbbpanel.h"
 #include "ztbitdepthpanel.h"
@@ -320,8 +321,8 @@ void ZtCtrlPanel::openCamera()
     }
     // A live tab left from an earlier camera goes: the new view takes its place.
     host->closeLiveView();
-    host->addView(live, camera->videoTitle(), int(camera->frameHeader.biWidth), int(camera->frameHeader.biHeight),
-                  host->calibrationResolution(), true);
+    const QSize frame = camera->frameSize();
+    host->addView(live, camera->videoTitle(), frame.width(), frame.height(), host->calibrationResolution(), true);
     host->setOpenCamera(camera);
     if (auto* usb = qobject_cast<ZtUCamera*>(camera))
         host->setIoControlSupported(usb->hasIoLines());
@@ -371,6 +372,14 @@ void ZtCtrlPanel::closeCamera()
         camera = nullptr;
         closing->setHistogramCallback(nullptr, nullptr);
         closing->closeCamera();
+        // The last frames may have posted a still, a quick save or triggered frames the GUI
+        // thread has not had yet: none of them is shown or written after the close, and
+        // the user is told.
+        const ZtCamera::DroppedReports dropped = closing->dropPostedReports();
+        if (dropped.stills + dropped.quickSaves + dropped.triggered > 0)
+            if (CtrlPanelHost* host = ctrlPanelHost())
+                host->showStatusMessage(formatText(lookupString("ids_closedropped"), dropped.stills,
+                                                   dropped.quickSaves, dropped.triggered));
         ++cameraGeneration;
         camera = closing;
         disconnectCamera();

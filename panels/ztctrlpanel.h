@@ -251,6 +251,10 @@ public slots:
     void onImageAutoCaptured(QImage img);
     // The status bar tells of a quick save that failed.
     void onQuickSaveFailed(QString path);
+    // What a time-lapse series or a trigger run could not keep, said in the status bar.
+    void onTimeLapseSkipped(quint64 skipped);
+    void onTimeLapseEnded(quint64 leftOut, quint64 skipped);
+    void onTriggeredFramesLeftOut(quint64 count);
     void onTrigger(eTriggerType type);
     void onCaptureModeChanged(bool bVideoMode);
     void onHFlipClicked(bool bchecked);

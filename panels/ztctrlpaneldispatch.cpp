@@ -307,7 +307,8 @@ void ZtCtrlPanel::handleEvent(eEvent event, int value)
             ZtView* live = host->activeView();
             if (ZtMeasureManager* manager = live->measureManager())
                 manager->clearShapes();
-            live->allocFrame(int(camera->frameHeader.biWidth), int(camera->frameHeader.biHeight));
+            const QSize frame = camera->frameSize();
+            live->allocFrame(frame.width(), frame.height());
             live->fitToWindow();
             host->updateStatusBar();
             onAuxRectChanged();
@@ -468,7 +469,7 @@ void ZtCtrlPanel::onImageAutoCaptured(QImage img)
     }
     if (!host)
         return;
-    const QString path = host->nextAutoCapturePath();
+    QString path = host->nextAutoCapturePath();
     if (path.isEmpty())
         return;
     const QString suffix = QFileInfo(path).suffix();
@@ -478,7 +479,7 @@ void ZtCtrlPanel::onImageAutoCaptured(QImage img)
     } else {
         if (ZtView* live = host->findVideoView())
             ZtImageAnnotator::instance().drawInfoText(live->watermark(), img);
-        written = writeImageFile(path, img) == ImageFileWrite::Written;
+        written = writeImageFile(path, img, {}, FileTarget::NewFile, &path) == ImageFileWrite::Written;
     }
     if (!written)
         host->showStatusMessage(formatText(lookupString("ids_savefilefail2"), path));
@@ -490,6 +491,25 @@ void ZtCtrlPanel::onQuickSaveFailed(QString path)
     if (CtrlPanelHost* host = ctrlPanelHost())
         host->showStatusMessage(formatText(
             lookupString(QFileInfo::exists(path) ? "ids_savelayerfail" : "ids_savefilefail2"), path));
+}
+
+void ZtCtrlPanel::onTimeLapseSkipped(quint64 skipped)
+{
+    if (CtrlPanelHost* host = ctrlPanelHost())
+        host->showStatusMessage(formatText(lookupString("ids_lapseskipped"), qulonglong(skipped)));
+}
+
+void ZtCtrlPanel::onTimeLapseEnded(quint64 leftOut, quint64 skipped)
+{
+    CtrlPanelHost* host = ctrlPanelHost();
+    if (host && (leftOut > 0 || skipped > 0))
+        host->showStatusMessage(formatText(lookupString("ids_lapseend"), qulonglong(leftOut), qulonglong(skipped)));
+}
+
+void ZtCtrlPanel::onTriggeredFramesLeftOut(quint64 count)
+{
+    if (CtrlPanelHost* host = ctrlPanelHost())
+        host->showStatusMessage(formatText(lookupString("ids_triggerleftout"), qulonglong(count)));
 }
 
 void ZtCtrlPanel::onQuickSaveImage()
@@ -531,7 +551,7 @@ void ZtCtrlPanel::reportMissingFrames()
     // A camera waiting for triggers, or closed while it changes its resolution, is not
     // expected to send frames; the wait starts over.
     const quint64 arrived = camera->framesArrived();
-    if (arrived != framesSeen || !camera->frameBuffer || capturePanel->isTriggerMode()) {
+    if (arrived != framesSeen || camera->frameSize().isEmpty() || capturePanel->isTriggerMode()) {
         framesSeen = arrived;
         frameWait.restart();
         return;

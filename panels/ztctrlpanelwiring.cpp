@@ -175,6 +175,10 @@ void ZtCtrlPanel::connectCamera()
         return;
     connect(camera, &ZtCamera::quickSaveDone, this, &ZtCtrlPanel::quickSaveDone);
     connect(camera, &ZtCamera::quickSaveFailed, this, &ZtCtrlPanel::onQuickSaveFailed, Qt::UniqueConnection);
+    connect(camera, &ZtCamera::timeLapseSkipped, this, &ZtCtrlPanel::onTimeLapseSkipped, Qt::UniqueConnection);
+    connect(camera, &ZtCamera::timeLapseEnded, this, &ZtCtrlPanel::onTimeLapseEnded, Qt::UniqueConnection);
+    connect(camera, &ZtCamera::triggeredFramesLeftOut, this, &ZtCtrlPanel::onTriggeredFramesLeftOut,
+            Qt::UniqueConnection);
     for (const WiringRow& row : rows) {
         QObject* sender = roleObject(row.sender);
         QObject* receiver = roleObject(row.receiver);

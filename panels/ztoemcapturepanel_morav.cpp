@@ -256,7 +256,7 @@ void ZtOemCapturePanel_MORAV::readSettings()
 void ZtOemCapturePanel_MORAV::writeSettings()
 {
     const std::unique_ptr<QSettings> settings(openSettings());
-    if (!settingsStoreHasRoom(*settings))
+    if (!beginSettingsWrite(*settings))
         return;
     settings->setValue(QStringLiteral("OemCaptureWatermarkDate"), dateBox->isChecked());
     settings->setValue(QStringLiteral("OemCaptureWatermarkTime"), timeBox->isChecked());
@@ -271,6 +271,7 @@ void ZtOemCapturePanel_MORAV::writeSettings()
     settings->setValue(QStringLiteral("OemCaptureMode"), mode);
     settings->setValue(QStringLiteral("OemCaptureLight"), lightBox->isChecked() ? 1 : 0);
     settings->setValue(QStringLiteral("OemCaptureLightVal"), lightRangeKnown ? light->value() : lightValue);
+    endSettingsWrite(*settings);
 }
 
 void ZtOemCapturePanel_MORAV::startWatermarkTimer()

@@ -67,6 +67,9 @@ public:
     ZtImageView* createImageView(bool unsaved) override;
     void addView(ZtView* view, QString title, int width, int height, double resolution, bool makeCurrent) override;
     bool activateTabByTitle(const QString& title);
+    // The first tab showing the file at path becomes current; false when none does. Files
+    // are told apart by their whole path: two of one name in two folders have two tabs.
+    bool activateTabByFile(const QString& path);
     ZtView* findVideoView() const override;
     void closeLiveView() override;
     ZtView* findBusyProcessView() const;
@@ -152,7 +155,7 @@ public:
     double currentResolution() const override;
     QString liveWatermark() const override;
     QList<ZtShape*> cloneLiveShapes() const override;
-    bool writeFitsImage(const QString& path, const QImage& image) override;
+    bool writeFitsImage(QString& path, const QImage& image) override;
     int captureLightLead() const override { return captureLightComp(); }
     IoOptions ioOptions() const override { return io; }
     void setLiveAuxRectVisible(int type, bool visible) override;

@@ -367,10 +367,10 @@ void MainWindow::onCalibrationClicked()
     if (!manager || !currentView)
         return;
     const QSize largest = camera ? camera->maxResolution() : QSize(-1, -1);
-    const int frameWidth = camera ? camera->frameHeader.biWidth : -1;
-    if (!largest.isEmpty() && largest.width() != frameWidth && camera) {
-        QString text = formatText(lookupString("ids_videocalibratemax1"), frameWidth,
-                                  camera->frameHeader.biHeight, largest.width(), largest.height());
+    const QSize frame = camera ? camera->frameSize() : QSize(-1, -1);
+    if (!largest.isEmpty() && largest.width() != frame.width() && camera) {
+        QString text = formatText(lookupString("ids_videocalibratemax1"), frame.width(), frame.height(),
+                                  largest.width(), largest.height());
         text.replace(QStringLiteral("\\r\\n"), QStringLiteral("\n"));
         if (ZtMessageBox(this, text, 2, 128).execute() == 2)
             return;

@@ -181,7 +181,7 @@ void MainWindow::writeSettings(int groups)
 {
     QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
     // A full disk keeps the stored settings as they were.
-    if (!settingsStoreHasRoom(s))
+    if (!beginSettingsWrite(s))
         return;
     if (groups & OtherKeys) {
         s.setValue("DefaultWorkDir", workDir);
@@ -229,6 +229,7 @@ void MainWindow::writeSettings(int groups)
             s.setValue("Resolution", c.Resolution);
             s.setValue("Unit", c.Unit);
         });
+    endSettingsWrite(s);
 }
 
 MainWindow::DialogSettings MainWindow::dialogSettings() const

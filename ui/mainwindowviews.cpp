@@ -69,10 +69,45 @@ bool MainWindow::activateTabByTitle(const QString& title)
     return false;
 }
 
+namespace {
+
+// One form of a file's path for comparing: links resolved where the file exists.
+QString comparablePath(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+QString openedFilePath(QWidget* tab)
+{
+    auto* image = qobject_cast<ZtImageView*>(tab);
+    return image ? image->filePath() : QString();
+}
+
+} // namespace
+
+bool MainWindow::activateTabByFile(const QString& path)
+{
+    const QString wanted = comparablePath(path);
+    for (int i = 0; i < tabWidget->count(); ++i) {
+        const QString shown = openedFilePath(tabWidget->widget(i));
+        if (!shown.isEmpty() && comparablePath(shown) == wanted) {
+            tabWidget->setCurrentIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 void MainWindow::addView(ZtView* view, QString title, int width, int height, double resolution,
                          bool makeCurrent)
 {
-    if (!view || (!title.isEmpty() && activateTabByTitle(title)))
+    if (!view)
+        return;
+    // A view of a file matches a tab of the same file, not one of another file of that name.
+    const QString file = openedFilePath(view);
+    if (file.isEmpty() ? !title.isEmpty() && activateTabByTitle(title) : activateTabByFile(file))
         return;
     if (currentView && currentView->measureManager())
         currentView->measureManager()->setActType(1);
@@ -99,6 +134,10 @@ void MainWindow::addView(ZtView* view, QString title, int width, int height, dou
         manager->postUpdate();
     }
     const int index = tabWidget->addTab(view, title);
+    // Tips are shown as rich text when they look like it: the path is escaped and marked.
+    if (!file.isEmpty())
+        tabWidget->setTabToolTip(index, QStringLiteral("<qt>") + QDir::toNativeSeparators(file).toHtmlEscaped() +
+                                            QStringLiteral("</qt>"));
     if (makeCurrent)
         tabWidget->setCurrentIndex(index);
     setUpdatesEnabled(true);
@@ -309,7 +348,7 @@ void MainWindow::onOpenImage()
 
 void MainWindow::onShowImage(QFileInfo fileinfo)
 {
-    if (fileinfo.filePath().isEmpty() || activateTabByTitle(fileinfo.fileName()))
+    if (fileinfo.filePath().isEmpty() || activateTabByFile(fileinfo.filePath()))
         return;
     ImageOpen outcome = ImageOpen::Unreadable;
     const QImage image = loadImageFile(fileinfo.filePath(), &outcome);
@@ -319,7 +358,7 @@ void MainWindow::onShowImage(QFileInfo fileinfo)
     if (image.isNull())
         return;
     ZtImageView* view = createImageView(false);
-    view->setFilePath(fileinfo.filePath());
+    view->setFilePath(fileinfo.filePath(), imageFilePages(fileinfo.filePath()));
     double resolution = 0.0;
     const QList<ZtShape*> shapes = ZtImageAnnotator::instance().readImageAnnotation(fileinfo.filePath(), resolution);
     addView(view, fileinfo.fileName(), image.width(), image.height(), resolution, true);
@@ -483,15 +522,12 @@ void MainWindow::saveTriggeredFrame(const QImage& img)
         failedToMakePath(this);
         return;
     }
-    // A name that is taken gets "(n)" before its suffix.
-    const QFileInfo info(path);
-    const QString suffix = info.suffix();
-    const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
-    for (int i = 0; QFile::exists(path); ++i)
-        path = stem + QStringLiteral("(%1)").arg(i) + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-    const bool written = suffix.compare(QLatin1String("fits"), Qt::CaseInsensitive) == 0
-                             ? writeFitsImage(path, img)
-                             : writeImageFile(path, img) == ImageFileWrite::Written;
+    // A name taken meanwhile gets "(n)" before its suffix.
+    const QString suffix = QFileInfo(path).suffix();
+    const bool written =
+        suffix.compare(QLatin1String("fits"), Qt::CaseInsensitive) == 0
+            ? writeFitsImage(path, img)
+            : writeImageFile(path, img, {}, FileTarget::NewFile, &path) == ImageFileWrite::Written;
     if (!written)
         ZtMessageBox(this, formatText(lookupString("ids_savefilefail2"), path), 128, 128).execute();
 }
@@ -606,9 +642,9 @@ QList<ZtShape*> MainWindow::cloneLiveShapes() const
     return copies;
 }
 
-bool MainWindow::writeFitsImage(const QString& path, const QImage& image)
+bool MainWindow::writeFitsImage(QString& path, const QImage& image)
 {
-    return writeFitsFile(path, image);
+    return writeFitsFile(path, image, FileTarget::NewFile, &path);
 }
 
 void MainWindow::setLiveAuxRectVisible(int type, bool visible)

@@ -68,6 +68,7 @@ ZtSavePanel::ZtSavePanel(bool withKindChoice, QWidget* parent)
     imageChoice->setChecked(true);
 
     previewLabel = new QLabel(QStringLiteral("0001.png"));
+    previewLabel->setTextFormat(Qt::PlainText); // the user's folder and prefix, as typed
     previewLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     if (withKindChoice) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <climits>
 #include <new>
 #include <vector>
@@ -29,20 +30,24 @@ bool imageFilterForFile(const QString& path, QString* filter)
     return false;
 }
 
-bool writeFitsFile(const QString& path, const QImage& image)
+bool writeFitsFile(const QString& path, const QImage& image, FileTarget kind, QString* writtenPath)
 {
     const QImage rgb =
         image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull())
         return false;
-    FileReplacer file(path);
+    FileReplacer file(path, kind);
     // The FITS writer makes its file itself and never opens one that exists.
     if (!file.open() || !file.closeDevice() || !QFile::remove(file.temporaryPath()))
         return false;
     // Rows of a 24-bit image are padded to 4 bytes, as the writer takes them.
-    return writeFits(QFile::encodeName(file.temporaryPath()).constData(), rgb.width(), rgb.height(),
-                     rgb.constBits(), 3, 8) &&
-           file.commit();
+    if (!writeFits(QFile::encodeName(file.temporaryPath()).constData(), rgb.width(), rgb.height(),
+                   rgb.constBits(), 3, 8) ||
+        !file.commit())
+        return false;
+    if (writtenPath)
+        *writtenPath = file.target();
+    return true;
 }
 
 std::int64_t decodedImageBytes(const QSize& size, QImage::Format format)
@@ -57,6 +62,11 @@ std::int64_t decodedImageBytes(const QSize& size, QImage::Format format)
 bool decodedImageFits(std::int64_t bytes, std::int64_t available)
 {
     return bytes <= available / 2;
+}
+
+int imageFilePages(const QString& path)
+{
+    return std::max(QImageReader(path).imageCount(), 1);
 }
 
 QImage loadImageFile(const QString& path, ImageOpen* outcome, std::int64_t available)

@@ -4,6 +4,7 @@
 // for TIFF files whose strips hold a JPEG stream.
 #pragma once
 
+#include "filereplacer.h"
 #include "systemmemory.h"
 
 #include <QImage>
@@ -17,8 +18,10 @@
 bool imageFilterForFile(const QString& path, QString* filter);
 
 // Writes the image as an 8-bit RGB FITS file (converted to 24-bit RGB first) beside the
-// path and renames it over the path once complete; false leaves the path as it was.
-bool writeFitsFile(const QString& path, const QImage& image);
+// path and renames it over the path once complete; false leaves the path as it was. A new
+// file takes the next free name when the path was taken meanwhile; writtenPath gets it.
+bool writeFitsFile(const QString& path, const QImage& image, FileTarget kind = FileTarget::Replace,
+                   QString* writtenPath = nullptr);
 
 // Bytes of a decoded picture of that size and pixel format, rows padded to 4 bytes; an
 // unknown format counts 8 bytes a pixel. 0 for an empty size.
@@ -33,6 +36,10 @@ enum class ImageOpen { Opened, Unreadable, TooLarge };
 // available memory is refused before anything is decoded.
 QImage loadImageFile(const QString& path, ImageOpen* outcome = nullptr,
                      std::int64_t available = availableMemory());
+
+// How many images (pages) the file holds as its format's reader counts them; 1 when it
+// cannot tell. Only the first one is opened and shown.
+int imageFilePages(const QString& path);
 
 // The first image of a TIFF file whose strips, joined, form one JPEG stream; a null
 // image when the file is no such TIFF or the stream does not decode. The strips and the

@@ -3,8 +3,10 @@
 
 #include "imagefiles.h"
 #include "textdictionary.h"
+#include "textformat.h"
 #include "viewhost.h"
 #include "ztmeasuremanager.h"
+#include "ztmessagebox.h"
 #include "ztpresentwidget.h"
 
 #include <QUndoStack>
@@ -57,6 +59,18 @@ QString ZtImageView::askSavePath()
     if (!m_filePath.isEmpty()) {
         QString selected = viewHost()->defaultImgFmt();
         if (imageFilterForFile(m_filePath, &selected)) {
+            // Saving over a file of several pages would keep only the one shown: the user
+            // says so, or chooses another name.
+            if (m_filePages > 1) {
+                ZtMessageBox box(viewHost()->window(), formatText(lookupString("ids_savepages"), m_filePath, m_filePages),
+                                 ZtMessageBox::Yes | ZtMessageBox::Reselect | ZtMessageBox::Cancel,
+                                 ZtMessageBox::Reselect);
+                const int answer = box.execute();
+                if (answer == ZtMessageBox::Reselect)
+                    return ZtView::askSavePath();
+                if (answer != ZtMessageBox::Yes)
+                    return QString();
+            }
             viewHost()->setDefaultImgFmt(selected);
             return m_filePath;
         }
@@ -70,7 +84,7 @@ bool ZtImageView::writeImage(const QString& path, const bool& withLayer)
         return false;
     // Shapes the file could not take keep the view modified.
     unsaved = canvas->annotationFailed();
-    m_filePath = path;
+    setFilePath(path);
     return true;
 }
 

@@ -15,8 +15,12 @@ public:
     void setImage(const QImage& image);
     QString filePath() const { return m_filePath; }
     bool isUnsaved() const { return unsaved; }
-    // The file the image was opened from.
-    void setFilePath(const QString& path) { m_filePath = path; }
+    // The file the image was opened from, and how many pages it holds (the first shown).
+    void setFilePath(const QString& path, int pages = 1)
+    {
+        m_filePath = path;
+        m_filePages = pages;
+    }
 
     QString resolutionText() override;
     bool isModified() override;
@@ -34,4 +38,5 @@ protected:
 private:
     bool unsaved = false;
     QString m_filePath;
+    int m_filePages = 1;
 };

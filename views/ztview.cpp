@@ -269,9 +269,9 @@ QString ZtView::askSavePath()
         const QString path =
             QFileDialog::getSaveFileName(this, QString(), host->defaultWorkDir(), filter, &selected);
         if (!path.isEmpty() && !imageFilterForFile(path, &selected)) {
-            const QString text = lookupString("IDD_SFT.com") + QStringLiteral("<p>  JPEG(*.jpg;*.jpeg)") +
-                                 QStringLiteral("<p>  PNG(*.png)") +
-                                 QStringLiteral("<p>  TIFF(*.tif;*.tiff)");
+            const QString text = lookupString("IDD_SFT.com") + QStringLiteral("\n  JPEG(*.jpg;*.jpeg)") +
+                                 QStringLiteral("\n  PNG(*.png)") +
+                                 QStringLiteral("\n  TIFF(*.tif;*.tiff)");
             ZtMessageBox box(host->window(), text,
                              ZtMessageBox::Continue | ZtMessageBox::Cancel | ZtMessageBox::Reselect,
                              ZtMessageBox::Continue);

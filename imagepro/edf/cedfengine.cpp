@@ -1,8 +1,7 @@
 // Brightness equalisation (both images mapped to their common mean on a sparse grid),
 // shift-and-zoom estimation (pattern search on grey pyramids, coarse to fine, scored by a
-// sum of squared grey differences on a sparse grid, points falling outside counted at the
-// mean of the others; a move must beat the sampling noise) and the nearest-neighbour warp
-// that moves the frame onto the fused image's geometry.
+// sum of squared grey differences on a sparse grid; points falling outside add nothing)
+// and the nearest-neighbour warp that moves the frame onto the fused image's geometry.
 #include "cedfengine.h"
 
 #include "cpyrfuser.h"
@@ -159,16 +158,10 @@ bool CEdfEngine::brightnessTables(const cv::Mat& a, const cv::Mat& b, cv::Mat& l
     lutA.create(1, 256, CV_8U);
     lutB.create(1, 256, CV_8U);
     for (int i = 0; i < 256; ++i) {
-        lutA.at<uchar>(i) = uchar(std::clamp<int64_t>((i * m + sa / 2) / sa, 0, 255));
-        lutB.at<uchar>(i) = uchar(std::clamp<int64_t>((i * m + sb / 2) / sb, 0, 255));
+        lutA.at<uchar>(i) = uchar(std::clamp<int64_t>(i * m / sa, 0, 255));
+        lutB.at<uchar>(i) = uchar(std::clamp<int64_t>(i * m / sb, 0, 255));
     }
     return true;
-}
-
-int64_t CEdfEngine::costSamples(int width, int height)
-{
-    const int sx = costStep(width), sy = costStep(height);
-    return int64_t(std::max(0, (width - sx + sx - 1) / sx)) * std::max(0, (height - sy + sy - 1) / sy);
 }
 
 int64_t CEdfEngine::alignmentCost(const cv::Mat& previous, const cv::Mat& frame, int x, int y, float z)
@@ -177,7 +170,7 @@ int64_t CEdfEngine::alignmentCost(const cv::Mat& previous, const cv::Mat& frame,
     const int sx = costStep(w);
     const int sy = costStep(h);
     const float hw = float(w / 2), hh = float(h / 2);
-    int64_t sum = 0, inside = 0;
+    int64_t sum = 0;
     for (int r = 0; r < h - sy; r += sy) {
         const int ya = int((float(r - y) - hh) * z + hh);
         if (ya < 0 || ya >= h)
@@ -190,14 +183,9 @@ int64_t CEdfEngine::alignmentCost(const cv::Mat& previous, const cv::Mat& frame,
                 continue;
             const int d = int(f[c]) - int(p[xa]);
             sum += int64_t(d) * d;
-            ++inside;
         }
     }
-    // A shift or zoom that moves points out of the image must not gain by summing fewer
-    // of them: the sum is taken as if every point were inside, at the mean of those that are.
-    if (inside == 0)
-        return sum;
-    return int64_t(double(sum) * double(costSamples(w, h)) / double(inside) + 0.5);
+    return sum;
 }
 
 void CEdfEngine::estimateShiftZoom(const cv::Mat& frame, const cv::Mat& previous, int& x, int& y, float& z)
@@ -241,20 +229,14 @@ void CEdfEngine::estimateShiftZoomGrey(const cv::Mat& frame, const cv::Mat& prev
                 }
             });
         };
-        // The cost sums sampled points: a move counts only when it lowers the cost by more than
-        // the sampling's own noise, 3 / sqrt(points) of it. Between a sharp image and a blurred
-        // one the cost is nearly flat around the true position, and without the margin the
-        // noise of the sparse samples pulls the estimate off by a pixel or more.
-        const double margin = 3.0 / std::sqrt(double(std::max<int64_t>(1, costSamples(p.cols, p.rows))));
         const float step = std::max(0.01f, 1.0f / float(p.cols));
         bool improved = true;
         while (improved) {
             improved = false;
-            const int64_t start = alignmentCost(p, f, x, y, z);
-            const int64_t enough = start - int64_t(double(start) * margin);
-            int64_t best = start;
+            int64_t best = alignmentCost(p, f, x, y, z);
+            // Ties never replace the best.
             auto take = [&](const Candidate& c) {
-                if (c.cost < best && c.cost < enough) {
+                if (c.cost < best) {
                     best = c.cost;
                     x = c.x;
                     y = c.y;

@@ -38,8 +38,6 @@ public:
     static void estimateShiftZoomGrey(const cv::Mat& frame, const cv::Mat& previous, int& x, int& y,
                                       float& z);
     static int64_t alignmentCost(const cv::Mat& previous, const cv::Mat& frame, int x, int y, float z);
-    // The number of points alignmentCost samples on a level of this size (all inside).
-    static int64_t costSamples(int width, int height);
     // Nearest-neighbour resampling in place: pixel (r, c) takes the source pixel at
     // ((r - H/2 - y) * z + H/2, (c - W/2 - x) * z + W/2) when that lies inside the image.
     static void warpShiftZoom(cv::Mat& image, int x, int y, float z);

@@ -1,41 +1,160 @@
-// Laplacian-pyramid fusion per colour channel.
-// Method 0 builds the frame's levels 1 and 2 straight from the 8-bit frame, measures its
-// focus (the magnitudes of its two finest detail levels, all channels, summed over a window
-// on the grid of level 1), chooses where it beats the fused image's focus, keeps a choice
-// only where most of its neighbourhood shares it, and blends every level by the smoothed
-// choice. Level 0 is never stored for the frame: one pass per row forms its detail from the
-// frame and the expanded level 1, blends it into the fused level 0, adds the expanded
-// collapse of the coarser levels and writes the 8-bit result clamped to the inputs' range.
-// Method 1 builds, merges and collapses each channel on a thread of its own.
-// Loops over a level run in bands on OpenCV's threads.
+// Laplacian-pyramid fusion per colour channel. Each detail level of the frame is formed
+// (Gaussian level minus the expanded next level) and merged into the fused level at once,
+// so a frame costs one pass of pyramid steps, one merge and one collapse per channel. The
+// three channels run on threads of their own; loops over a level run in bands on OpenCV's
+// threads.
+// Method 0 keeps the coefficient of larger magnitude, judged over a 5 x 5 window: a single
+// coefficient lifted by noise or by a blurred edge's ringing does not outweigh a
+// neighbourhood of real detail, so frame noise does not pile up in the result and less of a
+// blurred edge's light is taken over the sharp surface beside it.
 #include "cpyrfuser.h"
-
-#include "pyramidsteps.h"
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <exception>
 #include <thread>
 
-using PyramidSteps::expandRow;
-using PyramidSteps::ExpandScratch;
-using PyramidSteps::forRows;
-
 namespace {
 
 constexpr float kScale = 1.0f / 255.0f;
-// Method 0: the focus measure sums over 3 x 3 pixels of level 1 (6 x 6 of the frame: a
-// larger window lets a sharp edge win the surface beside it, which then shows blurred); a
-// choice stands where most of the 5 x 5 pixels around it share it; the choice is smoothed
-// by a Gaussian of 1 pixel of level 1 before it weighs the levels.
-constexpr int kFocusWindow = 3;
-constexpr int kConsistency = 5;
-constexpr double kChoiceSigma = 1.0;
-// Focus below this (the detail magnitudes of the three channels in units of 255, summed)
-// is rounding, not detail.
-constexpr double kFocusFloor = 1e-4;
+
+// Runs body(first, end) over the rows, in bands on OpenCV's threads when parallel.
+template <typename Body> void forRows(int rows, bool parallel, const Body& body)
+{
+    if (parallel && rows >= 64) {
+        cv::parallel_for_(
+            cv::Range(0, rows), [&](const cv::Range& r) { body(r.start, r.end); }, std::max(1, rows / 32));
+    } else {
+        body(0, rows);
+    }
+}
+
+// Index of a neighbour across the border, mirrored without repeating the edge (OpenCV's
+// default border).
+inline int mirrored(int i, int n)
+{
+    if (n == 1)
+        return 0;
+    while (i < 0 || i >= n)
+        i = i < 0 ? -i : 2 * n - 2 - i;
+    return i;
+}
+
+constexpr int kRadius = CPyrFuser::kMaxAbsWindow / 2;
+
+// Sums of |v| over the window's columns around each pixel, for rows y0..y1 of the level and
+// of the fused level. With up given, the level's row is first formed in place as gauss - up
+// (up then holds the frame's detail coefficients).
+void rowSums(const cv::Mat& gauss, cv::Mat* up, const cv::Mat& fused, cv::Mat& sumLevel, cv::Mat& sumFused,
+             int y0, int y1)
+{
+    const int cols = gauss.cols;
+    for (int y = y0; y < y1; ++y) {
+        const float* l = gauss.ptr<float>(y);
+        if (up) {
+            float* u = up->ptr<float>(y);
+            for (int x = 0; x < cols; ++x)
+                u[x] = l[x] - u[x];
+            l = u;
+        }
+        const float* f = fused.ptr<float>(y);
+        float *sl = sumLevel.ptr<float>(y), *sf = sumFused.ptr<float>(y);
+        auto atBorder = [&](int x) {
+            float a = 0, b = 0;
+            for (int d = -kRadius; d <= kRadius; ++d) {
+                const int i = mirrored(x + d, cols);
+                a += std::fabs(l[i]);
+                b += std::fabs(f[i]);
+            }
+            sl[x] = a;
+            sf[x] = b;
+        };
+        if (cols < 2 * kRadius + 1) {
+            for (int x = 0; x < cols; ++x)
+                atBorder(x);
+            continue;
+        }
+        for (int k = 0; k < kRadius; ++k) {
+            atBorder(k);
+            atBorder(cols - 1 - k);
+        }
+        const float* __restrict lr = l, * __restrict fr = f;
+        float* __restrict slr = sl, * __restrict sfr = sf;
+        for (int x = kRadius; x < cols - kRadius; ++x) {
+            slr[x] = std::fabs(lr[x - 2]) + std::fabs(lr[x - 1]) + std::fabs(lr[x]) + std::fabs(lr[x + 1]) +
+                     std::fabs(lr[x + 2]);
+            sfr[x] = std::fabs(fr[x - 2]) + std::fabs(fr[x - 1]) + std::fabs(fr[x]) + std::fabs(fr[x + 1]) +
+                     std::fabs(fr[x + 2]);
+        }
+    }
+}
+
+// One row of the window rule: fused takes level where the level's five row sums exceed the
+// fused level's. An unconditional select, so the loop vectorises.
+void selectRow(const float* const* sl, const float* const* sf, const float* __restrict level,
+               float* __restrict fused, int n)
+{
+    const float* __restrict l0 = sl[0], * __restrict l1 = sl[1], * __restrict l2 = sl[2], * __restrict l3 = sl[3], * __restrict l4 = sl[4];
+    const float* __restrict f0 = sf[0], * __restrict f1 = sf[1], * __restrict f2 = sf[2], * __restrict f3 = sf[3], * __restrict f4 = sf[4];
+    for (int x = 0; x < n; ++x) {
+        const float a = l0[x] + l1[x] + l2[x] + l3[x] + l4[x];
+        const float b = f0[x] + f1[x] + f2[x] + f3[x] + f4[x];
+        const float lv = level[x], fv = fused[x];
+        fused[x] = a - b > 0.0f ? lv : fv;
+    }
+}
+
+// The maximum-absolute rule on one level, coefficient by coefficient: fused takes the
+// level's coefficient where its magnitude is strictly larger. The level is gauss, or gauss -
+// up when up is given.
+void mergeMaxAbsSingle(const cv::Mat& gauss, const cv::Mat* up, cv::Mat& fused, bool parallel)
+{
+    const int cols = fused.cols;
+    forRows(fused.rows, parallel, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float* __restrict g = gauss.ptr<float>(y);
+            const float* __restrict u = up ? up->ptr<float>(y) : nullptr;
+            float* __restrict f = fused.ptr<float>(y);
+            for (int x = 0; x < cols; ++x) {
+                const float l = u ? g[x] - u[x] : g[x];
+                f[x] = std::fabs(l) - std::fabs(f[x]) > 0.0f ? l : f[x];
+            }
+        }
+    });
+}
+
+// The same judged over the 5 x 5 window: fused takes the level's coefficient where the
+// level's magnitudes summed around it are strictly larger than the fused level's. With up
+// given, the level gauss - up is formed into up.
+void mergeMaxAbsWindow(const cv::Mat& gauss, cv::Mat* up, cv::Mat& fused, CPyrFuser::MergeScratch& scratch,
+                       bool parallel)
+{
+    const int rows = fused.rows, cols = fused.cols;
+    // The sums of every level live in the buffers of the largest, allocated once.
+    if (scratch.sumLevel.rows < rows || scratch.sumLevel.cols < cols) {
+        scratch.sumLevel.create(fused.size(), CV_32FC1);
+        scratch.sumFused.create(fused.size(), CV_32FC1);
+    }
+    cv::Mat sumLevel = scratch.sumLevel(cv::Rect(0, 0, cols, rows));
+    cv::Mat sumFused = scratch.sumFused(cv::Rect(0, 0, cols, rows));
+    forRows(rows, parallel, [&](int y0, int y1) { rowSums(gauss, up, fused, sumLevel, sumFused, y0, y1); });
+    const cv::Mat& level = up ? *up : gauss;
+    // The sums were taken from the fused level before any change, so each row may be
+    // replaced while the next rows are decided.
+    forRows(rows, parallel, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const float *sl[2 * kRadius + 1], *sf[2 * kRadius + 1];
+            for (int d = -kRadius; d <= kRadius; ++d) {
+                sl[d + kRadius] = sumLevel.ptr<float>(mirrored(y + d, rows));
+                sf[d + kRadius] = sumFused.ptr<float>(mirrored(y + d, rows));
+            }
+            selectRow(sl, sf, level.ptr<float>(y), fused.ptr<float>(y), cols);
+        }
+    });
+}
 
 // fused := l * w + fused * (1 - w), w = |a| / (|a| + |b| + FLT_MIN).
 void mergeWeightedRows(const cv::Mat& gauss, const cv::Mat* up, const cv::Mat& a, const cv::Mat& b,
@@ -59,44 +178,6 @@ void mergeWeightedRows(const cv::Mat& gauss, const cv::Mat* up, const cv::Mat& a
     });
 }
 
-// fused += weight * (level - fused)
-void blendRows(const cv::Mat& level, const cv::Mat& weight, cv::Mat& fused, bool parallel)
-{
-    const int cols = fused.cols;
-    forRows(fused.rows, parallel, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const float* __restrict l = level.ptr<float>(y);
-            const float* __restrict w = weight.ptr<float>(y);
-            float* __restrict f = fused.ptr<float>(y);
-            for (int x = 0; x < cols; ++x)
-                f[x] += w[x] * (l[x] - f[x]);
-        }
-    });
-}
-
-// The scratch of a band of full-size rows.
-struct Band {
-    PyramidSteps::ExpandScratch scratch;
-    cv::Mat planes[3], collapsed[3], weight, interleaved, near, line;
-    float* row(int cols)
-    {
-        line.create(1, cols, CV_32FC1);
-        return line.ptr<float>();
-    }
-};
-
-// Runs body(first, end, band) over bands of a few rows (on OpenCV's threads when
-// parallel), so that what a band reads and writes stays in the cache.
-template <typename Body> void forBands(int rows, bool parallel, const Body& body)
-{
-    constexpr int kBandRows = 8;
-    forRows(rows, parallel, [&](int first, int end) {
-        Band band;
-        for (int y0 = first; y0 < end; y0 += kBandRows)
-            body(y0, std::min(end, y0 + kBandRows), band);
-    });
-}
-
 void toFloat(const cv::Mat& channel, cv::Mat& out)
 {
     channel.convertTo(out, CV_32F, double(kScale));
@@ -113,7 +194,7 @@ void collapse(const std::vector<cv::Mat>& pyramid, cv::Mat& channel, std::vector
     for (int i = n - 2; i >= 0; --i) {
         const cv::Mat& level = pyramid[size_t(i)];
         cv::Mat& sum = scratch[size_t(i)];
-        PyramidSteps::expand(*r, sum, level.size(), parallel);
+        cv::pyrUp(*r, sum, level.size());
         const int cols = level.cols;
         if (i > 0) {
             forRows(level.rows, parallel, [&](int y0, int y1) {
@@ -137,26 +218,23 @@ void collapse(const std::vector<cv::Mat>& pyramid, cv::Mat& channel, std::vector
         }
         r = &sum;
     }
-    if (n == 1) {
-        for (int y = 0; y < channel.rows; ++y)
-            for (int x = 0; x < channel.cols; ++x)
-                channel.at<uchar>(y, x) = cv::saturate_cast<uchar>(pyramid[0].at<float>(y, x) * 255.0f);
-    }
+    if (n == 1)
+        pyramid[0].convertTo(channel, CV_8U, 255.0);
 }
 
 } // namespace
 
 CPyrFuser::CPyrFuser(int method) : m_work(3), m_method(method) {}
 
-void CPyrFuser::buildLaplacianPyramid(const cv::Mat& channel, std::vector<cv::Mat>& pyramid, int levels)
+void CPyrFuser::buildLaplacianPyramid(const cv::Mat& channel, std::vector<cv::Mat>& pyramid)
 {
     pyramid.clear();
     cv::Mat g;
     toFloat(channel, g);
-    for (int i = 0; i < levels - 1; ++i) {
+    for (int i = 0; i < kLevels - 1; ++i) {
         cv::Mat d, u;
         cv::pyrDown(g, d);
-        PyramidSteps::expand(d, u, g.size(), true);
+        cv::pyrUp(d, u, g.size());
         pyramid.push_back(g - u);
         g = d;
     }
@@ -173,36 +251,24 @@ void CPyrFuser::collapsePyramid(const std::vector<cv::Mat>& pyramid, cv::Mat& ch
     collapse(pyramid, channel, scratch, true);
 }
 
+void CPyrFuser::mergeMaxAbs(const cv::Mat& level, cv::Mat& fused, int window)
+{
+    CV_Assert(level.type() == CV_32FC1 && fused.type() == CV_32FC1 && level.size() == fused.size());
+    CV_Assert(window == 1 || window == kMaxAbsWindow);
+    if (window == 1) {
+        mergeMaxAbsSingle(level, nullptr, fused, true);
+    } else {
+        MergeScratch scratch;
+        mergeMaxAbsWindow(level, nullptr, fused, scratch, true);
+    }
+}
+
 void CPyrFuser::reset(const cv::Mat& frame)
 {
     CV_Assert(frame.type() == CV_8UC3 && !frame.empty());
-    if (m_method == 1) {
-        cv::split(frame, m_inputs);
-        for (int c = 0; c < 3; ++c)
-            buildLaplacianPyramid(m_inputs[c], m_fused[c], kLevels);
-        return;
-    }
-    prepareFrame(frame);
-    const int cols = frame.cols;
-    for (int c = 0; c < 3; ++c) {
-        std::vector<cv::Mat>& fused = m_fused[c];
-        fused.resize(kChoiceLevels);
-        fused[0].create(frame.size(), CV_32FC1);
-        m_l1[c].copyTo(fused[1]);
-        m_g2[c].copyTo(fused[2]);
-        forRows(frame.rows, m_parallel, [&](int y0, int y1) {
-            ExpandScratch scratch;
-            for (int y = y0; y < y1; ++y) {
-                const uchar* in = frame.ptr<uchar>(y);
-                float* f = fused[0].ptr<float>(y);
-                expandRow(m_g1[c], y, cols, scratch, f);
-                for (int x = 0; x < cols; ++x)
-                    f[x] = float(in[3 * x + c]) * kScale - f[x];
-            }
-        });
-    }
-    m_energy.copyTo(m_focus);
-    startRange(frame);
+    cv::split(frame, m_inputs);
+    for (int c = 0; c < 3; ++c)
+        buildLaplacianPyramid(m_inputs[c], m_fused[c]);
 }
 
 void CPyrFuser::fuse(const cv::Mat& frame, cv::Mat& output)
@@ -216,165 +282,11 @@ void CPyrFuser::fuse(const cv::Mat& frame, cv::Mat& output)
         frame.copyTo(output);
         return;
     }
-    if (m_method == 1)
-        fuseWeighted(frame, output);
-    else
-        fuseChosen(frame, output);
-}
-
-void CPyrFuser::prepareFrame(const cv::Mat& frame)
-{
-    // Level 1 rounded to 8 bits: the detail of level 0 is formed against the same rounded
-    // level, so nothing is lost, and OpenCV reduces a three-channel byte image fastest.
-    cv::pyrDown(frame, m_reduced);
-    cv::split(m_reduced, m_g1);
-    for (int c = 0; c < 3; ++c)
-        m_g1[c].convertTo(m_g1[c], CV_32F, double(kScale));
-    const cv::Size half = m_g1[0].size();
-    m_detail1.create(half, CV_32FC1);
-    m_detail1.setTo(0);
-    for (int c = 0; c < 3; ++c) {
-        cv::pyrDown(m_g1[c], m_g2[c]);
-        PyramidSteps::expand(m_g2[c], m_l1[c], half, m_parallel);
-        const cv::Mat& g = m_g1[c];
-        cv::Mat& l = m_l1[c];
-        forRows(half.height, m_parallel, [&](int y0, int y1) {
-            for (int y = y0; y < y1; ++y) {
-                const float* __restrict pg = g.ptr<float>(y);
-                float* __restrict pl = l.ptr<float>(y);
-                float* __restrict e = m_detail1.ptr<float>(y);
-                for (int x = 0; x < half.width; ++x) {
-                    pl[x] = pg[x] - pl[x];
-                    e[x] += std::fabs(pl[x]);
-                }
-            }
-        });
-    }
-    // The finest detail, formed row by row and only kept as its magnitude.
-    const int cols = frame.cols;
-    m_detail0.create(frame.size(), CV_32FC1);
-    forBands(frame.rows, m_parallel, [&](int y0, int y1, Band& band) {
-        cv::split(frame.rowRange(y0, y1), band.planes);
-        float* __restrict u = band.row(cols);
-        for (int y = y0; y < y1; ++y) {
-            float* __restrict e = m_detail0.ptr<float>(y);
-            for (int c = 0; c < 3; ++c) {
-                const uchar* __restrict p = band.planes[c].ptr<uchar>(y - y0);
-                expandRow(m_g1[c], y, cols, band.scratch, u);
-                if (c == 0) {
-                    for (int x = 0; x < cols; ++x)
-                        e[x] = std::fabs(float(p[x]) * kScale - u[x]);
-                } else {
-                    for (int x = 0; x < cols; ++x)
-                        e[x] += std::fabs(float(p[x]) * kScale - u[x]);
-                }
-            }
-        }
-    });
-    cv::Mat fine;
-    cv::pyrDown(m_detail0, fine, half);
-    m_detail1 += fine;
-    cv::boxFilter(m_detail1, m_energy, CV_32F, cv::Size(kFocusWindow, kFocusWindow), cv::Point(-1, -1), true,
-                  cv::BORDER_REFLECT_101);
-}
-
-void CPyrFuser::chooseFrame(const cv::Mat& energy, const cv::Mat& focus, cv::Mat& weight)
-{
-    CV_Assert(energy.type() == CV_32FC1 && focus.type() == CV_32FC1 && energy.size() == focus.size());
-    // The frame is chosen where its focus beats the fused image's by more than rounding
-    // (equal focus keeps the fused image); a pixel whose choice most of its neighbourhood
-    // does not share follows the neighbourhood, so a speck of noise does not pull in a
-    // blurred frame.
-    cv::Mat raised, choice, share;
-    cv::add(focus, cv::Scalar(kFocusFloor), raised);
-    cv::compare(energy, raised, choice, cv::CMP_GT);
-    cv::boxFilter(choice, share, CV_32F, cv::Size(kConsistency, kConsistency), cv::Point(-1, -1), true,
-                  cv::BORDER_REFLECT_101);
-    cv::threshold(share, share, 127.5, 1.0, cv::THRESH_BINARY);
-    cv::GaussianBlur(share, weight, cv::Size(0, 0), kChoiceSigma, kChoiceSigma, cv::BORDER_REFLECT_101);
-}
-
-void CPyrFuser::choose()
-{
-    if (m_focus.size() != m_energy.size())
-        m_focus = cv::Mat::zeros(m_energy.size(), CV_32FC1);
-    chooseFrame(m_energy, m_focus, m_w1);
-    // The fused image's focus follows what it takes of the frame.
-    forRows(m_focus.rows, m_parallel, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const float* __restrict e = m_energy.ptr<float>(y);
-            const float* __restrict w = m_w1.ptr<float>(y);
-            float* __restrict f = m_focus.ptr<float>(y);
-            for (int x = 0; x < m_focus.cols; ++x)
-                f[x] += w[x] * (e[x] - f[x]);
-        }
-    });
-    cv::pyrDown(m_w1, m_w2, m_g2[0].size());
-}
-
-void CPyrFuser::startRange(const cv::Mat& frame)
-{
-    const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
-    cv::erode(frame, m_low, kernel);
-    cv::dilate(frame, m_high, kernel);
-}
-
-void CPyrFuser::fuseChosen(const cv::Mat& frame, cv::Mat& output)
-{
-    prepareFrame(frame);
-    choose();
-    for (int c = 0; c < 3; ++c) {
-        std::vector<cv::Mat>& fused = m_fused[c];
-        blendRows(m_g2[c], m_w2, fused[2], m_parallel);
-        blendRows(m_l1[c], m_w1, fused[1], m_parallel);
-        PyramidSteps::expand(fused[2], m_r1[c], fused[1].size(), m_parallel);
-        m_r1[c] += fused[1];
-    }
-    output.create(frame.size(), CV_8UC3);
-    const int cols = frame.cols;
-    const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
-    forBands(frame.rows, m_parallel, [&](int y0, int y1, Band& band) {
-        const cv::Mat in = frame.rowRange(y0, y1);
-        cv::split(in, band.planes);
-        band.weight.create(y1 - y0, cols, CV_32FC1);
-        for (int y = y0; y < y1; ++y)
-            expandRow(m_w1, y, cols, band.scratch, band.weight.ptr<float>(y - y0));
-        float* __restrict u = band.row(cols);
-        for (int c = 0; c < 3; ++c) {
-            band.collapsed[c].create(y1 - y0, cols, CV_32FC1);
-            for (int y = y0; y < y1; ++y) {
-                const uchar* __restrict p = band.planes[c].ptr<uchar>(y - y0);
-                const float* __restrict w = band.weight.ptr<float>(y - y0);
-                float* __restrict f = m_fused[c][0].ptr<float>(y);
-                float* __restrict r = band.collapsed[c].ptr<float>(y - y0);
-                expandRow(m_g1[c], y, cols, band.scratch, u);
-                expandRow(m_r1[c], y, cols, band.scratch, r);
-                for (int x = 0; x < cols; ++x) {
-                    f[x] += w[x] * (float(p[x]) * kScale - u[x] - f[x]);
-                    r[x] += f[x];
-                }
-            }
-        }
-        // The inputs' range within +-1 px widened by the frame (the 3 x 3 minimum and maximum
-        // of a band read the rows beside it), and the result rounded to 8 bits inside it.
-        cv::Mat lo = m_low.rowRange(y0, y1), hi = m_high.rowRange(y0, y1), out = output.rowRange(y0, y1);
-        cv::erode(in, band.near, kernel);
-        cv::min(lo, band.near, lo);
-        cv::dilate(in, band.near, kernel);
-        cv::max(hi, band.near, hi);
-        cv::merge(band.collapsed, 3, band.interleaved);
-        band.interleaved.convertTo(out, CV_8U, 255.0);
-        cv::max(out, lo, out);
-        cv::min(out, hi, out);
-    });
-}
-
-void CPyrFuser::fuseWeighted(const cv::Mat& frame, cv::Mat& output)
-{
     cv::split(frame, m_inputs);
     for (auto& o : m_outputs)
         o.create(frame.size(), CV_8UC1);
-    weightPyramids();
+    if (m_method == 1)
+        weightPyramids();
     runChannels([this](int c) { fuseChannel(c); });
     cv::merge(m_outputs, 3, output);
 }
@@ -425,7 +337,7 @@ void CPyrFuser::weightPyramids()
                                             cv::saturate_cast<uchar>(c1[x] / 3.0f) +
                                             cv::saturate_cast<uchar>(c2[x] / 3.0f));
     }
-    buildLaplacianPyramid(mean, m_weightA, kLevels);
+    buildLaplacianPyramid(mean, m_weightA);
     // B: mean magnitude of the fused channels' coefficients.
     m_weightB.resize(kLevels);
     for (int k = 0; k < kLevels; ++k) {
@@ -450,14 +362,21 @@ void CPyrFuser::fuseChannel(int c)
     w.gauss.resize(kLevels);
     w.up.resize(kLevels - 1);
     toFloat(m_inputs[c], w.gauss[0]);
-    for (int i = 0; i < kLevels - 1; ++i) {
-        cv::pyrDown(w.gauss[size_t(i)], w.gauss[size_t(i + 1)]);
-        PyramidSteps::expand(w.gauss[size_t(i + 1)], w.up[size_t(i)], w.gauss[size_t(i)].size(), m_parallel);
-        mergeWeightedRows(w.gauss[size_t(i)], &w.up[size_t(i)], m_weightA[size_t(i)], m_weightB[size_t(i)],
-                          fused[size_t(i)], m_parallel);
+    for (int i = 0; i <= kLevels - 1; ++i) {
+        cv::Mat& f = fused[size_t(i)];
+        const bool residual = i == kLevels - 1;
+        const cv::Mat& g = w.gauss[size_t(i)];
+        cv::Mat* up = nullptr;
+        if (!residual) {
+            cv::pyrDown(g, w.gauss[size_t(i + 1)]);
+            up = &w.up[size_t(i)];
+            cv::pyrUp(w.gauss[size_t(i + 1)], *up, g.size());
+        }
+        // The residual is merged by the same rule as the detail levels.
+        if (m_method == 1)
+            mergeWeightedRows(g, up, m_weightA[size_t(i)], m_weightB[size_t(i)], f, m_parallel);
+        else
+            mergeMaxAbsWindow(g, up, f, w.merge, m_parallel);
     }
-    const int top = kLevels - 1;
-    mergeWeightedRows(w.gauss[size_t(top)], nullptr, m_weightA[size_t(top)], m_weightB[size_t(top)],
-                      fused[size_t(top)], m_parallel);
     collapse(fused, m_outputs[c], w.collapse, m_parallel);
 }

@@ -42,7 +42,6 @@ void CZtProcessor::processFrame(const cv::Mat& frame, const cv::Mat& reduced)
         return;
     const cv::Mat full = greyFloat(frame), small = greyFloat(reduced);
     const int W = m_width, H = m_height, t = m_c.t;
-    m_curGrey = full;
 
     if (m_refColor.empty()) {
         becomeReference(frame, full, small);
@@ -154,9 +153,6 @@ int CZtProcessor::classifyMatch(const cv::Mat& curFull, const cv::Mat& curReduce
         dy = refined.position.y - m_refPos.y;
     }
     m_lastRegistered = m_refPos + cv::Point2d(dx, dy);
-    // Two weak matches in a row that no placed frame confirms: the stage has left everything
-    // placed so far. (A strong match that is bad only for want of sharpness does not count.)
-    m_badRun = good || confirmed || score >= m_c.minScore ? 0 : m_badRun + 1;
     if (!good)
         ++m_sinceGood;
 
@@ -174,7 +170,7 @@ int CZtProcessor::classifyMatch(const cv::Mat& curFull, const cv::Mat& curReduce
         return StatusGoodNotPainted;
     }
 
-    if (isLostMatch(dx, dy, m_width, m_height, score, m_failCount) || m_badRun >= 2) {
+    if (isLostMatch(dx, dy, m_width, m_height, score, m_failCount)) {
         if (m_state == 1) {
             m_state = 2;
             raise(EventTrackingLost);
@@ -186,39 +182,84 @@ int CZtProcessor::classifyMatch(const cv::Mat& curFull, const cv::Mat& curReduce
     return StatusBad;
 }
 
+double CZtProcessor::levelledSharpness(const cv::Mat& window) const
+{
+    cv::Mat grey, levelled;
+    if (window.channels() > 1)
+        cv::cvtColor(window, grey, cv::COLOR_RGB2GRAY);
+    else
+        grey = window;
+    const double mean = cv::mean(grey)[0];
+    if (!(mean > 0))
+        return 0;
+    grey.convertTo(levelled, CV_8U, 128.0 / mean);
+    return sharpness(levelled);
+}
+
+bool CZtProcessor::sharpEnough(const cv::Mat& frame, int x, int y) const
+{
+    // The frame against the reference where both show the same place: a frame less sharp
+    // than the reference does not overwrite the mosaic, except a little less sharp far away.
+    int ux = x, uy = y;
+    m_canvas.fromCanvas(ux, uy);
+    const int ex = int(ux - m_refPos.x), ey = int(uy - m_refPos.y);
+    const int ww = std::min(m_c.t, m_width - std::abs(ex)), wh = std::min(m_c.t, m_height - std::abs(ey));
+    if (ww <= 0 || wh <= 0 || m_refColor.empty())
+        return true;
+    const cv::Rect refPart(std::max(ex, 0), std::max(ey, 0), ww, wh);
+    const cv::Rect curPart(ex > 0 ? 0 : -ex, ey > 0 ? 0 : -ey, ww, wh);
+    // Each window levelled to one mean brightness first: the optics' shading darkens the two
+    // windows unequally, and the score grows with the square of the contrast.
+    const double R = levelledSharpness(m_refColor(refPart)), C = levelledSharpness(frame(curPart));
+    return C > 0.95 * R || ((std::abs(ex) > 0.8 * m_width || std::abs(ey) > 0.8 * m_height) && C > 0.9 * R);
+}
+
+bool CZtProcessor::pasteFrame(const cv::Mat& frame, int x, int y, cv::Point2d at)
+{
+    if (!m_canvas.wouldQueue(x, y))
+        return false;
+    // The frame against the picture under it, which the kept frames hold as the compositor
+    // paints it: a frame whose content does not match is not pasted, and the next one is.
+    cv::Mat region, mask;
+    m_placed.compose(at, region, mask);
+    int cx = 0, cy = 0;
+    bool moved = true;
+    if (m_canvas.refineByFlow(region, frame, mask, cx, cy, moved) && !moved) {
+        m_canvas.setForceQueue();
+        m_lastPaste = PasteRefusedContent;
+        return false;
+    }
+    // The frame is pasted where registration placed it, against these same kept frames and
+    // to a fraction of a pixel; the flow's whole-pixel correction is not taken. The
+    // compositor pastes what rounding left of the position.
+    const cv::Point2f fraction(float(at.x - toCanvas(at.x)), float(at.y - toCanvas(at.y)));
+    if (!m_canvas.queueFrame(frame, x, y, fraction))
+        return false;
+    m_placed.add(frame, at);
+    m_lastPaste = PasteQueued;
+    return true;
+}
+
 void CZtProcessor::updateCanvas(const cv::Mat& frame, double sx, double sy, int status, double sharp)
 {
     if (frame.empty())
         return;
     int x = toCanvas(sx), y = toCanvas(sy);
-    // What rounding left of the position, pasted by the compositor.
-    const cv::Point2f fraction(float(sx - x), float(sy - y));
     bool mustGrow = false;
     const bool paint = m_canvas.trackPosition(x, y, m_jumpTooFar, mustGrow);
+    m_lastPaste = PasteNone;
 
     bool overwrite = true;
-    // A frame that lands mostly where nothing is placed yet has nothing to be less sharp than;
-    // refusing it would leave the mosaic behind a scan that moves into a blurrier area.
-    if (paint && status == StatusPainted && !m_canvas.addsUnpainted(x, y)) {
-        int ux = x, uy = y;
-        m_canvas.fromCanvas(ux, uy);
-        const int ex = int(ux - m_refPos.x), ey = int(uy - m_refPos.y);
-        const int ww = std::min(m_c.t, m_width - std::abs(ex)), wh = std::min(m_c.t, m_height - std::abs(ey));
-        if (ww > 0 && wh > 0 && !m_refColor.empty()) {
-            const cv::Rect refPart(std::max(ex, 0), std::max(ey, 0), ww, wh);
-            const cv::Rect curPart(ex > 0 ? 0 : -ex, ey > 0 ? 0 : -ey, ww, wh);
-            const double R = sharpness(m_refColor(refPart)), C = sharpness(frame(curPart));
-            overwrite = C > 0.95 * R ||
-                        ((std::abs(ex) > 0.8 * m_width || std::abs(ey) > 0.8 * m_height) && C > 0.9 * R);
-        }
-    }
-    if (paint && status == StatusPainted)
+    if (paint && status == StatusPainted) {
+        overwrite = sharpEnough(frame, x, y);
         m_canvas.setOverwriteAllowed(overwrite);
+        if (!overwrite)
+            m_lastPaste = PasteRefusedBlurred;
+    }
 
-    bool placed = false;
     if (!m_canvasStarted) {
         m_canvasStarted = true;
-        m_canvas.queueFrame(frame, x, y, fraction, &placed);
+        pasteFrame(frame, x, y, cv::Point2d(sx, sy));
         m_goodCount = 0;
         m_refColor = frame.clone();
         m_refSharp = m_curSharp;
@@ -235,12 +276,8 @@ void CZtProcessor::updateCanvas(const cv::Mat& frame, double sx, double sy, int 
             }
         }
         if (overwrite && paint && status == StatusPainted)
-            m_canvas.queueFrame(frame, x, y, fraction, &placed);
-        else if (status == StatusPainted && m_canvas.forceQueue())
-            m_canvas.queueFrame(frame, x, y, fraction); // the last blend failed: paste this one
+            pasteFrame(frame, x, y, cv::Point2d(sx, sy));
     }
-    if (placed)
-        m_placed.add(m_curGrey.empty() ? frame : m_curGrey, cv::Point2d(sx, sy));
 
     if (m_showImage) {
         const uint8_t* pixels = nullptr;

@@ -90,6 +90,27 @@ void CPlacedFrames::add(const cv::Mat& grey, cv::Point2d position)
     m_frames.push_back(std::move(k));
 }
 
+void CPlacedFrames::compose(cv::Point2d position, cv::Mat& grey, cv::Mat& mask) const
+{
+    grey = cv::Mat::zeros(m_height, m_width, CV_8UC1);
+    mask = cv::Mat::zeros(m_height, m_width, CV_8UC1);
+    for (const Kept& k : m_frames) {
+        // Frame pixel u shows kept pixel u - s: the kept frame covers u in [s, s + W - 1].
+        const cv::Point2d s = k.position - position;
+        const int x0 = std::max(0, int(std::ceil(s.x))), y0 = std::max(0, int(std::ceil(s.y)));
+        const int x1 = std::min(m_width, int(std::floor(s.x + m_width - 1)) + 1);
+        const int y1 = std::min(m_height, int(std::floor(s.y + m_height - 1)) + 1);
+        if (x1 <= x0 || y1 <= y0)
+            continue;
+        const cv::Rect covered(x0, y0, x1 - x0, y1 - y0);
+        const cv::Mat move = (cv::Mat_<double>(2, 3) << 1, 0, x0 - s.x, 0, 1, y0 - s.y);
+        cv::Mat part = grey(covered);
+        cv::warpAffine(k.grey, part, move, covered.size(), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
+                       cv::BORDER_REPLICATE);
+        mask(covered).setTo(255);
+    }
+}
+
 std::vector<CPlacedFrames::Window> CPlacedFrames::candidateWindows(const cv::Mat& grey) const
 {
     const int side = m_side, margin = 2;

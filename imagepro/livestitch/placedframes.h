@@ -18,11 +18,16 @@ public:
     CPlacedFrames(int width, int height, int capacity);
 
     void clear() { m_frames.clear(); }
-    // A placed frame: its grey image (8-bit or 32-bit float, full size) and its top-left
-    // corner in stitch coordinates. The oldest frame goes when the set is full.
+    // A placed frame: its image (RGB, or grey in 8 bits or 32-bit float; full size) and its
+    // top-left corner in stitch coordinates. The oldest frame goes when the set is full.
     void add(const cv::Mat& grey, cv::Point2d position);
     size_t size() const { return m_frames.size(); }
     int capacity() const { return m_capacity; }
+
+    // The kept frames as they lie under a frame whose top-left corner is at `position`
+    // (stitch coordinates): 8-bit grey, each sampled at its sub-pixel place, the newest on
+    // top, and a mask of 255 where a kept frame covers the frame, 0 elsewhere.
+    void compose(cv::Point2d position, cv::Mat& grey, cv::Mat& mask) const;
 
     struct Result {
         cv::Point2d position;   // refined top-left corner, stitch coordinates

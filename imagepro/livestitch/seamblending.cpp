@@ -1,14 +1,123 @@
-// Seam blending of the stitch canvas: the frame is merged with the painted area by a
+// Seam blending of the stitch canvas: the check of a frame against the picture under it by
+// Lucas-Kanade flow in the most textured window, then the merge with the painted area by a
 // Laplacian pyramid whose depth follows the distance between the seam and the frame corners
 // and the brightness gap across it.
+#include "energybox.h"
 #include "laplacianblender.h"
 #include "stitchcanvas.h"
 
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+namespace {
+
+// Corners a flow check needs.
+constexpr size_t kMinCorners = 11;
+// Mean tracking error, in grey levels, above which the frame does not match the picture.
+constexpr float kMostTrackingError = 35.0f;
+
+} // namespace
+
+cv::Rect CStitchCanvas::pickFlowWindow(const cv::Mat& image, const cv::Mat& usable) const
+{
+    const int w = image.cols, h = image.rows;
+    const int rw = w * m_pct / 100, rh = h * m_pct / 100;
+    const int g = int(std::round(std::sqrt(std::sqrt(double(w) * h)) * 0.5) * 100 / m_pct);
+    const int b = g * m_pct / 100;
+    cv::Point best(0, 0);
+    if (rw > 0 && rh > 0) {
+        cv::Mat reduced, lap, integral;
+        cv::resize(image, reduced, cv::Size(rw, rh), 0, 0, cv::INTER_LINEAR);
+        cv::Laplacian(reduced, lap, CV_32F, 1, 1, 0, cv::BORDER_DEFAULT);
+        cv::multiply(lap, lap, lap);
+        if (!usable.empty()) {
+            cv::Mat usableSmall;
+            cv::resize(usable, usableSmall, cv::Size(rw, rh), 0, 0, cv::INTER_NEAREST);
+            lap.setTo(0, usableSmall == 0);
+        }
+        cv::integral(lap, integral, CV_64F);
+        best = richestBox(integral, 1, rw - b - 2, 1, rh - b - 2, b);
+    }
+    int x = std::max(10, best.x * 100 / m_pct), y = std::max(10, best.y * 100 / m_pct);
+    x = std::min(x, rw * 100 / m_pct - g - 6);
+    y = std::min(y, rh * 100 / m_pct - g - 6);
+    return {x, y, g, g};
+}
+
+bool CStitchCanvas::refineByFlow(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart, int& x,
+                                 int& y, bool& moved) const
+{
+    cv::Mat grey, masked = cv::Mat::zeros(region.size(), CV_8UC1);
+    if (region.channels() > 1)
+        cv::cvtColor(region, grey, cv::COLOR_RGB2GRAY);
+    else
+        grey = region;
+    grey.copyTo(masked, maskPart);
+
+    // Only the painted area well inside its edge has a picture to follow: the edge between
+    // painted and unpainted pixels is the strongest structure of the masked image, and
+    // corners on it would track the mask's edge, which the frame does not show.
+    cv::Mat core;
+    cv::erode(maskPart, core, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(25, 25)), cv::Point(-1, -1),
+              1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    const cv::Rect window = pickFlowWindow(masked, core);
+    if (window.x < 0 || window.y < 0 || window.width <= 0 || window.x + window.width > frame.cols ||
+        window.y + window.height > frame.rows)
+        return false;
+
+    const cv::Mat a = masked(window);
+    cv::Mat b;
+    if (frame.channels() > 1)
+        cv::cvtColor(frame(window), b, cv::COLOR_RGB2GRAY);
+    else
+        b = frame(window);
+
+    std::vector<cv::Point2f> corners, tracked;
+    cv::goodFeaturesToTrack(a, corners, 30, 0.01, 10, core(window), 3, false, 0.04);
+    if (corners.size() < kMinCorners)
+        return false;
+    std::vector<uchar> status;
+    std::vector<float> error;
+    cv::calcOpticalFlowPyrLK(a, b, corners, tracked, status, error, cv::Size(21, 21), 0,
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01), 0,
+                             1e-4);
+    return judgeFlow(corners, tracked, status, error, x, y, moved);
+}
+
+bool CStitchCanvas::judgeFlow(const std::vector<cv::Point2f>& corners,
+                              const std::vector<cv::Point2f>& tracked, const std::vector<uchar>& status,
+                              const std::vector<float>& error, int& x, int& y, bool& moved)
+{
+    const size_t n = std::min({corners.size(), tracked.size(), status.size(), error.size()});
+    if (n < kMinCorners)
+        return false;
+    // The tracker reports no error for a corner it lost (0), nor a place: such corners would
+    // pull the mean error of a frame that does not match towards 0. The error and the motion
+    // are those of the corners found; a frame in which most are lost does not match either.
+    size_t found = 0;
+    float errorSum = 0;
+    double mx = 0, my = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (!status[i])
+            continue;
+        ++found;
+        errorSum += error[i];
+        mx += tracked[i].x - corners[i].x;
+        my += tracked[i].y - corners[i].y;
+    }
+    if (found < kMinCorners || errorSum / float(found) > kMostTrackingError) {
+        moved = false;
+        return true;
+    }
+    const long rx = std::lround(mx / double(found)), ry = std::lround(my / double(found));
+    x -= int(rx);
+    y -= int(ry);
+    return rx != 0 || ry != 0;
+}
 
 int CStitchCanvas::brightnessGap(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart)
 {

@@ -1,8 +1,9 @@
 // The mosaic canvas: geometry and paint decisions on the registration worker, growth, the
 // paste queue and its compositing worker, and rendering for the view. Queued positions are
 // canvas pixels; a growth that moves the content moves them too, and a blend in flight
-// compares the growth offset it read with the one at write-back. Paint decisions look only
-// at the frames the registration worker placed, not at the mask the compositor has painted.
+// compares the growth offset it read with the one at write-back. Paint decisions look at the
+// frames the registration worker placed, not at the mask the compositor has painted, and at
+// force queue, which a failed blend or a refused frame sets.
 #include "stitchcanvas.h"
 
 #include "frameconversion.h"
@@ -130,10 +131,8 @@ bool CStitchCanvas::trackPosition(int& x, int& y, bool& jumpTooFar, bool& mustGr
         m_ay = 0;
         paint = true;
     } else {
-        // A failed blend is retried by the processor (forceQueue), not here: the decision
-        // must not depend on when the compositor got to that frame.
         const bool stopped = sx == 0 && sy == 0 && !(m_lastStepX == 0 && m_lastStepY == 0);
-        paint = stopped || !m_overwriteAllowed.load();
+        paint = stopped || m_forceQueue.load() || !m_overwriteAllowed.load();
     }
     m_lastStepX = sx;
     m_lastStepY = sy;
@@ -211,35 +210,31 @@ bool CStitchCanvas::isOutside(int x, int y) const
     return !fitsLocked(x, y);
 }
 
-bool CStitchCanvas::queueFrame(const cv::Mat& frame, int x, int y, cv::Point2f fraction, bool* placed)
+bool CStitchCanvas::wouldQueue(int x, int y) const
 {
-    // The last placed position is the registration worker's own: a retry after a failed
-    // blend queues the frame but does not move it.
-    const bool moved = std::abs(x - m_lastQueuedX) > m_w / 10 || std::abs(y - m_lastQueuedY) > m_h / 10;
-    bool queued = false;
+    return m_forceQueue.load() || std::abs(x - m_lastQueuedX) > m_w / 10 ||
+           std::abs(y - m_lastQueuedY) > m_h / 10;
+}
+
+bool CStitchCanvas::queueFrame(const cv::Mat& frame, int x, int y, cv::Point2f fraction)
+{
+    if (!wouldQueue(x, y))
+        return false;
     int gx = 0, gy = 0;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_queue.size() > 10)
             m_queue.pop_front();
-        if (m_forceQueue.load() || moved) {
-            m_forceQueue = false;
-            m_queue.push_back({frame, x, y, fraction});
-            queued = true;
-        }
+        m_forceQueue = false;
+        m_queue.push_back({frame, x, y, fraction});
         gx = m_gx;
         gy = m_gy;
     }
-    if (moved) {
-        m_lastQueuedX = x;
-        m_lastQueuedY = y;
-        m_placed.emplace_back(x - gx, y - gy, m_w, m_h);
-    }
-    if (placed)
-        *placed = moved;
-    if (queued)
-        m_wake.notify_all();
-    return queued;
+    m_lastQueuedX = x;
+    m_lastQueuedY = y;
+    m_placed.emplace_back(x - gx, y - gy, m_w, m_h);
+    m_wake.notify_all();
+    return true;
 }
 
 void CStitchCanvas::grow(int& x, int& y)
@@ -423,7 +418,10 @@ void CStitchCanvas::compositorLoop()
             // An OpenCV or allocation failure on one frame drops that frame only.
             blended = false;
         }
-        m_forceQueue = !blended;
+        // Only the registration worker clears force queue, when it queues the next frame: a
+        // later blend that succeeds does not bring back a frame that is missing.
+        if (!blended)
+            m_forceQueue = true;
         entry.frame.release();
         {
             std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,9 +1,10 @@
 // CStitchCanvas: the mosaic of a live-stitching run. It maps stitch coordinates to canvas
 // pixels, decides when a frame is worth painting, grows when frames leave it, and blends
 // queued frames in on a compositing worker (at their sub-pixel position, Laplacian seam
-// blend), keeping a coverage mask of what has been painted. Every decision the registration
-// worker takes here rests on what it queued itself, never on how far the compositing worker
-// has got, so a run decides alike on a quiet and on a busy machine.
+// blend), keeping a coverage mask of what has been painted. The decisions the registration
+// worker takes here rest on what it queued itself, never on how far the compositing worker
+// has got, so a run decides alike on a quiet and on a busy machine; only a blend that fails
+// (which frames the registration worker queues do not) makes the next frame painted.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -37,18 +38,23 @@ public:
     void fromCanvas(int& x, int& y) const;
     // False exactly when a whole frame at canvas (x, y) lies on the canvas.
     bool isOutside(int x, int y) const;
-    // Queues a frame for blending at canvas (x, y) moved on by `fraction` (each in
-    // (-1, 1)). True when it was queued; `placed` tells whether the registration worker's own
-    // rule (a move of more than a tenth of a frame since the last placed frame) queued it,
-    // rather than the retry after a failed blend.
-    bool queueFrame(const cv::Mat& frame, int x, int y, cv::Point2f fraction = {}, bool* placed = nullptr);
+    // Whether queueFrame would queue a frame at canvas (x, y): the last blend failed or the
+    // last frame was refused (force queue), or it lies more than a tenth of a frame from the
+    // last queued one. Registration worker.
+    bool wouldQueue(int x, int y) const;
+    // Queues a frame for blending at canvas (x, y) moved on by `fraction` (each in (-1, 1))
+    // when wouldQueue says so; it becomes the last queued frame and force queue is cleared.
+    bool queueFrame(const cv::Mat& frame, int x, int y, cv::Point2f fraction = {});
+    // The next paint decision paints and the next queueing succeeds: a frame that was to be
+    // pasted is missing from the mosaic.
+    void setForceQueue() { m_forceQueue = true; }
     // Enlarges the canvas by one step towards (x, y) and moves (x, y) with the content. On a
     // failure it throws and the canvas keeps its size, content and geometry.
     void grow(int& x, int& y);
     void setOverwriteAllowed(bool allowed) { m_overwriteAllowed = allowed; }
     // Whether a third or more of a frame at canvas (x, y) would land where no placed frame
     // lies: such a frame is painted whatever the motion sums say, so turns of a scan leave no
-    // holes, and it overwrites nothing. Registration worker.
+    // holes. Registration worker.
     bool addsUnpainted(int x, int y) const;
 
     // GUI thread: scales the canvas rectangle (x, y, w, h), or all of it when w is 0, into a
@@ -84,6 +90,23 @@ public:
 
     // --- compositing steps, public for tests ---
     bool blendFrame(const cv::Mat& frame, int x, int y, cv::Point2f fraction = {});
+    // Checks a frame against the picture under it by optical flow: `region` (grey or RGB)
+    // and `maskPart` (255 where painted) lie under the frame at (x, y). False when the
+    // position stands (too few corners to follow); true when it was corrected by the
+    // rounded mean flow, or refused (`moved` cleared) because the corners could not be
+    // followed (mean tracking error above 35 grey levels, or most lost). Only the painted
+    // area well inside its edge is followed.
+    bool refineByFlow(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart, int& x, int& y,
+                      bool& moved) const;
+    // The verdict on tracked corners: too few corners (false, position stands), too few of
+    // them found or too large a mean tracking error of those found (true, moved cleared), or
+    // the rounded mean motion of those found taken off (x, y).
+    static bool judgeFlow(const std::vector<cv::Point2f>& corners, const std::vector<cv::Point2f>& tracked,
+                          const std::vector<uchar>& status, const std::vector<float>& error, int& x, int& y,
+                          bool& moved);
+    // The most textured square window of a grey image, counting only texture where `usable`
+    // is not 0 (all of it when `usable` is empty).
+    cv::Rect pickFlowWindow(const cv::Mat& grey, const cv::Mat& usable = cv::Mat()) const;
     // The frame moved by a sub-pixel fraction (cubic interpolation, edges repeated).
     static cv::Mat shiftFrame(const cv::Mat& frame, cv::Point2f fraction);
     cv::Mat blendSeam(const cv::Mat& region, cv::Mat& maskPart, const cv::Mat& frame) const;

@@ -39,15 +39,29 @@ StitchConstants stitchConstants(int width, int height, int precisionIndex, int t
     c.minSharp = kSharp[c.thresholdIndex];
     c.minScore = kScore[c.thresholdIndex];
     const double w = width > 0 ? width : 1, h = height > 0 ? height : 1;
-    // Small frames: the reduced images keep at least 64 x 48 pixels, and the windows of the
-    // fine step shrink with the frame so that they fit in it with room to move.
-    c.pct = std::min(100, std::max({c.pct, int(std::ceil(6400 / w)), int(std::ceil(4800 / h))}));
-    c.k = 0.25 * w / h + w * h / 1e8 + 0.02 * c.pct;
     c.o = int(std::round(std::sqrt(std::sqrt(w * h)) * 0.5) * 10);
     c.t = c.o < 120 ? 200 : (c.o >= 300 ? 400 : 300);
+    // Small frames. The reduced images of the coarse step keep at least 64 x 48 pixels: every
+    // working scale grows by the factor that keeps them so at the smallest precision, spread
+    // below 100 % when the largest would pass it, so that each precision keeps a scale of its
+    // own.
+    if (int(w) * kPct[0] / 100 < 64 || int(h) * kPct[0] / 100 < 48) {
+        const double grow = std::max({1.0, 640 / w, 480 / h});
+        const double lowest = std::min(100.0, kPct[0] * grow);
+        const double scaled = kPct[c.precisionIndex] * grow;
+        const double spread =
+            lowest + (kPct[c.precisionIndex] - kPct[0]) * (100 - lowest) / (kPct[4] - kPct[0]);
+        c.pct = int(std::ceil(std::min(100.0, kPct[4] * grow <= 100 ? scaled : spread) - 1e-9));
+    }
+    // The windows of the fine step lie in the frame with room to move (the refinement's search
+    // window of 3 o, the feature match's t and its margins), or shrink with the frame, o to a
+    // quarter and t to five eighths of the shorter side.
     const int side = int(std::min(w, h));
-    c.o = std::max(1, std::min(c.o, side / 4));
-    c.t = std::max(1, std::min(c.t, side * 5 / 8));
+    if (3 * c.o + 1 > side || c.t + 2 * c.matchMargin + 1 > side) {
+        c.o = std::max(1, std::min(c.o, side / 4));
+        c.t = std::max(1, std::min(c.t, side * 5 / 8));
+    }
+    c.k = 0.25 * w / h + w * h / 1e8 + 0.02 * c.pct;
     c.searchSide = 3 * c.o;
     return c;
 }

@@ -67,6 +67,13 @@ public:
         EventTrackingRegained = 8
     };
     enum Status { StatusPainted = 1, StatusGoodNotPainted = 2, StatusLost = 3, StatusBad = 4 };
+    // What became of the frame last processed on its way into the mosaic.
+    enum Paste {
+        PasteNone,           // not to be painted, or too close to the last queued frame
+        PasteQueued,         // queued for the compositor
+        PasteRefusedBlurred, // less sharp than the reference where both show the same place
+        PasteRefusedContent  // its content does not match the picture where it would go
+    };
 
     CZtProcessor(int width, int height, int canvasWidth, int canvasHeight, int background,
                  ShowImageCallback showImage, EventCallback event, void* user, int pixelType,
@@ -96,6 +103,7 @@ public:
     // Position in stitch coordinates that registration found for the frame last processed
     // (the reference plus the measured shift, whatever its classification). Worker thread.
     cv::Point2d lastRegisteredPosition() const { return m_lastRegistered; }
+    Paste lastPaste() const { return m_lastPaste; }
     // Seeds the random chains of the feature estimate; every estimate starts from the seed.
     void seedRandom(uint32_t seed) { m_seed = seed; }
 
@@ -107,6 +115,14 @@ public:
     int classifyMatch(const cv::Mat& curFull, const cv::Mat& curReduced, const cv::Mat& refFull,
                       const cv::Mat& refReduced, double& dx, double& dy);
     void updateCanvas(const cv::Mat& frame, double x, double y, int status, double sharpness);
+    // Whether a frame at canvas (x, y) is sharp enough to overwrite the mosaic: its
+    // sharpness C against the reference's R where both show the same place.
+    bool sharpEnough(const cv::Mat& frame, int x, int y) const;
+    // The sharpness of a window levelled to a mean grey of 128 first.
+    double levelledSharpness(const cv::Mat& window) const;
+    // Queues a frame found at `at` (stitch coordinates; canvas (x, y) rounded) when the
+    // canvas takes it and its content matches the kept frames under it; it joins them.
+    bool pasteFrame(const cv::Mat& frame, int x, int y, cv::Point2d at);
     // The rules of the classification: a trusted match, and a bad match that means tracking is
     // lost (a far shift with some correlation, or too many failures in a row).
     static bool isGoodMatch(bool lastGood, double score, double meanScore, double sharpness, float minScore);
@@ -192,11 +208,10 @@ private:
     cv::Point2d m_curPos{0, 0};
     double m_curSharp = 0;
     cv::Point2d m_lastRegistered{0, 0};
-    cv::Mat m_curGrey;            // grey float copy of the frame being processed
     CPlacedFrames m_placed;       // grey copies of the last placed frames
-    int m_badRun = 0;             // weak matches in a row that no placed frame confirms
     cv::Point2d m_velocity{0, 0}; // last good step, per processed frame
     int m_sinceGood = 0;          // frames processed since the last good match
+    Paste m_lastPaste = PasteNone;
 
     bool m_lastGood = true;
     bool m_canvasStarted = false;

@@ -277,6 +277,14 @@ SDK_EXPORT int KsnSim_SetFrameSize(SdkHandle h, int width, int height)
     });
 }
 
+SDK_EXPORT int KsnSim_SetFrameSizeBeforePull(SdkHandle h, int width, int height)
+{
+    return guarded<int>(SDK_E_FAIL, [&]() -> int {
+        const std::shared_ptr<NetCamera> camera = sdk().camera(h);
+        return camera ? camera->setFrameSizeBeforePull(width, height) : SDK_E_INVALIDARG;
+    });
+}
+
 SDK_EXPORT int KsnSim_SetVisible(const char* id, int visible)
 {
     return guarded<int>(SDK_E_FAIL, [&] { return sdk().setVisible(id, visible != 0); });

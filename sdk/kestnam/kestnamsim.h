@@ -27,6 +27,10 @@ SDK_EXPORT int KsnSim_Step(SdkHandle h, int frames);
 // delivers it. SDK_E_INVALIDARG for a handle that is no open camera or a size outside
 // 1..8192.
 SDK_EXPORT int KsnSim_SetFrameSize(SdkHandle h, int width, int height);
+// The same, but only when the next "_PullImage" comes: it switches to the size and makes a
+// frame at it (no image event of its own), then delivers that frame, as a camera that
+// changes its size between the program's size query and its pull would.
+SDK_EXPORT int KsnSim_SetFrameSizeBeforePull(SdkHandle h, int width, int height);
 // Takes a camera off the network (0) or puts it back (1); sends the device-list event.
 SDK_EXPORT int KsnSim_SetVisible(const char* id, int visible);
 // Sends an event through the callback as the library would.

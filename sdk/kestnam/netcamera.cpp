@@ -65,6 +65,16 @@ int32_t NetCamera::setFrameSize(int width, int height)
     return SDK_S_OK;
 }
 
+int32_t NetCamera::setFrameSizeBeforePull(int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > 8192 || height > 8192)
+        return SDK_E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_switchMutex);
+    m_switchWidth = width;
+    m_switchHeight = height;
+    return SDK_S_OK;
+}
+
 NetCamera::~NetCamera()
 {
     shutdown();
@@ -178,7 +188,7 @@ int NetCamera::step(int frames)
     return made;
 }
 
-void NetCamera::produceFrame()
+void NetCamera::produceFrame(bool announced)
 {
     std::lock_guard<std::mutex> lock(m_renderMutex);
     const NetCameraProfile& profile = m_device->profile();
@@ -242,7 +252,7 @@ void NetCamera::produceFrame()
         m_latestHeight = m_height;
         m_latestSequence = m_sequence;
     }
-    if (!m_stepped)
+    if (announced && !m_stepped)
         announce(SDK_NET_EVENT_IMAGE, 0);
 }
 
@@ -339,6 +349,14 @@ int32_t NetCamera::pull(void* frame, int bitsPerPixel, int* width, int* height)
         return SDK_E_POINTER;
     if (bitsPerPixel != 24)
         return SDK_E_INVALIDARG;
+    int switchWidth = 0, switchHeight = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_switchMutex);
+        std::swap(switchWidth, m_switchWidth);
+        std::swap(switchHeight, m_switchHeight);
+    }
+    if (switchWidth > 0 && setFrameSize(switchWidth, switchHeight) == SDK_S_OK)
+        produceFrame(false);
     std::lock_guard<std::mutex> lock(m_frameMutex);
     if (m_latestSequence == 0 || m_latestSequence == m_pulledSequence)
         return kStatusNoFrame;

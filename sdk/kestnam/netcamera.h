@@ -35,6 +35,9 @@ public:
     // Makes the following frames at another size, as a camera that changes its
     // resolution by itself; a recording skips them.
     int32_t setFrameSize(int width, int height);
+    // The next pull first switches to this size and makes a frame at it (without an image
+    // event), as a camera that changes its size between the program's calls would.
+    int32_t setFrameSizeBeforePull(int width, int height);
 
     // stepped: no thread; frames come only from step().
     int32_t start(bool stepped);
@@ -50,7 +53,8 @@ public:
 
 private:
     void run();
-    void produceFrame();
+    // announced: the image event goes out (unless stepped).
+    void produceFrame(bool announced = true);
     void autoExposure(const uint8_t* frame);
     void autoWhiteBalance(const uint8_t* frame);
     double frameRate() const;
@@ -71,6 +75,9 @@ private:
     bool m_stopThread = false;
     bool m_streaming = false;
     std::atomic<bool> m_stepped{false};
+    std::mutex m_switchMutex;
+    int m_switchWidth = 0; // the size the next pull switches to (0: none)
+    int m_switchHeight = 0;
     std::chrono::steady_clock::time_point m_streamStart;
 
     std::mutex m_gateMutex; // orders announce() against shutdown()

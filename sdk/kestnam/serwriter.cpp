@@ -2,6 +2,8 @@
 // first with no row padding, then one UTC time stamp per frame: the moment of opening
 // plus the frame's place on the recording's time line. Frames are stored as
 // 8-bit BGR, so a bottom-up padded frame only has its rows reversed and unpadded.
+// The header's frame count follows every whole frame written, so a recording cut off
+// by a crash, a kill or a full disk still reads back every frame it holds.
 #include "videowriter.h"
 
 #include "filesink.h"
@@ -111,6 +113,9 @@ public:
             return m_sink.status();
         m_stamps.push_back(ticksFromUnixMicroseconds(m_startMicroseconds + atMs * 1000));
         ++m_frames;
+        // Four bytes in place, in the page cache the frame just went to: no new space.
+        if (!writeFrameCount())
+            return kStatusWriteFault;
         return SDK_S_OK;
     }
 
@@ -120,10 +125,8 @@ public:
         int32_t status = m_sink.status();
         // The count covers the whole frames only; a partly written frame is cut off, and
         // neither step needs new space on a full disk.
-        uint8_t count[4];
-        putInt32(count, m_frames);
         const int64_t framesEnd = int64_t(kHeaderSize) + int64_t(m_frames) * int64_t(packedFrameBytes());
-        if (!m_sink.writeAt(kFrameCountOffset, count, sizeof count) && status == 0)
+        if (!writeFrameCount() && status == 0)
             status = kStatusWriteFault;
         if (m_sink.size() > framesEnd)
             m_sink.truncate(framesEnd);
@@ -143,6 +146,13 @@ public:
     }
 
 private:
+    bool writeFrameCount()
+    {
+        uint8_t count[4];
+        putInt32(count, m_frames);
+        return m_sink.writeAt(kFrameCountOffset, count, sizeof count);
+    }
+
     const int m_width;
     const int m_height;
     FileSink m_sink;

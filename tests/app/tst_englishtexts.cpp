@@ -151,11 +151,17 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_calibrationremoved", {"s"}},                // magnification name
         {"ids_exportcsvfail", {"s"}},                     // file path
         {"ids_noframe", {"d"}},                           // seconds without a frame
+        {"ids_lapseskipped", {"d"}},                      // time points without a new frame
+        {"ids_lapseend", {"d", "d"}},                     // frames left out, time points skipped
+        {"ids_triggerleftout", {"d"}},                    // triggered frames left out
+        {"ids_closedropped", {"d", "d", "d"}},            // stills, quick saves, triggered frames
         {"ids_openimagefail", {"s"}},                     // file path
         {"ids_foldpanel", {"s"}},                         // panel title
         {"ids_recordlost", {"s", "d"}},                   // file path, frames left out
         {"ids_savefilefail2", {"s"}},                     // file path
         {"ids_savelayerfail", {"s"}},                     // file path
+        {"ids_savepages", {"s", "d"}},                    // file path, pages in it
+        {"ids_settingsnotkept", {"s"}},                   // settings file path
         {"ids_unfoldpanel", {"s"}},                       // panel title
         {"ids_videocalibratemax1", {"d", "d", "d", "d"}}, // current and largest size
         {"ids_videozoomfloat", {"f"}},                    // zoom in percent

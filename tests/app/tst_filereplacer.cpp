@@ -1,16 +1,24 @@
 // The write-beside-and-rename helper and the image writer on it, under the faults a user
 // meets: a disk full at any byte, a small file system, a read-only folder, an annotation
-// step that fails; and what a replaced file keeps (its permissions, the link to it).
+// step that fails; and what a replaced file keeps (its permissions, the link to it); new
+// files that never replace one that took their name; long names; what a killed save leaves.
 #include "diskfaults.h"
 #include "filereplacer.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QtTest>
 
+#include <csignal>
+#include <thread>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(FileTarget)
 
 using namespace TestSupport;
 
@@ -66,6 +74,13 @@ private slots:
     void keepsOwner();
     void annotationStep_data();
     void annotationStep();
+    void newFileKeepsOneThatTookItsName();
+    void writersRacingForOneName();
+    void nextFreeName_data();
+    void nextFreeName();
+    void longestNameSaves_data();
+    void longestNameSaves();
+    void killedSaveLeavesNothingForLong();
 };
 
 void TestFileReplacer::fullDiskAtAnyByte_data()
@@ -279,6 +294,146 @@ void TestFileReplacer::annotationStep()
         QCOMPARE(fileBytes(path).endsWith("nnnnnnnnnn"), step == 0);
     }
     QCOMPARE(folderEntries(dir.path()), QStringList{"work.png"});
+}
+
+// Another program writes the chosen name while the new file is being written: its file
+// stays, and the new one takes the next free name.
+void TestFileReplacer::newFileKeepsOneThatTookItsName()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("0001.png");
+    const QImage image = pattern(QSize(30, 20));
+    FileReplacer file(path, FileTarget::NewFile);
+    QVERIFY(file.open());
+    QVERIFY(QImageWriter(file.device(), "png").write(image));
+    const QByteArray other = writeOriginal(path);
+    QVERIFY(file.commit());
+    QCOMPARE(file.target(), dir.filePath("0001(1).png"));
+    QCOMPARE(fileBytes(path), other);
+    QCOMPARE(QImage(file.target()), image.convertToFormat(QImage(file.target()).format()));
+
+    QString written;
+    QCOMPARE(writeImageFile(path, image, {}, FileTarget::NewFile, &written), ImageFileWrite::Written);
+    QCOMPARE(written, dir.filePath("0001(2).png"));
+    QCOMPARE(fileBytes(path), other);
+    QCOMPARE(folderEntries(dir.path()), (QStringList{"0001(1).png", "0001(2).png", "0001.png"}));
+    // A file saved over on purpose is replaced, as before.
+    QCOMPARE(writeImageFile(path, image), ImageFileWrite::Written);
+    QCOMPARE(QImage(path).size(), image.size());
+}
+
+// Writers that chose the same free name at once (two instances, or a time-lapse series and
+// another program) all keep their files.
+void TestFileReplacer::writersRacingForOneName()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("race.png");
+    constexpr int writers = 4;
+    constexpr int saves = 15;
+    QVector<QStringList> names(writers);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < writers; ++w)
+        threads.emplace_back([&, w] {
+            QImage image(8, 8, QImage::Format_RGB888);
+            image.fill(QColor(40 * w, 0, 0));
+            for (int i = 0; i < saves; ++i) {
+                QString written;
+                if (writeImageFile(path, image, {}, FileTarget::NewFile, &written) == ImageFileWrite::Written)
+                    names[w] << written;
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    QCOMPARE(folderEntries(dir.path()).size(), writers * saves);
+    for (int w = 0; w < writers; ++w) {
+        QCOMPARE(names[w].size(), saves);
+        for (const QString& name : names[w])
+            QCOMPARE(QImage(name).pixelColor(3, 3).red(), 40 * w);
+    }
+}
+
+void TestFileReplacer::nextFreeName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("plain") << "/d/a.png" << "/d/a(1).png";
+    QTest::newRow("counted") << "/d/a(2).png" << "/d/a(3).png";
+    QTest::newRow("two dots") << "/d/a.b.tif" << "/d/a.b(1).tif";
+    QTest::newRow("no suffix") << "/d/a" << "/d/a(1)";
+    QTest::newRow("not a count") << "/d/a(x).png" << "/d/a(x)(1).png";
+}
+void TestFileReplacer::nextFreeName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, next);
+    QCOMPARE(FileReplacer::nextFreeName(path), next);
+}
+
+void TestFileReplacer::longestNameSaves_data()
+{
+    QTest::addColumn<FileTarget>("kind");
+    QTest::newRow("replace") << FileTarget::Replace;
+    QTest::newRow("new file") << FileTarget::NewFile;
+}
+
+// A name of 255 bytes, the most a Linux file system allows, saves and is replaced.
+void TestFileReplacer::longestNameSaves()
+{
+    QFETCH(FileTarget, kind);
+    QTemporaryDir dir;
+    const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".png");
+    const QString path = dir.filePath(name);
+    const QImage image = pattern(QSize(12, 10));
+    QCOMPARE(writeImageFile(path, image, {}, kind), ImageFileWrite::Written);
+    QCOMPARE(QImage(path).size(), image.size());
+    QCOMPARE(writeImageFile(path, pattern(QSize(14, 10)), {}, FileTarget::Replace), ImageFileWrite::Written);
+    QCOMPARE(QImage(path).size(), QSize(14, 10));
+    QCOMPARE(folderEntries(dir.path()), QStringList{name});
+    QCOMPARE(writeImageFile(dir.filePath(name + QStringLiteral("x")), image), ImageFileWrite::Failed);
+}
+
+// A save killed half-way leaves its temporary file; the next save into that folder removes
+// it, and keeps the temporary file of a save under way in another process.
+void TestFileReplacer::killedSaveLeavesNothingForLong()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("work.png");
+    const QByteArray original = writeOriginal(path);
+    // Two children stop in the middle of a save: one is killed, one still runs.
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    pid_t children[2];
+    for (pid_t& child : children) {
+        child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            FileReplacer file(path);
+            if (file.open() && file.device()->write(QByteArray(5000, 'x')) == 5000 && file.device()->flush()) {
+                const char done = 1;
+                if (::write(ready[1], &done, 1) == 1)
+                    ::pause();
+            }
+            ::_exit(1);
+        }
+    }
+    char done;
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(::read(ready[0], &done, 1), ssize_t(1));
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::kill(children[0], SIGKILL);
+    QCOMPARE(::waitpid(children[0], nullptr, 0), children[0]);
+    QCOMPARE(folderEntries(dir.path()).size(), 3);
+
+    QCOMPARE(writeImageFile(dir.filePath("next.png"), pattern(QSize(8, 8))), ImageFileWrite::Written);
+    const QStringList left = folderEntries(dir.path());
+    ::kill(children[1], SIGKILL);
+    QCOMPARE(::waitpid(children[1], nullptr, 0), children[1]);
+    QCOMPARE(left.size(), 3); // the running one's temporary file, next.png and work.png
+    QVERIFY(left.contains("next.png") && left.contains("work.png"));
+    QCOMPARE(fileBytes(path), original);
+    QCOMPARE(writeImageFile(dir.filePath("last.png"), pattern(QSize(8, 8))), ImageFileWrite::Written);
+    QCOMPARE(folderEntries(dir.path()), (QStringList{"last.png", "next.png", "work.png"}));
 }
 
 MIRELVA_TEST_MAIN_WITH_MOUNTS(TestFileReplacer)

@@ -4,6 +4,7 @@
 
 #include "textdictionary.h"
 
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -207,6 +208,26 @@ private slots:
         QCOMPARE(box.size(), box.sizeHint());
         QVERIFY(box.height() > shortBox.height());
         QVERIFY(box.width() < 2 * shortBox.width());
+    }
+
+    // A path or name holding markup shows as it was typed: no tag is dropped or obeyed.
+    void markupShowsAsTyped_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("bold tag") << QStringLiteral("The file /tmp/<b>scan</b>.png could not be saved.");
+        QTest::newRow("whole message") << QStringLiteral("<h1>/data/a&amp;b.tif</h1>");
+        QTest::newRow("image tag") << QStringLiteral("/home/u/<img src=x>.jpg");
+    }
+    void markupShowsAsTyped()
+    {
+        QFETCH(QString, text);
+        ZtMessageBox box(nullptr, text, 128, 128);
+        QLabel* label = box.findChild<QLabel*>();
+        QVERIFY(label);
+        box.show();
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(label);
+        QVERIFY(shown);
+        QCOMPARE(shown->text(QAccessible::Name), text);
     }
 
     void missingTextStillWorks()

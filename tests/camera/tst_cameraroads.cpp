@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <functional>
+#include <thread>
 
 using RaveradTest::rvd;
 
@@ -149,6 +150,7 @@ private slots:
     void cleanupTestCase();
     void usbCamera();
     void stalledGuiMissesOnlyFrames();
+    void seriesOutrunsSlowWriter();
     void networkCamera();
     void videoCaptureCamera();
 
@@ -278,6 +280,56 @@ void TestCameraRoads::stalledGuiMissesOnlyFrames()
     camera.closeCamera();
 }
 
+// A time-lapse of every frame whose writer is far slower than the camera: a few images at
+// most wait for it, the frames it could not take are left out and counted, and nothing is
+// written once the series stopped.
+void TestCameraRoads::seriesOutrunsSlowWriter()
+{
+    QVERIFY(rvd().configure("camera color resolution=320x240 fps=1000 exposure=500\n"));
+    rvd().SetStepped(0);
+    host.reset();
+    ZtUCamera camera(RaveradTest::listed().front());
+    QCOMPARE(camera.openCamera(), 0);
+    QVERIFY(QTest::qWaitFor([&] { return host.shown > 0; }, 5000));
+    int written = 0, writtenAfterStop = 0, mostWaiting = 0;
+    bool stopped = false;
+    QObject writer;
+    connect(&camera, &ZtCamera::imageAutoCaptured, &writer, [&](const QImage& image) {
+        if (image.isNull())
+            return;
+        ++(stopped ? writtenAfterStop : written);
+        mostWaiting = std::max(mostWaiting, camera.seriesImagesInFlight());
+        QThread::msleep(20); // the slow writer
+    });
+    QSignalSpy ended(&camera, &ZtCamera::timeLapseEnded);
+    const quint64 startBefore = camera.framesArrived();
+    camera.setAutoCapture(true);
+    const quint64 startAfter = camera.framesArrived();
+    QVERIFY(QTest::qWaitFor([&] { return written >= 15; }, 30000));
+    const quint64 stopBefore = camera.framesArrived();
+    camera.setAutoCapture(false);
+    const quint64 stopAfter = camera.framesArrived();
+    stopped = true;
+    runEvents(300);
+    camera.closeCamera();
+    runEvents(50);
+
+    QCOMPARE(writtenAfterStop, 0);
+    QVERIFY2(mostWaiting <= ZtCamera::reportsInFlightLimit, qPrintable(QString::number(mostWaiting)));
+    QCOMPARE(ended.count(), 1);
+    const quint64 leftOut = ended.at(0).at(0).toULongLong();
+    QCOMPARE(ended.at(0).at(1).toULongLong(), quint64(0));
+    // Every frame of the series was written or counted as left out.
+    const quint64 accounted = quint64(written) + leftOut;
+    QVERIFY2(accounted >= stopBefore - startAfter && accounted <= stopAfter - startBefore,
+             qPrintable(QStringLiteral("%1 written, %2 left out, %3..%4 frames")
+                            .arg(written)
+                            .arg(leftOut)
+                            .arg(stopBefore - startAfter)
+                            .arg(stopAfter - startBefore)));
+    QVERIFY(leftOut > 0);
+}
+
 void TestCameraRoads::networkCamera()
 {
     std::vector<SdkNetDeviceRecord> records(SDK_MAX_NET_DEVICES);
@@ -312,6 +364,34 @@ void TestCameraRoads::networkCamera()
             6);
         // Frames kept coming through every round (each lets them come for some 50 ms).
         QVERIFY2(camera.framesAnnounced() > 50, qPrintable(QString::number(camera.framesAnnounced())));
+
+        // The camera switches its size by itself at every frame; the GUI thread reads the
+        // size the frame thread gives the buffer and never sees half of one size and half
+        // of the other.
+        auto setFrameSize = reinterpret_cast<int (*)(SdkHandle, int, int)>(
+            table.networkLibrary->resolve("KsnSim_SetFrameSize"));
+        QVERIFY(setFrameSize);
+        QCOMPARE(camera.openCamera(), 0);
+        std::atomic<bool> done{false};
+        std::thread switcher([&] {
+            for (int i = 0; !done.load(); ++i) {
+                setFrameSize(camera.handle, i % 2 ? 160 : 96, i % 2 ? 120 : 64);
+                QThread::usleep(300);
+            }
+        });
+        QSet<QString> seen;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1500 || seen.size() < 2) {
+            const QSize size = camera.frameSize();
+            seen.insert(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+            if (clock.elapsed() > 20000)
+                break;
+        }
+        done = true;
+        switcher.join();
+        camera.closeCamera();
+        QCOMPARE(seen, (QSet<QString>{QStringLiteral("160x120"), QStringLiteral("96x64")}));
     }
     table.Net_Fini();
     QVERIFY(host.sizes.contains(QSize(160, 120)));

@@ -7,6 +7,7 @@
 #include "framerecorder.h"
 #include "sdkfunctiontable.h"
 #include "shapefactory.h"
+#include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
 #include "ztcamera.h"
@@ -18,7 +19,10 @@
 #include <QtTest>
 
 #include <cstring>
+#include <random>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -53,7 +57,7 @@ public:
             copies << copyShape(*shape).release();
         return copies;
     }
-    bool writeFitsImage(const QString& path, const QImage&) override
+    bool writeFitsImage(QString& path, const QImage&) override
     {
         fitsPaths << path;
         return fitsResult;
@@ -112,9 +116,12 @@ private slots:
     void recordingWithoutPath();
     void recordingRefusedOpen();
     void recordingFailsMidWay();
+    void recordingPastFileSizeLimit_data();
+    void recordingPastFileSizeLimit();
     void recordingSlowWriterLeavesFramesOut();
     void timeLapseEveryFrame();
     void timeLapseTimed();
+    void timeLapseSkipsTimePointsWithoutNewFrame();
     void quickSaveFitsAnyCase_data();
     void quickSaveFitsAnyCase();
     void quickSaveOnlyFromLiveView();
@@ -122,6 +129,8 @@ private slots:
     void quickSaveKeepsLiveShapes();
     void quickSaveOnFullDiskLeavesNothing_data();
     void quickSaveOnFullDiskLeavesNothing();
+    void quickSaveKeepsFileThatTookItsName_data();
+    void quickSaveKeepsFileThatTookItsName();
     void stopProcessResetsInOrder();
     void darkFieldThroughCamera();
     void offThreadFramesKeepOnlyTheNewest();
@@ -417,6 +426,56 @@ void TestZtCamera::recordingFailsMidWay()
     QCOMPARE(TestSupport::probeVideo(host.videoPath).framesMs.size(), 5);
 }
 
+void TestZtCamera::recordingPastFileSizeLimit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ser") << "limit.ser";
+    QTest::newRow("mp4") << "limit.mp4";
+}
+
+// A file-size limit set from outside (ulimit -f) ends the recording as a full disk does,
+// with the failure shown and the frames before it playable, and the program goes on.
+void TestZtCamera::recordingPastFileSizeLimit()
+{
+    QFETCH(QString, name);
+    ignoreFileSizeSignal(); // as the program does at start
+    ZtCamera camera;
+    host.videoPath = dir.filePath(name);
+    camera.frameClock.start();
+    QSignalSpy stopped(&camera, &ZtCamera::stopedRecVideo);
+    const int w = 96, h = 64;
+    std::vector<uint8_t> frame(size_t(frameStride(w)) * h);
+    std::mt19937 random(7);
+    const auto nextFrame = [&] {
+        for (uint8_t& b : frame)
+            b = uint8_t(random());
+        camera.writeVideoFrame(frame.data(), w, h);
+    };
+    camera.startRecording(w, h);
+    QVERIFY(camera.isRecording());
+    for (int i = 0; i < 12; ++i) {
+        nextFrame();
+        QVERIFY(camera.waitForRecorder());
+    }
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = rlim_t(QFileInfo(host.videoPath).size() + 4 * w * h * 3);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    for (int i = 0; i < 200 && camera.isRecording(); ++i) {
+        nextFrame();
+        camera.waitForRecorder();
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(!camera.isRecording());
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(stopped.at(0).at(0).toInt(), int(ERROR_RECORD_FAILED));
+    if (QStandardPaths::findExecutable("ffprobe").isEmpty())
+        QSKIP("ffprobe is not installed: the file's frames are not counted");
+    QVERIFY(TestSupport::probeVideo(host.videoPath).framesMs.size() >= 4);
+}
+
 void TestZtCamera::recordingSlowWriterLeavesFramesOut()
 {
     ZtCamera camera;
@@ -495,8 +554,9 @@ void TestZtCamera::timeLapseEveryFrame()
     camera.setAutoCapture(true);
     QVERIFY(camera.timeLapseRunning);
     QVERIFY(!camera.timeLapseTimer);
-    for (int i = 0; i < 3; ++i)
-        camera.timeLapseCapture();
+    // A fourth frame after the end takes nothing.
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(camera.passLiveFrame(owner.bytes.data(), 16, 8));
     QCOMPARE(images.count(), 4);
     for (int i = 0; i < 3; ++i)
         QCOMPARE(images.at(i).at(0).value<QImage>().size(), QSize(16, 8));
@@ -510,16 +570,46 @@ void TestZtCamera::timeLapseTimed()
     FrameOwner owner(camera, 16, 8);
     host.interval = 0.05;
     QSignalSpy images(&camera, &ZtCamera::imageAutoCaptured);
+    QTimer frames;
+    connect(&frames, &QTimer::timeout, &camera, [&] { camera.passLiveFrame(owner.bytes.data(), 16, 8); });
+    frames.start(5);
     camera.setAutoCapture(true);
     QVERIFY(camera.timeLapseTimer);
     QTRY_VERIFY_WITH_TIMEOUT(images.count() >= 3, 5000);
     camera.setAutoCapture(false);
+    frames.stop();
     QVERIFY(!camera.timeLapseTimer);
     for (const auto& args : images)
         QVERIFY(!args.at(0).value<QImage>().isNull()); // no end without a count or total
     const int seen = images.count();
     QTest::qWait(150);
     QCOMPARE(images.count(), seen);
+}
+
+// The camera stops sending frames during a series: the time points without a new frame are
+// skipped and said, never saved as new images of the last frame.
+void TestZtCamera::timeLapseSkipsTimePointsWithoutNewFrame()
+{
+    ZtCamera camera;
+    FrameOwner owner(camera, 16, 8);
+    host.interval = 0.02;
+    host.count = 3;
+    QSignalSpy images(&camera, &ZtCamera::imageAutoCaptured);
+    QSignalSpy skipped(&camera, &ZtCamera::timeLapseSkipped);
+    QSignalSpy ended(&camera, &ZtCamera::timeLapseEnded);
+    QVERIFY(camera.passLiveFrame(owner.bytes.data(), 16, 8));
+    camera.setAutoCapture(true);
+    QTRY_VERIFY_WITH_TIMEOUT(skipped.count() >= 3, 5000);
+    QCOMPARE(images.count(), 1); // the frame on show when the series started
+    QVERIFY(camera.passLiveFrame(owner.bytes.data(), 16, 8));
+    QTRY_COMPARE_WITH_TIMEOUT(images.count(), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(skipped.count() >= 5, 5000);
+    QCOMPARE(images.count(), 2);
+    QCOMPARE(skipped.last().at(0).toULongLong(), quint64(skipped.count()));
+    camera.setAutoCapture(false);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(0).toULongLong(), quint64(0));
+    QVERIFY(ended.at(0).at(1).toULongLong() >= 5);
 }
 
 void TestZtCamera::quickSaveFitsAnyCase_data()
@@ -659,6 +749,37 @@ void TestZtCamera::quickSaveOnFullDiskLeavesNothing()
     QVERIFY(camera.saveImage(image));
     QCOMPARE(TestSupport::folderEntries(folder.path()), QStringList{QFileInfo(host.imagePath).fileName()});
     host.liveShapes.clear();
+}
+
+void TestZtCamera::quickSaveKeepsFileThatTookItsName_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("png") << "png";
+    QTest::newRow("jpg") << "jpg";
+}
+
+// The name was free when the host chose it; another program (or another instance) wrote a
+// file there before the save ended. That file stays, and the save takes the next free name
+// and says so.
+void TestZtCamera::quickSaveKeepsFileThatTookItsName()
+{
+    QFETCH(QString, suffix);
+    QTemporaryDir folder;
+    host.imagePath = folder.filePath(QStringLiteral("0007.") + suffix);
+    QFile other(host.imagePath);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    QVERIFY(other.write("another program's file") > 0);
+    other.close();
+    QImage image(40, 30, QImage::Format_RGB888);
+    image.fill(Qt::darkCyan);
+    ZtCamera camera;
+    QSignalSpy done(&camera, &ZtCamera::quickSaveDone);
+    QVERIFY(camera.saveImage(image));
+    QCOMPARE(TestSupport::fileBytes(host.imagePath), QByteArray("another program's file"));
+    const QString next = folder.filePath(QStringLiteral("0007(1).") + suffix);
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.at(0).at(0).toString(), next);
+    QCOMPARE(QImage(next).size(), image.size());
 }
 
 void TestZtCamera::stopProcessResetsInOrder()

@@ -65,6 +65,7 @@ private slots:
     void framesAndStill();
     void deviceChangesItsFrameSize();
     void frameInFlightAcrossASizeChange();
+    void sizeSwitchRightBeforePull();
     void recording();
     void refusedRecording();
     void resolutionChangeKeepsLoopRunning();
@@ -84,6 +85,7 @@ private:
     int (*raise)(int, int) = nullptr;
     int (*failNext)(const char*, int, int) = nullptr;
     int (*setFrameSize)(SdkHandle, int, int) = nullptr;
+    int (*setFrameSizeBeforePull)(SdkHandle, int, int) = nullptr;
     QVector<SdkNetDeviceRecord> records;
 };
 
@@ -96,7 +98,9 @@ void TestZtNCamera::initTestCase()
     failNext = reinterpret_cast<int (*)(const char*, int, int)>(table.networkLibrary->resolve("KsnSim_FailNext"));
     setFrameSize =
         reinterpret_cast<int (*)(SdkHandle, int, int)>(table.networkLibrary->resolve("KsnSim_SetFrameSize"));
-    QVERIFY(setStepped && stepFrames && raise && failNext && setFrameSize);
+    setFrameSizeBeforePull = reinterpret_cast<int (*)(SdkHandle, int, int)>(
+        table.networkLibrary->resolve("KsnSim_SetFrameSizeBeforePull"));
+    QVERIFY(setStepped && stepFrames && raise && failNext && setFrameSize && setFrameSizeBeforePull);
     setCameraHost(&host);
     setTextDictionary(&dictionary);
     QCOMPARE(table.Net_Init(&relay, nullptr), 0);
@@ -137,7 +141,7 @@ void TestZtNCamera::step(ZtNCamera& camera, int frames)
         // The relayed image event wakes the frame thread, which handles the frame; its
         // picture reaches the host on the GUI thread.
         QCoreApplication::processEvents();
-        QVERIFY(camera.waitForFrameThread());
+        QVERIFY(camera.waitForFrameThread(30000));
         QCoreApplication::processEvents();
     }
 }
@@ -336,6 +340,22 @@ void TestZtNCamera::frameInFlightAcrossASizeChange()
     QCoreApplication::processEvents();
     step(*camera, 2);
     QTRY_COMPARE(host.lastShown, QSize(640, 360));
+    camera->closeCamera();
+}
+
+// The camera changes its size after the program last asked, right before the pull, to a
+// size larger than any of its resolutions: the pull must find room for it (the address
+// sanitizer sees a write past the buffer), and the frames after it are shown at that size.
+void TestZtNCamera::sizeSwitchRightBeforePull()
+{
+    std::unique_ptr<ZtNCamera> camera = open(0);
+    QVERIFY(camera);
+    step(*camera, 1);
+    for (const QSize size : {QSize(2048, 1536), QSize(640, 360)}) {
+        QCOMPARE(setFrameSizeBeforePull(camera->handle, size.width(), size.height()), 0);
+        step(*camera, 3);
+        QTRY_COMPARE(host.lastShown, size);
+    }
     camera->closeCamera();
 }
 

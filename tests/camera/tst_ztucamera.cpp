@@ -121,6 +121,7 @@ private slots:
     void resolutionChange();
     void softwareTriggerSequence();
     void refusedTriggerStopsTimer();
+    void triggeredFramesBoundedWhileWindowBusy();
     void ioOptionsSequence();
     void auxRects();
     void sharpnessAndCooling();
@@ -553,6 +554,33 @@ void TestZtUCamera::refusedTriggerStopsTimer()
     QCOMPARE(events.count(), 1);
     QCOMPARE(events.at(0).at(0).value<eEvent>(), EVENT_TRIGGER_DONE);
     rvd().FailNext("_Trigger", 0, 0);
+    c.closeCamera();
+}
+
+// Triggered frames come faster than the window takes them: a few wait for it, the rest are
+// left out and counted, and the window is told how many.
+void TestZtUCamera::triggeredFramesBoundedWhileWindowBusy()
+{
+    Opened o = openOnly("camera trigger resolution=64x48 exposure=1000");
+    ZtUCamera& c = *o.camera;
+    c.onCaptureModeChanged(false);
+    QCOMPARE(c.triggerAction, 2);
+    QSignalSpy triggered(&c, &ZtCamera::multiTriggerd);
+    QSignalSpy leftOut(&c, &ZtCamera::triggeredFramesLeftOut);
+    const int frames = ZtCamera::reportsInFlightLimit + 6;
+    for (int i = 0; i < frames; ++i) {
+        rvd().ExternalPulse(c.handle, 1);
+        rvd().Step(c.handle, 1);
+        QVERIFY(c.waitForFrameThread());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(triggered.count(), ZtCamera::reportsInFlightLimit);
+    QVERIFY(!leftOut.isEmpty());
+    QCOMPARE(leftOut.last().at(0).toULongLong(), quint64(frames - ZtCamera::reportsInFlightLimit));
+    // Once the window has caught up, the next frame is shown again.
+    rvd().ExternalPulse(c.handle, 1);
+    step(c, 1);
+    QCOMPARE(triggered.count(), ZtCamera::reportsInFlightLimit + 1);
     c.closeCamera();
 }
 

@@ -132,7 +132,7 @@ public:
     void reLayoutActions() override { ++relayouts; }
     void showStatusMessage(const QString& text) override { messages << text; }
     void showWaitDialog(int) override { ++waits; }
-    bool writeFitsImage(const QString& path, const QImage&) override
+    bool writeFitsImage(QString& path, const QImage&) override
     {
         fitsWritten << path;
         return true;

@@ -15,6 +15,7 @@
 #include "sliderrow.h"
 #include "testsupport.h"
 #include "textdictionary.h"
+#include "textformat.h"
 #include "ztautocapturedlg.h"
 #include "ztauxrect.h"
 #include "ztbitdepthpanel.h"
@@ -31,6 +32,7 @@
 #include "ztnavbar.h"
 #include "ztpresentwidget.h"
 #include "ztsavepanel.h"
+#include "ztstatusbaritem.h"
 #include "zttabwidget.h"
 #include "ztucamera.h"
 #include "ztvideoview.h"
@@ -169,6 +171,8 @@ private slots:
     void stillTabDisablesCameraPanels();
     void correctionsNeedCamera();
     void timeLapseEndsWithCamera();
+    void timeLapseWithSlowWriterSaysLeftOut();
+    void closeDropsLastFramesImagesAndSays();
     void pixelFormatsByCode();
     void fillingSendsNothing_data();
     void fillingSendsNothing();
@@ -484,6 +488,86 @@ void TestPanelPaths::timeLapseEndsWithCamera()
     QVERIFY(waitFor([&] { return answers.shown() == 3; }));
     QCOMPARE(answers.unexpected(), 0);
     QCOMPARE(window->timeLapseAction->toolTip(), startTip);
+}
+
+// A series of every frame with a writer far slower than the camera: the files stop with
+// the series, and the status bar says how many frames were left out.
+void TestPanelPaths::timeLapseWithSlowWriterSaysLeftOut()
+{
+    QTemporaryDir folder;
+    openWindow();
+    window->imageSave.path = folder.path();
+    clickCamera(panel, QStringLiteral("SimColor 5M"));
+    QPointer<ZtCamera> camera = panel->currentCamera();
+    QVERIFY(camera);
+    // The slow writer: every image of the series takes a quarter of a second more.
+    QObject writer;
+    connect(camera, &ZtCamera::imageAutoCaptured, &writer, [](const QImage& image) {
+        if (!image.isNull())
+            QThread::msleep(250);
+    });
+    QToolButton* button = nullptr;
+    for (QToolButton* b : window->findChildren<QToolButton*>())
+        if (b->defaultAction() == window->timeLapseAction)
+            button = b;
+    QVERIFY(button);
+    ModalAnswers answers;
+    answers.add([](QWidget* modal) {
+        auto* dialog = dynamic_cast<ZtAutoCaptureDlg*>(modal);
+        QVERIFY(dialog);
+        dialog->everyFrameRadio->setChecked(true);
+        dialog->countCheck->setChecked(false);
+        dialog->okButton()->click();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return answers.shown() == 1; }));
+    const auto files = [&] { return QDir(folder.path()).entryList(QDir::Files).size(); };
+    QVERIFY(waitFor([&] { return files() >= 4; }, 60000));
+
+    // Stop: nothing more is written, and the status bar says what the series left out.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(window->timeLapseAction->toolTip(), lookupString("ids_videostarttimelapse"));
+    const int atStop = files();
+    const QString said = window->messageItem->toolTip();
+    QTest::qWait(1500);
+    QCOMPARE(files(), atStop);
+    const QRegularExpressionMatch number = QRegularExpression(QStringLiteral("(\\d+)")).match(said);
+    QVERIFY2(number.hasMatch(), qPrintable(said));
+    const qulonglong leftOut = number.captured(1).toULongLong();
+    QVERIFY2(leftOut > 0, qPrintable(said));
+    QCOMPARE(said, formatText(lookupString("ids_lapseend"), leftOut, 0));
+    QCOMPARE(answers.unexpected(), 0);
+}
+
+// A still and a quick save taken by the last frame before the user closes the live view:
+// neither is shown or written after the close, and the status bar says so.
+void TestPanelPaths::closeDropsLastFramesImagesAndSays()
+{
+    QTemporaryDir folder;
+    openWindow();
+    window->imageSave.path = folder.path();
+    clickCamera(panel, QStringLiteral("SimColor 5M"));
+    QPointer<ZtCamera> camera = panel->currentCamera();
+    QVERIFY(camera);
+    QVERIFY(waitFor([&] { return camera->framesArrived() >= 2; }, 60000));
+    const int tabs = window->tabWidget->count();
+    QTest::mouseClick(panel->capturePanel->snapPushButton(), Qt::LeftButton);
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    // The next frame takes both while the GUI thread is busy elsewhere.
+    QElapsedTimer clock;
+    clock.start();
+    while ((camera->capturePending || camera->quickSavePending) && clock.elapsed() < 60000)
+        QThread::msleep(5);
+    QVERIFY(!camera->capturePending && !camera->quickSavePending);
+    QVERIFY(window->tabWidget->closeWidgetAt(0));
+    QVERIFY(!panel->currentCamera());
+    const QString said = window->messageItem->toolTip();
+    QVERIFY(!said.isEmpty());
+    QCOMPARE(said, formatText(lookupString("ids_closedropped"), 1, 1, 0));
+    QTest::qWait(500);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(window->tabWidget->count(), tabs - 1);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList());
 }
 
 void TestPanelPaths::pixelFormatsByCode()

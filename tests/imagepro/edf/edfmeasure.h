@@ -6,16 +6,18 @@
 //   is taken out (light of a blurred edge spread over its surroundings);
 // - detail: share of textured blocks whose fused sharpness is at least 90 % of the
 //   sharpest input's there.
-// The inputs are first brought onto the fused image (mean brightness, shift and zoom, as
-// the engine aligns). Where the depth is not given it is estimated: the sharpest input at
-// each pixel by a local focus measure, low-texture pixels taking their nearest textured
-// neighbour's.
+// The inputs are first brought onto the fused image without the engine under test: every
+// input aligned to the middle one by chained ECC (affine, each to its neighbour), its gain
+// matched to the middle one, then the fused image registered to the middle input (template
+// match, then ECC) and every input warped into the fused image's grid; the figures are taken
+// in the box where every warped input is valid. Where the depth is not given it is
+// estimated: the sharpest input at each pixel by a local focus measure, low-texture pixels
+// taking their nearest textured neighbour's.
 #pragma once
-
-#include "cedfengine.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -53,23 +55,156 @@ inline cv::Mat luma(const cv::Mat& rgb)
     return f;
 }
 
-// Lumas of the inputs brought onto the fused image: scaled to its mean brightness, then
-// shifted and zoomed by the engine's own estimate (nearest neighbour, as the engine warps).
-inline std::vector<cv::Mat> alignedLumas(const std::vector<cv::Mat>& inputs, const cv::Mat& fused)
+constexpr int kAlignSide = 1024; // ECC runs on images at most this large
+
+inline cv::Matx33d toHomogeneous(const cv::Matx23d& m)
 {
-    std::vector<cv::Mat> out;
-    const double fusedMean = cv::mean(luma(fused))[0];
-    for (const cv::Mat& in : inputs) {
-        cv::Mat frame = in.clone();
-        const double m = cv::mean(luma(frame))[0];
-        if (m > 0)
-            frame.convertTo(frame, CV_8UC3, fusedMean / m);
-        int x = 0, y = 0;
-        float z = 1.0f;
-        CEdfEngine::estimateShiftZoom(frame, fused, x, y, z);
-        CEdfEngine::warpShiftZoom(frame, -x, -y, 1.0f / z);
-        out.push_back(luma(frame));
+    return cv::Matx33d(m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2), 0, 0, 1);
+}
+
+inline cv::Matx23d compose(const cv::Matx23d& a, const cv::Matx23d& b) // a after b
+{
+    const cv::Matx33d m = toHomogeneous(a) * toHomogeneous(b);
+    return cv::Matx23d(m(0, 0), m(0, 1), m(0, 2), m(1, 0), m(1, 1), m(1, 2));
+}
+
+// The affine warp W with image(W x) ~ templ(x), refined by ECC from start at a size of at
+// most kAlignSide (or full size when full); start when ECC does not converge.
+inline cv::Matx23d ecc(const cv::Mat& templ, const cv::Mat& image, const cv::Matx23d& start,
+                       bool full = false, int iterations = 60, double eps = 1e-5, int gauss = 5)
+{
+    const double s = full ? 1.0 : std::min(1.0, double(kAlignSide) / std::max(templ.cols, templ.rows));
+    cv::Mat t = templ, i = image;
+    if (s < 1.0) {
+        cv::resize(templ, t, cv::Size(), s, s, cv::INTER_AREA);
+        cv::resize(image, i, cv::Size(), s, s, cv::INTER_AREA);
     }
+    cv::Mat w(2, 3, CV_32F);
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            w.at<float>(r, c) = float(c == 2 ? start(r, c) * s : start(r, c));
+    try {
+        cv::findTransformECC(
+            t, i, w, cv::MOTION_AFFINE,
+            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, iterations, eps), cv::noArray(),
+            gauss);
+    } catch (const cv::Exception&) {
+        return start;
+    }
+    cv::Matx23d out;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 3; ++c)
+            out(r, c) = c == 2 ? w.at<float>(r, c) / s : w.at<float>(r, c);
+    return out;
+}
+
+// dst(x) = src(w x) in a grid of the given size: an exact integer shift when w moves every
+// corner to within 0.1 px of the same whole-pixel shift (so an image that needs no
+// resampling is not blurred), else cubic; outside the source dst is 0.
+inline cv::Mat warpInto(const cv::Mat& src, const cv::Matx23d& w, cv::Size size,
+                        int interpolation = cv::INTER_CUBIC)
+{
+    const double tx = std::round(w(0, 2)), ty = std::round(w(1, 2));
+    bool shift = true;
+    for (double cx : {0.0, double(size.width)})
+        for (double cy : {0.0, double(size.height)}) {
+            const double mx = w(0, 0) * cx + w(0, 1) * cy + w(0, 2),
+                         my = w(1, 0) * cx + w(1, 1) * cy + w(1, 2);
+            shift = shift && std::abs(mx - cx - tx) < 0.1 && std::abs(my - cy - ty) < 0.1;
+        }
+    cv::Mat m = shift ? cv::Mat(cv::Matx23d(1, 0, tx, 0, 1, ty)) : cv::Mat(w);
+    cv::Mat out;
+    cv::warpAffine(src, out, m, size, (shift ? cv::INTER_NEAREST : interpolation) | cv::WARP_INVERSE_MAP,
+                   cv::BORDER_CONSTANT, cv::Scalar(0));
+    return out;
+}
+
+// The warp from the fused image's coordinates to the reference input's: the translation of
+// the fused image's centre found by template matching at a reduced size, refined by ECC.
+inline cv::Matx23d registerFused(const cv::Mat& fused, const cv::Mat& reference)
+{
+    const double s = std::min(1.0, 768.0 / std::max(reference.cols, reference.rows));
+    cv::Mat r, f;
+    cv::resize(reference, r, cv::Size(), s, s, cv::INTER_AREA);
+    cv::resize(fused, f, cv::Size(), s, s, cv::INTER_AREA);
+    const int mh = int(f.rows * 0.1) + 1, mw = int(f.cols * 0.1) + 1;
+    const int ch = std::min(f.rows - 2 * mh, r.rows - 8), cw = std::min(f.cols - 2 * mw, r.cols - 8);
+    cv::Matx23d g(1, 0, 0, 0, 1, 0);
+    if (ch >= 8 && cw >= 8) {
+        const int y0 = (f.rows - ch) / 2, x0 = (f.cols - cw) / 2;
+        cv::Mat score;
+        cv::matchTemplate(r, f(cv::Rect(x0, y0, cw, ch)), score, cv::TM_CCOEFF_NORMED);
+        cv::Point best;
+        cv::minMaxLoc(score, nullptr, nullptr, nullptr, &best);
+        g(0, 2) = (best.x - x0) / s;
+        g(1, 2) = (best.y - y0) / s;
+    }
+    g = ecc(fused, reference, g);
+    if (std::max(fused.cols, fused.rows) > kAlignSide)
+        g = ecc(fused, reference, g, true, 30, 1e-6, 3);
+    return g;
+}
+
+// The gain that brings an aligned input to the reference's brightness: the median over an
+// 8 x 6 grid of blocks of their mean ratios (block means hardly change with defocus).
+inline double matchedGain(const cv::Mat& reference, const cv::Mat& aligned)
+{
+    const int b = int(0.06 * std::min(reference.cols, reference.rows));
+    const cv::Rect inside(b, b, reference.cols - 2 * b, reference.rows - 2 * b);
+    cv::Mat r, a;
+    cv::resize(reference(inside), r, cv::Size(8, 6), 0, 0, cv::INTER_AREA);
+    cv::resize(aligned(inside), a, cv::Size(8, 6), 0, 0, cv::INTER_AREA);
+    std::vector<double> ratios;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            if (r.at<float>(y, x) > 10 && a.at<float>(y, x) > 10)
+                ratios.push_back(double(r.at<float>(y, x)) / a.at<float>(y, x));
+    if (ratios.empty())
+        return 1.0;
+    std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
+// Lumas of the inputs in the fused image's grid, aligned apart from the engine, and the box
+// where all of them are valid.
+inline std::vector<cv::Mat> alignedLumas(const std::vector<cv::Mat>& inputs, const cv::Mat& fusedLuma,
+                                         cv::Rect* valid)
+{
+    std::vector<cv::Mat> lumas;
+    for (const cv::Mat& in : inputs)
+        lumas.push_back(luma(in));
+    const size_t n = lumas.size(), ref = n / 2;
+    std::vector<cv::Matx23d> w(n, cv::Matx23d(1, 0, 0, 0, 1, 0)); // reference -> input i
+    for (int direction : {-1, 1}) {
+        size_t previous = ref;
+        for (long i = long(ref) + direction; i >= 0 && i < long(n); i += direction) {
+            w[size_t(i)] =
+                compose(ecc(lumas[previous], lumas[size_t(i)], cv::Matx23d(1, 0, 0, 0, 1, 0)), w[previous]);
+            previous = size_t(i);
+        }
+    }
+    const cv::Matx23d g = registerFused(fusedLuma, lumas[ref]); // fused -> reference
+    const cv::Size size = fusedLuma.size();
+    cv::Mat inside(size, CV_8U, cv::Scalar(1));
+    std::vector<cv::Mat> out;
+    for (size_t i = 0; i < n; ++i) {
+        const cv::Matx23d m = compose(w[i], g);
+        cv::Mat warped = warpInto(lumas[i], m, size);
+        if (i != ref) {
+            const cv::Mat onReference = warpInto(lumas[i], w[i], lumas[ref].size(), cv::INTER_LINEAR);
+            warped *= matchedGain(lumas[ref], onReference);
+        }
+        out.push_back(warped);
+        cv::Mat ones(lumas[i].size(), CV_8U, cv::Scalar(1));
+        cv::Mat covered = warpInto(ones, m, size, cv::INTER_NEAREST);
+        inside &= covered;
+    }
+    cv::erode(inside, inside, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(7, 7)));
+    cv::Rect box = cv::boundingRect(inside);
+    while (box.width > 64 && box.height > 64 && cv::countNonZero(inside(box)) < box.area())
+        box = cv::Rect(box.x + 1, box.y + 1, box.width - 2, box.height - 2);
+    if (valid)
+        *valid = box;
     return out;
 }
 
@@ -223,6 +358,17 @@ inline cv::Mat gainField(const cv::Mat& fused, const cv::Mat& reference, const c
     return gain;
 }
 
+// The fused luma with the smooth gain field between it and the target taken out: an
+// engine's own exposure levelling is no overshoot.
+inline cv::Mat levelledTo(const cv::Mat& fusedLuma, const cv::Mat& target)
+{
+    const cv::Mat everywhere(fusedLuma.size(), CV_8U, cv::Scalar(255));
+    cv::Mat gain = gainField(fusedLuma, target, everywhere), levelled;
+    cv::max(gain, 0.1, gain);
+    cv::divide(fusedLuma, gain, levelled);
+    return levelled;
+}
+
 inline double glow(const cv::Mat& fusedLuma, const std::vector<cv::Mat>& lumas, const cv::Mat& depth,
                    const cv::Mat& distance, double* bandShare, cv::Mat* map = nullptr)
 {
@@ -299,20 +445,36 @@ inline double detail(const cv::Mat& fusedLuma, const std::vector<cv::Mat>& lumas
 } // namespace Measure
 
 // The figures of `fused` against its stack; depth (32-bit float, the index of the input in
-// focus at each pixel) is estimated when empty.
-// glowMap, when given, receives the glow per pixel of the band (luma levels, 32-bit float).
+// focus at each pixel, in the fused image's grid) is estimated when empty.
+// glowMap, when given, receives the glow per pixel of the band (luma levels, 32-bit float,
+// 0 outside the box where every aligned input is valid).
 inline StackFigures measureStack(const cv::Mat& fused, const std::vector<cv::Mat>& inputs,
                                  const cv::Mat& knownDepth = cv::Mat(), cv::Mat* glowMap = nullptr)
 {
     StackFigures figures;
     if (fused.empty() || inputs.empty())
         return figures;
-    const std::vector<cv::Mat> lumas = Measure::alignedLumas(inputs, fused);
-    const cv::Mat fusedLuma = Measure::luma(fused);
-    figures.overshoot = Measure::overshoot(fusedLuma, lumas);
-    const cv::Mat depth = knownDepth.empty() ? Measure::estimateDepth(lumas) : knownDepth;
+    const cv::Mat wholeLuma = Measure::luma(fused);
+    cv::Rect box;
+    std::vector<cv::Mat> lumas = Measure::alignedLumas(inputs, wholeLuma, &box);
+    if (box.area() == 0)
+        return figures;
+    for (cv::Mat& l : lumas)
+        l = l(box);
+    const cv::Mat fusedLuma = wholeLuma(box);
+    cv::Mat mean(fusedLuma.size(), CV_32F, cv::Scalar(0));
+    for (const cv::Mat& l : lumas)
+        mean += l / double(lumas.size());
+    figures.overshoot = Measure::overshoot(Measure::levelledTo(fusedLuma, mean), lumas);
+    const cv::Mat depth = knownDepth.empty() ? Measure::estimateDepth(lumas) : knownDepth(box);
     const cv::Mat distance = Measure::edgeDistance(depth, int(inputs.size()), &figures.edgeShare);
-    figures.glow = Measure::glow(fusedLuma, lumas, depth, distance, &figures.bandShare, glowMap);
+    cv::Mat map;
+    figures.glow =
+        Measure::glow(fusedLuma, lumas, depth, distance, &figures.bandShare, glowMap ? &map : nullptr);
+    if (glowMap) {
+        *glowMap = cv::Mat(fused.size(), CV_32F, cv::Scalar(0));
+        map.copyTo((*glowMap)(box));
+    }
     figures.detail = Measure::detail(fusedLuma, lumas, &figures.texturedBlocks);
     return figures;
 }

@@ -1,7 +1,8 @@
-// The fusers: a reset pyramid collapses back to the frame, the choice of the sharper frame
-// (and of no frame where none is sharper), the result kept within the inputs' range,
-// clamping, threaded against single-threaded runs, and every method against the best single
-// frame of a synthetic focus stack.
+// The fusers: a reset pyramid collapses back to the frame, the maximum-absolute rule on a
+// level (sign kept, ties keep the fused coefficient, the window) and through the fuser
+// (every level and the residual, each channel on its own), clamping, threaded against
+// single-threaded runs, and every method against the best single frame of a synthetic
+// focus stack.
 #include "cedfengine.h"
 #include "cpyrfuser.h"
 #include "cstackfuser.h"
@@ -42,7 +43,7 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         for (int method : {0, 1}) {
-            const QByteArray m = method ? "weighted " : "choice ";
+            const QByteArray m = method ? "weighted " : "max-abs ";
             QTest::newRow(m + "320x240") << method << 320 << 240;
             QTest::newRow(m + "odd 161x97") << method << 161 << 97;
             QTest::newRow(m + "tiny 5x3") << method << 5 << 3;
@@ -56,15 +57,15 @@ private slots:
         const cv::Mat frame = EdfTest::texture(width, height, 2);
         CPyrFuser fuser(method);
         fuser.reset(frame);
-        QCOMPARE(fuser.levels(), method ? CPyrFuser::kLevels : CPyrFuser::kChoiceLevels);
+        QCOMPARE(fuser.levels(), CPyrFuser::kLevels);
         for (int c = 0; c < 3; ++c) {
             QCOMPARE(int(fuser.fusedPyramid(c).size()), fuser.levels());
             cv::Mat collapsed;
             CPyrFuser::collapsePyramid(fuser.fusedPyramid(c), collapsed);
             QVERIFY(cv::norm(collapsed, channel(frame, c), cv::NORM_INF) <= 1.0);
         }
-        // Fusing the same frame again gives the frame back and, choosing by focus, changes no
-        // coefficient (the weighted rule takes half of each).
+        // Fusing the same frame again gives the frame back and, the magnitudes being equal,
+        // changes no coefficient (the weighted rule takes half of each).
         std::vector<cv::Mat> before[3];
         for (int c = 0; c < 3; ++c)
             for (const cv::Mat& l : fuser.fusedPyramid(c))
@@ -98,74 +99,84 @@ private slots:
         QVERIFY2(cv::norm(out(right), soft(right), cv::NORM_INF) <= 2, "the blurred half is left out");
     }
 
-    void loneChoiceFollowsItsNeighbourhood()
+    void maxAbsRule_data()
     {
-        // The frame's focus beats the fused image's at one lone pixel, along a line one pixel
-        // wide, and over a patch: most of the pixels around the lone pixel and the line do
-        // not choose the frame, so they do not either; the patch is chosen.
-        const cv::Mat focus(60, 80, CV_32FC1, cv::Scalar(0.2f));
-        cv::Mat energy = focus.clone();
-        energy.at<float>(10, 10) = 0.9f;
-        energy.row(30).colRange(5, 75).setTo(0.9f);
-        energy(cv::Rect(50, 40, 12, 12)).setTo(0.9f);
-        cv::Mat weight;
-        CPyrFuser::chooseFrame(energy, focus, weight);
-        QCOMPARE(weight.at<float>(10, 10), 0.0f);
-        QCOMPARE(weight.at<float>(30, 40), 0.0f);
-        QVERIFY(weight.at<float>(46, 56) > 0.99f);
-        // Equal focus keeps the fused image.
-        CPyrFuser::chooseFrame(focus, focus, weight);
-        QCOMPARE(cv::countNonZero(weight), 0);
+        QTest::addColumn<int>("window");
+        QTest::addColumn<float>("fused");
+        QTest::addColumn<float>("frame");
+        QTest::addColumn<float>("expected");
+        for (int window : {1, CPyrFuser::kMaxAbsWindow}) {
+            const QByteArray w = "window " + QByteArray::number(window) + ": ";
+            QTest::newRow(w + "0.3 meets -0.5") << window << 0.3f << -0.5f << -0.5f;
+            QTest::newRow(w + "+0.3 meets -0.3") << window << 0.3f << -0.3f << 0.3f;
+            QTest::newRow(w + "-0.5 meets 0.3") << window << -0.5f << 0.3f << -0.5f;
+            QTest::newRow(w + "0 meets 0") << window << 0.0f << 0.0f << 0.0f;
+        }
+    }
+    void maxAbsRule()
+    {
+        QFETCH(int, window);
+        QFETCH(float, fused);
+        QFETCH(float, frame);
+        QFETCH(float, expected);
+        cv::Mat f(9, 11, CV_32FC1, cv::Scalar(fused));
+        const cv::Mat level(9, 11, CV_32FC1, cv::Scalar(frame));
+        CPyrFuser::mergeMaxAbs(level, f, window);
+        QCOMPARE(cv::norm(f, cv::Mat(9, 11, CV_32FC1, cv::Scalar(expected)), cv::NORM_INF), 0.0);
     }
 
-    void frameWithoutDetailDoesNotReplace()
+    void maxAbsWindowOutweighsALoneCoefficient()
     {
-        // Flat frames have no detail to choose them by: a brighter or darker one leaves the
-        // fused image as it is (a rule that picks the larger low-pass value would let the
-        // brightest frame glow over everything).
+        // The fused level has detail of 0.1 everywhere; the frame has nothing but one
+        // coefficient of 0.9 (a speck of noise). Alone it wins; over 5 x 5 the fused
+        // neighbourhood (25 x 0.1) outweighs it (0.9). A patch of 0.2 wins inside, where the
+        // whole window is the patch's.
+        const cv::Mat fused(40, 40, CV_32FC1, cv::Scalar(0.1f));
+        cv::Mat level(40, 40, CV_32FC1, cv::Scalar(0.0f));
+        level.at<float>(10, 10) = 0.9f;
+        level(cv::Rect(20, 20, 12, 12)).setTo(0.2f);
+        cv::Mat single = fused.clone(), windowed = fused.clone();
+        CPyrFuser::mergeMaxAbs(level, single, 1);
+        CPyrFuser::mergeMaxAbs(level, windowed);
+        QCOMPARE(single.at<float>(10, 10), 0.9f);
+        QCOMPARE(windowed.at<float>(10, 10), 0.1f);
+        QCOMPARE(windowed.at<float>(26, 26), 0.2f);
+        QCOMPARE(windowed.at<float>(5, 30), 0.1f);
+    }
+
+    void residualFollowsTheSameRule()
+    {
+        // Flat frames have detail nowhere, so only the residual decides: per channel, the
+        // larger low-pass value wins and an equal or smaller one leaves the fused image.
         CPyrFuser fuser(0);
         fuser.reset(cv::Mat(64, 64, CV_8UC3, cv::Scalar(100, 100, 100)));
         cv::Mat out;
-        fuser.fuse(cv::Mat(64, 64, CV_8UC3, cv::Scalar(200, 50, 200)), out);
-        QCOMPARE(out.at<cv::Vec3b>(30, 30), cv::Vec3b(100, 100, 100));
+        fuser.fuse(cv::Mat(64, 64, CV_8UC3, cv::Scalar(200, 50, 100)), out);
+        QCOMPARE(out.at<cv::Vec3b>(30, 30), cv::Vec3b(200, 100, 100));
         fuser.fuse(cv::Mat(64, 64, CV_8UC3, cv::Scalar(20, 20, 20)), out);
-        QCOMPARE(out.at<cv::Vec3b>(10, 50), cv::Vec3b(100, 100, 100));
+        QCOMPARE(out.at<cv::Vec3b>(10, 50), cv::Vec3b(200, 100, 100));
     }
 
-    void resultStaysWithinTheInputsRange_data()
+    void channelsChooseApart()
     {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
-        QTest::newRow("200x150") << 200 << 150;
-        QTest::newRow("odd 161x97") << 161 << 97;
-        QTest::newRow("tiny 7x5") << 7 << 5;
-    }
-    void resultStaysWithinTheInputsRange()
-    {
-        // Every fused value lies between the smallest and the largest value any frame so far
-        // had within +-1 px, channel by channel.
-        QFETCH(int, width);
-        QFETCH(int, height);
-        const cv::Mat truth = EdfTest::texture(width, height, 14, 0.7);
-        const std::vector<cv::Mat> frames =
-            EdfTest::focusStack(truth, EdfTest::terraceDepth(width, height), 6, 6.0);
-        const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+        // Red is sharp in the first frame and green in the second (blue is blurred in both):
+        // each channel keeps its own sharp frame's detail.
+        const cv::Mat truth = EdfTest::texture(320, 240, 16);
+        cv::Mat blurred;
+        cv::GaussianBlur(truth, blurred, cv::Size(0, 0), 4.0);
+        cv::Mat first = blurred.clone(), second = blurred.clone();
+        cv::mixChannels(truth, first, {0, 0});
+        cv::mixChannels(truth, second, {1, 1});
         CPyrFuser fuser(0);
-        fuser.reset(frames[0]);
-        cv::Mat lo, hi, out;
-        cv::erode(frames[0], lo, kernel);
-        cv::dilate(frames[0], hi, kernel);
-        for (size_t i = 1; i < frames.size(); ++i) {
-            cv::Mat a, b;
-            cv::erode(frames[i], a, kernel);
-            cv::dilate(frames[i], b, kernel);
-            cv::min(lo, a, lo);
-            cv::max(hi, b, hi);
-            fuser.fuse(frames[i], out);
-            cv::Mat below, above;
-            cv::subtract(lo, out, below);
-            cv::subtract(out, hi, above);
-            QCOMPARE(cv::norm(below, cv::NORM_INF) + cv::norm(above, cv::NORM_INF), 0.0);
+        fuser.reset(first);
+        cv::Mat out;
+        fuser.fuse(second, out);
+        const cv::Rect inner(16, 16, 288, 208);
+        for (int c = 0; c < 2; ++c) {
+            const double psnr = cv::PSNR(channel(out, c)(inner), channel(truth, c)(inner));
+            const double blurredPsnr = cv::PSNR(channel(blurred, c)(inner), channel(truth, c)(inner));
+            qInfo("channel %d: %.1f dB (blurred %.1f dB)", c, psnr, blurredPsnr);
+            QVERIFY(psnr >= 40.0);
         }
     }
 

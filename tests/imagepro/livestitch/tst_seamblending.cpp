@@ -1,7 +1,8 @@
 // Seam blending: a 10 % brightness step across the seam is spread out (at most half the
 // steepest step of a hard paste), the Laplacian blender's extremes, the seam band and level
-// count (including a painted area that touches only a corner), the brightness gap, and the
-// paste of a frame at its sub-pixel position.
+// count (including a painted area that touches only a corner), the brightness gap, the paste
+// of a frame at its sub-pixel position, and the flow check of a frame against the picture
+// under it (verdicts, correction, refusal of unrelated content, the painted area's edge).
 #include "laplacianblender.h"
 #include "stitchtestsupport.h"
 
@@ -48,6 +49,12 @@ private slots:
     void brightnessGap();
     void subPixelPaste_data();
     void subPixelPaste();
+    void flowVerdict_data();
+    void flowVerdict();
+    void flowFollowsThePicture_data();
+    void flowFollowsThePicture();
+    void flowRefusesUnrelatedContent();
+    void flowNeedsCorners();
 };
 
 void TestSeamBlending::gainStepIsSpread_data()
@@ -271,6 +278,128 @@ void TestSeamBlending::subPixelPaste()
     canvas->snapshot(image, mask);
     QCOMPARE(cv::norm(image(cv::Rect(100, 80, kW, kH)), moved, cv::NORM_INF), 0.0);
     QCOMPARE(cv::countNonZero(mask), kW * kH);
+}
+
+void TestSeamBlending::flowVerdict_data()
+{
+    // 16 corners moved by (fx, fy) with the same error; the last `lost` of them lost by the
+    // tracker (reported with error 0 and a wild place).
+    QTest::addColumn<int>("corners");
+    QTest::addColumn<int>("lost");
+    QTest::addColumn<float>("error");
+    QTest::addColumn<double>("fx");
+    QTest::addColumn<double>("fy");
+    QTest::addColumn<bool>("decided");
+    QTest::addColumn<bool>("moved");
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("mean tracking error 36: not blended")
+        << 16 << 0 << 36.0f << 0.0 << 0.0 << true << false << QPoint(100, 100);
+    QTest::newRow("mean tracking error 35: kept")
+        << 16 << 0 << 35.0f << 0.0 << 0.0 << false << true << QPoint(100, 100);
+    QTest::newRow("mean flow (0.4, -0.6): one pixel down")
+        << 16 << 0 << 3.0f << 0.4 << -0.6 << true << true << QPoint(100, 101);
+    QTest::newRow("10 corners: position stands")
+        << 10 << 0 << 36.0f << 2.0 << -1.0 << false << true << QPoint(100, 100);
+    QTest::newRow("error 36 on the found, 4 lost: not blended")
+        << 16 << 4 << 36.0f << 0.0 << 0.0 << true << false << QPoint(100, 100);
+    QTest::newRow("4 lost: the found ones move it")
+        << 16 << 4 << 3.0f << 2.0 << -1.0 << true << true << QPoint(98, 101);
+    QTest::newRow("6 of 16 lost: 10 found, not blended")
+        << 16 << 6 << 3.0f << 0.0 << 0.0 << true << false << QPoint(100, 100);
+}
+
+void TestSeamBlending::flowVerdict()
+{
+    QFETCH(int, corners);
+    QFETCH(int, lost);
+    QFETCH(float, error);
+    QFETCH(double, fx);
+    QFETCH(double, fy);
+    QFETCH(bool, decided);
+    QFETCH(bool, moved);
+    QFETCH(QPoint, position);
+    std::vector<cv::Point2f> from, to;
+    std::vector<uchar> status;
+    std::vector<float> errors;
+    for (int i = 0; i < corners; ++i) {
+        const bool isLost = i >= corners - lost;
+        from.emplace_back(float(10 * i), float(5 * i));
+        to.push_back(from.back() + (isLost ? cv::Point2f(90, 70) : cv::Point2f(float(fx), float(fy))));
+        status.push_back(isLost ? 0 : 1);
+        errors.push_back(isLost ? 0.0f : error);
+    }
+    int x = 100, y = 100;
+    bool wasMoved = true;
+    QCOMPARE(CStitchCanvas::judgeFlow(from, to, status, errors, x, y, wasMoved), decided);
+    QCOMPARE(wasMoved, moved);
+    QCOMPARE(QPoint(x, y), position);
+}
+
+void TestSeamBlending::flowFollowsThePicture_data()
+{
+    QTest::addColumn<int>("dx");
+    QTest::addColumn<int>("dy");
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("(3, -2)") << 3 << -2;
+    QTest::newRow("(-4, 1)") << -4 << 1;
+}
+
+void TestSeamBlending::flowFollowsThePicture()
+{
+    // The frame shows what the picture under it shows (dx, dy) further on: it belongs
+    // (dx, dy) further. Only the left three fifths are painted: the edge of the painted area,
+    // the strongest structure of the masked picture, is not followed.
+    QFETCH(int, dx);
+    QFETCH(int, dy);
+    std::unique_ptr<CStitchCanvas> canvas(makeCanvas());
+    const cv::Mat big = stitchtest::specimen({-1000, -400}, kW + 40, kH + 40, 1);
+    const cv::Mat region = big(cv::Rect(20, 20, kW, kH)).clone();
+    const cv::Mat frame = big(cv::Rect(20 + dx, 20 + dy, kW, kH)).clone();
+    cv::Mat mask = cv::Mat::zeros(kH, kW, CV_8UC1);
+    mask.colRange(0, 3 * kW / 5).setTo(255);
+    int x = 500, y = 400;
+    bool moved = true;
+    QCOMPARE(canvas->refineByFlow(region, frame, mask, x, y, moved), dx != 0 || dy != 0);
+    QVERIFY(moved);
+    QCOMPARE(cv::Point(x, y), cv::Point(500 + dx, 400 + dy));
+    // The picture as grey values gives the same verdict.
+    cv::Mat grey;
+    cv::cvtColor(region, grey, cv::COLOR_RGB2GRAY);
+    x = 500;
+    y = 400;
+    QCOMPARE(canvas->refineByFlow(grey, frame, mask, x, y, moved), dx != 0 || dy != 0);
+    QCOMPARE(cv::Point(x, y), cv::Point(500 + dx, 400 + dy));
+}
+
+void TestSeamBlending::flowRefusesUnrelatedContent()
+{
+    // A frame of coarse grain where the picture shows tissue: refused.
+    std::unique_ptr<CStitchCanvas> canvas(makeCanvas());
+    const cv::Mat region = stitchtest::specimen({-1000, -400}, kW, kH, 1);
+    const cv::Mat frame = stitchtest::noise(kW, kH, 100, 2);
+    const cv::Mat mask(kH, kW, CV_8UC1, cv::Scalar(255));
+    int x = 500, y = 400;
+    bool moved = true;
+    QVERIFY(canvas->refineByFlow(region, frame, mask, x, y, moved));
+    QVERIFY(!moved);
+    QCOMPARE(cv::Point(x, y), cv::Point(500, 400));
+}
+
+void TestSeamBlending::flowNeedsCorners()
+{
+    // A flat picture, or nothing painted: no corners to follow, the position stands.
+    std::unique_ptr<CStitchCanvas> canvas(makeCanvas());
+    const cv::Mat region(kH, kW, CV_8UC3, cv::Scalar::all(120)), frame(kH, kW, CV_8UC3, cv::Scalar::all(130));
+    const cv::Mat painted(kH, kW, CV_8UC1, cv::Scalar(255));
+    int x = 500, y = 400;
+    bool moved = true;
+    QVERIFY(!canvas->refineByFlow(region, frame, painted, x, y, moved));
+    QVERIFY(moved);
+    QCOMPARE(cv::Point(x, y), cv::Point(500, 400));
+    const cv::Mat tissue = stitchtest::specimen({-1000, -400}, kW, kH, 1);
+    QVERIFY(!canvas->refineByFlow(tissue, stitchtest::specimen({-1700, 300}, kW, kH, 2),
+                                  cv::Mat::zeros(kH, kW, CV_8UC1), x, y, moved));
+    QVERIFY(moved);
 }
 
 QTEST_APPLESS_MAIN(TestSeamBlending)

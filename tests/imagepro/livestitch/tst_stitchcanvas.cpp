@@ -1,9 +1,8 @@
 // The stitch canvas: where frames land, when they are painted (motion sums, stops, area no
-// placed frame covers, alike whether the compositor keeps up or not), a failed blend's retry,
-// the jump test, growth to the right and to the left with frames queued and blending
-// (content, mask and positions stay together), a growth that fails (events, canvas kept and
-// usable), the paste queue's cap, a frame ending exactly at the canvas edge, rendering and the
-// stitched rectangle.
+// placed frame covers, alike whether the compositor keeps up or not), a failed blend makes the
+// next frame painted and queued, the jump test, growth to the right and to the left with frames queued and
+// blending (content, mask and positions stay together), a growth that fails (events, canvas kept and usable),
+// the paste queue's cap, a frame ending exactly at the canvas edge, rendering and the stitched rectangle.
 #include "stitchtestsupport.h"
 
 #include <QtTest>
@@ -58,7 +57,7 @@ private slots:
     void firstFrameLandsAtTheOrigin();
     void paintDecisions_data();
     void paintDecisions();
-    void failedBlendIsRetriedWithoutMovingThePlacedFrame();
+    void failedBlendPaintsTheNextFrame();
     void jumpTooFar();
     void frameAtTheEdgeFits();
     void growRight();
@@ -122,32 +121,39 @@ void TestStitchCanvas::paintDecisions()
     canvas.pauseCompositor(false);
 }
 
-void TestStitchCanvas::failedBlendIsRetriedWithoutMovingThePlacedFrame()
+void TestStitchCanvas::failedBlendPaintsTheNextFrame()
 {
-    // A frame the compositor cannot blend makes the next queueing succeed, however close it
-    // is; the retry is pasted, but the last placed position, which the jump test measures
-    // from, stays with the registration worker's own placement.
+    // A frame the compositor cannot blend sets force queue: the next frame is painted though
+    // the sample has hardly moved, and queued though it lies within a tenth of a frame of the
+    // last queued one; it becomes the last queued frame and force queue is cleared.
     CStitchCanvas canvas(0, 640, 480, 2560, 1920, 1280, 960, 0, 10, nullptr, nullptr);
     int x = 0, y = 0;
     bool jump = false, grow = false;
-    canvas.trackPosition(x, y, jump, grow);
-    bool placed = false;
-    QVERIFY(canvas.queueFrame(cv::Mat(480, 640, CV_8UC1, cv::Scalar(0)), x, y, {}, &placed)); // unblendable
-    QVERIFY(placed);
+    QVERIFY(canvas.trackPosition(x, y, jump, grow));
+    QVERIFY(canvas.queueFrame(cv::Mat(480, 640, CV_8UC1, cv::Scalar(0)), x, y)); // unblendable
     canvas.drain();
     QVERIFY(canvas.forceQueue());
     x = 30;
     y = 0;
-    canvas.trackPosition(x, y, jump, grow);
-    QVERIFY(canvas.queueFrame(flat(90, 640, 480), x, y, {}, &placed)); // within a tenth: forced
-    QVERIFY(!placed);
-    canvas.drain();
+    QVERIFY(canvas.trackPosition(x, y, jump, grow)); // 30 pixels: painted only because forced
+    QVERIFY(canvas.wouldQueue(x, y));
+    QVERIFY(canvas.queueFrame(flat(90, 640, 480), x, y));
     QVERIFY(!canvas.forceQueue());
-    // 641 from the placed frame at 0 (the retry at 30 does not count): too far.
-    x = 641;
+    canvas.drain();
+    QVERIFY(!canvas.forceQueue()); // this one was blended
+    QVERIFY(paintedRect(canvas, cv::Rect(1280 + 30, 960, 640, 480)));
+    // Without force, 30 more pixels are neither painted nor queued.
+    x = 60;
+    y = 0;
+    QVERIFY(!canvas.trackPosition(x, y, jump, grow));
+    QVERIFY(!canvas.wouldQueue(x, y));
+    QVERIFY(!canvas.queueFrame(flat(90, 640, 480), x, y));
+    // The retry at 30 is the last queued frame: 670 is one frame width from it, not too far
+    // (from the frame at 0 it would be).
+    x = 670;
     y = 0;
     canvas.trackPosition(x, y, jump, grow);
-    QVERIFY(jump);
+    QVERIFY(!jump);
 }
 
 void TestStitchCanvas::jumpTooFar()

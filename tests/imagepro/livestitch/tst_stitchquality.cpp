@@ -4,12 +4,32 @@
 // pixel); one loss and one recovery for the jump; the drained mosaic covers the path and
 // matches the specimen. MIRELVA_STITCH_MOSAIC=file.png writes the mosaic.
 // The stitching material (bench/stitchmaterial.h: sub-pixel moves, vignetting, flicker, JPEG)
-// at 320 x 240 and 640 x 480: positions within the goals, the jump lost and regained, and
-// the same positions and statuses whether or not the compositor keeps up.
+// at 320 x 240 and 640 x 480: positions within the goals, the jump's frames not placed and
+// the scan painted again after it, the same positions and statuses whether or not the
+// compositor keeps up, and a frame out of focus and one of another part of the slide kept out
+// of the mosaic.
 #include "stitchtestsupport.h"
 
 #include <QImage>
 #include <QtTest>
+
+namespace {
+
+// Two rows of the material at 320 x 240 in long moves: a pause and a jump in about 40 frames.
+stitchmaterial::Options shortMaterial()
+{
+    stitchmaterial::Options o;
+    o.width = 320;
+    o.height = 240;
+    o.rows = 2;
+    o.minMove = 110;
+    o.maxMove = 250;
+    o.pauseAt = 10;
+    o.jumpAt = 18;
+    return o;
+}
+
+} // namespace
 
 class TestStitchQuality : public QObject
 {
@@ -20,6 +40,7 @@ private slots:
     void material_data();
     void material();
     void sameWhateverTheCompositorDoes();
+    void blurredAndUnrelatedFramesAreRefused();
 };
 
 void TestStitchQuality::material_data()
@@ -51,26 +72,17 @@ void TestStitchQuality::material()
     QVERIFY(s.placedShare >= 0.95);
     QVERIFY(s.median >= 0 && s.median <= 0.2);
     QVERIFY(s.p95 <= 0.5);
-    QVERIFY(s.jumpLost);
+    // The four frames of the jump are not placed (too short a jump for tracking to be lost),
+    // and the first frame back is painted where it belongs.
+    QCOMPARE(s.awayPlaced, 0);
     QVERIFY(s.regained);
-    const auto lost = std::find(run.events.begin(), run.events.end(), int(CZtProcessor::EventTrackingLost));
-    const auto regained =
-        std::find(run.events.begin(), run.events.end(), int(CZtProcessor::EventTrackingRegained));
-    QVERIFY(lost != run.events.end() && regained != run.events.end() && lost < regained);
 }
 
 void TestStitchQuality::sameWhateverTheCompositorDoes()
 {
     // The compositing worker held for the whole run (its queue overflows and drops frames)
     // changes nothing that registration reports.
-    stitchmaterial::Options o;
-    o.width = 320;
-    o.height = 240;
-    o.rows = 2;
-    o.minMove = 110;
-    o.maxMove = 250;
-    o.pauseAt = 10;
-    o.jumpAt = 18;
+    const stitchmaterial::Options o = shortMaterial();
     const std::vector<cv::Mat> frames = stitchmaterial::photographs(o, stitchmaterial::path(o));
     const stitchscan::MaterialRun free = stitchscan::runMaterial(frames, false);
     const stitchscan::MaterialRun held = stitchscan::runMaterial(frames, true);
@@ -81,6 +93,41 @@ void TestStitchQuality::sameWhateverTheCompositorDoes()
         QCOMPARE(held.found[i].at.y, free.found[i].at.y);
     }
     QCOMPARE(held.events, free.events);
+}
+
+void TestStitchQuality::blurredAndUnrelatedFramesAreRefused()
+{
+    // Two frames the clean scan pastes are replaced, one by itself out of focus, one by a
+    // frame of another part of the slide: neither reaches the mosaic, and the scan goes on.
+    const stitchmaterial::Options o = shortMaterial();
+    const std::vector<stitchmaterial::Frame> path = stitchmaterial::path(o);
+    std::vector<cv::Mat> frames = stitchmaterial::photographs(o, path);
+    const stitchscan::MaterialRun clean = stitchscan::runMaterial(frames);
+    std::vector<int> pasted;
+    for (size_t i = 5; i < clean.pastes.size(); ++i)
+        if (clean.pastes[i] == CZtProcessor::PasteQueued)
+            pasted.push_back(int(i));
+    QVERIFY(pasted.size() >= 4);
+    const int blurred = pasted[1], elsewhere = pasted[3];
+    frames[size_t(blurred)] = stitchmaterial::outOfFocus(frames[size_t(blurred)]);
+    frames[size_t(elsewhere)] = stitchmaterial::elsewhere(o, elsewhere);
+    const stitchscan::MaterialRun run = stitchscan::runMaterial(frames);
+    QCOMPARE(run.pastes.size(), frames.size());
+    for (int i : {blurred, elsewhere})
+        QVERIFY2(run.pastes[size_t(i)] != CZtProcessor::PasteQueued,
+                 qPrintable(QString("frame %1: status %2, paste %3")
+                                .arg(i)
+                                .arg(run.found[size_t(i)].status)
+                                .arg(int(run.pastes[size_t(i)]))));
+    // The blurred frame is where it belongs but refused as less sharp than the reference (or
+    // not trusted for want of sharpness); the other one is not trusted where it lies.
+    QVERIFY(run.pastes[size_t(blurred)] == CZtProcessor::PasteRefusedBlurred ||
+            run.found[size_t(blurred)].status != 1);
+    QVERIFY(run.found[size_t(elsewhere)].status != 1 ||
+            run.pastes[size_t(elsewhere)] == CZtProcessor::PasteRefusedContent);
+    const stitchmaterial::Score s = stitchmaterial::score(path, run.found);
+    QVERIFY(s.placedShare >= 0.95);
+    QVERIFY(s.median >= 0 && s.median <= 0.2);
 }
 
 void TestStitchQuality::serpentineScan()
@@ -108,6 +155,11 @@ void TestStitchQuality::serpentineScan()
             good += r.status[size_t(i)] <= 2;
     }
     QCOMPARE(good, count - jumpLength);
+    // Tracking is lost by the classification's own rule, a far shift that still correlates
+    // or nine failures in a row, not at the first weak matches away.
+    const auto firstLost = std::find(r.status.begin(), r.status.end(), 3) - r.status.begin();
+    QVERIFY2(firstLost > jumpAt + 1 && firstLost < jumpAt + jumpLength,
+             qPrintable(QString::number(firstLost)));
     QVERIFY(r.medianError >= 0 && r.medianError <= 0.3);
     QVERIFY(r.p95Error <= 1.0);
     QCOMPARE(int(std::count(r.events.begin(), r.events.end(), int(CZtProcessor::EventTrackingLost))), 1);

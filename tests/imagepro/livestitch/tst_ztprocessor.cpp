@@ -1,11 +1,14 @@
 // The live-stitching processor: constants from the frame size and the two settings (indices
 // out of range take the defaults), the sharpness score, the bounded frame queue, the choice of
-// the sharpest of the oldest frames, the first frame, and failures of the per-frame step
-// (one event, the worker ends, stop, restart and destruction stay safe).
+// the sharpest of the oldest frames, the first frame, the paste decisions (the sharpness test
+// of every paint, a frame whose content does not match refused and the next one painted) and
+// failures of the per-frame step (one event, the worker ends, stop, restart and destruction
+// stay safe).
 #include "stitchtestsupport.h"
 
 #include <QtTest>
 
+#include <memory>
 #include <stdexcept>
 
 class TestZtProcessor : public QObject
@@ -15,6 +18,7 @@ class TestZtProcessor : public QObject
 private slots:
     void constants_data();
     void constants();
+    void precisionKeepsAnEffect();
     void thresholds_data();
     void thresholds();
     void sharpnessOfAnEdge();
@@ -27,6 +31,10 @@ private slots:
     void sharpestOfTheOldestIsChosen();
     void firstFrameIsTheReference();
     void framesOfAnotherSizeAreIgnored();
+    void sharpnessTestForEveryPaint_data();
+    void sharpnessTestForEveryPaint();
+    void refusedContentPaintsTheNextFrame_data();
+    void refusedContentPaintsTheNextFrame();
     void failureEndsTheWorker_data();
     void failureEndsTheWorker();
     void destroyedWhileBusy();
@@ -47,12 +55,22 @@ void TestZtProcessor::constants_data()
         QTest::addRow("640x480 precision %d", precision) << 640 << 480 << precision << pct << 120 << 300;
         QTest::addRow("1920x1080 precision %d", precision) << 1920 << 1080 << precision << pct << 190 << 300;
     }
-    // Small frames: the reduced images keep 64 x 48 pixels (pct 20 and 40), and the windows
-    // shrink to fit, o to a quarter and t to five eighths of the shorter side.
-    QTest::newRow("320x240") << 320 << 240 << 0 << 20 << 60 << 150;
-    QTest::newRow("320x240 precision 4") << 320 << 240 << 4 << 40 << 60 << 150;
-    QTest::newRow("160x120") << 160 << 120 << 0 << 40 << 30 << 75;
+    // sqrt(sqrt(854 * 480)) / 2 = 12.65: o = 130 and t = 300; the search window of 390 and
+    // the match window of 340 fit in 480 rows, so the tables hold.
+    QTest::newRow("854x480") << 854 << 480 << 0 << 10 << 130 << 300;
+    QTest::newRow("854x480 precision 3") << 854 << 480 << 3 << 30 << 130 << 300;
     QTest::newRow("4096x3072") << 4096 << 3072 << 0 << 10 << 300 << 400;
+    // Small frames, where the windows do not fit: every working scale grows by the factor
+    // that keeps the reduced images at 64 x 48 (twice at 320 x 240), spread below 100 % when
+    // the largest would pass it (160 x 120: 40 to 100 in the table's steps), and the windows
+    // shrink to fit, o to a quarter and t to five eighths of the shorter side.
+    static const int small320[5] = {20, 30, 40, 60, 80}, small160[5] = {40, 50, 60, 80, 100};
+    for (int precision = 0; precision <= 4; ++precision) {
+        QTest::addRow("320x240 precision %d", precision)
+            << 320 << 240 << precision << small320[precision] << 60 << 150;
+        QTest::addRow("160x120 precision %d", precision)
+            << 160 << 120 << precision << small160[precision] << 30 << 75;
+    }
 }
 
 void TestZtProcessor::constants()
@@ -79,6 +97,25 @@ void TestZtProcessor::constants()
     QCOMPARE(c.trials, 80);
     QCOMPARE(c.filterLimit, 250);
     QCOMPARE(c.minGoodMatches, 20);
+}
+
+void TestZtProcessor::precisionKeepsAnEffect()
+{
+    // Each precision works at a scale of its own, on frames as small as 80 x 60 too.
+    for (const cv::Size size :
+         {cv::Size(80, 60), cv::Size(100, 75), cv::Size(160, 120), cv::Size(320, 240), cv::Size(400, 300),
+          cv::Size(600, 480), cv::Size(854, 480), cv::Size(1920, 1080), cv::Size(2000, 300)}) {
+        int last = 0;
+        for (int precision = 0; precision <= 4; ++precision) {
+            const int pct = stitchConstants(size.width, size.height, precision, 2).pct;
+            QVERIFY2(pct > last && pct <= 100, qPrintable(QString("%1x%2 precision %3: %4 %%")
+                                                              .arg(size.width)
+                                                              .arg(size.height)
+                                                              .arg(precision)
+                                                              .arg(pct)));
+            last = pct;
+        }
+    }
 }
 
 void TestZtProcessor::thresholds_data()
@@ -290,6 +327,130 @@ void TestZtProcessor::framesOfAnotherSizeAreIgnored()
     QCOMPARE(p.queuedFrames(), size_t(0));
     rec.release();
     p.stop();
+}
+
+namespace {
+
+constexpr int kPW = 640, kPH = 480;
+
+// The specimen along a strip twice a frame wide, with the optics' shading of every frame
+// (light lost towards the corners) when asked.
+cv::Mat strip()
+{
+    return stitchtest::specimen({-900, -300}, 2 * kPW, kPH, 1);
+}
+
+// The frame whose top-left lies `x` pixels along the strip; its contrast around its mean
+// scaled by `contrast`, and `shading` of the light lost in its corners.
+cv::Mat frameAt(const cv::Mat& strip, int x, double contrast = 1, double shading = 0)
+{
+    cv::Mat f;
+    strip(cv::Rect(x, 0, kPW, kPH)).convertTo(f, CV_32FC3);
+    const cv::Scalar mean = cv::mean(f);
+    f = (f - mean) * contrast + mean;
+    const double cx = (kPW - 1) / 2.0, cy = (kPH - 1) / 2.0, r2 = cx * cx + cy * cy;
+    for (int r = 0; r < kPH; ++r) {
+        cv::Vec3f* p = f.ptr<cv::Vec3f>(r);
+        for (int c = 0; c < kPW; ++c)
+            p[c] *= float(1 - shading * ((c - cx) * (c - cx) + (r - cy) * (r - cy)) / r2);
+    }
+    cv::Mat out;
+    f.convertTo(out, CV_8UC3);
+    return out;
+}
+
+// A processor, not started, that has taken `first` as its first frame (the reference, and
+// the first frame placed, at stitch (0, 0)).
+std::unique_ptr<CZtProcessor> startedWith(const cv::Mat& first)
+{
+    auto p =
+        std::make_unique<CZtProcessor>(kPW, kPH, 4 * kPW, 4 * kPH, 0, nullptr, nullptr, nullptr, 0, 0, 2);
+    p->canvas().pauseCompositor(true);
+    p->processFrame(first, stitchtest::reduced(first, p->constants().pct));
+    return p;
+}
+
+// C / R of the sharpness test for a frame `ex` pixels right of the reference.
+double sharpnessRatio(const CZtProcessor& p, const cv::Mat& reference, const cv::Mat& frame, int ex)
+{
+    const int ww = std::min(p.constants().t, kPW - ex), wh = std::min(p.constants().t, kPH);
+    return p.levelledSharpness(frame(cv::Rect(0, 0, ww, wh))) /
+           p.levelledSharpness(reference(cv::Rect(ex, 0, ww, wh)));
+}
+
+} // namespace
+
+void TestZtProcessor::sharpnessTestForEveryPaint_data()
+{
+    QTest::addColumn<double>("away");
+    QTest::addColumn<double>("ratio"); // C / R wanted
+    QTest::addColumn<double>("shading");
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("0.5 frame away with C = 0.92 R: not queued") << 0.5 << 0.92 << 0.0 << false;
+    QTest::newRow("0.85 frame away with C = 0.92 R: queued") << 0.85 << 0.92 << 0.0 << true;
+    QTest::newRow("0.5 frame away, as sharp: queued") << 0.5 << 1.0 << 0.0 << true;
+    QTest::newRow("0.5 frame away, as sharp, shaded optics: queued") << 0.5 << 1.0 << 0.2 << true;
+    QTest::newRow("0.5 frame away with C = 0.8 R, shaded optics: not queued") << 0.5 << 0.8 << 0.2 << false;
+}
+
+void TestZtProcessor::sharpnessTestForEveryPaint()
+{
+    // A frame half a frame on from the only frame placed lands half over unplaced area; the
+    // sharpness test decides all the same. Its contrast is lowered until C / R is the ratio
+    // wanted (the score is not linear in the contrast).
+    QFETCH(double, away);
+    QFETCH(double, ratio);
+    QFETCH(double, shading);
+    QFETCH(bool, queued);
+    const cv::Mat s = strip();
+    const cv::Mat reference = frameAt(s, 0, 1, shading);
+    auto p = startedWith(reference);
+    QCOMPARE(p->lastPaste(), CZtProcessor::PasteQueued);
+    const int ex = int(away * kPW);
+    double low = 0.5, high = 1.0;
+    cv::Mat frame = frameAt(s, ex, 1, shading);
+    if (ratio < 1) {
+        for (int i = 0; i < 30; ++i) {
+            const double mid = (low + high) / 2;
+            (sharpnessRatio(*p, reference, frameAt(s, ex, mid, shading), ex) < ratio ? low : high) = mid;
+        }
+        frame = frameAt(s, ex, high, shading);
+        QVERIFY(std::abs(sharpnessRatio(*p, reference, frame, ex) - ratio) < 0.005);
+    } else {
+        QVERIFY(sharpnessRatio(*p, reference, frame, ex) > 0.95);
+    }
+    p->updateCanvas(frame, ex, 0, CZtProcessor::StatusPainted, 0.5);
+    QCOMPARE(p->lastPaste(), queued ? CZtProcessor::PasteQueued : CZtProcessor::PasteRefusedBlurred);
+    QCOMPARE(p->canvas().queueLength(), size_t(queued ? 2 : 1));
+    QCOMPARE(p->placedFrames().size(), size_t(queued ? 2 : 1));
+    p->canvas().pauseCompositor(false);
+}
+
+void TestZtProcessor::refusedContentPaintsTheNextFrame_data()
+{
+    QTest::addColumn<bool>("unrelated");
+    QTest::newRow("unrelated content at half a frame") << true;
+    QTest::newRow("the strip at half a frame") << false;
+}
+
+void TestZtProcessor::refusedContentPaintsTheNextFrame()
+{
+    // Half a frame on, a frame that registration trusted but that shows coarse grain where the
+    // frame placed under it shows tissue is not pasted, and the next frame is painted though the sample
+    // moved only 20 pixels more; after a frame that is pasted, the next one is not.
+    QFETCH(bool, unrelated);
+    const cv::Mat s = strip();
+    auto p = startedWith(frameAt(s, 0));
+    const cv::Mat other = stitchtest::noise(kPW, kPH, 100, 5);
+    p->updateCanvas(unrelated ? other : frameAt(s, kPW / 2), kPW / 2, 0, CZtProcessor::StatusPainted, 0.5);
+    QCOMPARE(p->lastPaste(), unrelated ? CZtProcessor::PasteRefusedContent : CZtProcessor::PasteQueued);
+    QCOMPARE(p->canvas().forceQueue(), unrelated);
+    QCOMPARE(p->placedFrames().size(), size_t(unrelated ? 1 : 2));
+    p->updateCanvas(frameAt(s, kPW / 2 + 20), kPW / 2 + 20, 0, CZtProcessor::StatusPainted, 0.5);
+    QCOMPARE(p->lastPaste(), unrelated ? CZtProcessor::PasteQueued : CZtProcessor::PasteNone);
+    QVERIFY(!p->canvas().forceQueue());
+    QCOMPARE(p->canvas().queueLength(), size_t(2));
+    p->canvas().pauseCompositor(false);
 }
 
 void TestZtProcessor::failureEndsTheWorker_data()

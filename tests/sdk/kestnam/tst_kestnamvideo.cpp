@@ -21,6 +21,10 @@ extern "C" {
 #include <random>
 #include <thread>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 struct Rgb {
@@ -443,6 +447,68 @@ private slots:
         QCOMPARE(video.width, width);
         QCOMPARE(video.firstRgb[0], uint8_t(0)); // red of the top-left pixel
         QCOMPARE(video.firstRgb[2], uint8_t(1)); // blue
+    }
+
+    // A recording whose process is killed while it writes reads back every whole frame it
+    // holds: the header's count is never behind the frames by more than the one being
+    // counted, and a player reads exactly the counted ones.
+    void serKilledWhileRecordingKeepsItsFrames_data()
+    {
+        QTest::addColumn<int>("reported");
+        QTest::newRow("after 10 frames") << 10;
+        QTest::newRow("after 40 frames") << 40;
+    }
+    void serKilledWhileRecordingKeepsItsFrames()
+    {
+        QFETCH(int, reported);
+        constexpr int width = 32;
+        constexpr int height = 24;
+        constexpr int frameBytes = width * height * 3;
+        const QByteArray file = path("killed.ser");
+        int pipeEnds[2];
+        QCOMPARE(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            // Records without end, telling the parent after every frame.
+            ::close(pipeEnds[0]);
+            void* writer = Ksn_OpenVideo(width, height, 30, 10000000, 100, file.constData(), 0);
+            for (int i = 0; writer; ++i) {
+                std::vector<uint8_t> frame(size_t(sdkFrameStride(width)) * height, uint8_t(i));
+                if (Ksn_WriteVideo(writer, frame.data(), i * 33) != SDK_S_OK)
+                    break;
+                const char done = 1;
+                if (::write(pipeEnds[1], &done, 1) != 1)
+                    break;
+            }
+            ::_exit(1);
+        }
+        ::close(pipeEnds[1]);
+        int seen = 0;
+        char done;
+        while (seen < reported && ::read(pipeEnds[0], &done, 1) == 1)
+            ++seen;
+        ::kill(child, SIGKILL);
+        ::close(pipeEnds[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QCOMPARE(seen, reported);
+
+        QFile in(QString::fromUtf8(file));
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray data = in.readAll();
+        // The writer's thread may still have held a few of the frames given (its queue of
+        // six and the one in hand) when the kill came.
+        const int counted = int(readU32(data, 38));
+        QVERIFY2(counted >= reported - 7, QByteArray::number(counted));
+        QVERIFY(data.size() >= 178 + counted * frameBytes);
+        QVERIFY(data.size() <= 178 + (counted + 1) * frameBytes); // at most the frame being counted
+        for (int k = 0; k < counted; ++k) {
+            const QByteArray expected(frameBytes, char(uint8_t(k)));
+            QVERIFY2(data.mid(178 + k * frameBytes, frameBytes) == expected, QByteArray::number(k));
+        }
+        QCOMPARE(readVideo(QString::fromUtf8(file)).frames, counted);
     }
 
     void unusableRequestsGiveNoWriter_data()

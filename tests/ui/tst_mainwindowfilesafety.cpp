@@ -1,0 +1,225 @@
+// The main window never loses a file the user has without a word: two opened files of one
+// name keep two tabs, saving over a TIFF of several pages asks first, and a settings store
+// that cannot be written is reported once.
+#include "../views/tifffixture.h"
+#include "appidentity.h"
+#include "diskfaults.h"
+#include "imagefiles.h"
+#include "mainwindow.h"
+#include "managerclick.h"
+#include "messageboxanswers.h"
+#include "modalanswers.h"
+#include "sdkfunctiontable.h"
+#include "startup.h"
+#include "testsupport.h"
+#include "textdictionary.h"
+#include "ztimageview.h"
+#include "ztmeasuremanager.h"
+#include "ztmessagebox.h"
+#include "zttabwidget.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QUndoStack>
+#include <QAction>
+#include <QSettings>
+#include <QTextDocument>
+#include <QtTest>
+
+#include <memory>
+
+using namespace TestSupport;
+
+namespace {
+
+QImage filled(const QColor& colour)
+{
+    QImage image(64, 48, QImage::Format_RGB888);
+    image.fill(colour);
+    return image;
+}
+
+// The message boxes shown now, whether they wait for an answer or not.
+QList<ZtMessageBox*> shownBoxes()
+{
+    QList<ZtMessageBox*> boxes;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<ZtMessageBox*>(w); box && box->isVisible())
+            boxes << box;
+    return boxes;
+}
+
+} // namespace
+
+class TestMainWindowFileSafety : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void twoFilesOfOneNameGiveTwoTabs();
+    void multiPageTiffAsksBeforeSavingOver();
+    void unwritableSettingsToldOnce();
+
+private:
+    void openWindow();
+    void openFile(const QString& path);
+    SdkFunctionTable table;
+    TextDictionary dictionary;
+    std::unique_ptr<TemporarySettings> settings;
+    std::unique_ptr<MainWindow> window;
+    QTemporaryDir files;
+};
+
+void TestMainWindowFileSafety::initTestCase()
+{
+    QVERIFY(loadSdkLibraries(&table, appDirectory()));
+    loadLanguageFile(dictionary, sourceDirectory() + "/i18n/en.xml", LanguageMerge::Replace);
+    setTextDictionary(&dictionary);
+    applyScreenDpi(96);
+    QVERIFY(files.isValid());
+}
+
+void TestMainWindowFileSafety::init()
+{
+    settings = std::make_unique<TemporarySettings>();
+}
+
+void TestMainWindowFileSafety::cleanup()
+{
+    if (window) {
+        for (int i = 0; i < window->tabWidget->count(); ++i)
+            if (auto* view = qobject_cast<ZtView*>(window->tabWidget->widget(i)))
+                if (view->measureManager())
+                    view->measureManager()->undoStack()->clear();
+        window->close();
+        window.reset();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settings.reset();
+}
+
+void TestMainWindowFileSafety::openWindow()
+{
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+// Ctrl+O and the file chosen in the file dialog.
+void TestMainWindowFileSafety::openFile(const QString& path)
+{
+    ModalAnswers answers;
+    answers.add(answerFileDialog(path));
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(answers.shown(), 1);
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+// b/img.png opened while a/img.png is open shows b's picture in a tab of its own, and
+// saves go to b; opening a again finds a's tab.
+void TestMainWindowFileSafety::twoFilesOfOneNameGiveTwoTabs()
+{
+    QVERIFY(QDir(files.path()).mkpath("a") && QDir(files.path()).mkpath("<b>b</b>"));
+    const QString a = files.filePath("a/img.png");
+    const QString b = files.filePath("<b>b</b>/img.png");
+    QVERIFY(filled(Qt::red).save(a));
+    QVERIFY(filled(Qt::blue).save(b));
+    openWindow();
+    openFile(a);
+    openFile(b);
+    QCOMPARE(window->tabWidget->count(), 2);
+    auto* shown = qobject_cast<ZtImageView*>(window->tabWidget->currentWidget());
+    QVERIFY(shown);
+    QCOMPARE(shown->filePath(), b);
+    QCOMPARE(shown->image().pixelColor(5, 5), QColor(Qt::blue));
+    QTextDocument tip;
+    tip.setHtml(window->tabWidget->tabToolTip(window->tabWidget->currentIndex()));
+    QCOMPARE(tip.toPlainText(), QDir::toNativeSeparators(b));
+
+    openFile(a);
+    QCOMPARE(window->tabWidget->count(), 2);
+    shown = qobject_cast<ZtImageView*>(window->tabWidget->currentWidget());
+    QCOMPARE(shown->filePath(), a);
+    QCOMPARE(shown->image().pixelColor(5, 5), QColor(Qt::red));
+}
+
+// A TIFF of three pages shows its first; Ctrl+S over it asks. Cancel and a new name leave
+// its pages alone; only Yes replaces it with the one page.
+void TestMainWindowFileSafety::multiPageTiffAsksBeforeSavingOver()
+{
+    const QString path = files.filePath("stack.tif");
+    TiffFixture tiff;
+    tiff.strips = {jpegBytes(fixturePicture(16, 8))};
+    tiff.directories = 3;
+    const QByteArray original = tiff.build();
+    {
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(original) == original.size());
+    }
+    QCOMPARE(imageFilePages(path), 3);
+    openWindow();
+    openFile(path);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    QVERIFY(manager);
+    window->onShapeClicked(ACT_RECT);
+    clickManager(manager, QPointF(2, 2));
+    clickManager(manager, QPointF(10, 6));
+    QVERIFY(window->saveAction->isEnabled());
+
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    answers.add(clickBoxButton(ZtMessageBox::Cancel, &seen));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(answers.shown(), 1);
+    QVERIFY2(seen.value(0).text.contains(QStringLiteral("3 pages")), qPrintable(seen.value(0).text));
+    QCOMPARE(seen.value(0).flags,
+             (QList<int>{ZtMessageBox::Yes, ZtMessageBox::Cancel, ZtMessageBox::Reselect}));
+    QCOMPARE(fileBytes(path), original);
+    QVERIFY(window->saveAction->isEnabled());
+
+    // Re-select: saved under a new name; the three pages stay.
+    const QString other = files.filePath("first-page.png");
+    answers.add(clickBoxButton(ZtMessageBox::Reselect));
+    answers.add(answerFileDialog(other));
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(answers.shown(), 3);
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(fileBytes(path), original);
+    QCOMPARE(QImage(other).size(), QSize(16, 8));
+}
+
+// With the settings folder read-only, the first write of the store tells the user that
+// settings will not be kept; later ones say nothing more.
+void TestMainWindowFileSafety::unwritableSettingsToldOnce()
+{
+    ReadOnlyFolder folder([](const QString&) {});
+    if (!folder.isValid())
+        QSKIP(qPrintable(QStringLiteral("no read-only folder: ") + mountUnavailableReason()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+    for (int run = 0; run < 3; ++run) {
+        MainWindow second;
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        second.close();
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(shownBoxes().size(), 1);
+    QLabel* text = shownBoxes().first()->findChild<QLabel*>();
+    QVERIFY(text);
+    QVERIFY2(text->text().contains(QStringLiteral("will not be kept")), qPrintable(text->text()));
+    QVERIFY(text->text().contains(QDir::toNativeSeparators(folder.path())));
+    QTest::qWait(50);
+    QCOMPARE(shownBoxes().size(), 1);
+    delete shownBoxes().first();
+}
+
+MIRELVA_TEST_MAIN_WITH_MOUNTS(TestMainWindowFileSafety)
+#include "tst_mainwindowfilesafety.moc"
