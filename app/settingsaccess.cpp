@@ -2,6 +2,7 @@
 #include "settingsaccess.h"
 
 #include "appidentity.h"
+#include "systemmemory.h"
 #include "textdictionary.h"
 #include "textformat.h"
 #include "ztmessagebox.h"
@@ -14,7 +15,9 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include <fcntl.h>
@@ -101,7 +104,16 @@ int beginReadArrayBounded(QSettings& settings, const QString& prefix, int maximu
     return std::clamp(settings.beginReadArray(prefix), 0, std::max(maximum, 0));
 }
 
-bool setAsideOversizedSettings(qint64 limit)
+bool settingsFileFits(qint64 size, qint64 available)
+{
+    // The largest byte array the reader can make.
+    constexpr qint64 arrayLimit = std::numeric_limits<int>::max() - 64 * 1024;
+    if (size > arrayLimit)
+        return false;
+    return available <= 0 || size <= available / 3;
+}
+
+QString setAsideUnreadableSettings()
 {
     // Opening the store reads its file; a store of another name in the same folder is
     // empty and tells where the file is.
@@ -109,12 +121,30 @@ bool setAsideOversizedSettings(qint64 limit)
     const QString folder =
         QFileInfo(QSettings(QString::fromLatin1(makerName()), product + QStringLiteral("-probe")).fileName())
             .absolutePath();
-    const QFileInfo file(folder + QLatin1Char('/') + product + QStringLiteral(".conf"));
-    if (!file.isFile() || file.size() <= limit)
-        return false;
-    const QString aside = file.filePath() + QStringLiteral(".damaged");
-    QFile::remove(aside);
-    return QFile::rename(file.filePath(), aside);
+    const QString path = folder + QLatin1Char('/') + product + QStringLiteral(".conf");
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QString();
+    QFile reading(path);
+    if (file.isFile() && settingsFileFits(file.size(), availableMemory()) && reading.open(QIODevice::ReadOnly))
+        return QString();
+    // A rename never replaces an existing file here: an earlier copy keeps its name.
+    for (int n = 0; n < 1000; ++n) {
+        const QString aside = path + QStringLiteral(".damaged") + (n ? QStringLiteral(".%1").arg(n) : QString());
+        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())
+            continue;
+        const QByteArray from = QFile::encodeName(path);
+        const QByteArray to = QFile::encodeName(aside);
+        int renamed = renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        // A file system that cannot refuse to replace: the name was free a moment ago.
+        if (renamed != 0 && (errno == EINVAL || errno == ENOSYS))
+            renamed = ::rename(from.constData(), to.constData());
+        if (renamed == 0)
+            return aside;
+        if (errno != EEXIST && errno != ENOTEMPTY)
+            return QString();
+    }
+    return QString();
 }
 
 bool settingsStoreHasRoom(const QSettings& store)

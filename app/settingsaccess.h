@@ -59,13 +59,16 @@ double readSettingDouble(const QSettings& settings, const QString& key, double d
 // beginReadArray with the stored size bounded to [0, maximum].
 int beginReadArrayBounded(QSettings& settings, const QString& prefix, int maximum);
 
-// The largest settings file the program reads. Its own keys take a few kilobytes.
-constexpr qint64 settingsFileLimit = 4 * 1024 * 1024;
-// Call before the store is first opened. A store file larger than the limit (a damaged
-// one, which would take seconds to read at every start) is renamed to its name with
-// ".damaged" appended, replacing an older one, so that the program starts with its
-// defaults and the file stays for the user. True when it was set aside.
-bool setAsideOversizedSettings(qint64 limit = settingsFileLimit);
+// Whether the settings reader can read a store file of this size: it holds the whole file
+// in one byte array and takes about twice that again for the keys, so the file must fit
+// the array and a third of the memory available (when that is known).
+bool settingsFileFits(qint64 size, qint64 available);
+// Call before the store is first opened. A store file that cannot be read (no readable
+// file, or one settingsFileFits refuses) is renamed to the first free name of "<file>.damaged",
+// "<file>.damaged.1", "<file>.damaged.2" ..., never over an earlier one, so that the
+// program starts with its defaults and the file stays for the user. Returns where it went;
+// empty when the store could be read or nothing could be renamed.
+QString setAsideUnreadableSettings();
 
 // What the store's file may grow by in one write: the program's own keys take a few
 // kilobytes.

@@ -1,7 +1,7 @@
 // The main window's construction, which reads the settings, with settings files a user may
 // meet: none, values of the wrong type, a calibration array that claims two billion
-// entries, the most calibrations read back, the largest file that is read (keys up to the
-// size limit) and a far larger one (set aside unread). Each run writes its file anew.
+// entries, the most calibrations read back, 4 MB of keys and 100 MB of keys (read like
+// any other). Each run writes its file anew.
 // Prints last, for every file:
 //   settings <file>: start-up M ms, D ms more than with none (goal < 2000)
 #include "appidentity.h"
@@ -60,7 +60,7 @@ const SettingsCase cases[] = {
                      QByteArray::number(i) + "\\Unit=2\n";
          return text + "size=1000\n";
      }},
-    {"keys up to the limit", [] { return keysUpTo(settingsFileLimit); }},
+    {"4 MB of keys", [] { return keysUpTo(4 * 1024 * 1024); }},
     {"100 MB of keys", [] { return keysUpTo(100 * 1024 * 1024); }},
 };
 

@@ -128,6 +128,13 @@ int ZtCamera::exposureToPosition(int microseconds) const
     return std::clamp(position, std::min(minPosition, top), top);
 }
 
+float ZtCamera::shownFrameRate() const
+{
+    // Measured now rather than at the last frame, so a stream that stopped (a camera
+    // waiting for its trigger) reads none.
+    return recentFrames.rate();
+}
+
 QString ZtCamera::fpsInfo() const
 {
     int count = 0;
@@ -136,9 +143,7 @@ QString ZtCamera::fpsInfo() const
         RoadLocker lock(const_cast<ZtCamera*>(this));
         count = frameCount;
     }
-    // Measured now rather than at the last frame, so a stream that stopped (a camera
-    // waiting for its trigger) reads none.
-    const double shown = count == 0 ? 0.0 : double(recentFrames.rate());
+    const double shown = count == 0 ? 0.0 : double(shownFrameRate());
     return lookupString("ids_framerate") + QStringLiteral(": ") + QString::number(shown, 'f', 1) +
            QStringLiteral(", ") + lookupString("ids_frame") + QStringLiteral(": ") +
            QString::number(uint(count));

@@ -82,6 +82,8 @@ public:
     virtual int cameraType() const;
     virtual QString videoTitle() const;
     virtual QString fpsInfo() const;
+    // The frames a second fpsInfo shows while frames have come.
+    virtual float shownFrameRate() const;
     virtual int openCamera();
     virtual bool isColor() const;
     virtual bool hasWBRect() const;

@@ -69,6 +69,16 @@ int ZtUCamera::softwareTriggerSource() const
     return hasIoLines() ? 5 : 0;
 }
 
+float ZtUCamera::shownFrameRate() const
+{
+    // A stream that stopped (a camera waiting for its trigger) reads none rather than the
+    // library's last rate.
+    if (ZtCamera::shownFrameRate() <= 0.0f)
+        return 0.0f;
+    RoadLocker lock(const_cast<ZtUCamera*>(this));
+    return frameRate;
+}
+
 QString ZtUCamera::fpsInfo() const
 {
     QString text = ZtCamera::fpsInfo();
@@ -370,13 +380,15 @@ void ZtUCamera::handleFrame()
 
     uint32_t frames = 0, milliseconds = 0, total = 0;
     sdkTable->Cam_get_FrameRate(handle, &frames, &milliseconds, &total);
-    // Both rates from the frames of the last moments, as the library counts them (an event
-    // may stand for several): an average since the start, or over a first interval of the
-    // library's that takes in the start, reads far too low for the first seconds.
+    // The recording's rate from the frames of the last moments, as the library counts them
+    // (an event may stand for several): an average since the start, or over a first
+    // interval of the library's that takes in the start, reads far too low for the first
+    // seconds. The rate shown is the library's own, or the measured one when it gives none.
     const int previous = frameCount;
     frameCount = int(std::min<uint32_t>(total, INT_MAX));
     recentFrames.addFrames(frameCount > previous ? quint64(frameCount - previous) : 1);
-    frameRate = recordFrameRate = recentFrames.rate();
+    recordFrameRate = recentFrames.rate();
+    frameRate = milliseconds ? float(double(frames) * 1000.0 / double(milliseconds)) : recordFrameRate;
     ++framesSinceStart;
 
     if (dfc && dfc->addFrame(frameBuffer, w, h))

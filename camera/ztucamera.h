@@ -28,6 +28,7 @@ public:
     int cameraType() const override;
     QString videoTitle() const override;
     QString fpsInfo() const override;
+    float shownFrameRate() const override;
     int openCamera() override;
     bool isColor() const override;
     bool hasWBRect() const override;

@@ -26,6 +26,10 @@ public:
     // Removes the live view's tab without closing a camera: the camera it showed has
     // closed already, or a new live view takes its place.
     virtual void closeLiveView() {}
+    // Before a camera opens whose live view will take the place of a live tab left from
+    // an earlier camera: shapes drawn on that tab are saved or given up as at the close of
+    // a tab; false when the user keeps them (the camera is then not opened).
+    virtual bool mayReplaceLiveView() { return true; }
     // The view of the current tab; null when none.
     virtual ZtView* activeView() const = 0;
     // Pixels per metre of the current calibration, 0 when uncalibrated.
@@ -39,8 +43,9 @@ public:
     virtual void updateStatusBar() = 0;
     // The dock bar gets one action per offered panel.
     virtual void reLayoutActions() = 0;
-    // A message in the status bar for three seconds (a newer one replaces it).
-    virtual void showStatusMessage(const QString& text) = 0;
+    // A message in the status bar for three seconds, or until the next one when kept (a
+    // newer one replaces it either way).
+    virtual void showStatusMessage(const QString& text, bool kept = false) = 0;
     // The camera in use (null when none) and whether it has input/output lines.
     virtual void setOpenCamera(ZtCamera* camera) = 0;
     virtual void setIoControlSupported(bool supported) = 0;

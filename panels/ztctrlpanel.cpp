@@ -265,7 +265,9 @@ void ZtCtrlPanel::enumerateUvcCameras()
 
 void ZtCtrlPanel::onCamClicked(ZTCamList entry)
 {
-    if (camera)
+    if (camera || entry.kind < 1 || entry.kind > 3)
+        return;
+    if (CtrlPanelHost* host = ctrlPanelHost(); host && !host->mayReplaceLiveView())
         return;
     switch (entry.kind) {
     case 1:
@@ -487,9 +489,10 @@ void ZtCtrlPanel::restorePanels()
 
 void ZtCtrlPanel::setLiveViewShown(bool shown)
 {
+    // Only the bodies: a panel can still be folded and unfolded off the live tab.
     for (ZtPanel* panel : allPanels)
         if (panel != camListPanel)
-            panel->setEnabled(shown);
+            panel->setBodyHeld(!shown);
 }
 
 void ZtCtrlPanel::onEventHotPlug(QString)
@@ -528,10 +531,8 @@ bool ZtCtrlPanel::openCameraListed() const
 
 void ZtCtrlPanel::closeCameraForError(eErrors error)
 {
+    // The live tab stays with what the user drew on it; closing it is the user's.
     closeCamera();
-    if (CtrlPanelHost* host = ctrlPanelHost())
-        host->closeLiveView();
-    capturePanel->clearResolutionLists();
     emit errorOccured(error);
 }
 

@@ -113,8 +113,9 @@ public:
     void openCamera();
     void closeCamera();
     void setPanelsEnabled(bool on);
-    // Whether the live view is the tab shown: on any other tab the camera panels are
-    // disabled as a whole (the camera list stays), keeping each control's own state.
+    // Whether the live view is the tab shown: on any other tab the bodies of the camera
+    // panels are held disabled (the camera list stays, every header can still fold its
+    // panel), keeping each control's own state.
     void setLiveViewShown(bool shown);
     void applyPanelStatus();
     void savePanelStatus();
@@ -286,7 +287,7 @@ private:
     // Lists the cameras again; closes the open one when its own device is no longer listed.
     void relistCameras();
     bool openCameraListed() const;
-    // Closes the camera for a failure or a removed device, with its live tab, then reports.
+    // Closes the camera for a failure or a removed device, then reports; the live tab stays.
     void closeCameraForError(eErrors error);
     // Counts up at every close, so histogram blocks of an earlier camera are dropped.
     std::atomic<quint64> cameraGeneration{0};

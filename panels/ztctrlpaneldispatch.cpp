@@ -531,7 +531,7 @@ void ZtCtrlPanel::onQuickSaveImage()
     if (!live->failedQuickSavePath().isEmpty())
         onQuickSaveFailed(live->failedQuickSavePath());
     else if (!path.isEmpty())
-        host->showStatusMessage(path);
+        host->showStatusMessage(path, true);
 }
 
 void ZtCtrlPanel::onShowVideoInfo()
@@ -598,9 +598,9 @@ void ZtCtrlPanel::onStopedRecVideo(int flag, QString info)
     // the message how many are missing.
     const quint64 lost = camera ? camera->recordingFramesLost() : 0;
     if (lost > 0)
-        host->showStatusMessage(formatText(lookupString("ids_recordlost"), info, qulonglong(lost)));
+        host->showStatusMessage(formatText(lookupString("ids_recordlost"), info, qulonglong(lost)), true);
     else
-        host->showStatusMessage(info);
+        host->showStatusMessage(info, true);
 }
 
 void ZtCtrlPanel::onStartCapture(bool bStart)

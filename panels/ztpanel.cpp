@@ -77,8 +77,20 @@ void ZtPanel::toggleFolded()
 
 void ZtPanel::setBodyEnabled(bool enable)
 {
+    bodyEnabled = enable;
+    applyBodyEnabled();
+}
+
+void ZtPanel::setBodyHeld(bool held)
+{
+    bodyHeld = held;
+    applyBodyEnabled();
+}
+
+void ZtPanel::applyBodyEnabled()
+{
     if (body)
-        body->setEnabled(enable);
+        body->setEnabled(bodyEnabled && !bodyHeld);
 }
 
 QIcon ZtPanel::makeIcon(QString path)

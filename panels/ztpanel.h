@@ -29,6 +29,9 @@ public:
     void toggleFolded();
     // The body with every control in it; the header stays enabled.
     void setBodyEnabled(bool enable);
+    // While held, the body stays disabled whatever setBodyEnabled says; released, it is as
+    // setBodyEnabled last said. The header stays enabled either way.
+    void setBodyHeld(bool held);
     // The file for the normal and the disabled mode, so a disabled header keeps colours.
     static QIcon makeIcon(QString path);
 
@@ -53,4 +56,8 @@ protected:
 
 private:
     void applyFoldedLook();
+    void applyBodyEnabled();
+
+    bool bodyEnabled = true;
+    bool bodyHeld = false;
 };

@@ -72,6 +72,7 @@ public:
     bool activateTabByFile(const QString& path);
     ZtView* findVideoView() const override;
     void closeLiveView() override;
+    bool mayReplaceLiveView() override;
     ZtView* findBusyProcessView() const;
     void finishProcessView() override;
     void updateStatusBar() override;
@@ -144,7 +145,7 @@ public:
     // (a camera is open) or off.
     void resetAdvancedBar(bool cameraOpen) override;
     void startCaptureSeries(bool& started) override { setCaptureStarted(started); }
-    void showStatusMessage(const QString& text) override;
+    void showStatusMessage(const QString& text, bool kept = false) override;
     void showWaitDialog(int seconds) override;
 
     // CameraHost.

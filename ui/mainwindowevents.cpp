@@ -211,14 +211,17 @@ void MainWindow::resetAdvancedBar(bool cameraOpen)
     advBar->setActionsEnabled(cameraOpen);
 }
 
-void MainWindow::showStatusMessage(const QString& text)
+void MainWindow::showStatusMessage(const QString& text, bool kept)
 {
     messageItem->setItemText(QFontMetrics(messageItem->font()).elidedText(text, Qt::ElideMiddle, 300));
     messageItem->setToolTip(text);
     messageItem->show();
     // A message belongs to the moment: it goes after three seconds, a newer one restarts
-    // the count.
-    messageTimer->start(3000);
+    // the count. A kept one (a file just written) stays for the user to read.
+    if (kept)
+        messageTimer->stop();
+    else
+        messageTimer->start(3000);
 }
 
 void MainWindow::showWaitDialog(int seconds)

@@ -9,12 +9,15 @@
 #include "shapenames.h"
 #include "startup.h"
 #include "textdictionary.h"
+#include "textformat.h"
+#include "ztmessagebox.h"
 #include "ztsavepanel.h"
 
 #include <QColor>
 #include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -97,7 +100,16 @@ QString folderSetting(const QSettings& s, const char* key, const QString& fallba
 
 void MainWindow::loadSettings()
 {
-    setAsideOversizedSettings();
+    const QString aside = setAsideUnreadableSettings();
+    if (!aside.isEmpty()) {
+        // Once the window is up: where the unreadable settings went, and that the program
+        // starts with its defaults.
+        QTimer::singleShot(0, this, [this, aside] {
+            ZtMessageBox(this, formatText(lookupString("ids_settingsaside"), aside), ZtMessageBox::Ok,
+                         ZtMessageBox::Ok)
+                .execute();
+        });
+    }
     QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
     workDir = stringSetting(s, "DefaultWorkDir", QDir::homePath());
     imageFilter = stringSetting(s, "DefaultImgFmt", QStringLiteral("*.jpg"));

@@ -241,6 +241,23 @@ void MainWindow::closeLiveView()
     }
 }
 
+bool MainWindow::mayReplaceLiveView()
+{
+    ZtView* live = findVideoView();
+    ZtMeasureManager* manager = live ? live->measureManager() : nullptr;
+    if (!manager || manager->shapes().isEmpty())
+        return true;
+    // The question of a tab's close, with that tab in front.
+    tabWidget->setCurrentWidget(live);
+    ZtMessageBox box(tabWidget, lookupString("IDD_PROMTSAVE.com"),
+                     ZtMessageBox::Yes | ZtMessageBox::No | ZtMessageBox::Cancel, ZtMessageBox::Yes);
+    const int answer = box.execute();
+    if (answer == ZtMessageBox::Cancel)
+        return false;
+    // A save that did not complete counts as Cancel.
+    return answer != ZtMessageBox::Yes || !live->save(false, measureWithLayer()).isEmpty();
+}
+
 ZtView* MainWindow::findBusyProcessView() const
 {
     for (int i = 0; i < tabWidget->count(); ++i)

@@ -148,6 +148,11 @@ SDK_EXPORT int RvdSim_DeviceCount()
     return Simulator::instance().deviceCount();
 }
 
+SDK_EXPORT int RvdSim_ReportFrameRate(SdkHandle h, int frames, int milliseconds)
+{
+    return withCamera(h, [&](SimCamera& c) { return c.reportFrameRate(frames, milliseconds); });
+}
+
 // Every hook has exactly the type the header gives it.
 #define CHECK_HOOK(name) static_assert(std::is_same_v<decltype(RvdSim_##name), RvdSim##name##Fn>);
 RAVERAD_SIM_HOOKS(CHECK_HOOK)

@@ -53,6 +53,9 @@ typedef int RvdSimSetStampFn(int on);
 typedef int RvdSimAdvanceClockFn(double seconds);
 // Number of configured cameras, listed or not.
 typedef int RvdSimDeviceCountFn();
+// What "_get_FrameRate" of an open camera reports as its frames and milliseconds from now
+// on (the frame total stays its own count); negative frames: its own measure again.
+typedef int RvdSimReportFrameRateFn(SdkHandle h, int frames, int milliseconds);
 
 #define RAVERAD_SIM_HOOKS(X)                                                                                 \
     X(Reset)                                                                                                 \
@@ -73,7 +76,8 @@ typedef int RvdSimDeviceCountFn();
     X(IoValue)                                                                                               \
     X(SetStamp)                                                                                              \
     X(AdvanceClock)                                                                                          \
-    X(DeviceCount)
+    X(DeviceCount)                                                                                           \
+    X(ReportFrameRate)
 
 // Name of the environment variable naming the configuration file.
 #define RAVERAD_SIM_CONFIG_VARIABLE "RAVERAD_SIM_CONFIG"

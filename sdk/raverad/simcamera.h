@@ -114,6 +114,8 @@ public:
     int ioControl(uint32_t line, uint32_t code, int value, int* result);
     int correctionOnce(uint32_t option); // flat field (27) or fixed pattern (103)
     int frameRate(uint32_t* frames, uint32_t* milliseconds, uint32_t* total) const;
+    // Test hook: frames and milliseconds frameRate reports; negative frames: its own.
+    int reportFrameRate(int frames, int milliseconds);
     int focusMotor(int* values7) const;
 
     // Test hooks
@@ -253,6 +255,7 @@ private:
     uint32_t m_windowFrames = 0;
     uint32_t m_rateFrames = 0, m_rateMs = 0;
     bool m_rateValid = false;
+    int m_reportedFrames = -1, m_reportedMs = 0;
 };
 
 } // namespace raverad

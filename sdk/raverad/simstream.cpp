@@ -754,7 +754,10 @@ int SimCamera::frameRate(uint32_t* frames, uint32_t* milliseconds, uint32_t* tot
     if (!frames || !milliseconds || !total)
         return SDK_E_POINTER;
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_rateValid) {
+    if (m_reportedFrames >= 0) {
+        *frames = uint32_t(m_reportedFrames);
+        *milliseconds = uint32_t(m_reportedMs);
+    } else if (m_rateValid) {
         *frames = m_rateFrames;
         *milliseconds = m_rateMs;
     } else { // the first second: what there is so far
@@ -763,6 +766,16 @@ int SimCamera::frameRate(uint32_t* frames, uint32_t* milliseconds, uint32_t* tot
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_windowStart).count());
     }
     *total = m_totalFrames;
+    return SDK_S_OK;
+}
+
+int SimCamera::reportFrameRate(int frames, int milliseconds)
+{
+    if (frames >= 0 && milliseconds < 0)
+        return SDK_E_INVALIDARG;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_reportedFrames = frames < 0 ? -1 : frames;
+    m_reportedMs = frames < 0 ? 0 : milliseconds;
     return SDK_S_OK;
 }
 

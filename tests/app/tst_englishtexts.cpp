@@ -156,6 +156,7 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_triggerleftout", {"d"}},                    // triggered frames left out
         {"ids_closedropped", {"d", "d", "d"}},            // stills, quick saves, triggered frames
         {"ids_openimagefail", {"s"}},                     // file path
+        {"ids_settingsaside", {"s"}},                     // file path
         {"ids_foldpanel", {"s"}},                         // panel title
         {"ids_recordlost", {"s", "d"}},                   // file path, frames left out
         {"ids_savefilefail2", {"s"}},                     // file path

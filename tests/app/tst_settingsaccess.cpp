@@ -40,6 +40,29 @@ class TestSettingsAccess : public QObject
     Q_OBJECT
 
 private slots:
+    // What the settings reader can hold: the byte array's limit, and a third of the
+    // memory when it is known.
+    void settingsFileFits_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<qint64>("available");
+        QTest::addColumn<bool>("fits");
+        const qint64 mb = 1024 * 1024;
+        QTest::newRow("100 MB, plenty of memory") << 100 * mb << 8000 * mb << true;
+        QTest::newRow("100 MB, memory unknown") << 100 * mb << qint64(0) << true;
+        QTest::newRow("100 MB, 250 MB free") << 100 * mb << 250 * mb << false;
+        QTest::newRow("a third of the memory") << 100 * mb << 300 * mb << true;
+        QTest::newRow("3 GB, memory unknown") << 3072 * mb << qint64(0) << false;
+        QTest::newRow("3 GB, 64 GB free") << 3072 * mb << 65536 * mb << false;
+    }
+    void settingsFileFits()
+    {
+        QFETCH(qint64, size);
+        QFETCH(qint64, available);
+        QFETCH(bool, fits);
+        QCOMPARE(::settingsFileFits(size, available), fits);
+    }
+
     void clampedReads_data()
     {
         QTest::addColumn<QVariant>("stored"); // invalid: nothing stored

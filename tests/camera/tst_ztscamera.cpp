@@ -447,7 +447,9 @@ private slots:
                 series << image;
         });
         rig.camera->setAutoCapture(true);
-        const bool enough = QTest::qWaitFor([&] { return series.size() >= 60; }, 20000);
+        // The series comes as fast as the timer gets the buffer between frames: on a loaded
+        // machine that is far slower, and only the count matters.
+        const bool enough = QTest::qWaitFor([&] { return series.size() >= 60; }, 180000);
         rig.camera->setAutoCapture(false);
         host.timeLapseInterval = 0.0;
         QVERIFY(enough);

@@ -130,7 +130,7 @@ public:
     QString nextAutoCapturePath() override { return autoPath; }
     void updateStatusBar() override {}
     void reLayoutActions() override { ++relayouts; }
-    void showStatusMessage(const QString& text) override { messages << text; }
+    void showStatusMessage(const QString& text, bool) override { messages << text; }
     void showWaitDialog(int) override { ++waits; }
     bool writeFitsImage(QString& path, const QImage&) override
     {

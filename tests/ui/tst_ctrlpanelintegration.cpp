@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QToolBar>
 #include <QtTest>
 
 using namespace TestSupport;
@@ -106,6 +107,27 @@ ZTCamList entryNamed(ZtCtrlPanel* panel, const QString& name)
     return ZTCamList();
 }
 
+// The simulated library with this one camera, shown in the window and opened from its
+// list; null when the configuration is refused.
+ZtCtrlPanel* openSoleCamera(CountingWindow& window, const char* config)
+{
+    if (!rvd().configure(config))
+        return nullptr;
+    rvd().SetStepped(0);
+    window.resize(1600, 1000);
+    ZtCtrlPanel* panel = showAndList(window);
+    emit panel->camListPanel->camClicked(panel->camListPanel->cameras().value(0));
+    return panel;
+}
+
+// The frames a second the status bar shows; -1 when it shows none.
+double shownRate(const CountingWindow& window)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral(": ([0-9.]+),")).match(window.fpsItem->text());
+    return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
+}
+
 } // namespace
 
 class TestCtrlPanelIntegration : public QObject
@@ -120,6 +142,7 @@ private slots:
     void unplugClosesWithMessage();
     void statusBarOfAFreshCamera();
     void statusBarOfAWaitingCamera();
+    void statusBarShowsTheLibrarysRate();
     void openCloseCycles();
     void slowDiskRecordingSaysFramesLost();
     void silentCameraIsReported();
@@ -239,15 +262,16 @@ void TestCtrlPanelIntegration::statusBarOfAFreshCamera()
     emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("SimColor 5M")));
     QVERIFY(panel->camera);
 
-    // The first rate shown is that of the frames coming in, not an average that takes in
-    // the start.
+    // The first rate a recording would be given is that of the frames coming in, not an
+    // average that takes in the start.
     QVERIFY(waitFor([&] { return window.shown >= 3; }, 20000));
     QSignalSpy ticks(panel, &ZtCtrlPanel::notifyFpsInfo);
     QVERIFY(ticks.wait(3000));
-    const QString first = ticks.first().first().toString();
-    QRegularExpressionMatch match = QRegularExpression(QStringLiteral(": ([0-9.]+),")).match(first);
-    QVERIFY2(match.hasMatch(), qPrintable(first));
-    const double shownRate = match.captured(1).toDouble();
+    double shownRate = 0.0;
+    {
+        RoadLocker lock(panel->camera);
+        shownRate = panel->camera->recordFrameRate;
+    }
     // The camera's own count of its frames, over the next seconds.
     QElapsedTimer clock;
     clock.start();
@@ -287,15 +311,28 @@ void TestCtrlPanelIntegration::statusBarOfAFreshCamera()
     QVERIFY(waitFor([&] { return !panel->camera->isRecording(); }, 10000));
     const QString path = panel->camera->videoPath;
 
-    // The notice of the file stays three seconds, then goes, whatever the user does.
+    // The notice of the file stays until the next message: the user has time to read where
+    // the recording went.
     QVERIFY(waitFor([&] { return window.messageItem->isVisible(); }, 5000));
-    clock.restart();
     QVERIFY2(window.messageItem->toolTip().contains(QFileInfo(path).fileName()),
              qPrintable(window.messageItem->toolTip()));
-    QTest::qWait(2000);
+    QTest::qWait(4500);
     QVERIFY(window.messageItem->isVisible());
-    QVERIFY(waitFor([&] { return !window.messageItem->isVisible(); }, 3000));
-    QVERIFY2(clock.elapsed() < 3600, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(window.messageItem->toolTip().contains(QFileInfo(path).fileName()),
+             qPrintable(window.messageItem->toolTip()));
+
+    // A quick save's notice replaces it and goes after three seconds.
+    QVERIFY(waitFor([&] { return window.shown >= 1; }, 20000));
+    QWidget* quickSave = nullptr;
+    for (QToolBar* bar : window.findChildren<QToolBar*>())
+        if (!quickSave)
+            quickSave = bar->widgetForAction(window.quickSaveAction);
+    QVERIFY(quickSave && quickSave->isEnabled());
+    QTest::mouseClick(quickSave, Qt::LeftButton);
+    QVERIFY(waitFor([&] { return window.messageItem->toolTip().startsWith(lookupString("ids_quicksave")); }, 10000));
+    clock.restart();
+    QVERIFY(waitFor([&] { return !window.messageItem->isVisible(); }, 6000));
+    QVERIFY2(clock.elapsed() >= 2500, qPrintable(QString::number(clock.elapsed())));
     panel->closeCamera();
 }
 
@@ -303,21 +340,11 @@ void TestCtrlPanelIntegration::statusBarOfAWaitingCamera()
 {
     // A camera switched to trigger mode sends nothing until it is triggered: the rate of
     // the last moments is none, not the rate it streamed at before.
-    QVERIFY(rvd().configure("camera softtrigger name=Waiting resolution=320x240\n"));
-    rvd().SetStepped(0);
     CountingWindow window;
-    window.resize(1600, 1000);
-    window.show();
-    ZtCtrlPanel* panel = window.ctrlPanel;
-    panel->enumerateCameras(true);
-    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("Waiting")));
-    QVERIFY(panel->camera);
+    ZtCtrlPanel* panel = openSoleCamera(window, "camera softtrigger name=Waiting resolution=320x240\n");
+    QVERIFY(panel && panel->camera);
     QVERIFY(waitFor([&] { return window.shown >= 5; }, 20000));
-    const auto rateShown = [&] {
-        const QRegularExpressionMatch match =
-            QRegularExpression(QStringLiteral(": ([0-9.]+),")).match(window.fpsItem->text());
-        return match.hasMatch() ? match.captured(1).toDouble() : -1.0;
-    };
+    const auto rateShown = [&] { return shownRate(window); };
     QVERIFY(waitFor([&] { return rateShown() > 1.0; }, 5000));
 
     QRadioButton* trigger = panel->triggerPanel->triggerRadio();
@@ -325,6 +352,34 @@ void TestCtrlPanelIntegration::statusBarOfAWaitingCamera()
     QTest::mouseClick(trigger, Qt::LeftButton, Qt::NoModifier, QPoint(6, trigger->height() / 2));
     QVERIFY(trigger->isChecked());
     QVERIFY2(waitFor([&] { return rateShown() == 0.0; }, 5000), qPrintable(window.fpsItem->text()));
+    panel->closeCamera();
+}
+
+void TestCtrlPanelIntegration::statusBarShowsTheLibrarysRate()
+{
+    CountingWindow window;
+    ZtCtrlPanel* panel = openSoleCamera(window, "camera color name=Small resolution=320x240\n");
+    QVERIFY(panel);
+    auto* camera = qobject_cast<ZtUCamera*>(panel->camera);
+    QVERIFY(camera);
+    QVERIFY(waitFor([&] { return window.shown >= 3; }, 20000));
+    const auto rateShown = [&] { return shownRate(window); };
+
+    // The library counts 617 frames in 500 ms (far more than come): the status bar shows its
+    // 1234 a second, whatever the frames took to reach the window; a recording still gets
+    // the measured rate.
+    QCOMPARE(rvd().ReportFrameRate(camera->handle, 617, 500), 0);
+    QVERIFY2(waitFor([&] { return rateShown() == 1234.0; }, 5000), qPrintable(window.fpsItem->text()));
+    {
+        RoadLocker lock(camera);
+        QVERIFY2(camera->recordFrameRate < 500.0f, qPrintable(QString::number(camera->recordFrameRate)));
+    }
+
+    // A library that gives no rate (no milliseconds): the measured one.
+    QCOMPARE(rvd().ReportFrameRate(camera->handle, 0, 0), 0);
+    QVERIFY2(waitFor([&] { return rateShown() > 1.0 && rateShown() < 500.0; }, 5000),
+             qPrintable(window.fpsItem->text()));
+    QCOMPARE(rvd().ReportFrameRate(camera->handle, -1, 0), 0);
     panel->closeCamera();
 }
 
@@ -361,24 +416,28 @@ void TestCtrlPanelIntegration::slowDiskRecordingSaysFramesLost()
     auto setWriteDelay =
         reinterpret_cast<int (*)(int)>(table.networkLibrary->resolve("KsnSim_SetWriteDelay"));
     QVERIFY(setWriteDelay);
+    // Small frames: a loaded machine still shows many of them while one write is under way.
+    QVERIFY(rvd().configure(RaveradTest::smallCameras()));
+    rvd().SetStepped(0);
     CountingWindow window;
-    window.show();
-    ZtCtrlPanel* panel = window.ctrlPanel;
-    emit panel->camListPanel->camClicked(entryNamed(panel, QStringLiteral("SimColor 5M")));
+    ZtCtrlPanel* panel = showAndList(window);
+    emit panel->camListPanel->camClicked(panel->camListPanel->cameras().first());
     QVERIFY(panel->camera);
     QVERIFY(waitFor([&] { return window.shown >= 2; }, 20000));
 
-    // The disk takes a third of a second per frame: the live view keeps going, the
-    // recording leaves frames out, and says how many when it stops.
-    setWriteDelay(300);
+    // The disk takes three seconds per frame: the live view keeps going, the recording
+    // leaves frames out, and says how many when it stops. A live view that waited on the
+    // disk would need four whole writes (12 s) for five more frames.
+    const int writeMs = 3000;
+    setWriteDelay(writeMs);
     panel->capturePanel->recordPushButton()->click();
     QVERIFY(waitFor([&] { return panel->camera->isRecording(); }, 5000));
     const QString path = panel->camera->videoPath;
     const int shown = window.shown;
-    QTest::qWait(1500);
-    QVERIFY(window.shown >= shown + 5);
+    QVERIFY(waitFor([&] { return window.shown >= shown + 5; }, 4 * writeMs - 2000));
     panel->capturePanel->recordPushButton()->click();
-    QVERIFY(waitFor([&] { return !panel->camera->isRecording(); }, 10000));
+    // Stopping waits for the write under way.
+    QVERIFY(waitFor([&] { return !panel->camera->isRecording(); }, 60000));
     setWriteDelay(0);
     const quint64 lost = panel->camera->recordingFramesLost();
     QVERIFY(lost > 0);

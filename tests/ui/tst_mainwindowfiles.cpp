@@ -152,7 +152,9 @@ private slots:
     void damagedSettings_data();
     void damagedSettings();
     void calibrationArrayBounded();
-    void oversizedSettingsFileSetAside();
+    void largeSettingsFileRead();
+    void unreadableSettingsSetAside_data();
+    void unreadableSettingsSetAside();
     void settingsKeptOnFullDisk_data();
     void settingsKeptOnFullDisk();
 
@@ -488,18 +490,86 @@ void TestMainWindowFiles::calibrationArrayBounded()
     QCOMPARE(window.calibrations.at(1).Resolution, 2000.0);
 }
 
-// A settings file far larger than any the program writes is set aside whole, and the
-// window starts with its defaults.
-void TestMainWindowFiles::oversizedSettingsFileSetAside()
+// A settings file far larger than the program's own keys (here 5 MB of keys a damaged
+// file or another program left) is read like any other: its calibrations and values stay,
+// the file is not touched and nothing is said.
+void TestMainWindowFiles::largeSettingsFileRead()
 {
     QByteArray text = "[General]\nTrigger_ShowMode=1\n";
-    while (text.size() <= settingsFileLimit)
+    while (text.size() <= 5 * 1024 * 1024)
         text += "junk" + QByteArray::number(text.size()) + "=" + QByteArray(40, 'x') + "\n";
+    text += "[Calibration]\n1\\Magnification=10X\n1\\Resolution=1000\n1\\Unit=2\nsize=1\n";
     writeSettingsText(text);
     const QString path = settingsFile();
+    QList<SeenBox> seen;
+    ModalAnswers answers;
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
     MainWindow window;
-    QCOMPARE(window.triggerShowMode, 0);
-    QCOMPARE(fileBytes(path + QStringLiteral(".damaged")), text);
+    window.show();
+    QTest::qWait(200);
+    QCOMPARE(answers.shown(), 0);
+    QCOMPARE(window.triggerShowMode, 1);
+    QCOMPARE(window.calibrations.size(), 1);
+    QCOMPARE(window.calibrations.at(0).Magnification, QStringLiteral("10X"));
+    QCOMPARE(fileBytes(path), text);
+    QVERIFY(!QFileInfo::exists(path + QStringLiteral(".damaged")));
+}
+
+void TestMainWindowFiles::unreadableSettingsSetAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("larger than the reader can hold") << "huge";
+    QTest::newRow("a folder in the file's place") << "folder";
+}
+
+// A store the settings reader cannot read is set aside under a free name, an earlier copy
+// set aside keeps its name and bytes, and the user is told where the file went.
+void TestMainWindowFiles::unreadableSettingsSetAside()
+{
+    QFETCH(QString, kind);
+    const QString path = settingsFile();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QString earlier = path + QStringLiteral(".damaged");
+    QVERIFY(writeBytes(earlier, "[Calibration]\n1\\Magnification=20X\nsize=1\n"));
+    const QByteArray earlierBytes = fileBytes(earlier);
+    const qint64 hugeSize = qint64(3) << 30;
+    if (kind == "huge") {
+        // Sparse: no disk is taken.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("[General]\nTrigger_ShowMode=1\n") > 0);
+        QVERIFY(file.resize(hugeSize));
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+
+    QList<SeenBox> seen;
+    ModalAnswers answers;
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitFor([&] { return answers.shown() == 1; }, 10000));
+        QCOMPARE(window.triggerShowMode, 0);
+    }
+    const QString aside = path + QStringLiteral(".damaged.1");
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.first().text.contains(aside), qPrintable(seen.first().text));
+    QCOMPARE(fileBytes(earlier), earlierBytes);
+    if (kind == "huge")
+        QCOMPARE(QFileInfo(aside).size(), hugeSize);
+    else
+        QVERIFY(QFileInfo(aside).isDir());
+    // The next start reads the store the program wrote and says nothing.
+    QVERIFY(QFileInfo(path).isFile() || !QFileInfo::exists(path));
+    {
+        MainWindow window;
+        window.show();
+        QTest::qWait(200);
+    }
+    QCOMPARE(answers.shown(), 1);
+    if (kind == "huge")
+        QFile::remove(aside);
 }
 
 void TestMainWindowFiles::settingsKeptOnFullDisk_data()

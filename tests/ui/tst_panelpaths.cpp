@@ -7,6 +7,7 @@
 #include "checkrow.h"
 #include "comborow.h"
 #include "mainwindow.h"
+#include "measuretools.h"
 #include "messageboxanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
@@ -16,6 +17,7 @@
 #include "testsupport.h"
 #include "textdictionary.h"
 #include "textformat.h"
+#include "ztaction.h"
 #include "ztautocapturedlg.h"
 #include "ztauxrect.h"
 #include "ztbitdepthpanel.h"
@@ -28,6 +30,8 @@
 #include "ztflippanel.h"
 #include "ztfpncpanel.h"
 #include "ztlabel.h"
+#include "ztmeasurebar.h"
+#include "ztmeasuremanager.h"
 #include "ztmiscpanel.h"
 #include "ztnavbar.h"
 #include "ztpresentwidget.h"
@@ -39,10 +43,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -105,6 +111,16 @@ void clickCamera(ZtCtrlPanel* panel, const QString& name)
 void clickHeader(ZtPanel* panel)
 {
     QTest::mouseClick(panel->header->collapseWidget(), Qt::LeftButton);
+}
+
+// Chooses a measuring tool on the measurement tool bar.
+void clickTool(MainWindow& window, int id)
+{
+    for (QAction* action : window.measureBar->toolGroup->actions()) {
+        auto* tool = qobject_cast<ZtAction*>(action);
+        if (tool && tool->id == id)
+            QTest::mouseClick(window.measureBar->widgetForAction(action), Qt::LeftButton);
+    }
 }
 
 ZtUCamera* usbCamera(ZtCtrlPanel* panel)
@@ -300,7 +316,8 @@ void TestPanelPaths::otherDeviceLeavingKeepsCamera()
     QVERIFY(waitFor([&] { return !panel->currentCamera() && answers.shown() == 1; }));
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.first().text, lookupString("ids_surpriseremoval"));
-    QCOMPARE(window->tabWidget->count(), 0);
+    // Its live tab stays for the user to close.
+    QCOMPARE(window->tabWidget->count(), 1);
 
     for (int i : {0, 1})
         rvd().SetPlugged(i, 1);
@@ -326,28 +343,94 @@ void TestPanelPaths::reopenAfterLoss()
     writeCameraParam(applicationSettingsGroup("PanelStatus"), QStringLiteral("PanelBb"), 0);
     openWindow();
     const QString name = QStringLiteral("SimColor 5M");
-    for (int round = 0; round < 2; ++round) {
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString savedPath = folder.filePath(QStringLiteral("left.png"));
+    const QString prompt = lookupString("IDD_PROMTSAVE.com");
+    const auto liveView = [&] { return qobject_cast<ZtVideoView*>(window->findVideoView()); };
+    const auto shapesOn = [](ZtView* view) { return view ? view->measureManager()->shapes().size() : -1; };
+
+    // Each round the camera is lost with a shape drawn on its live tab (none in the last),
+    // and opened again; the answer to the close question is that of the round.
+    const QList<int> answers{ZtMessageBox::Yes, ZtMessageBox::No, 0};
+    for (int round = 0; round < answers.size(); ++round) {
         clickCamera(panel, name);
         ZtUCamera* camera = usbCamera(panel);
         QVERIFY(camera);
+        QCOMPARE(window->tabWidget->count(), 1);
+        ZtVideoView* live = liveView();
+        QVERIFY(live);
+        ZtPresentWidget* canvas = live->presentWidget();
+        QVERIFY(waitFor([&] { return canvas->imageSize() == QSize(96, 64); }));
+        if (answers.at(round) != 0) {
+            clickTool(*window, ACT_RECT);
+            for (const QPoint& offset : {QPoint(-30, -20), QPoint(30, 20)})
+                QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + offset);
+            QCOMPARE(shapesOn(live), 1);
+        }
+
         QList<SeenBox> seen;
-        ModalAnswers answers;
-        answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+        ModalAnswers modal;
+        modal.add(clickBoxButton(ZtMessageBox::Ok, &seen));
         if (unplug)
             rvd().SetPlugged(0, 0);
         else
             QCOMPARE(rvd().RaiseEvent(camera->handle, 128), 0);
-        QVERIFY(waitFor([&] { return !panel->currentCamera() && answers.shown() == 1; }));
+        QVERIFY(waitFor([&] { return !panel->currentCamera() && modal.shown() == 1; }));
         QCOMPARE(seen.size(), 1);
-        // The lost camera's live tab went with it.
-        QCOMPARE(window->tabWidget->count(), 0);
+        // The lost camera's live tab stays with what was drawn on it.
+        QCOMPARE(window->tabWidget->count(), 1);
+        QCOMPARE(liveView(), live);
+        QCOMPARE(shapesOn(live), answers.at(round) != 0 ? 1 : 0);
         if (unplug) {
             rvd().SetPlugged(0, 1);
             QVERIFY(waitFor([&] { return listed(panel, name); }));
         }
+        if (answers.at(round) == 0)
+            break;
+
+        // Opening the camera again asks first, as closing the tab would; Cancel keeps the
+        // tab and its shape and opens nothing.
+        seen.clear();
+        modal.add(clickBoxButton(ZtMessageBox::Cancel, &seen));
+        clickCamera(panel, name);
+        QVERIFY(waitFor([&] { return modal.shown() == 2; }));
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().text, prompt);
+        QVERIFY(!panel->currentCamera());
+        QCOMPARE(liveView(), live);
+        QCOMPARE(shapesOn(live), 1);
+
+        // Yes saves the picture with its shape through the save dialog, No gives it up;
+        // either way the new live view takes the tab's place.
+        seen.clear();
+        modal.add(clickBoxButton(answers.at(round), &seen));
+        if (answers.at(round) == ZtMessageBox::Yes)
+            modal.add(answerFileDialog(savedPath));
+        const QPointer<ZtVideoView> old(live);
+        clickCamera(panel, name);
+        QVERIFY(panel->currentCamera());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().text, prompt);
+        QCOMPARE(modal.unexpected(), 0);
+        QCOMPARE(window->tabWidget->count(), 1);
+        QVERIFY(liveView() != old.data());
+        if (answers.at(round) == ZtMessageBox::Yes) {
+            QCOMPARE(modal.shown(), 4);
+            QVERIFY(QFileInfo::exists(savedPath));
+            QCOMPARE(QImage(savedPath).size(), QSize(96, 64));
+        } else {
+            QCOMPARE(modal.shown(), 3);
+        }
+        panel->closeCamera();
     }
 
-    clickCamera(panel, name);
+    // No shape on the lost camera's tab: the camera opens again without a question.
+    {
+        ModalAnswers modal;
+        clickCamera(panel, name);
+        QCOMPARE(modal.shown(), 0);
+    }
     ZtUCamera* camera = usbCamera(panel);
     QVERIFY(camera);
     QCOMPARE(window->tabWidget->count(), 1);
@@ -399,6 +482,16 @@ void TestPanelPaths::stillTabDisablesCameraPanels()
         QVERIFY(!control->isEnabled());
     QVERIFY(!panel->flipPanel->horizontalRow()->checkBox()->isEnabled());
     QVERIFY(cameraLabel(panel, QStringLiteral("SimColor 5M"))->isEnabled());
+    // Every panel still folds and unfolds by its header; what unfolds stays off.
+    for (ZtPanel* folding : std::initializer_list<ZtPanel*>{panel->expPanel, panel->capturePanel}) {
+        const bool collapsed = folding->isCollapsed();
+        QVERIFY(folding->header->isEnabled());
+        clickHeader(folding);
+        QCOMPARE(folding->isCollapsed(), !collapsed);
+        QVERIFY(!folding->body->isEnabled());
+        clickHeader(folding);
+        QCOMPARE(folding->isCollapsed(), collapsed);
+    }
     shoot(*window, "still-tab.png");
     QTest::mouseClick(snap, Qt::LeftButton);
     QTest::qWait(300);
