@@ -12,6 +12,7 @@
 #include "textdictionary.h"
 
 #include "runtimesreporter.h"
+#include "windowbenchmain.h"
 
 #include <QApplication>
 #include <QDir>
@@ -115,25 +116,8 @@ public:
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type != QtWarningMsg)
-            std::fprintf(stderr, "%s\n", qPrintable(text));
+    return runWindowBench(argc, argv, "startup_bench", MIRELVA_APP_DIR, QString(), [&] {
+        GoalReporter reporter;
+        return runAndReport(argc, argv, reporter, [&] { reporter.printSummary(); });
     });
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QTemporaryDir store;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, store.path());
-    SdkFunctionTable table;
-    if (!loadSdkLibraries(&table, QStringLiteral(MIRELVA_APP_DIR))) {
-        std::fprintf(stderr, "startup_bench: the camera libraries were not found in %s\n", MIRELVA_APP_DIR);
-        return 1;
-    }
-    TextDictionary texts;
-    setTextDictionary(&texts);
-    applyScreenDpi(96);
-    GoalReporter reporter;
-    const int status = runAndReport(argc, argv, reporter, [&] { reporter.printSummary(); });
-    setTextDictionary(nullptr);
-    return status;
 }

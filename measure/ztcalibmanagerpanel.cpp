@@ -79,7 +79,9 @@ void ZtCalibManagerPanel::setCalibrations(const QList<Calibration>& calibrations
         table->removeRow(row);
     clearButton->setEnabled(!calibrations.isEmpty());
     m_calibrations = calibrations;
+    m_origins.clear();
     for (int i = 0; i < m_calibrations.size(); ++i) {
+        m_origins.append(i);
         table->insertRow(i);
         setRow(i, m_calibrations.at(i));
     }
@@ -119,8 +121,10 @@ void ZtCalibManagerPanel::onDeleteBtnClicked()
     const int r = table->currentRow();
     if (r < 0)
         return;
-    if (r < m_calibrations.size())
+    if (r < m_calibrations.size()) {
         m_calibrations.removeAt(r);
+        m_origins.removeAt(r);
+    }
     table->removeRow(r);
     clearButton->setEnabled(!m_calibrations.isEmpty());
 }
@@ -130,6 +134,7 @@ void ZtCalibManagerPanel::onClearBtnClicked()
     if (ZtMessageBox(this, lookupString("ids_deleteallitem"), 192, 128).execute() != 128)
         return;
     m_calibrations.clear();
+    m_origins.clear();
     for (int row = table->rowCount() - 1; row >= 0; --row)
         table->removeRow(row);
     clearButton->setEnabled(false);

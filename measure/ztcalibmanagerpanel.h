@@ -23,6 +23,10 @@ public:
     explicit ZtCalibManagerPanel(QWidget* parent = nullptr);
     void setCalibrations(const QList<Calibration>& calibrations);
     QList<Calibration> calibrations() const { return m_calibrations; }
+    // For each calibration of the working list, its position in the list last given to
+    // setCalibrations: an edited calibration is still the one it was, whatever its new
+    // name, value or place; one deleted has no entry.
+    QList<int> calibrationOrigins() const { return m_origins; }
 
     QTableWidget* table;
     QPushButton* editButton;
@@ -39,6 +43,7 @@ public slots:
 private:
     void setRow(int row, const Calibration& calibration);
     QList<Calibration> m_calibrations;
+    QList<int> m_origins;
 };
 
 class ZtCalibEditDlg : public QDialog

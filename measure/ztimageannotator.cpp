@@ -203,42 +203,147 @@ QList<AnnotationRecord> recordsOf(const QList<ZtShape*>& shapes, double resoluti
     return records;
 }
 
-// How far the kind's rules may move stored point `index` in a file this program wrote.
-// The writer truncates every coordinate toward zero, so a stored point lies less than one
-// pixel from the drawn one in x and in y, and the difference of two such errors is
-// shorter than e = 2 * sqrt(2). Equal coordinates stay equal, so a horizontal or vertical
-// line needs no slack. The parallel and perpendicular kinds place point i on the line
-// through point i - 1 along or across their reference line p0 p1; stored, that direction
-// is turned by an angle whose sine is below e / |p1 - p0|, so the rule moves point i by
-// less than e + (|p(i) - p(i-1)| + e) * e / |p1 - p0|. Points the rules move further were
-// not written by this program.
-double storageSlack(int type, const QList<QPointF>& stored, int index)
+// Whether whole-pixel storage explains the difference between the stored points and
+// where the kind's rules place them, i.e. whether a shape drawn through the rules can
+// have been stored as these points. The writer truncates every coordinate toward zero,
+// so a stored coordinate v came from [v, v + 1) when positive, (v - 1, v] when negative
+// and (-1, 1) when 0 (saturated ends reach on without bound). The rules that move points
+// on reading keep a point as its kind's rules would have it already:
+// - equal coordinates (a horizontal or vertical line) stay equal when truncated, so any
+//   point the rules move is not explained;
+// - the parallel and perpendicular kinds place the second point of each of their lines
+//   so that the line runs along (or across) the reference line p0 p1. A drawn shape had
+//   one direction d of the reference with every line along d (or across it); stored, the
+//   reference and each line are differences of two points, each lying in a box of
+//   differences. The points are explained exactly when one line direction runs through
+//   every such box (the across lines turned by a right angle first).
+struct CoordinateRange {
+    double low;
+    double high;
+};
+
+CoordinateRange truncationRange(double stored)
 {
-    if (type != ShapeParallel && type != ShapeTwoParallels && type != Shape4PtVertical)
-        return 0.0;
-    if (index < 2 || stored.size() < 2)
-        return 0.0;
-    const double pair = 2.0 * std::sqrt(2.0);
-    const double reference =
-        std::hypot(stored.at(1).x() - stored.at(0).x(), stored.at(1).y() - stored.at(0).y());
-    if (reference == 0.0)
-        return std::numeric_limits<double>::infinity(); // no direction survived the storage
-    const QPointF reach = stored.at(index) - stored.at(index - 1);
-    return pair + (std::hypot(reach.x(), reach.y()) + pair) * pair / reference + 1e-6;
+    // Far beyond any image: the line through such boxes is as good as any.
+    constexpr double unbounded = 1e12;
+    if (stored >= pixelCoordinateLimit)
+        return {stored, unbounded};
+    if (stored <= -pixelCoordinateLimit)
+        return {-unbounded, stored};
+    if (stored > 0.0)
+        return {stored, stored + 1.0};
+    if (stored < 0.0)
+        return {stored - 1.0, stored};
+    return {-1.0, 1.0};
 }
 
-// Whether every placed point lies where the stored one may be from the truncation alone.
-bool withinStorageError(int type, const QList<QPointF>& stored, const QList<QPointF>& placed)
+// The closed box of the differences `to - from` of two points stored as these.
+struct DifferenceBox {
+    CoordinateRange x;
+    CoordinateRange y;
+};
+
+DifferenceBox differenceBox(const QPointF& from, const QPointF& to)
+{
+    const CoordinateRange fx = truncationRange(from.x());
+    const CoordinateRange fy = truncationRange(from.y());
+    const CoordinateRange tx = truncationRange(to.x());
+    const CoordinateRange ty = truncationRange(to.y());
+    return {{tx.low - fx.high, tx.high - fx.low}, {ty.low - fy.high, ty.high - fy.low}};
+}
+
+// A box turned by a right angle: (x, y) -> (-y, x).
+DifferenceBox turned(const DifferenceBox& box)
+{
+    return {{-box.y.high, -box.y.low}, box.x};
+}
+
+// The line directions through a box, as angles modulo pi: [start, start + width].
+struct DirectionArc {
+    double start = 0.0;
+    double width = M_PI; // every direction
+};
+
+DirectionArc directionsThrough(const DifferenceBox& box)
+{
+    const bool holdsOrigin =
+        box.x.low <= 0.0 && box.x.high >= 0.0 && box.y.low <= 0.0 && box.y.high >= 0.0;
+    if (holdsOrigin)
+        return {};
+    // A box apart from the origin is seen from it under an angle below pi: the corners'
+    // angles, taken around the centre's, span it.
+    const double centre = std::atan2((box.y.low + box.y.high) / 2.0, (box.x.low + box.x.high) / 2.0);
+    double low = 0.0;
+    double high = 0.0;
+    for (double x : {box.x.low, box.x.high}) {
+        for (double y : {box.y.low, box.y.high}) {
+            const double off = std::remainder(std::atan2(y, x) - centre, 2.0 * M_PI);
+            low = std::min(low, off);
+            high = std::max(high, off);
+        }
+    }
+    DirectionArc arc;
+    arc.width = std::min(high - low, M_PI);
+    arc.start = centre + low;
+    arc.start -= M_PI * std::floor(arc.start / M_PI);
+    return arc;
+}
+
+bool arcHolds(const DirectionArc& arc, double angle)
+{
+    // Rounding of the corner angles only: two directions of whole-pixel differences
+    // within the coordinate limit differ by more than 1e-11.
+    constexpr double tolerance = 1e-12;
+    double off = angle - arc.start;
+    off -= M_PI * std::floor(off / M_PI);
+    return off <= arc.width + tolerance || off >= M_PI - tolerance;
+}
+
+// Whether one direction lies in every arc: if the arcs meet, the start of one of them
+// lies in all.
+bool arcsMeet(const QVector<DirectionArc>& arcs)
+{
+    for (const DirectionArc& candidate : arcs) {
+        if (std::all_of(arcs.begin(), arcs.end(),
+                        [&](const DirectionArc& arc) { return arcHolds(arc, candidate.start); }))
+            return true;
+    }
+    return arcs.isEmpty();
+}
+
+bool storageExplains(int type, const QList<QPointF>& stored, const QList<QPointF>& placed)
 {
     if (placed.size() != stored.size())
         return false;
+    // The lines each kind's rules keep along (or across) its reference line, by their
+    // first and second point.
+    QVector<QPair<int, int>> lines;
+    bool across = false;
+    if (type == ShapeParallel) {
+        lines = {{2, 3}};
+    } else if (type == ShapeTwoParallels) {
+        lines = {{2, 3}, {4, 5}, {6, 7}};
+    } else if (type == Shape4PtVertical) {
+        lines = {{2, 3}};
+        across = true;
+    }
+    QVector<DirectionArc> arcs;
+    QVector<bool> ruled(stored.size(), false);
+    if (stored.size() >= 2)
+        arcs.append(directionsThrough(differenceBox(stored.at(0), stored.at(1))));
+    for (const QPair<int, int>& line : qAsConst(lines)) {
+        if (line.second >= stored.size())
+            continue;
+        const DifferenceBox box = differenceBox(stored.at(line.first), stored.at(line.second));
+        arcs.append(directionsThrough(across ? turned(box) : box));
+        ruled[line.second] = true;
+    }
+    // Every point the rules do not place along a line must come back where it was.
     for (int i = 0; i < stored.size(); ++i) {
-        const QPointF moved = placed.at(i) - stored.at(i);
-        const double distance = std::hypot(moved.x(), moved.y());
-        if (!(distance <= storageSlack(type, stored, i)))
+        if (!ruled.at(i) && placed.at(i) != stored.at(i))
             return false;
     }
-    return true;
+    return arcsMeet(arcs);
 }
 
 std::unique_ptr<ZtShape> shapeOf(const AnnotationRecord& record, double resolution, const QRect& area)
@@ -262,7 +367,7 @@ std::unique_ptr<ZtShape> shapeOf(const AnnotationRecord& record, double resoluti
         stored.append(QPointF(p));
     for (int i = 0; i < stored.size(); ++i)
         shape->setPoint(i, stored.at(i));
-    if (withinStorageError(record.type, stored, shape->points))
+    if (storageExplains(record.type, stored, shape->points))
         shape->points = stored;
     shape->regionStale = true;
     shape->updateDecoration();

@@ -12,7 +12,9 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QItemSelection>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -97,7 +99,12 @@ InfoTable::InfoTable(const QStringList& titles, bool horizontal, QWidget* parent
 
 ZtMeasureItem* InfoTable::itemAt(int row, int column) const
 {
-    return qobject_cast<ZtMeasureItem*>(cellWidget(row, column));
+    QWidget* widget = cellWidget(row, column);
+    if (!widget && m_rowBuilder && row >= 0 && row < rowCount() && column >= 0 && column < columnCount()) {
+        m_rowBuilder(row);
+        widget = cellWidget(row, column);
+    }
+    return qobject_cast<ZtMeasureItem*>(widget);
 }
 
 void InfoTable::mousePressEvent(QMouseEvent* event)
@@ -159,22 +166,149 @@ ZtMeasureInfo::ZtMeasureInfo(QWidget* parent)
     layout->addWidget(m_table);
     connect(m_table, &InfoTable::tableCellSingleClicked, this, &ZtMeasureInfo::onCellSingleClicked);
     connect(m_table, &InfoTable::tableCellDoubleClicked, this, &ZtMeasureInfo::onCellDoubleClicked);
+
+    // Every row is as high as its tallest item and every column as wide as its kind's
+    // item needs, so rows without items take the room they will have with them.
+    int rowHeight = m_table->verticalHeader()->minimumSectionSize();
+    for (int column = 0; column < columnCount && column < m_table->columnCount(); ++column) {
+        ZtMeasureItem item(columnKinds[column]);
+        m_table->setColumnWidth(column, std::max(m_table->columnWidth(column), item.minimumItemWidth()));
+        rowHeight = std::max(rowHeight, item.sizeHint().height());
+    }
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(rowHeight);
+
+    m_syncTimer = new QTimer(this);
+    m_syncTimer->setSingleShot(true);
+    m_syncTimer->setInterval(0);
+    connect(m_syncTimer, &QTimer::timeout, this, &ZtMeasureInfo::syncRows);
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!m_inRun)
+            syncRows();
+    });
+    m_table->viewport()->installEventFilter(this);
+    m_table->setRowBuilder([this](int row) { buildRow(row); });
+}
+
+bool ZtMeasureInfo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        m_syncTimer->start();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ZtMeasureInfo::isBuilt(int row) const
+{
+    return m_table->cellWidget(row, 0) != nullptr;
+}
+
+void ZtMeasureInfo::buildRow(int row)
+{
+    if (row < 0 || row >= m_records.size() || isBuilt(row))
+        return;
+    for (int column = 0; column < columnCount && column < m_table->columnCount(); ++column)
+        m_table->setCellWidget(row, column, new ZtMeasureItem(columnKinds[column]));
+    m_builtRows.append(QPersistentModelIndex(m_table->model()->index(row, 0)));
+    fillRow(row, m_records.at(row));
+}
+
+void ZtMeasureInfo::releaseRow(int row)
+{
+    for (int column = 0; column < m_table->columnCount(); ++column) {
+        if (QWidget* widget = m_table->cellWidget(row, column)) {
+            m_table->removeCellWidget(row, column);
+            // At once: a run may release thousands of rows before the loop runs again.
+            delete widget;
+        }
+    }
+}
+
+void ZtMeasureInfo::releaseAllRows()
+{
+    const QList<QPersistentModelIndex> built = m_builtRows;
+    m_builtRows.clear();
+    for (const QPersistentModelIndex& first : built) {
+        if (first.isValid())
+            releaseRow(first.row());
+    }
+}
+
+void ZtMeasureInfo::rowsChanging()
+{
+    if (m_syncTimer->isActive() && !m_inRun) {
+        m_inRun = true;
+        m_table->setUpdatesEnabled(false);
+        releaseAllRows();
+    }
+    m_syncTimer->start();
+}
+
+void ZtMeasureInfo::syncRows()
+{
+    if (m_syncing)
+        return;
+    m_syncing = true;
+    m_syncTimer->stop();
+    if (m_scrollPending) {
+        m_scrollPending = false;
+        m_table->scrollToBottom();
+    }
+    // The rows the viewport shows, and one more at each end.
+    const int rows = m_records.size();
+    int first = -1;
+    int last = -2;
+    if (rows > 0 && m_table->isVisible()) {
+        first = m_table->rowAt(0);
+        last = m_table->rowAt(m_table->viewport()->height() - 1);
+        if (first < 0)
+            first = 0;
+        if (last < 0)
+            last = rows - 1;
+        // A viewport taller than any screen still gets a bounded number of rows.
+        first = std::max(0, first - 1);
+        last = std::min({rows - 1, last + 1, first + 200});
+    }
+    QList<QPersistentModelIndex> kept;
+    for (const QPersistentModelIndex& index : qAsConst(m_builtRows)) {
+        if (!index.isValid())
+            continue;
+        if (index.row() >= first && index.row() <= last)
+            kept.append(index);
+        else
+            releaseRow(index.row());
+    }
+    m_builtRows = kept;
+    for (int row = first; row <= last; ++row)
+        buildRow(row);
+    if (m_inRun) {
+        m_inRun = false;
+        m_table->setUpdatesEnabled(true);
+    }
+    m_syncing = false;
 }
 
 void ZtMeasureInfo::appendRecord(const MeasureRecord& record)
 {
     const int rows = m_records.size();
     const int row = record.index >= 0 && record.index < rows ? record.index : rows;
+    rowsChanging();
     m_records.insert(row, record);
     m_table->insertRow(row);
-    for (int column = 0; column < columnCount && column < m_table->columnCount(); ++column) {
-        auto* item = new ZtMeasureItem(columnKinds[column]);
-        m_table->setColumnWidth(column, std::max(m_table->columnWidth(column), item->minimumItemWidth()));
-        m_table->setCellWidget(row, column, item);
+    m_scrollPending = true;
+}
+
+void ZtMeasureInfo::setRecords(const QList<MeasureRecord>& records)
+{
+    m_syncTimer->start();
+    if (!m_inRun) {
+        m_inRun = true;
+        m_table->setUpdatesEnabled(false);
     }
-    fillRow(row, record);
-    m_table->resizeRowsToContents();
-    m_table->scrollToBottom();
+    releaseAllRows();
+    m_records = records;
+    m_table->setRowCount(0);
+    m_table->setRowCount(records.size());
+    m_scrollPending = true;
 }
 
 void ZtMeasureInfo::setRowConnected(int row, bool connected)
@@ -192,8 +326,10 @@ void ZtMeasureInfo::setRowConnected(int row, bool connected)
 
 void ZtMeasureInfo::fillRow(int row, const MeasureRecord& r)
 {
+    if (!isBuilt(row))
+        return;
     setRowConnected(row, false);
-    auto cell = [this, row](int column) { return m_table->itemAt(row, column); };
+    auto cell = [this, row](int column) { return qobject_cast<ZtMeasureItem*>(m_table->cellWidget(row, column)); };
     auto with = [&](int column, bool editable, auto set) {
         if (ZtMeasureItem* item = cell(column)) {
             item->setEditable(editable);
@@ -234,15 +370,17 @@ void ZtMeasureInfo::removeRecord(int row)
 {
     if (row >= 0) {
         if (row < m_records.size()) {
+            rowsChanging();
             m_records.removeAt(row);
             m_table->removeRow(row);
         }
         return;
     }
-    for (int r = m_records.size() - 1; r >= 0; --r) {
-        m_records.removeAt(r);
-        m_table->removeRow(r);
-    }
+    // Every row at once: from the last to the first, as a run would.
+    rowsChanging();
+    releaseAllRows();
+    m_records.clear();
+    m_table->setRowCount(0);
 }
 
 void ZtMeasureInfo::updateRecord(const MeasureRecord& record)
@@ -269,13 +407,29 @@ void ZtMeasureInfo::applySelection(bool takeFocus)
     if (takeFocus)
         m_table->setFocus(Qt::OtherFocusReason);
     QItemSelectionModel* model = m_table->selectionModel();
-    model->clearSelection();
+    // The rows of the list as runs of neighbours, selected in one step: row by row, the
+    // selection model compares every range with every other.
+    QList<int> rows;
+    rows.reserve(m_selected.size());
     for (int row : qAsConst(m_selected)) {
-        if (row < 0 || row >= m_table->rowCount())
-            continue;
-        const QModelIndex index = m_table->model()->index(row, 0);
-        model->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        if (row >= 0 && row < m_table->rowCount())
+            rows.append(row);
     }
+    const int current = rows.isEmpty() ? -1 : rows.last();
+    std::sort(rows.begin(), rows.end());
+    QItemSelection selection;
+    const int lastColumn = m_table->columnCount() - 1;
+    for (int i = 0; i < rows.size();) {
+        int j = i;
+        while (j + 1 < rows.size() && rows.at(j + 1) <= rows.at(j) + 1)
+            ++j;
+        selection.append(QItemSelectionRange(m_table->model()->index(rows.at(i), 0),
+                                             m_table->model()->index(rows.at(j), lastColumn)));
+        i = j + 1;
+    }
+    model->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (current >= 0)
+        model->setCurrentIndex(m_table->model()->index(current, 0), QItemSelectionModel::NoUpdate);
 }
 
 void ZtMeasureInfo::setCurrentRecord(int row, bool exclusive)
@@ -418,12 +572,11 @@ void ZtMeasureInfo::onContentChanged()
     // The row that holds the item now, whatever index its record carried.
     int row = -1;
     int column = -1;
-    for (int r = 0; r < m_table->rowCount() && row < 0; ++r) {
-        for (int c = 0; c < m_table->columnCount(); ++c) {
-            if (m_table->cellWidget(r, c) == item) {
-                row = r;
+    for (const QPersistentModelIndex& first : qAsConst(m_builtRows)) {
+        for (int c = 0; first.isValid() && c < m_table->columnCount() && row < 0; ++c) {
+            if (m_table->cellWidget(first.row(), c) == item) {
+                row = first.row();
                 column = c;
-                break;
             }
         }
     }

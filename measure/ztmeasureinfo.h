@@ -9,10 +9,13 @@
 
 #include <QList>
 #include <QModelIndex>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QStringList>
 #include <QTableWidget>
 #include <QWidget>
+
+#include <functional>
 
 class InfoDialog;
 class QKeyEvent;
@@ -26,7 +29,12 @@ public:
     // horizontal: one column per title (the result table); otherwise one row per title
     // (the property dialog).
     InfoTable(const QStringList& titles, bool horizontal, QWidget* parent = nullptr);
+    // The item of a cell; a row without its items gets them first when the table has a
+    // row builder.
     ZtMeasureItem* itemAt(int row, int column) const;
+    // Gives a row its cell items on demand (the result table makes them only for the
+    // rows it shows).
+    void setRowBuilder(std::function<void(int)> builder) { m_rowBuilder = std::move(builder); }
 
 signals:
     void tableCellSingleClicked(QModelIndex index);
@@ -43,6 +51,7 @@ private:
     QTimer* m_clickTimer;
     QModelIndex m_pressed;
     QPoint m_pressPos;
+    std::function<void(int)> m_rowBuilder;
 };
 
 // Equal in every field but the index; the numbers within 1e-6, the points fuzzily.
@@ -57,6 +66,8 @@ public:
     explicit ZtMeasureInfo(QWidget* parent = nullptr);
 
     void appendRecord(const MeasureRecord& record);
+    // Replaces every row with one per record, in one pass.
+    void setRecords(const QList<MeasureRecord>& records);
     void removeRecord(int row);
     void updateRecord(const MeasureRecord& record);
     MeasureRecord recordAt(int row) const;
@@ -73,6 +84,8 @@ public:
     InfoTable* table() const { return m_table; }
     InfoDialog* dialog() const { return m_dialog; }
     QList<int> selectedRows() const { return m_selected; }
+    // The rows whose cells hold their items now.
+    int builtRowCount() const { return m_builtRows.size(); }
 
 signals:
     void postTableMsg(eMMsg msg, int value);
@@ -85,8 +98,19 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Rows are added and removed one message at a time; a second change before the event
+    // loop runs again starts a run, in which painting waits and no row has items, so that
+    // a run of any length costs each row once. syncRows ends the run, scrolls to the
+    // bottom when asked and gives the rows shown (and only those) their items.
+    void rowsChanging();
+    void syncRows();
+    void buildRow(int row);
+    void releaseRow(int row);
+    void releaseAllRows();
+    bool isBuilt(int row) const;
     // Handles a key as handleKeyPress does; true (and the event accepted) when it acted.
     bool takeKey(QKeyEvent* event, bool takeFocus);
     void fillRow(int row, const MeasureRecord& record);
@@ -99,4 +123,10 @@ private:
     QStringList m_titles;
     int m_anchor = -1;
     QList<int> m_selected;
+    // The first cell of every row with items; they follow the rows' moves.
+    QList<QPersistentModelIndex> m_builtRows;
+    QTimer* m_syncTimer;
+    bool m_inRun = false;
+    bool m_scrollPending = false;
+    bool m_syncing = false;
 };

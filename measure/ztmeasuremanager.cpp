@@ -216,9 +216,13 @@ void ZtMeasureManager::restoreShapes(const QList<ZtShape*>& shapes)
 void ZtMeasureManager::setShapes(const QList<ZtShape*>& shapes)
 {
     QList<ZtShape*> incoming;
+    QSet<const ZtShape*> taken;
+    incoming.reserve(shapes.size());
     for (ZtShape* shape : shapes) {
-        if (shape && !incoming.contains(shape))
+        if (shape && !taken.contains(shape)) {
+            taken.insert(shape);
             incoming.append(shape);
+        }
     }
     if (incoming.isEmpty())
         return;
@@ -232,7 +236,7 @@ void ZtMeasureManager::setShapes(const QList<ZtShape*>& shapes)
             forgetShape(shape);
             if (shape == m_current)
                 m_current = nullptr;
-            if (!incoming.contains(shape))
+            if (!taken.contains(shape))
                 delete shape;
         }
     }
@@ -383,14 +387,24 @@ void ZtMeasureManager::setShapePoint(ZtShape* shape, int index, const QPointF& p
 
 void ZtMeasureManager::clearSelection()
 {
+    deselectAll();
+}
+
+bool ZtMeasureManager::deselectAll()
+{
+    bool changed = false;
     for (ZtShape* shape : qAsConst(m_shapes)) {
         if (shape->selected) {
             shape->selected = false;
             invalidateShape(shape);
+            changed = true;
         }
     }
-    if (m_calibrationLine)
+    if (m_calibrationLine && m_calibrationLine->selected) {
         m_calibrationLine->selected = false;
+        changed = true;
+    }
+    return changed;
 }
 
 void ZtMeasureManager::setCurrentShape(ZtShape* shape)
@@ -415,9 +429,13 @@ void ZtMeasureManager::selectShapeAt(int row, bool keep)
 
 void ZtMeasureManager::selectRange(int first, int last)
 {
-    clearSelection();
-    if (first < 0 || last < 0)
+    const bool cleared = deselectAll();
+    if (first < 0 || last < 0) {
+        // The canvas still shows the shapes selected until it is told to draw them again.
+        if (cleared)
+            post(MMSG_UPDATE);
         return;
+    }
     // Only rows that exist are selected.
     const int from = std::min(first, last);
     const int to = std::min(std::max(first, last), int(m_shapes.size()) - 1);

@@ -144,6 +144,8 @@ private:
     void post(eMMsg msg, int value1 = -1) { emit postMeasureMsg(msg, value1, -1); }
     void postCursor(int value1, int value2) { emit postMeasureMsg(MMSG_CURSOR, value1, value2); }
     void makeCurrent(ZtShape* shape);
+    // Clears every selection flag; true when one was set.
+    bool deselectAll();
     // Selects the shape (none for null), marking it changed when it was not selected.
     void select(ZtShape* shape);
     void selectLastAfterRemoval();

@@ -98,10 +98,11 @@ public:
     ZtMeasureManager* currentMeasureManager() const;
     // Writes the visible rows of the result table as CSV; a failure is reported.
     bool exportMeasurements(const QString& path);
-    // Takes a new list of stored calibrations (the settings dialog's): the chosen one
-    // stays chosen by its name with the display unit the user had; when it is gone, the
-    // uncalibrated entry is chosen and the status bar says so.
-    void replaceCalibrations(const QList<Calibration>& list);
+    // Takes a new list of stored calibrations (the settings dialog's) and, for each, its
+    // position in the list before: the chosen one stays chosen, with its new name and
+    // value, and with the display unit the user had unless its own unit was edited; when
+    // it was deleted, the uncalibrated entry is chosen and the status bar says so.
+    void replaceCalibrations(const QList<Calibration>& list, const QList<int>& origins);
 
     void loadSettings();
     void saveSettings();

@@ -67,20 +67,30 @@ Calibration MainWindow::currentCalibration() const
     return none;
 }
 
-void MainWindow::replaceCalibrations(const QList<Calibration>& list)
+void MainWindow::replaceCalibrations(const QList<Calibration>& list, const QList<int>& origins)
 {
-    const QString chosen = currentCalibration().Magnification;
+    // The chosen calibration is followed by where it came from, not by its name: renamed,
+    // given a new value or moved up by a deletion before it, it stays chosen.
+    const int chosen = (measureBar ? measureBar->magnificationCombo->currentIndex() : calibrationIndex) - 1;
+    const Calibration before = currentCalibration();
     const int unit = measureBar ? measureBar->unitCombo->currentIndex() : 0;
     calibrations = list;
-    if (!measureBar)
+    const int found = chosen >= 0 ? int(origins.indexOf(chosen)) : -1;
+    const int position = found >= 0 && found < calibrations.size() ? found + 1 : 0;
+    if (!measureBar) {
+        calibrationIndex = position;
         return;
-    measureBar->setMagnifications(calibrations);
-    if (chosen.isEmpty())
+    }
+    measureBar->setMagnifications(calibrations, position);
+    if (chosen < 0)
         return;
-    if (currentCalibration().Magnification == chosen)
-        measureBar->setCurrentUnit(unit);
-    else
-        showStatusMessage(formatText(lookupString("ids_calibrationremoved"), chosen));
+    if (position == 0) {
+        showStatusMessage(formatText(lookupString("ids_calibrationremoved"), before.Magnification));
+        return;
+    }
+    // The unit the user chose stays, unless the edit gave the calibration another one.
+    const int32_t edited = calibrations.at(position - 1).Unit;
+    measureBar->setCurrentUnit(edited != before.Unit ? edited : unit);
 }
 
 double MainWindow::currentResolution() const
@@ -147,7 +157,7 @@ void MainWindow::refreshMeasureInfo()
 {
     if (!measureInfo || !measureBar)
         return;
-    measureInfo->removeRecord(-1);
+    measureInfo->setRecords({});
     measureBar->setEnabled(currentView && currentView->canMeasure());
     ZtMeasureManager* manager = currentView ? currentView->measureManager() : nullptr;
     if (manager) {
@@ -156,8 +166,7 @@ void MainWindow::refreshMeasureInfo()
         manager->takeChangedRows(); // every row is filled afresh
         QList<MeasureRecord> records;
         manager->measureRecords(records);
-        for (const MeasureRecord& record : qAsConst(records))
-            measureInfo->appendRecord(record);
+        measureInfo->setRecords(records);
     }
     measureBar->setShapeActionsEnabled(measureInfo->rowCount() > 0);
 }
@@ -167,10 +176,11 @@ void MainWindow::addShapeRecord(int index)
     ZtMeasureManager* manager = currentView ? currentView->measureManager() : nullptr;
     if (manager) {
         const QList<ZtShape*> shapes = manager->shapes();
-        ZtShape* shape = index >= 0 && index < shapes.size() ? shapes.at(index) : manager->currentShape();
+        const bool inList = index >= 0 && index < shapes.size();
+        ZtShape* shape = inList ? shapes.at(index) : manager->currentShape();
         if (shape) {
             MeasureRecord record;
-            fillMeasureRecord(*shape, manager->indexOf(shape), record);
+            fillMeasureRecord(*shape, inList ? index : manager->indexOf(shape), record);
             measureInfo->appendRecord(record);
         }
     }

@@ -593,7 +593,7 @@ void MainWindow::onSetting()
         settingLang = language;
     measureStates = setDlg->optionPage->columnStates();
     shapeProperties = setDlg->shapePage->shapeProperties();
-    replaceCalibrations(setDlg->calibrationPage->calibrations());
+    replaceCalibrations(setDlg->calibrationPage->calibrations(), setDlg->calibrationPage->calibrationOrigins());
     setDlg->stitchPage->stitchOptions(stitchPrecision, stitchThreshold);
     // What OK changed is kept at once: a crash or a killed program later loses nothing of it.
     writeChangedSettings(kept);

@@ -139,11 +139,12 @@ void ZtMeasureBar::setLayerMode(bool withLayer)
     showLayerMode();
 }
 
-void ZtMeasureBar::setMagnifications(const QList<Calibration>& calibrations)
+void ZtMeasureBar::setMagnifications(const QList<Calibration>& calibrations, int chosenPosition)
 {
-    // The chosen calibration stays chosen by its name wherever the new list puts it; when
-    // the list no longer holds it, the choice falls back to "NA" rather than to whatever
-    // took its place. The list changes silently and the new position is reported once.
+    // Without a position given, the chosen calibration stays chosen by its name wherever
+    // the new list puts it; when the list no longer holds it, the choice falls back to "NA"
+    // rather than to whatever took its place. The list changes silently and the new
+    // position is reported once.
     const int remembered = magnificationCombo->currentIndex();
     const QString chosen = remembered >= 1 ? magnificationCombo->currentText() : QString();
     int position = 0;
@@ -153,9 +154,13 @@ void ZtMeasureBar::setMagnifications(const QList<Calibration>& calibrations)
         magnificationCombo->addItem(QStringLiteral("NA"));
         for (const Calibration& c : calibrations)
             magnificationCombo->addItem(c.Magnification);
-        for (int i = 1; i < magnificationCombo->count() && !chosen.isNull() && position == 0; ++i) {
-            if (magnificationCombo->itemText(i) == chosen)
-                position = i;
+        if (chosenPosition >= 0) {
+            position = chosenPosition < magnificationCombo->count() ? chosenPosition : 0;
+        } else {
+            for (int i = 1; i < magnificationCombo->count() && !chosen.isNull() && position == 0; ++i) {
+                if (magnificationCombo->itemText(i) == chosen)
+                    position = i;
+            }
         }
         magnificationCombo->setCurrentIndex(position);
     }

@@ -23,7 +23,9 @@ class ZtMeasureBar : public QToolBar
 public:
     explicit ZtMeasureBar(QWidget* parent = nullptr);
 
-    void setMagnifications(const QList<Calibration>& calibrations);
+    // chosenPosition: the combo entry to choose (0 "NA", i the calibration i - 1); -1
+    // keeps the chosen calibration by its name.
+    void setMagnifications(const QList<Calibration>& calibrations, int chosenPosition = -1);
     void setToolsEnabled(bool enabled);
     void setShapeActionsEnabled(bool enabled);
     void setCurrentMagnification(int index);

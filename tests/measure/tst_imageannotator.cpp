@@ -4,8 +4,12 @@
 #include "annotationtestsupport.h"
 
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <limits>
+#include <memory>
 
 namespace {
 
@@ -27,6 +31,143 @@ QRect inkRect(const QImage& image)
         }
     }
     return ink;
+}
+
+
+// The largest image a stored annotation is read for.
+const QSize largestImage(1 << 16, 1 << 16);
+
+// The real coordinates that truncation toward zero stores as v.
+QPair<double, double> storedFrom(double v)
+{
+    if (v > 0)
+        return {v, v + 1};
+    if (v < 0)
+        return {v - 1, v};
+    return {-1, 1};
+}
+
+// The corners of the box of differences b - a of two stored points; turned by a right
+// angle when the line runs across the reference.
+QList<QPointF> differenceCorners(const QPointF& a, const QPointF& b, bool turn)
+{
+    const auto ax = storedFrom(a.x()), ay = storedFrom(a.y());
+    const auto bx = storedFrom(b.x()), by = storedFrom(b.y());
+    QList<QPointF> corners;
+    for (double x : {bx.first - ax.second, bx.second - ax.first}) {
+        for (double y : {by.first - ay.second, by.second - ay.first})
+            corners.append(turn ? QPointF(-y, x) : QPointF(x, y));
+    }
+    return corners;
+}
+
+// Whether the line through the origin along d meets the box of the corners.
+bool lineMeets(const QPointF& d, const QList<QPointF>& corners)
+{
+    double low = std::numeric_limits<double>::infinity();
+    double high = -low;
+    double reach = 0;
+    for (const QPointF& c : corners) {
+        const double cross = d.x() * c.y() - d.y() * c.x();
+        low = std::min(low, cross);
+        high = std::max(high, cross);
+        reach = std::max(reach, std::hypot(c.x(), c.y()));
+    }
+    const double tolerance = 1e-12 * std::hypot(d.x(), d.y()) * reach;
+    return low <= tolerance && high >= -tolerance;
+}
+
+// The lines each reference kind keeps along (or across) its reference line.
+QList<QPair<int, int>> ruledLines(int type)
+{
+    if (type == ShapeTwoParallels)
+        return {{2, 3}, {4, 5}, {6, 7}};
+    return {{2, 3}};
+}
+
+// Whether a shape drawn through its kind's rules can have been stored as these points:
+// some direction of the reference line (a difference of two truncated points) along
+// which (or across which) every ruled line, also a difference of two truncated points,
+// can run. The directions where such arcs meet include a corner of one of the boxes, so
+// the corners are the directions to try.
+bool storageCanExplain(int type, const Points& stored)
+{
+    const bool across = type == Shape4PtVertical;
+    QList<QList<QPointF>> boxes{differenceCorners(stored.at(0), stored.at(1), false)};
+    for (const auto& line : ruledLines(type))
+        boxes.append(differenceCorners(stored.at(line.first), stored.at(line.second), across));
+    for (const QList<QPointF>& box : boxes) {
+        for (const QPointF& d : box) {
+            if (d.isNull())
+                continue;
+            bool all = true;
+            for (const QList<QPointF>& other : boxes)
+                all = all && lineMeets(d, other);
+            if (all)
+                return true;
+        }
+    }
+    return false;
+}
+
+// A shape of the kind drawn at the largest image size with fractional points placed
+// through its rules as the tools place them; the reference lines of the parallel and
+// perpendicular kinds may be a few pixels long.
+ZtShape* drawnAtLargestSize(int type, QRandomGenerator& random, bool shortReference)
+{
+    const double side = largestImage.width() - 1;
+    auto anywhere = [&] { return QPointF(random.bounded(side), random.bounded(side)); };
+    Points points = samplePoints(type);
+    const double scale = 1.0 + random.bounded(300.0);
+    const QPointF origin(random.bounded(side - 200 * scale), random.bounded(side - 150 * scale));
+    for (QPointF& p : points)
+        p = origin + p * scale + QPointF(random.bounded(1.0), random.bounded(1.0));
+    const bool reference = type == ShapeParallel || type == ShapeTwoParallels || type == Shape4PtVertical;
+    if (reference) {
+        for (QPointF& p : points)
+            p = anywhere();
+        if (shortReference) {
+            const double angle = random.bounded(2 * M_PI);
+            const double length = 1.0 + random.bounded(5.0);
+            points[1] = points.at(0) + length * QPointF(std::cos(angle), std::sin(angle));
+        }
+    }
+    ZtShape* shape = createShape(type).release();
+    if (auto* bar = dynamic_cast<ZtScaleBar*>(shape))
+        bar->setLength(1 + random.bounded(5000.0));
+    for (int i = 0; i < points.size(); ++i)
+        shape->setPoint(i, points.at(i));
+    if (type == ShapeText)
+        shape->setText("cells");
+    return shape;
+}
+
+bool insideLargest(const Points& points)
+{
+    return std::all_of(points.begin(), points.end(), [](const QPointF& p) {
+        return p.x() >= 0 && p.y() >= 0 && p.x() < largestImage.width() && p.y() < largestImage.height();
+    });
+}
+
+Points truncatedAll(const Points& points)
+{
+    Points out;
+    for (const QPointF& p : points)
+        out.append(truncated(p));
+    return out;
+}
+
+// The points a payload of one shape with these stored points reads back as.
+Points readBack(int type, const Points& stored)
+{
+    ShapeList list;
+    ZtShape* shape = createShape(type).release();
+    shape->points = stored;
+    list.add(shape);
+    double resolution = 0;
+    const QByteArray payload = ZtImageAnnotator::instance().buildAnnotationPayload(list.shapes, 0.0);
+    ShapeList back(ZtImageAnnotator::instance().parseAnnotationPayload(payload, resolution, largestImage));
+    return back.shapes.size() == 1 ? back.shapes.first()->points : Points();
 }
 
 } // namespace
@@ -115,8 +256,12 @@ private slots:
         QTest::newRow("vertical line a pixel off") << int(ShapeVLine) << Points{{30, 10}, {31, 100}} << false;
         QTest::newRow("parallel on its line")
             << int(ShapeParallel) << Points{{10, 10}, {100, 10}, {30, 60}, {90, 60}} << true;
+        // Truncation turns the 90-pixel reference by less than 1/89 and the line by
+        // at least 1/61 when its end is 2 pixels off: only 1 pixel is explained.
         QTest::newRow("parallel within storage error")
-            << int(ShapeParallel) << Points{{10, 10}, {100, 10}, {30, 60}, {90, 62}} << true;
+            << int(ShapeParallel) << Points{{10, 10}, {100, 10}, {30, 60}, {90, 61}} << true;
+        QTest::newRow("parallel a pixel beyond storage error")
+            << int(ShapeParallel) << Points{{10, 10}, {100, 10}, {30, 60}, {90, 62}} << false;
         QTest::newRow("parallel beyond storage error")
             << int(ShapeParallel) << Points{{10, 10}, {100, 10}, {30, 60}, {90, 70}} << false;
         // A reference line 5 pixels long turns by up to a few degrees when stored.
@@ -151,6 +296,110 @@ private slots:
         if (!kept)
             QVERIFY(placed->points != stored);
         QCOMPARE(back.shapes.first()->points, kept ? stored : placed->points);
+    }
+
+    // Shapes of every kind drawn at the largest image size, short references among them,
+    // come back from what this program stores exactly as stored.
+    void everyKindComesBackAsStored_data()
+    {
+        QTest::addColumn<int>("type");
+        for (int type = 0; type < ShapeCalibration; ++type)
+            QTest::newRow(qPrintable(QString("type %1").arg(type))) << type;
+    }
+    void everyKindComesBackAsStored()
+    {
+        QFETCH(int, type);
+        MeasureFixture fixture;
+        setShapeImageSize(QSizeF(largestImage));
+        QRandomGenerator random(quint32(4200 + type));
+        ShapeList drawn;
+        QList<Points> stored;
+        while (drawn.shapes.size() < 400) {
+            ZtShape* shape = drawnAtLargestSize(type, random, drawn.shapes.size() % 2 == 0);
+            if (!insideLargest(shape->points)) {
+                delete shape;
+                continue;
+            }
+            drawn.add(shape);
+            stored.append(truncatedAll(shape->points));
+        }
+        double resolution = 0;
+        const QByteArray payload = ZtImageAnnotator::instance().buildAnnotationPayload(drawn.shapes, 1e6);
+        ShapeList back(ZtImageAnnotator::instance().parseAnnotationPayload(payload, resolution, largestImage));
+        QCOMPARE(back.shapes.size(), drawn.shapes.size());
+        for (int i = 0; i < stored.size(); ++i) {
+            QCOMPARE(back.shapes.at(i)->type, type);
+            QCOMPARE(back.shapes.at(i)->points, stored.at(i));
+            if (type == ShapeParallel || type == ShapeTwoParallels || type == Shape4PtVertical)
+                QVERIFY(storageCanExplain(type, stored.at(i)));
+        }
+    }
+
+    // Stored points that storage explains, up to the last whole pixel, stay; one pixel
+    // further, the kind's rules place them. The end of a ruled line walks away from
+    // where the rules would put it until no truncation explains it.
+    void pointsBeyondTheBoundFollowTheRules_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("moved");
+        QTest::addColumn<bool>("shortReference");
+        for (bool shortReference : {true, false}) {
+            const char* length = shortReference ? "short" : "long";
+            QTest::newRow(qPrintable(QString("parallel, %1 reference").arg(length)))
+                << int(ShapeParallel) << 3 << shortReference;
+            QTest::newRow(qPrintable(QString("perpendicular, %1 reference").arg(length)))
+                << int(Shape4PtVertical) << 3 << shortReference;
+            for (int moved : {3, 5, 7})
+                QTest::newRow(qPrintable(QString("two parallels point %1, %2 reference").arg(moved).arg(length)))
+                    << int(ShapeTwoParallels) << moved << shortReference;
+        }
+    }
+    void pointsBeyondTheBoundFollowTheRules()
+    {
+        QFETCH(int, type);
+        QFETCH(int, moved);
+        QFETCH(bool, shortReference);
+        MeasureFixture fixture;
+        setShapeImageSize(QSizeF(largestImage));
+        QRandomGenerator random(quint32(77 * type + moved + (shortReference ? 1000 : 0)));
+        int cases = 0;
+        while (cases < 12) {
+            std::unique_ptr<ZtShape> shape(drawnAtLargestSize(type, random, shortReference));
+            if (!insideLargest(shape->points))
+                continue;
+            const Points stored = truncatedAll(shape->points);
+            QVERIFY(storageCanExplain(type, stored));
+            // Away from the ruled line: across it for a parallel, along the reference
+            // for a perpendicular, one whole pixel on the axis that moves it most.
+            const QPointF reference = stored.at(1) - stored.at(0);
+            const QPointF away = type == Shape4PtVertical ? reference : QPointF(-reference.y(), reference.x());
+            const QPointF step = std::abs(away.x()) >= std::abs(away.y())
+                                     ? QPointF(away.x() >= 0 ? 1 : -1, 0)
+                                     : QPointF(0, away.y() >= 0 ? 1 : -1);
+            auto walked = [&](int k) {
+                Points points = stored;
+                points[moved] += k * step;
+                return points;
+            };
+            // The explained walk is one run of steps from 0 (the region is convex).
+            int far = 1;
+            while (far < largestImage.width() && insideLargest(walked(far)) &&
+                   storageCanExplain(type, walked(far)))
+                far *= 2;
+            if (!insideLargest(walked(far)) || storageCanExplain(type, walked(far)))
+                continue; // the bound lies outside the image
+            int last = 0;
+            while (far - last > 1) {
+                const int middle = (last + far) / 2;
+                (storageCanExplain(type, walked(middle)) ? last : far) = middle;
+            }
+            ++cases;
+            QCOMPARE(readBack(type, walked(last)), walked(last));
+            const Points beyond = walked(last + 1);
+            const Points placed = std::unique_ptr<ZtShape>(makeShape(type, beyond))->points;
+            QVERIFY(placed != beyond);
+            QCOMPARE(readBack(type, beyond), placed);
+        }
     }
 
     // Several kinds in one file come back in order.

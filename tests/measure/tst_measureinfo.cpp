@@ -52,6 +52,7 @@ class TestMeasureInfo : public QObject
 private slots:
     void cleanup() { setKeyModifierFlags(0); }
     void rowsGoWhereTheirIndexSays();
+    void onlyShownRowsHoldItems();
     void clicksAndKeysPostTheirMessages();
     void pressTimerMakesOneClick();
     void cellEdits();
@@ -85,6 +86,68 @@ void TestMeasureInfo::rowsGoWhereTheirIndexSays()
     info.removeRecord(-1);
     QCOMPARE(info.rowCount(), 0);
     QCOMPARE(info.table()->rowCount(), 0);
+}
+
+// Thousands of rows: only the rows shown hold cell items, whatever adds, removes or
+// scrolls them, and each shows its own record; a row asked for elsewhere gets its items.
+void TestMeasureInfo::onlyShownRowsHoldItems()
+{
+    MeasureFixture fixture;
+    ZtMeasureInfo info;
+    info.resize(1200, 300);
+    info.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&info));
+    InfoTable* table = info.table();
+    auto nameShown = [table](int row) {
+        return qobject_cast<InfoBaseItem*>(table->itemAt(row, 3)->innerWidget())->text();
+    };
+    // One message at a time, as the manager's inserts come.
+    for (int i = 0; i < 3000; ++i)
+        info.appendRecord(rectRecord(i, QStringLiteral("R%1").arg(i + 1)));
+    QCOMPARE(info.rowCount(), 3000);
+    QTRY_VERIFY(info.builtRowCount() > 0);
+    QVERIFY2(info.builtRowCount() < 40, qPrintable(QString::number(info.builtRowCount())));
+    // Scrolled to the bottom: the last row is shown with its items.
+    QVERIFY(table->cellWidget(2999, 3));
+    QCOMPARE(nameShown(2999), QString("R3000"));
+    QVERIFY(!table->cellWidget(0, 3));
+
+    // Scrolling to the top gives the rows there their items and takes them from the end.
+    table->scrollToTop();
+    QVERIFY(table->cellWidget(0, 3));
+    QCOMPARE(nameShown(0), QString("R1"));
+    QVERIFY(!table->cellWidget(2999, 3));
+    QVERIFY(info.builtRowCount() < 40);
+
+    // A row asked for gets its items, filled from its record.
+    QVERIFY(!table->cellWidget(1500, 3));
+    QCOMPARE(nameShown(1500), QString("R1501"));
+    MeasureRecord changed = rectRecord(1500, "changed");
+    info.updateRecord(changed);
+    QCOMPARE(nameShown(1500), QString("changed"));
+
+    // Removing rows one at a time from the top keeps the shown rows' items in step.
+    for (int i = 0; i < 1000; ++i)
+        info.removeRecord(0);
+    QCOMPARE(info.rowCount(), 2000);
+    QCoreApplication::processEvents();
+    QVERIFY(info.builtRowCount() < 40);
+    for (int row = 0; row < info.rowCount(); ++row) {
+        if (table->cellWidget(row, 3))
+            QCOMPARE(nameShown(row), info.recordAt(row).name);
+    }
+
+    // Select-all shows every row selected; the whole table goes in one step.
+    info.selectAll(false);
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 2000);
+    info.setRecords({rectRecord(0, "only")});
+    QCOMPARE(info.rowCount(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(info.builtRowCount(), 1);
+    QCOMPARE(nameShown(0), QString("only"));
+    info.removeRecord(-1);
+    QCOMPARE(info.rowCount(), 0);
+    QCOMPARE(info.builtRowCount(), 0);
 }
 
 void TestMeasureInfo::clicksAndKeysPostTheirMessages()

@@ -158,7 +158,8 @@ private slots:
         QTest::newRow("one row") << 1 << 1 << QList<int>{1} << true;
         QTest::newRow("past the end") << 3 << 9 << QList<int>{3, 4} << true;
         QTest::newRow("all past the end") << 7 << 9 << QList<int>{} << true;
-        QTest::newRow("-1 and 2") << -1 << 2 << QList<int>{} << false;
+        // The current shape was selected: the canvas must draw it again.
+        QTest::newRow("-1 and 2") << -1 << 2 << QList<int>{} << true;
     }
     void selectionFromTheTable()
     {

@@ -30,6 +30,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -184,6 +185,8 @@ private slots:
     void rowsFollowUndoOfHiddenAndLockedShapes();
     void selectAllAndEscape_data();
     void selectAllAndEscape();
+    void selectionChangesShowOnTheCanvas_data();
+    void selectionChangesShowOnTheCanvas();
     void reusedDialogShowsEachShapesLabel();
     void openedShapesFollowTheirRules();
     void everyKindSavedAndOpenedAgain_data();
@@ -416,6 +419,73 @@ void TestMainWindowMeasureInput::selectAllAndEscape()
     QVERIFY(selectedRows(manager).isEmpty());
     QVERIFY(window->measureInfo->selectedRows().isEmpty());
     QCOMPARE(keyModifierFlags, 0u);
+}
+
+void TestMainWindowMeasureInput::selectionChangesShowOnTheCanvas_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::newRow("escape in the view") << "escape view" << QList<int>{};
+    QTest::newRow("escape in the table") << "escape table" << QList<int>{};
+    QTest::newRow("ctrl+a") << "select all" << QList<int>{0, 1, 2};
+    QTest::newRow("click in the table") << "click row" << QList<int>{1};
+    QTest::newRow("undo") << "undo" << QList<int>{1};
+}
+
+// Every change of the selection reaches the screen: what the window shows of the canvas
+// (its backing store, not a fresh rendering) becomes what the canvas draws for the new
+// selection, and the scene drawn before differs from it.
+void TestMainWindowMeasureInput::selectionChangesShowOnTheCanvas()
+{
+    QFETCH(QString, change);
+    QFETCH(QList<int>, selected);
+    std::unique_ptr<MainWindow> window;
+    openWindow(window);
+    window->resize(1400, 900);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    ZtPresentWidget* canvas = canvasOf(*window);
+    InfoTable* table = window->measureInfo->table();
+    QTRY_VERIFY(canvas->width() > 400);
+    draw(*window, ACT_LINE, {{-90, -60}, {-30, 40}});
+    draw(*window, ACT_LINE, {{-10, -60}, {30, 40}});
+    draw(*window, ACT_LINE, {{50, -60}, {90, 40}});
+    clickTool(*window, ACT_SELECT);
+    QCOMPARE(manager->shapes().size(), 3);
+    auto shown = [&] {
+        const QPoint at = canvas->mapTo(window.get(), QPoint(0, 0));
+        return canvas->screen()
+            ->grabWindow(window->winId(), at.x(), at.y(), canvas->width(), canvas->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    auto drawn = [&] { return canvas->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    // Everything selected, on the screen.
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(selectedRows(manager), QList<int>({0, 1, 2}));
+    QTRY_COMPARE(shown(), drawn());
+    const QImage before = shown();
+
+    if (change == "escape view") {
+        QTest::keyClick(canvas, Qt::Key_Escape);
+    } else if (change == "escape table") {
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Escape);
+    } else if (change == "select all") {
+        QTest::keyClick(canvas, Qt::Key_Escape);
+        QTRY_COMPARE(shown(), drawn());
+        QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
+    } else if (change == "click row") {
+        clickRow(table, 1);
+    } else if (change == "undo") {
+        // The third line goes; the second becomes the one selected shape.
+        QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(manager->shapes().size(), 2);
+    }
+    QCOMPARE(selectedRows(manager), selected);
+    if (change != "select all")
+        QVERIFY(drawn() != before);
+    QTRY_COMPARE(shown(), drawn());
 }
 
 // The table's one property dialog, shown for a circle and then for an arc (both showing
