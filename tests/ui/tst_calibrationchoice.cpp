@@ -12,6 +12,7 @@
 #include "simulatedprogram.h"
 #include "testsupport.h"
 #include "textdictionary.h"
+#include "windowbuttons.h"
 #include "ztaction.h"
 #include "ztcalibmanagerpanel.h"
 #include "ztcanvasview.h"
@@ -42,24 +43,6 @@ using RaveradTest::rvd;
 using namespace TestSupport;
 
 namespace {
-
-QWidget* actionButton(QWidget* window, QAction* action)
-{
-    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
-        if (QWidget* button = bar->widgetForAction(action))
-            return button;
-    }
-    return nullptr;
-}
-
-QPushButton* buttonWithText(QWidget* parent, const QString& text)
-{
-    for (QPushButton* button : parent->findChildren<QPushButton*>()) {
-        if (button->text() == text && button->isVisible())
-            return button;
-    }
-    return nullptr;
-}
 
 // Clicks the row of the calibration named on the settings dialog's calibration page.
 void clickCalibration(ZtSetDlg* dialog, const QString& name)
@@ -186,7 +169,7 @@ void TestCalibrationChoice::editInSettings(const QList<Edit>& edits, const QList
                 clickCalibration(dialog, deletion.name);
                 QTest::mouseClick(dialog->calibrationPage->deleteButton, Qt::LeftButton);
             }
-            QTest::mouseClick(buttonWithText(dialog, lookupString("ids_ok")), Qt::LeftButton);
+            QTest::mouseClick(buttonWithText(dialog, lookupString("ids_ok"), true), Qt::LeftButton);
         });
     });
     for (const Edit& edit : edits) {
@@ -202,7 +185,7 @@ void TestCalibrationChoice::editInSettings(const QList<Edit>& edits, const QList
                 dialog->resolutionEdit->selectAll();
                 QTest::keyClicks(dialog->resolutionEdit, edit.newResolution);
             }
-            QTest::mouseClick(buttonWithText(dialog, lookupString("ids_ok")), Qt::LeftButton);
+            QTest::mouseClick(buttonWithText(dialog, lookupString("ids_ok"), true), Qt::LeftButton);
         });
     }
     for (int i = 0; i < deletions.size(); ++i)

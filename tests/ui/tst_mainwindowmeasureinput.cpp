@@ -12,6 +12,7 @@
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
+#include "windowbuttons.h"
 #include "ztaction.h"
 #include "ztcalibmanagerpanel.h"
 #include "ztcanvasview.h"
@@ -42,24 +43,6 @@
 using namespace TestSupport;
 
 namespace {
-
-QWidget* actionButton(QWidget* window, QAction* action)
-{
-    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
-        if (QWidget* button = bar->widgetForAction(action))
-            return button;
-    }
-    return nullptr;
-}
-
-QPushButton* buttonWithText(QWidget* parent, const QString& text)
-{
-    for (QPushButton* button : parent->findChildren<QPushButton*>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
 
 // Chooses the file in the file dialog that the next event loop shows.
 void chooseInNextFileDialog(const QString& path)
