@@ -73,30 +73,31 @@ QString readSettingString(const QSettings& settings, const QString& key, const Q
 qint64 readSettingInt(const QSettings& settings, const QString& key, qint64 defaultValue, qint64 minimum,
                       qint64 maximum)
 {
-    bool ok = false;
-    const qint64 value = settings.value(key).toLongLong(&ok);
-    return ok && value >= minimum && value <= maximum ? value : defaultValue;
+    const QVariant stored = settings.value(key);
+    if (!stored.isValid())
+        return defaultValue;
+    // A value that does not convert comes back as 0.
+    const qint64 value = stored.toLongLong();
+    return value >= minimum && value <= maximum ? value : defaultValue;
 }
 
 bool readSettingBool(const QSettings& settings, const QString& key, bool defaultValue)
 {
     const QVariant stored = settings.value(key);
-    if (stored.type() == QVariant::Bool)
-        return stored.toBool();
-    const QString text = stored.toString().trimmed().toLower();
-    if (text == QLatin1String("true") || text == QLatin1String("1"))
-        return true;
-    if (text == QLatin1String("false") || text == QLatin1String("0"))
-        return false;
-    return defaultValue;
+    // The variant's own conversion: "true", "1" and any other text but "", "0" and
+    // "false" are true; a value that does not convert (a rectangle, a list) is false.
+    return stored.isValid() ? stored.toBool() : defaultValue;
 }
 
 double readSettingDouble(const QSettings& settings, const QString& key, double defaultValue, double minimum,
                          double maximum)
 {
-    bool ok = false;
-    const double value = settings.value(key).toDouble(&ok);
-    return ok && std::isfinite(value) && value >= minimum && value <= maximum ? value : defaultValue;
+    const QVariant stored = settings.value(key);
+    if (!stored.isValid())
+        return defaultValue;
+    // A value that does not convert comes back as 0.
+    const double value = stored.toDouble();
+    return std::isfinite(value) && value >= minimum && value <= maximum ? value : defaultValue;
 }
 
 int beginReadArrayBounded(QSettings& settings, const QString& prefix, int maximum)

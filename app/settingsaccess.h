@@ -47,9 +47,11 @@ SettingsGroup applicationSettingsGroup(const char* name);
 // Whether a name is one of the application's own groups, which no camera may write into.
 bool isApplicationSettingsGroup(const QString& group);
 
-// Typed reads of one key of an open store. Nothing stored, or a value of another type (a
-// text that is no number, a rectangle where a text belongs), gives the default, and so
-// does a number outside [minimum, maximum] or one that is not finite.
+// Reads of one key of an open store. Nothing stored gives the default. A stored value is
+// converted as the variant converts it: one that does not convert to a number (a text that
+// is no number, a rectangle) reads as 0, one that does not convert to a boolean as false.
+// A number outside [minimum, maximum], or one that is not finite, gives the default; a
+// value of another type where a text belongs (a rectangle, a list) gives the default too.
 QString readSettingString(const QSettings& settings, const QString& key, const QString& defaultValue);
 qint64 readSettingInt(const QSettings& settings, const QString& key, qint64 defaultValue, qint64 minimum,
                       qint64 maximum);
@@ -91,11 +93,11 @@ void endSettingsWrite(QSettings& store);
 // Every call opens the settings store afresh, enters the group, reads or writes one key
 // and closes it; nothing is cached.
 //
-// The stored value of key, or entry.value when nothing is stored or the stored value is
-// no integer, clamped to the entry's range.
+// The stored value of key, or entry.value when nothing is stored, clamped to the entry's
+// range; a stored value that does not convert to an integer reads as 0 before the clamp.
 qint64 readCameraParam(const SettingsGroup& group, const QString& key, const ParamValue& entry);
-// The stored value of key, or defaultValue (also for a value that is no integer), clamped
-// to [minimum, maximum].
+// The stored value of key, or defaultValue when nothing is stored, clamped to [minimum,
+// maximum]; a stored value that does not convert to an integer reads as 0 before the clamp.
 qint64 readCameraInt(const SettingsGroup& group, const QString& key, qint64 defaultValue, qint64 minimum,
                      qint64 maximum);
 // Writes nothing when the store may not be written (beginSettingsWrite).

@@ -1,7 +1,8 @@
 // The application preferences: read once when the window is built, written whole when it
 // closes and in part when the settings dialog's OK takes new values. Every value is checked
-// as it is read: one of the wrong type or out of its range takes the key's default, and the
-// calibration list has a bound.
+// as it is read: a number or flag that does not convert reads as 0 (false), a number out of
+// its range and a text of the wrong type take the key's default, and the calibration list
+// has a bound.
 #include "mainwindow.h"
 
 #include "appidentity.h"

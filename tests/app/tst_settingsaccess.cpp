@@ -7,7 +7,10 @@
 #include "testsupport.h"
 
 #include <QSettings>
+#include <QStringList>
 #include <QtTest>
+
+#include <climits>
 
 namespace {
 
@@ -76,14 +79,14 @@ private slots:
         QTest::newRow("absent") << QVariant() << qint64(77) << qint64(0) << qint64(255) << qint64(77);
         QTest::newRow("absent, current out of range")
             << QVariant() << qint64(999) << qint64(0) << qint64(255) << qint64(255);
-        // A value that is no integer counts as absent.
+        // A value that is no integer reads as 0, which is then clamped.
         QTest::newRow("not a number")
             << QVariant("abc") << qint64(7) << qint64(10) << qint64(20) << qint64(10);
-        QTest::newRow("fraction") << QVariant("3.7") << qint64(7) << qint64(-5) << qint64(5) << qint64(5);
+        QTest::newRow("fraction") << QVariant("3.7") << qint64(7) << qint64(-5) << qint64(5) << qint64(0);
         QTest::newRow("fraction, current inside")
-            << QVariant("3.7") << qint64(2) << qint64(-5) << qint64(5) << qint64(2);
+            << QVariant("3.7") << qint64(2) << qint64(-5) << qint64(5) << qint64(0);
         QTest::newRow("rectangle") << QVariant(QRect(1, 2, 3, 4)) << qint64(42) << qint64(0) << qint64(255)
-                                   << qint64(42);
+                                   << qint64(0);
         QTest::newRow("max below min, above both")
             << QVariant(50) << qint64(0) << qint64(100) << qint64(10) << qint64(10);
         QTest::newRow("max below min, below both")
@@ -108,6 +111,94 @@ private slots:
         ParamValue entry{current, minimum, maximum, true};
         QCOMPARE(readCameraParam(cameraSettingsGroup("Cam"), "Key", entry), expected);
         QCOMPARE(readCameraInt(cameraSettingsGroup("Cam"), "Key", current, minimum, maximum), expected);
+    }
+
+    // Every numeric reader takes a stored value that does not convert as 0, never as the
+    // default: the camera readers then clamp it, the application's readers check its
+    // range as they check any stored number. Nothing stored still gives the default.
+    void valuesThatDoNotConvert_data()
+    {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QVariant>("stored"); // invalid: nothing stored
+        QTest::addColumn<qint64>("fallback");
+        QTest::addColumn<qint64>("minimum");
+        QTest::addColumn<qint64>("maximum");
+        QTest::addColumn<qint64>("expected");
+        const QVariant rectangle(QRect(1, 2, 3, 4));
+        const QVariant list(QStringList{"1", "2"});
+        // The camera readers: 0 clamped to the range.
+        QTest::newRow("camera int, text, range [5, 100]")
+            << "camera int" << QVariant("abc") << qint64(50) << qint64(5) << qint64(100) << qint64(5);
+        QTest::newRow("camera int, text, range [-100, -5]")
+            << "camera int" << QVariant("abc") << qint64(-50) << qint64(-100) << qint64(-5) << qint64(-5);
+        QTest::newRow("camera int, text, 0 inside")
+            << "camera int" << QVariant("abc") << qint64(50) << qint64(0) << qint64(100) << qint64(0);
+        QTest::newRow("camera int, empty text")
+            << "camera int" << QVariant("") << qint64(50) << qint64(0) << qint64(100) << qint64(0);
+        QTest::newRow("camera int, beyond 64 bits") << "camera int" << QVariant("99999999999999999999")
+                                                     << qint64(7) << qint64(0) << qint64(255) << qint64(0);
+        QTest::newRow("camera int, list")
+            << "camera int" << list << qint64(7) << qint64(0) << qint64(255) << qint64(0);
+        QTest::newRow("camera int, nothing stored")
+            << "camera int" << QVariant() << qint64(50) << qint64(5) << qint64(100) << qint64(50);
+        QTest::newRow("camera param, text")
+            << "camera param" << QVariant("abc") << qint64(120) << qint64(16) << qint64(220) << qint64(16);
+        QTest::newRow("camera param, rectangle")
+            << "camera param" << rectangle << qint64(120) << qint64(16) << qint64(220) << qint64(16);
+        // The application's readers: 0 where the range holds it; out of the range the
+        // key's default, as for any number out of its range.
+        QTest::newRow("setting int, text, any value")
+            << "setting int" << QVariant("abc") << qint64(4) << qint64(INT_MIN) << qint64(INT_MAX) << qint64(0);
+        QTest::newRow("setting int, text, range [0, 4]")
+            << "setting int" << QVariant("abc") << qint64(2) << qint64(0) << qint64(4) << qint64(0);
+        QTest::newRow("setting int, rectangle")
+            << "setting int" << rectangle << qint64(1) << qint64(0) << qint64(INT_MAX) << qint64(0);
+        QTest::newRow("setting int, text, 0 out of range")
+            << "setting int" << QVariant("abc") << qint64(50) << qint64(5) << qint64(100) << qint64(50);
+        QTest::newRow("setting int, nothing stored")
+            << "setting int" << QVariant() << qint64(4) << qint64(INT_MIN) << qint64(INT_MAX) << qint64(4);
+        QTest::newRow("setting double, text")
+            << "setting double" << QVariant("abc") << qint64(1500) << qint64(0) << qint64(1000000) << qint64(0);
+        QTest::newRow("setting double, nothing stored")
+            << "setting double" << QVariant() << qint64(1500) << qint64(0) << qint64(1000000) << qint64(1500);
+        // Booleans: false where the value does not convert.
+        QTest::newRow("setting bool, empty text")
+            << "setting bool" << QVariant("") << qint64(1) << qint64(0) << qint64(1) << qint64(0);
+        QTest::newRow("setting bool, rectangle")
+            << "setting bool" << rectangle << qint64(1) << qint64(0) << qint64(1) << qint64(0);
+        QTest::newRow("setting bool, false")
+            << "setting bool" << QVariant("false") << qint64(1) << qint64(0) << qint64(1) << qint64(0);
+        QTest::newRow("setting bool, 1")
+            << "setting bool" << QVariant("1") << qint64(0) << qint64(0) << qint64(1) << qint64(1);
+        QTest::newRow("setting bool, nothing stored")
+            << "setting bool" << QVariant() << qint64(1) << qint64(0) << qint64(1) << qint64(1);
+    }
+    void valuesThatDoNotConvert()
+    {
+        QFETCH(QString, reader);
+        QFETCH(QVariant, stored);
+        QFETCH(qint64, fallback);
+        QFETCH(qint64, minimum);
+        QFETCH(qint64, maximum);
+        TestSupport::TemporarySettings temp;
+        if (stored.isValid())
+            store("Cam/Key", stored);
+        qint64 read = 0;
+        if (reader == "camera int") {
+            read = readCameraInt(cameraSettingsGroup("Cam"), "Key", fallback, minimum, maximum);
+        } else if (reader == "camera param") {
+            read = readCameraParam(cameraSettingsGroup("Cam"), "Key", ParamValue{fallback, minimum, maximum, true});
+        } else {
+            QScopedPointer<QSettings> s(openStore());
+            s->beginGroup("Cam");
+            if (reader == "setting int")
+                read = readSettingInt(*s, "Key", fallback, minimum, maximum);
+            else if (reader == "setting double")
+                read = qint64(readSettingDouble(*s, "Key", double(fallback), double(minimum), double(maximum)));
+            else
+                read = readSettingBool(*s, "Key", fallback != 0) ? 1 : 0;
+        }
+        QTEST(read, "expected");
     }
 
     void writeThenRead()

@@ -2,6 +2,7 @@
 // over it, the push order, frames upright and in RGB order, stills, resolution changes,
 // trigger sequences, input/output lines, the region rectangles, and a recording from the
 // free-running camera that lasts as long as it ran.
+#include "appidentity.h"
 #include "camerahost.h"
 #include "frameops.h"
 #include "livepicture.h"
@@ -284,6 +285,19 @@ void TestZtUCamera::storedValuesOverProbe()
     Opened again = openOnly("camera color name=Stored resolution=96x64,48x32");
     QCOMPARE(again.camera->currentParams[ParamSharpness].value, qint64(0x10000));
     again.camera->closeCamera();
+
+    // Stored values that are no numbers read as 0, clamped to each entry's range.
+    {
+        QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+        s.setValue(QStringLiteral("Stored/") + cameraParamKey(ParamGamma), "abc");
+        s.setValue(QStringLiteral("Stored/") + cameraParamKey(ParamExposureTime), "long");
+    }
+    Opened third = openOnly("camera color name=Stored resolution=96x64,48x32");
+    const CameraParam& q = third.camera->currentParams;
+    QCOMPARE(q[ParamGamma].value, qint64(20));
+    QVERIFY(q[ParamExposureTime].minimum > 0);
+    QCOMPARE(q[ParamExposureTime].value, q[ParamExposureTime].minimum);
+    third.camera->closeCamera();
 }
 
 void TestZtUCamera::pushOrder()

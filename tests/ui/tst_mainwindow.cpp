@@ -19,6 +19,7 @@
 #include "ztmeasuremanager.h"
 #include "ztstatusbaritem.h"
 #include "zttabwidget.h"
+#include "ztmeasurebar.h"
 #include "zttriggeroptiondlg.h"
 #include "ztsavepanel.h"
 
@@ -162,6 +163,8 @@ private slots:
     void panelWidthClamped_data();
     void panelWidthClamped();
     void garbageAndLanguage();
+    void storedValuesThatDoNotConvert_data();
+    void storedValuesThatDoNotConvert();
     void roundTripWritesNoStaleEntries();
     void tabTitles();
     void openedFiles();
@@ -370,6 +373,50 @@ void TestMainWindow::garbageAndLanguage()
     store().setValue("SettingLang", "ptbr");
     MainWindow second;
     QCOMPARE(second.settingLang, QStringLiteral("ptbr"));
+}
+
+void TestMainWindow::storedValuesThatDoNotConvert_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("expected");
+    // Each key's default differs from what 0 gives, so a value read as the default shows.
+    QTest::newRow("calibration index") << "CalibrationIndex" << QVariant("abc") << 0;
+    QTest::newRow("image naming rule") << "SaveRules_Image" << QVariant("abc") << 0;
+    QTest::newRow("video naming rule") << "SaveRules_Video" << QVariant("many") << 0;
+    QTest::newRow("stitching threshold") << "StitchThreshold" << QVariant("abc") << 0;
+    QTest::newRow("layer mode, empty text") << "MeasureWithLayer" << QVariant("") << 0;
+    QTest::newRow("column shown, rectangle") << "MeasureState_Name" << QVariant(QRect(1, 2, 3, 4)) << 0;
+}
+
+// A start with a stored value that is no number of its kind takes it as 0 (false), not as
+// the key's default.
+void TestMainWindow::storedValuesThatDoNotConvert()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(int, expected);
+    {
+        QSettings s = store();
+        // A calibration for the index to choose.
+        s.beginWriteArray("Calibration", 1);
+        s.setArrayIndex(0);
+        s.setValue("Magnification", "10X");
+        s.setValue("Resolution", 1e6);
+        s.setValue("Unit", 2);
+        s.endArray();
+        s.setValue(key, stored);
+    }
+    MainWindow window;
+    const QHash<QString, int> read = {
+        {"CalibrationIndex", window.measureBar->magnificationCombo->currentIndex()},
+        {"SaveRules_Image", window.imageSave.rules},
+        {"SaveRules_Video", window.videoSave.rules},
+        {"StitchThreshold", window.stitchThreshold},
+        {"MeasureWithLayer", window.layerMode ? 1 : 0},
+        {"MeasureState_Name", window.measureStates.value(3) ? 1 : 0}};
+    QVERIFY(read.contains(key));
+    QCOMPARE(read.value(key), expected);
 }
 
 void TestMainWindow::roundTripWritesNoStaleEntries()
