@@ -463,8 +463,8 @@ void ZtMeasureInfo::selectAll(bool takeFocus)
     for (int row = 0; row < m_records.size(); ++row)
         m_selected.append(row);
     applySelection(takeFocus);
-    // The last row present, not one past it; no rows clears.
-    emit postTableMsg(MMSG_SELECT_RANGE, m_records.isEmpty() ? -1 : packRowRange(0, m_records.size() - 1));
+    // Rows 0 to the row count: the row past the last stands for the view's current shape.
+    emit postTableMsg(MMSG_SELECT_RANGE, packRowRange(0, int(m_records.size())));
 }
 
 void ZtMeasureInfo::handleKeyPress(QKeyEvent* event, bool takeFocus)

@@ -436,11 +436,15 @@ void ZtMeasureManager::selectRange(int first, int last)
             post(MMSG_UPDATE);
         return;
     }
-    // Only rows that exist are selected.
     const int from = std::min(first, last);
-    const int to = std::min(std::max(first, last), int(m_shapes.size()) - 1);
-    for (int row = from; row <= to; ++row)
+    const int to = std::max(first, last);
+    const int lastRow = int(m_shapes.size()) - 1;
+    for (int row = from; row <= std::min(to, lastRow); ++row)
         select(m_shapes.at(row));
+    // A row past the list stands for the current shape: select-all names one row past the
+    // last, which keeps the calibration line selected while it is current.
+    if (to > lastRow)
+        select(m_current);
     post(MMSG_UPDATE);
 }
 

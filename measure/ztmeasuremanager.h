@@ -100,6 +100,8 @@ public:
     void clearSelection();
     void setCurrentShape(ZtShape* shape);
     void selectShapeAt(int row, bool keep);
+    // Clears the selection and, unless either row is negative, selects the rows from the
+    // smaller to the larger; a row past the list selects the current shape.
     void selectRange(int first, int last);
     // The result table's range message: rows packed by packRowRange, -1 for none.
     void selectPackedRange(int value);

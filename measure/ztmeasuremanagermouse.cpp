@@ -438,8 +438,9 @@ void ZtMeasureManager::releaseSelect()
         if (m_shapesMoved) {
             if (m_calibrationLine)
                 post(MMSG_UPDATE);
-            // One step for every shape the drag moved; shapes that did not move (held at
-            // the image edge) and the calibration line leave no step.
+            // One step for every shape the drag took, also one that ended where it started
+            // (dragged out and back, or held at the image edge); the calibration line
+            // never reaches the undo stack.
             QList<ZtShape*> moved;
             if (m_draggingHandle)
                 moved.append(m_current);
@@ -447,11 +448,11 @@ void ZtMeasureManager::releaseSelect()
                 moved = editableSelection();
             MacroGroup macro(m_undoStack, QStringLiteral("update pts"));
             for (ZtShape* shape : qAsConst(moved)) {
-                if (indexOf(shape) >= 0 && shape->points != shape->savedPoints)
+                if (indexOf(shape) >= 0)
                     macro.push(new SetPtsCommand(this, shape, shape->points));
             }
         }
-        if (m_labelMoved && indexOf(m_current) >= 0 && m_current->labelOffset != m_savedLabelOffset)
+        if (m_labelMoved && indexOf(m_current) >= 0)
             m_undoStack->push(new SetLabelDiffCommand(this, m_current, m_current->labelOffset));
     }
     m_savedLabelOffset = QPointF(0.0, 0.0);
@@ -508,13 +509,13 @@ void ZtMeasureManager::moveSelectedShapes(int direction, int step)
     default:
         return;
     }
+    // One step per press, also when the image's edge holds every shape where it was.
     MacroGroup macro(m_undoStack, QStringLiteral("update pts"));
     for (ZtShape* shape : editableSelection()) {
         shape->savePoints();
         shape->moveBy(delta);
         invalidateShape(shape);
         post(MMSG_UPDATE);
-        if (shape->points != shape->savedPoints)
-            macro.push(new SetPtsCommand(this, shape, shape->points));
+        macro.push(new SetPtsCommand(this, shape, shape->points));
     }
 }

@@ -185,18 +185,18 @@ void TestMeasureInfo::clicksAndKeysPostTheirMessages()
     info.handleKeyPress(&a, false);
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     info.handleKeyPress(&esc, false);
-    // Select-all names the last row present (9), not one past it.
-    QCOMPARE(posted, Posted({{8, 9 << 16}, {8, -1}}));
+    // Select-all names rows 0 to the row count (10).
+    QCOMPARE(posted, Posted({{8, 10 << 16}, {8, -1}}));
     QVERIFY(info.selectedRows().isEmpty());
     QKeyEvent ctrlUp(QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier);
     QCoreApplication::sendEvent(&info, &ctrlUp);
     QCOMPARE(keyModifierFlags, 0u);
 
-    // An empty table clears instead of naming a row.
+    // An empty table names rows 0 to 0, which stand for the current shape alone.
     ZtMeasureInfo empty;
     QSignalSpy spy(&empty, &ZtMeasureInfo::postTableMsg);
     empty.selectAll(false);
-    QCOMPARE(spy.takeFirst().at(1).toInt(), -1);
+    QCOMPARE(spy.takeFirst().at(1).toInt(), 0);
 }
 
 void TestMeasureInfo::pressTimerMakesOneClick()

@@ -157,7 +157,8 @@ private slots:
         QTest::newRow("4 to 2") << 4 << 2 << QList<int>{2, 3, 4} << true;
         QTest::newRow("one row") << 1 << 1 << QList<int>{1} << true;
         QTest::newRow("past the end") << 3 << 9 << QList<int>{3, 4} << true;
-        QTest::newRow("all past the end") << 7 << 9 << QList<int>{} << true;
+        // Rows past the list stand for the current shape (row 4).
+        QTest::newRow("all past the end") << 7 << 9 << QList<int>{4} << true;
         // The current shape was selected: the canvas must draw it again.
         QTest::newRow("-1 and 2") << -1 << 2 << QList<int>{} << true;
     }

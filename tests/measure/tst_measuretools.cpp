@@ -519,7 +519,7 @@ private slots:
     }
 
     // Arrow keys move each selected, unlocked, visible shape by a pixel, never out of the
-    // image, one undo step per press; a press that moves nothing leaves no step.
+    // image, one undo step per press, also for a press that the image's edge holds back.
     void arrowKeyNudges_data()
     {
         QTest::addColumn<int>("direction");
@@ -561,9 +561,16 @@ private slots:
         QCOMPARE(a->points.first(), QPointF(0, 0));
         QCOMPARE(b->points.first(), QPointF(900, 700));
 
-        // Only the shape at the edge in that direction is selected now: nothing moves.
+        // Only the shape at the edge in that direction is selected now: nothing moves, and
+        // the press is still a step of its own.
+        ZtShape* held = forward ? b : a;
+        const Points edge = held->points;
         f.manager.selectShapeAt(forward ? 1 : 0, false);
         f.manager.moveSelectedShapes(direction, 1);
+        QCOMPARE(held->points, edge);
+        QCOMPARE(f.undoIndex(), before + 1);
+        f.manager.undoStack()->undo();
+        QCOMPARE(held->points, edge);
         QCOMPARE(f.undoIndex(), before);
         f.manager.moveSelectedShapes(0, 1);
         QCOMPARE(f.undoIndex(), before);

@@ -250,13 +250,10 @@ private slots:
                     QList<QPointF>{{-1, 0}, {1, 0}, {0, -1}, {0, 1}}.at(direction - 1) * distance;
                 f.manager.moveSelectedShapes(direction, distance);
                 QList<ModelShape> next = model.state();
-                bool changed = false;
-                for (int row : qAsConst(rows)) {
-                    const Points after = moved(next[row].points, delta, image);
-                    changed = changed || after != next[row].points;
-                    next[row].points = after;
-                }
-                if (changed)
+                for (int row : qAsConst(rows))
+                    next[row].points = moved(next[row].points, delta, image);
+                // A step whenever something is selected, also when the edge held it all.
+                if (!rows.isEmpty())
                     model.push(next);
             } else if (op < 65) {
                 what = QStringLiteral("remove");

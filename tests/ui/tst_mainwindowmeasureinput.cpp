@@ -15,6 +15,7 @@
 #include "windowbuttons.h"
 #include "ztaction.h"
 #include "ztcalibmanagerpanel.h"
+#include "ztcalibrationdlg.h"
 #include "ztcanvasview.h"
 #include "ztmeasurebar.h"
 #include "ztmeasureinfo.h"
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
@@ -81,6 +83,31 @@ void draw(MainWindow& window, int tool, const QList<QPoint>& offsets)
     ZtPresentWidget* canvas = canvasOf(window);
     for (const QPoint& offset : offsets)
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + offset);
+}
+
+// The canvas point that shows an image point.
+QPoint canvasPoint(ZtPresentWidget* canvas, const QPointF& imagePoint)
+{
+    const QPointF middle((canvas->width() - 1) / 2, (canvas->height() - 1) / 2);
+    const QPointF shown = canvas->mapToImage(middle);
+    return (middle + (imagePoint - shown) * canvas->scale()).toPoint();
+}
+
+void moveMouse(QWidget* canvas, const QPoint& at, Qt::MouseButtons held)
+{
+    QMouseEvent event(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, held, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &event);
+}
+
+// A drag with the left button pressed at the first canvas point, through the others,
+// released at the last.
+void dragThrough(QWidget* canvas, const QList<QPoint>& points)
+{
+    moveMouse(canvas, points.first(), Qt::NoButton);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, points.first());
+    for (int i = 1; i < points.size(); ++i)
+        moveMouse(canvas, points.at(i), Qt::LeftButton);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, points.last());
 }
 
 // The centre of a cell in the table's viewport.
@@ -168,6 +195,10 @@ private slots:
     void rowsFollowUndoOfHiddenAndLockedShapes();
     void selectAllAndEscape_data();
     void selectAllAndEscape();
+    void selectAllWhileCalibrating_data();
+    void selectAllWhileCalibrating();
+    void movesThatChangeNothingAreUndoSteps_data();
+    void movesThatChangeNothingAreUndoSteps();
     void selectionChangesShowOnTheCanvas_data();
     void selectionChangesShowOnTheCanvas();
     void reusedDialogShowsEachShapesLabel();
@@ -402,6 +433,122 @@ void TestMainWindowMeasureInput::selectAllAndEscape()
     QVERIFY(selectedRows(manager).isEmpty());
     QVERIFY(window->measureInfo->selectedRows().isEmpty());
     QCOMPARE(keyModifierFlags, 0u);
+}
+
+void TestMainWindowMeasureInput::selectAllWhileCalibrating_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::newRow("no shapes") << 0;
+    QTest::newRow("two points") << 2;
+}
+
+// Ctrl+A while calibrating selects every shape and keeps the calibration line, the
+// current shape, selected: a drag moves it as far after Ctrl+A as before.
+void TestMainWindowMeasureInput::selectAllWhileCalibrating()
+{
+    QFETCH(int, points);
+    std::unique_ptr<MainWindow> window;
+    openWindow(window);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    ZtPresentWidget* canvas = canvasOf(*window);
+    if (points)
+        draw(*window, ACT_POINT, {{-60, -50}, {60, -50}});
+    QCOMPARE(manager->shapes().size(), points);
+    clickTool(*window, ACT_SELECT);
+
+    ModalAnswers answers;
+    if (window->currentView->scale() != 1.0)
+        answers.add(clickBoxButton(2)); // calibrate at this zoom
+    QTest::mouseClick(actionButton(window.get(), window->measureBar->calibrateAction), Qt::LeftButton);
+    QCOMPARE(answers.pending(), 0);
+    QVERIFY(window->calibrationDlg);
+    ZtShape* line = manager->calibrationLine();
+    QVERIFY(line);
+    QCOMPARE(manager->currentShape(), line);
+
+    // Pressed a quarter along the line, dragged 30 pixels down or up the canvas.
+    auto dragLine = [&](int dy) {
+        const Points before = line->points;
+        const QPoint from = canvasPoint(canvas, before.at(0) * 0.75 + before.at(1) * 0.25);
+        dragThrough(canvas, {from, from + QPoint(0, dy / 3), from + QPoint(0, dy)});
+        return line->points.at(0) - before.at(0);
+    };
+    const QPointF moved = dragLine(30);
+    QVERIFY(moved.y() > 0);
+    QCOMPARE(moved.x(), 0.0);
+
+    canvas->setFocus();
+    QTest::keyClick(canvas, Qt::Key_A, Qt::ControlModifier);
+    QList<int> all;
+    for (int i = 0; i < points; ++i)
+        all << i;
+    QCOMPARE(selectedRows(manager), all);
+    QCOMPARE(window->measureInfo->selectedRows(), all);
+    QCOMPARE(dragLine(-30), -moved);
+    QVERIFY(line->selected);
+    QCOMPARE(manager->currentShape(), line);
+}
+
+void TestMainWindowMeasureInput::movesThatChangeNothingAreUndoSteps_data()
+{
+    QTest::addColumn<QString>("move");
+    QTest::newRow("arrow key at the image's edge") << "key";
+    QTest::newRow("shape dragged out and back") << "drag";
+    QTest::newRow("end dragged out and back") << "handle";
+    QTest::newRow("label dragged out and back") << "label";
+}
+
+// A move that leaves its shape where it was is still an undo step of its own: one Ctrl+Z
+// takes back that step, not the line drawn before it.
+void TestMainWindowMeasureInput::movesThatChangeNothingAreUndoSteps()
+{
+    QFETCH(QString, move);
+    std::unique_ptr<MainWindow> window;
+    openWindow(window);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    ZtPresentWidget* canvas = canvasOf(*window);
+    // A line on the image's left edge: clicks left of the image land on it.
+    clickTool(*window, ACT_LINE);
+    const QPoint top = canvasPoint(canvas, QPointF(-20, 100));
+    const QPoint bottom = canvasPoint(canvas, QPointF(-20, 200));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, top);
+    moveMouse(canvas, bottom, Qt::NoButton);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, bottom);
+    clickTool(*window, ACT_SELECT);
+    QCOMPARE(manager->shapes().size(), 1);
+    ZtShape* line = manager->shapes().first();
+    const Points drawn = line->points;
+    const QPointF labelOffset = line->labelOffset;
+    QCOMPARE(drawn.size(), 2);
+    QCOMPARE(drawn.at(0).x(), 0.0);
+    QCOMPARE(drawn.at(1).x(), 0.0);
+    QVERIFY(line->selected);
+    QUndoStack* undo = manager->undoStack();
+    const int steps = undo->index();
+
+    canvas->setFocus();
+    if (move == "key") {
+        QTest::keyClick(canvas, Qt::Key_Left);
+    } else if (move == "drag") {
+        // On the line between its ends, away from their handles.
+        const QPoint on = canvasPoint(canvas, drawn.at(0) * 0.7 + drawn.at(1) * 0.3);
+        dragThrough(canvas, {on, on + QPoint(30, 10), on});
+    } else if (move == "handle") {
+        const QPoint end = canvasPoint(canvas, drawn.at(1));
+        dragThrough(canvas, {end, end + QPoint(40, -20), end});
+    } else {
+        const QPoint label = canvasPoint(canvas, line->labelRect().center());
+        dragThrough(canvas, {label, label + QPoint(40, 20), label});
+    }
+    QCOMPARE(line->points, drawn);
+    QCOMPARE(line->labelOffset, labelOffset);
+    QCOMPARE(undo->index(), steps + 1);
+
+    QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(undo->index(), steps);
+    QCOMPARE(manager->shapes().size(), 1);
+    QCOMPARE(line->points, drawn);
+    QCOMPARE(line->labelOffset, labelOffset);
 }
 
 void TestMainWindowMeasureInput::selectionChangesShowOnTheCanvas_data()
