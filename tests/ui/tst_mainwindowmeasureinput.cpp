@@ -487,6 +487,29 @@ void TestMainWindowMeasureInput::selectAllWhileCalibrating()
     QCOMPARE(dragLine(-30), -moved);
     QVERIFY(line->selected);
     QCOMPARE(manager->currentShape(), line);
+
+    // Its end dragged with the shapes selected: the line's moves are no undo steps, so
+    // nothing on the stack refers to it once the calibration ends.
+    QUndoStack* undo = manager->undoStack();
+    const int steps = undo->index();
+    const QPointF start = line->points.at(0);
+    const QPointF end = line->points.at(1);
+    // Its handles follow it when the canvas has drawn it again.
+    QTRY_VERIFY(line->hitHandle(end));
+    const QPoint from = canvasPoint(canvas, end);
+    dragThrough(canvas, {from, from + QPoint(-10, 5), from + QPoint(-20, 10)});
+    QVERIFY(line->points.at(1) != end);
+    QCOMPARE(line->points.at(0), start);
+    QCOMPARE(undo->index(), steps);
+    window->calibrationDlg->cancelButton->click();
+    QVERIFY(!manager->calibrationLine());
+    // Undo answers while the window is the active one again.
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    for (int i = 0; i < 10 && undo->canUndo(); ++i)
+        QTest::keyClick(canvas, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(!undo->canUndo());
+    QVERIFY(manager->shapes().isEmpty());
 }
 
 void TestMainWindowMeasureInput::movesThatChangeNothingAreUndoSteps_data()
