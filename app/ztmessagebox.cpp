@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <atomic>
+
 namespace {
 
 struct ButtonKind {
@@ -69,8 +71,26 @@ ZtMessageBox::ZtMessageBox(QWidget* parent, const QString& text, int buttons, in
     setFixedSize(sizeHint());
 }
 
+namespace {
+std::atomic<bool> dismissingQuestions{false};
+} // namespace
+
+void ZtMessageBox::setQuestionsDismissed(bool dismissed)
+{
+    dismissingQuestions = dismissed;
+}
+
+bool ZtMessageBox::questionsDismissed()
+{
+    return dismissingQuestions;
+}
+
 int ZtMessageBox::execute()
 {
+    if (questionsDismissed()) {
+        result = Cancel;
+        return result;
+    }
     if (exec() == 0)
         result = Cancel;
     return result;

@@ -35,7 +35,13 @@ public:
     ZtMessageBox(QWidget* parent, const QString& text, int buttons, int defaultButton);
 
     // Runs the dialog modally: the flag of the clicked button, 64 when it was rejected.
+    // While questions are dismissed it shows nothing and gives 64 at once.
     int execute();
+
+    // Set when the program closes without asking (the session's end, SIGTERM): from then
+    // on nobody answers, so no box of the program shows any more.
+    static void setQuestionsDismissed(bool dismissed);
+    static bool questionsDismissed();
 
     void addButton(int flag, const QString& text);
     void addButtons(int buttons);

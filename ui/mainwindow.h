@@ -22,6 +22,9 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <QMap>
+#include <QPair>
+#include <QVariant>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -117,8 +120,15 @@ public:
         OtherKeys = 0x40,
         AllKeys = 0x7f
     };
-    // Writes the keys of the groups given (a SettingsKeys combination).
+    // Writes those keys of the groups given (a SettingsKeys combination) whose value this
+    // window changed since it last read or wrote them, and those the store does not hold:
+    // another program on the same store keeps what it stored meanwhile.
     void writeSettings(int groups);
+    // Every key of the groups given with the value this window would store now; the two
+    // arrays are one entry each, under their names.
+    QList<QPair<QString, QVariant>> settingsValues(int groups) const;
+    // What this window last read from the store or wrote to it, by key.
+    QMap<QString, QVariant> storedSettings;
     // The values the settings dialog edits.
     struct DialogSettings {
         SaveSettings image, video;
@@ -321,7 +331,11 @@ private:
     void buildMeasureBar();
     // Closes the window once the dismissed dialogs' event loops have ended.
     void finishClosingWithoutAsking();
+    // Rejects the modal dialogs open now, innermost first, then every other visible dialog.
+    void dismissOpenDialogs();
     bool closingWithoutAsking = false;
+    // Set once a close went through (tabs closed, settings written).
+    bool closeAccepted = false;
 
     // What shapes and measurement managers ask of this window.
     class Host : public MeasureHost
