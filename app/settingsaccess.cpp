@@ -42,7 +42,7 @@ void tellSettingsNotKept(const QString& file)
     // A box of its own: the window that wrote may be closing.
     QMetaObject::invokeMethod(QCoreApplication::instance(), [file] {
         auto* box = new ZtMessageBox(nullptr,
-                                     formatText(lookupString("ids_settingsnotkept"), QDir::toNativeSeparators(file)),
+                                     formatMessage(lookupString("ids_settingsnotkept"), QDir::toNativeSeparators(file)),
                                      ZtMessageBox::Ok, ZtMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
         // It blocks nothing: the program goes on without the settings.

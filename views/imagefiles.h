@@ -38,7 +38,8 @@ enum class ImageOpen { Opened, Unreadable, TooLarge, Fits };
 // header does.
 QImage loadImageFile(const QString& path, ImageOpen* outcome = nullptr,
                      std::int64_t available = availableMemory());
-// The one sentence that tells the user why the file did not open, naming it.
+// The one sentence that tells the user why the file did not open, naming it: a message
+// box text, the name shown as it is.
 QString imageOpenFailureText(const QString& path, ImageOpen outcome);
 
 // One version of a file: its identity, size and modification time. A file that cannot

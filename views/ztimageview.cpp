@@ -68,7 +68,7 @@ QString ZtImageView::askSavePath()
             // Saving over a file of several pages would keep only the one shown: the user
             // says so, or chooses another name.
             if (m_filePages > 1) {
-                ZtMessageBox box(viewHost()->window(), formatText(lookupString("ids_savepages"), m_filePath, m_filePages),
+                ZtMessageBox box(viewHost()->window(), formatMessage(lookupString("ids_savepages"), m_filePath, m_filePages),
                                  ZtMessageBox::Yes | ZtMessageBox::Reselect | ZtMessageBox::Cancel,
                                  ZtMessageBox::Reselect);
                 const int answer = box.execute();

@@ -1,8 +1,10 @@
 // Image files through the main window as a user meets them: files that cannot be opened
 // say why through Ctrl+O, shapes saved into an opened JPEG leave its image data as it was
 // (baseline, progressive, with a camera's Exif data), a camera's Exif data survives a save
-// of changed pixels, and the close question shows the tab it asks about.
+// of changed pixels, the close question shows the tab it asks about, and messages show
+// the program's own layout while names from outside show as they were typed.
 #include "annotationtestsupport.h"
+#include "appidentity.h"
 #include "fitswriter.h"
 #include "mainwindow.h"
 #include "managerclick.h"
@@ -14,6 +16,8 @@
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
+#include "textformat.h"
+#include "windowbuttons.h"
 #include "ztimageview.h"
 #include "ztmeasuremanager.h"
 #include "zttabwidget.h"
@@ -129,6 +133,9 @@ private slots:
     void shapeSavesKeepJpegImageData();
     void changedPixelsKeepTheCameraExif();
     void closeQuestionShowsItsTab();
+    void aboutBoxShowsItsLayout();
+    void outsideNamesShowAsTyped_data();
+    void outsideNamesShowAsTyped();
 
 private:
     // Ctrl+O and the file chosen in the open dialog; the dialog is answered by answers.
@@ -302,6 +309,59 @@ void TestMainWindowImages::closeQuestionShowsItsTab()
     QCOMPARE(seen.size(), 2);
     QVERIFY2(seen.at(0).text.contains("\"1\""), qPrintable(seen.at(0).text));
     QVERIFY2(seen.at(1).text.contains("\"slide.tif\""), qPrintable(seen.at(1).text));
+    QCOMPARE(window->tabWidget->count(), 0);
+}
+
+// The About box built by the program shows as paragraphs and a link, not as its tags.
+void TestMainWindowImages::aboutBoxShowsItsLayout()
+{
+    QWidget* about = actionButton(window.get(), window->aboutAction);
+    QVERIFY(about);
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    QTest::mouseClick(about, Qt::LeftButton);
+    QTRY_COMPARE(answers.shown(), 1);
+    QCOMPARE(seen.size(), 1);
+    const QString shown = seen.first().text;
+    QVERIFY2(!shown.contains(QLatin1Char('<')) && !shown.contains(QLatin1String("href")), qPrintable(shown));
+    const QStringList lines = shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QStringLiteral("%1 %2").arg(makerName(), productName()));
+    QVERIFY2(lines.at(2).startsWith(lookupString("ids_version") + QStringLiteral(": ")), qPrintable(lines.at(2)));
+    // The address once, as the link's text.
+    QCOMPARE(lines.at(3), QString::fromLatin1(makerDomain()));
+}
+
+void TestMainWindowImages::outsideNamesShowAsTyped_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("heading tag") << "<h1>scan.png";
+    QTest::newRow("image tag and entity") << "a&amp;b <img src=x>.png";
+    QTest::newRow("escaped tag") << "&lt;i&gt;x.png";
+    QTest::newRow("ampersand, no tag") << "left & right.png";
+}
+
+// A file name holding markup, in a message about it, shows as typed: no tag obeyed or
+// dropped, no entity replaced, and no escape of our own shown.
+void TestMainWindowImages::outsideNamesShowAsTyped()
+{
+    QFETCH(QString, name);
+    const QString path = files.filePath(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("not a picture\n") > 0);
+    }
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    answers.add(answerFileDialog(path));
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QTRY_COMPARE(answers.shown(), 2);
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, formatText(lookupString("ids_openunreadable"), QDir::toNativeSeparators(path)));
     QCOMPARE(window->tabWidget->count(), 0);
 }
 
