@@ -135,7 +135,9 @@ public:
     DeviceChangeMonitor* deviceMonitor() const { return devices; }
     // The open camera, once the control panel tells; null without one.
     ZtCamera* openCamera() const { return camera; }
-    void setOpenCamera(ZtCamera* open) override { camera = open; }
+    // Quick Save follows: it saves a frame of the open camera, so it is on only with a
+    // camera open and its live tab current.
+    void setOpenCamera(ZtCamera* open) override;
     // Whether the camera last chosen has input/output lines.
     void setIoControlSupported(bool supported) override { ioSupported = supported; }
 
