@@ -6,6 +6,7 @@
 #include "textformat.h"
 #include "viewhost.h"
 #include "ztmeasuremanager.h"
+#include "ztimageannotator.h"
 #include "ztmessagebox.h"
 #include "ztpresentwidget.h"
 
@@ -97,4 +98,22 @@ bool ZtImageView::writeImage(const QString& path, const bool& withLayer)
 bool ZtImageView::lastWriteLostShapes()
 {
     return canvas->annotationFailed();
+}
+
+bool ZtImageView::confirmWrite(const QString& path, bool withLayer)
+{
+    if (!withLayer)
+        return true; // nothing goes into the maker note
+    const ZtImageAnnotator::SaveEffects effects = canvas->layerSaveEffects(path);
+    const auto agrees = [this](const QString& text) {
+        ZtMessageBox box(viewHost()->window(), text, ZtMessageBox::Yes | ZtMessageBox::Cancel, ZtMessageBox::Cancel);
+        return box.execute() == ZtMessageBox::Yes;
+    };
+    const QString source = m_filePath.isEmpty() ? path : m_filePath;
+    if (effects.replacesForeignMakerNote && !agrees(formatText(lookupString("ids_savemakernote"), source)))
+        return false;
+    if (!effects.droppedTags.isEmpty() &&
+        !agrees(formatText(lookupString("ids_saveexiffull"), path, effects.droppedTags.join(QStringLiteral(", ")))))
+        return false;
+    return true;
 }

@@ -37,6 +37,9 @@ public:
 
 protected:
     bool lastWriteLostShapes() override;
+    // Before shapes are stored in place of a maker note another program wrote, or push
+    // Exif data the file keeps out of it, the user says so or keeps the file.
+    bool confirmWrite(const QString& path, bool withLayer) override;
 
 private:
     bool unsaved = false;

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeySequence>
 #include <QPixmap>
@@ -248,6 +249,27 @@ QString ZtWidget::unchangedSourceFile() const
     return now.size >= 0 && now == m_sourceStamp ? m_sourcePath : QString();
 }
 
+bool ZtWidget::copiesSourceBytes(const QString& path, bool withLayer, const QString& source) const
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    const QString lowerSuffix = (dot < 0 ? path : path.mid(dot + 1)).toLower();
+    // Any change to the image's pixels gives it another cache key.
+    return withLayer && m_watermark.isEmpty() && !source.isEmpty() && shownImage().cacheKey() == m_sourceImageKey &&
+           (lowerSuffix == QLatin1String("jpg") || lowerSuffix == QLatin1String("jpeg")) &&
+           QImageReader::imageFormat(source) == "jpeg";
+}
+
+ZtImageAnnotator::SaveEffects ZtWidget::layerSaveEffects(const QString& path) const
+{
+    const QString suffix = QFileInfo(path).suffix();
+    const QString source = unchangedSourceFile();
+    if (source.isEmpty() || suffix == QLatin1String("fits") || shownImage().isNull())
+        return {};
+    return ZtImageAnnotator::instance().annotationSaveEffects(source, suffix, viewHost()->currentResolution(),
+                                                              manager->shapes(),
+                                                              copiesSourceBytes(path, true, source));
+}
+
 ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QImage& written) const
 {
     written = QImage();
@@ -263,12 +285,7 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
     // The metadata of the file the pixels came from stays; when only the shapes changed,
     // a JPEG keeps its very bytes, as every new encoding would lose more of the picture.
     const QString source = unchangedSourceFile();
-    const QString lowerSuffix = suffix.toLower();
-    // Any change to the image's pixels gives it another cache key.
-    const bool copyJpeg = withLayer && m_watermark.isEmpty() && !source.isEmpty() &&
-                          current.cacheKey() == m_sourceImageKey &&
-                          (lowerSuffix == QLatin1String("jpg") || lowerSuffix == QLatin1String("jpeg")) &&
-                          QImageReader::imageFormat(source) == "jpeg";
+    const bool copyJpeg = copiesSourceBytes(path, withLayer, source);
     const QString keepMetadataOf = copyJpeg ? QString() : source;
 
     // Everything is drawn into a copy; the canvas is left as it is.

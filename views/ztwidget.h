@@ -13,6 +13,7 @@
 #include "imagefiles.h"
 #include "measurecanvas.h"
 #include "measuremessages.h"
+#include "ztimageannotator.h"
 
 #include <QImage>
 #include <QPoint>
@@ -80,6 +81,10 @@ public:
     // save into a JPEG copies those bytes instead of encoding the pixels again, and any
     // save keeps that file's other metadata. A save makes the written file the source.
     void setSourceFile(const QString& path);
+    // What a layer save of the image to the path would do to the metadata that goes along
+    // from the source file (a maker note it replaces, Exif tags that no longer fit); to
+    // be asked before saveImage.
+    ZtImageAnnotator::SaveEffects layerSaveEffects(const QString& path) const;
     // True when the last layer save wrote the image but could not store its shapes: the
     // shapes and their undo history are still there.
     bool annotationFailed() const { return m_annotationFailed; }
@@ -129,6 +134,9 @@ private:
     QPoint centre;
     // The source file, empty when there is none or it changed since it was set.
     QString unchangedSourceFile() const;
+    // Whether a save to the path copies the bytes of the unchanged source file instead of
+    // encoding the image (a layer save of a JPEG's untouched picture into a JPEG).
+    bool copiesSourceBytes(const QString& path, bool withLayer, const QString& source) const;
     QString m_sourcePath;
     FileStamp m_sourceStamp;
     qint64 m_sourceImageKey = 0;
