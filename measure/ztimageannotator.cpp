@@ -106,7 +106,7 @@ bool holdsMakerTags(const Exiv2::ExifData& exif)
 bool holdsForeignMakerNote(const Exiv2::ExifData& exif)
 {
     QByteArray value;
-    return (makerNoteValue(exif, &value) && !isWrittenAnnotation(value)) || holdsMakerTags(exif);
+    return (makerNoteValue(exif, &value) && !value.isEmpty() && !isWrittenAnnotation(value)) || holdsMakerTags(exif);
 }
 
 // Takes the maker note out of the Exif data: any maker note, or with annotationOnly only
