@@ -368,17 +368,18 @@ void MainWindow::onShowImage(QFileInfo fileinfo)
     if (fileinfo.filePath().isEmpty() || activateTabByFile(fileinfo.filePath()))
         return;
     ImageOpen outcome = ImageOpen::Unreadable;
-    const QImage image = loadImageFile(fileinfo.filePath(), &outcome);
+    ImageFileSource read;
+    const QImage image = loadImageFile(fileinfo.filePath(), &outcome, availableMemory(), &read);
     if (image.isNull()) {
         ZtMessageBox(this, imageOpenFailureText(fileinfo.filePath(), outcome), 128, 128).execute();
         return;
     }
     ZtImageView* view = createImageView(false);
-    view->setFilePath(fileinfo.filePath(), imageFilePages(fileinfo.filePath()));
+    view->setFilePath(fileinfo.filePath());
     double resolution = 0.0;
     const QList<ZtShape*> shapes = ZtImageAnnotator::instance().readImageAnnotation(fileinfo.filePath(), resolution);
     addView(view, fileinfo.fileName(), image.width(), image.height(), resolution, true);
-    view->setFileImage(image);
+    view->setFileImage(image, read);
     if (ZtMeasureManager* manager = view->measureManager())
         manager->setShapes(shapes);
     else

@@ -149,14 +149,14 @@ void TestFileReplacer::unchangedFileIsCopied()
     const QByteArray original = writeOriginal(path);
     for (qint64 limit = 0; limit < bytes.size(); limit += 61) {
         DiskFullAt full(limit);
-        QCOMPARE(writeImageFile(path, image, {}, FileTarget::Replace, nullptr, source), ImageFileWrite::Failed);
+        QCOMPARE(writeImageFile(path, image, {}, FileTarget::Replace, nullptr, bytes), ImageFileWrite::Failed);
         QCOMPARE(fileBytes(path), original);
     }
     QCOMPARE(writeImageFile(path, image, [](const QString& file) { return appendNote(file, 10); },
-                            FileTarget::Replace, nullptr, source),
+                            FileTarget::Replace, nullptr, bytes),
              ImageFileWrite::Written);
     QCOMPARE(fileBytes(path), bytes + QByteArray(10, 'n'));
-    QCOMPARE(writeImageFile(source, image, {}, FileTarget::Replace, nullptr, source), ImageFileWrite::Written);
+    QCOMPARE(writeImageFile(source, image, {}, FileTarget::Replace, nullptr, bytes), ImageFileWrite::Written);
     QCOMPARE(fileBytes(source), bytes);
     QCOMPARE(folderEntries(dir.path()), (QStringList{"source.jpg", "work.jpg"}));
 }
