@@ -262,13 +262,15 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
     if (suffix == QLatin1String("fits"))
         return writeFitsFile(path, current) ? ImageFileWrite::Written : ImageFileWrite::Failed;
 
-    // The metadata of the file the pixels came from stays; when only the shapes changed,
-    // a JPEG keeps its very bytes, as every new encoding would lose more of the picture.
+    // The metadata of the file the pixels came from stays; when only the shapes changed
+    // (or nothing: no shape to draw in), a JPEG keeps its very bytes, as every new
+    // encoding would lose more of the picture.
     QString source = unchangedSourceFile();
     const QString lowerSuffix = suffix.toLower();
+    const QList<ZtShape*> shapes = manager->shapes();
     // Any change to the image's pixels gives it another cache key.
     QByteArray jpegBytes;
-    if (withLayer && m_watermark.isEmpty() && !source.isEmpty() && !m_sourceJpegDigest.isEmpty() &&
+    if ((withLayer || shapes.isEmpty()) && m_watermark.isEmpty() && !source.isEmpty() && !m_sourceJpegDigest.isEmpty() &&
         current.cacheKey() == m_sourceImageKey &&
         (lowerSuffix == QLatin1String("jpg") || lowerSuffix == QLatin1String("jpeg"))) {
         // Only bytes that are the ones the picture was decoded from are copied; a file
@@ -292,7 +294,6 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
     if (drawn.isNull())
         return ImageFileWrite::Failed;
     annotator.drawInfoText(m_watermark, drawn);
-    const QList<ZtShape*> shapes = manager->shapes();
     ImageFileWrite result;
     if (withLayer) {
         const double resolution = viewHost()->currentResolution();
@@ -314,7 +315,7 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
             return annotator.writeImageAnnotation(file, 0.0, {}, keepMetadataOf);
         };
         result = keepMetadataOf.isEmpty()
-                     ? writeImageFile(path, drawn, {}, FileTarget::Replace, nullptr, {}, writtenDigest)
+                     ? writeImageFile(path, drawn, {}, FileTarget::Replace, nullptr, jpegBytes, writtenDigest)
                      : writeImageFile(path, drawn, keepMetadata, FileTarget::Replace, nullptr, {}, writtenDigest);
         if (result == ImageFileWrite::WrittenWithoutAnnotation)
             result = ImageFileWrite::Written; // the pixels are there; nothing of the shapes was to be stored

@@ -154,6 +154,7 @@ private slots:
     void closeQuestionShowsItsTab();
     void replacedWhileOpeningKeepsItsPicture_data();
     void replacedWhileOpeningKeepsItsPicture();
+    void yesToAllSavesUnchangedJpegAsItIs_data();
     void yesToAllSavesUnchangedJpegAsItIs();
 
 private:
@@ -402,11 +403,20 @@ void TestMainWindowImages::replacedWhileOpeningKeepsItsPicture()
     QCOMPARE(annotatedShapes(path), 1);
 }
 
+void TestMainWindowImages::yesToAllSavesUnchangedJpegAsItIs_data()
+{
+    QTest::addColumn<bool>("layer");
+    QTest::newRow("shapes stored as a layer") << true;
+    QTest::newRow("shapes drawn in") << false;
+}
+
 // Closing the window with an unchanged JPEG behind a changed image: "Yes to all" at the
 // question saves both. The unchanged one is written again (a new file in its place), with
-// its image data byte for byte as it was.
+// its image data byte for byte as it was, whether shapes are stored or drawn in.
 void TestMainWindowImages::yesToAllSavesUnchangedJpegAsItIs()
 {
+    QFETCH(bool, layer);
+    window->layerMode = layer;
     QTemporaryDir dir;
     const QString unchanged = dir.filePath("unchanged.jpg");
     const QString changed = dir.filePath("changed.png");
@@ -414,6 +424,7 @@ void TestMainWindowImages::yesToAllSavesUnchangedJpegAsItIs()
     QVERIFY(detailedPicture().save(changed));
     const QByteArray imageData = jpegImageData(fileBytes(unchanged));
     const QImage pixels(unchanged);
+    const QImage changedBefore(changed);
     struct stat before;
     QCOMPARE(::stat(QFile::encodeName(unchanged).constData(), &before), 0);
 
@@ -428,7 +439,8 @@ void TestMainWindowImages::yesToAllSavesUnchangedJpegAsItIs()
     QCOMPARE(answers.unexpected(), 0);
     QCOMPARE(seen.size(), 1);
     QCOMPARE(window->tabWidget->count(), 0);
-    QCOMPARE(annotatedShapes(changed), 1);
+    QCOMPARE(annotatedShapes(changed), layer ? 1 : 0);
+    QCOMPARE(QImage(changed) == changedBefore, layer); // drawn into the pixels or not
     struct stat after;
     QCOMPARE(::stat(QFile::encodeName(unchanged).constData(), &after), 0);
     QVERIFY2(after.st_ino != before.st_ino, "the unchanged JPEG was not saved");
