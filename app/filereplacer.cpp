@@ -100,15 +100,15 @@ void FileReplacer::releaseLock()
     m_lockFd = -1;
 }
 
-// Locks the file just created at the temporary name. The cleanup of another save may have
-// taken the lock between the creation and this call and then removes the file: false then,
-// and the caller tries another name. Where the file system has no locks the file stays
-// unlocked, and no cleanup can prove it stale.
-bool FileReplacer::lockTemporary()
+// Takes the lock on the temporary file through fd (kept until the file is committed or
+// removed). The cleanup of another save may have taken it between the file's creation and
+// this call and then removes the file: false then, and the caller tries another name.
+// Where the file system has no locks the file stays unlocked, and no cleanup can prove it
+// stale.
+bool FileReplacer::lockTemporary(int fd)
 {
     releaseLock();
-    const QByteArray path = QFile::encodeName(m_file.fileName());
-    m_lockFd = openForLock(path);
+    m_lockFd = fd;
     if (m_lockFd < 0)
         return false;
     if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -120,7 +120,7 @@ bool FileReplacer::lockTemporary()
 
 bool FileReplacer::lockAgain()
 {
-    return m_created && !m_committed && lockTemporary();
+    return m_created && !m_committed && lockTemporary(openForLock(QFile::encodeName(m_file.fileName())));
 }
 
 bool FileReplacer::isIntact() const
@@ -152,7 +152,7 @@ bool FileReplacer::open()
         if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             // A file whose lock another save's cleanup took first is that cleanup's to
             // remove.
-            if (lockTemporary())
+            if (lockTemporary(::fcntl(m_file.handle(), F_DUPFD_CLOEXEC, 0)))
                 m_created = true;
             else
                 m_file.close();

@@ -79,7 +79,7 @@ private:
     };
 
     bool placeNewFile(const QByteArray& temporary);
-    bool lockTemporary();
+    bool lockTemporary(int fd);
     void releaseLock();
 
     QString m_target;
