@@ -118,11 +118,6 @@ bool FileReplacer::lockTemporary(int fd)
     return isIntact();
 }
 
-bool FileReplacer::lockAgain()
-{
-    return m_created && !m_committed && lockTemporary(openForLock(QFile::encodeName(m_file.fileName())));
-}
-
 bool FileReplacer::isIntact() const
 {
     struct stat locked;

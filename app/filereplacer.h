@@ -39,9 +39,6 @@ public:
     QFile* device() { return &m_file; }
     // Its path, for writers that take a file name (after closeDevice).
     QString temporaryPath() const { return m_file.fileName(); }
-    // For a writer that removed the temporary file and made it anew under its name: the
-    // new file is locked as the first one was. False when no file of ours is there.
-    bool lockAgain();
     // Whether the temporary file is still there and is the one this replacer locked (no
     // other program removed or replaced it).
     bool isIntact() const;

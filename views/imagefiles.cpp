@@ -42,15 +42,16 @@ bool writeFitsFile(const QString& path, const QImage& image, FileTarget kind, QS
         image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull())
         return false;
+    // The file is made in memory and written into the temporary file, which stays locked
+    // while it is written (the FITS writer would make a file of its own).
     FileReplacer file(path, kind);
-    // The FITS writer makes its file itself and never opens one that exists.
-    if (!file.open() || !file.closeDevice() || !QFile::remove(file.temporaryPath()))
+    if (!file.open())
         return false;
-    // Rows of a 24-bit image are padded to 4 bytes, as the writer takes them. The file it
-    // made is locked as the replacer's own was.
-    if (!writeFits(QFile::encodeName(file.temporaryPath()).constData(), rgb.width(), rgb.height(),
-                   rgb.constBits(), 3, 8) ||
-        !file.lockAgain() || !file.commit())
+    const auto write = [&](const unsigned char* bytes, std::size_t size) {
+        return file.device()->write(reinterpret_cast<const char*>(bytes), qint64(size)) == qint64(size);
+    };
+    // Rows of a 24-bit image are padded to 4 bytes, as the writer takes them.
+    if (!writeFitsThrough(write, rgb.width(), rgb.height(), rgb.constBits(), 3, 8) || !file.commit())
         return false;
     if (writtenPath)
         *writtenPath = file.target();
