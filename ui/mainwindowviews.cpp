@@ -469,11 +469,16 @@ void MainWindow::showTimeLapseStopped()
         autoCaptureDlg->savePage->setCounter(0);
 }
 
-void MainWindow::setCaptureStarted(bool started)
+void MainWindow::setCaptureStarted(bool& started)
 {
-    // A time-lapse series of the camera holds the action until it ends. The end of the
-    // panel's own series is always taken: the camera still runs it when the panel stops.
-    if ((started && camera && camera->timeLapseRunning) || started == captureStarted)
+    // A time-lapse series of the camera holds the action until it ends: a start asked
+    // meanwhile is refused (started cleared). The end of the panel's own series is always
+    // taken: the camera still runs it when the panel stops.
+    if (started && camera && camera->timeLapseRunning) {
+        started = false;
+        return;
+    }
+    if (started == captureStarted)
         return;
     captureStarted = started;
     timeLapseAction->setEnabled(!started);
@@ -499,8 +504,10 @@ void MainWindow::onAutoCap()
     if (camera)
         camera->setAutoCapture(start);
     // A series of the capture panel that ended by itself is over for the window too.
-    if (!start && captureStarted)
-        setCaptureStarted(false);
+    if (!start && captureStarted) {
+        bool started = false;
+        setCaptureStarted(started);
+    }
 }
 
 void MainWindow::onMultiTrigger(QImage img)
