@@ -19,10 +19,10 @@ void ZtImageView::setImage(const QImage& image)
     canvas->setImage(image);
 }
 
-void ZtImageView::setFileImage(const QImage& image)
+void ZtImageView::setFileImage(const QImage& image, const ImageFileSource& read)
 {
     canvas->setImage(image);
-    canvas->setSourceFile(m_filePath);
+    canvas->setSourceFile(m_filePath, read);
 }
 
 QString ZtImageView::resolutionText()
@@ -67,9 +67,11 @@ QString ZtImageView::askSavePath()
         QString selected = viewHost()->defaultImgFmt();
         if (imageFilterForFile(m_filePath, &selected)) {
             // Saving over a file of several pages would keep only the one shown: the user
-            // says so, or chooses another name.
-            if (m_filePages > 1) {
-                ZtMessageBox box(viewHost()->window(), formatText(lookupString("ids_savepages"), m_filePath, m_filePages),
+            // says so, or chooses another name. The pages are counted now, as another
+            // program may have added some since the file was opened.
+            const int pages = imageFilePages(m_filePath);
+            if (pages > 1) {
+                ZtMessageBox box(viewHost()->window(), formatText(lookupString("ids_savepages"), m_filePath, pages),
                                  ZtMessageBox::Yes | ZtMessageBox::Reselect | ZtMessageBox::Cancel,
                                  ZtMessageBox::Reselect);
                 const int answer = box.execute();

@@ -1,11 +1,14 @@
 // Image files through the main window as a user meets them: files that cannot be opened
 // say why through Ctrl+O, shapes saved into an opened JPEG leave its image data as it was
-// (baseline, progressive, with a camera's Exif data), a camera's Exif data survives a save
-// of changed pixels, a maker note or Exif data another program wrote is replaced or left
-// out only when the user says so, a long scale bar comes back as long as it was drawn, and
-// the close question shows the tab it asks about.
+// (baseline, progressive, with a camera's Exif data) but never copy the bytes of another
+// picture that replaced the file while it opened, a camera's Exif data survives a save of
+// changed pixels, the close question shows the tab it asks about, "Yes to all" saves an
+// unchanged JPEG again without touching its picture, a maker note or Exif data another
+// program wrote is replaced or left out only when the user says so, and a long scale bar
+// comes back as long as it was drawn.
 #include "annotationtestsupport.h"
 #include "fitswriter.h"
+#include "imagefiles.h"
 #include "mainwindow.h"
 #include "managerclick.h"
 #include "measuretools.h"
@@ -30,7 +33,13 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace TestSupport;
 using RaveradTest::rvd;
@@ -83,6 +92,20 @@ QByteArray jpegImageData(const QByteArray& jpeg)
         at += 2 + length;
     }
     return QByteArray();
+}
+
+// The mean difference of two pictures of one size, per channel and pixel.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    if (x.size() != y.size() || x.isNull())
+        return 255.0;
+    double sum = 0.0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(x.constScanLine(row)[i]) - int(y.constScanLine(row)[i]));
+    return sum / (double(x.width()) * x.height() * 3);
 }
 
 // Sets the file's Exif tag to the value (a maker note's raw bytes, or a text), keeping the
@@ -189,6 +212,10 @@ private slots:
     void shapeSavesKeepJpegImageData();
     void changedPixelsKeepTheCameraExif();
     void closeQuestionShowsItsTab();
+    void replacedWhileOpeningKeepsItsPicture_data();
+    void replacedWhileOpeningKeepsItsPicture();
+    void yesToAllSavesUnchangedJpegAsItIs_data();
+    void yesToAllSavesUnchangedJpegAsItIs();
     void foreignMakerNoteIsReplacedOnlyWhenAsked_data();
     void foreignMakerNoteIsReplacedOnlyWhenAsked();
     void burnedSaveKeepsTheCameraMakerNote();
@@ -386,6 +413,122 @@ void TestMainWindowImages::closeQuestionShowsItsTab()
     QVERIFY2(seen.at(0).text.contains("\"1\""), qPrintable(seen.at(0).text));
     QVERIFY2(seen.at(1).text.contains("\"slide.tif\""), qPrintable(seen.at(1).text));
     QCOMPARE(window->tabWidget->count(), 0);
+}
+
+void TestMainWindowImages::replacedWhileOpeningKeepsItsPicture_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("another file renamed over it") << false;
+    QTest::newRow("rewritten in place, same size and time") << true;
+}
+
+// Another program puts a new picture at the file's name right after the open read it (a
+// capture program renaming its new version over it, or one rewriting it in place and
+// putting its size and time back). Ctrl+S after drawing stores the picture that was shown,
+// with the shapes drawn on it, never the other picture's bytes.
+void TestMainWindowImages::replacedWhileOpeningKeepsItsPicture()
+{
+    QFETCH(bool, inPlace);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("specimen.jpg");
+    const QString other = dir.filePath("new-version.jpg");
+    QImage otherPicture = detailedPicture();
+    otherPicture.invertPixels();
+    QVERIFY(writeJpeg(path, false));
+    QVERIFY(otherPicture.save(other, "jpeg", 85));
+    // Both files of one size, as a rewrite in place needs: bytes after the end of a JPEG
+    // are not read.
+    QByteArray shownBytes = fileBytes(path);
+    QByteArray otherBytes = fileBytes(other);
+    const int size = std::max(shownBytes.size(), otherBytes.size());
+    shownBytes.append(QByteArray(size - shownBytes.size(), '\0'));
+    otherBytes.append(QByteArray(size - otherBytes.size(), '\0'));
+    for (const auto& [name, bytes] : {std::pair{path, shownBytes}, std::pair{other, otherBytes}}) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const QImage shown(path);
+    const QImage replacement(other);
+    QVERIFY(meanDifference(shown, replacement) > 50.0);
+
+    bool replaced = false;
+    setImageReadHookForTesting([&](const QString& read) {
+        if (replaced || read != path)
+            return;
+        replaced = true;
+        if (!inPlace) {
+            QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+            return;
+        }
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.write(otherBytes) == otherBytes.size());
+        file.close();
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    });
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    setImageReadHookForTesting({});
+    QVERIFY(replaced);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    QCOMPARE(fileBytes(path), otherBytes);
+
+    drawRect(QPointF(20, 20), QPointF(80, 90));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(!window->saveAction->isEnabled());
+    // Encoded again (its chroma detail is lost once more), but the picture shown.
+    const QImage saved(path);
+    QVERIFY2(meanDifference(saved, shown) < 12.0, qPrintable(QString::number(meanDifference(saved, shown))));
+    QVERIFY(meanDifference(saved, replacement) > 50.0);
+    QCOMPARE(annotatedShapes(path), 1);
+}
+
+void TestMainWindowImages::yesToAllSavesUnchangedJpegAsItIs_data()
+{
+    QTest::addColumn<bool>("layer");
+    QTest::newRow("shapes stored as a layer") << true;
+    QTest::newRow("shapes drawn in") << false;
+}
+
+// Closing the window with an unchanged JPEG behind a changed image: "Yes to all" at the
+// question saves both. The unchanged one is written again (a new file in its place), with
+// its image data byte for byte as it was, whether shapes are stored or drawn in.
+void TestMainWindowImages::yesToAllSavesUnchangedJpegAsItIs()
+{
+    QFETCH(bool, layer);
+    window->layerMode = layer;
+    QTemporaryDir dir;
+    const QString unchanged = dir.filePath("unchanged.jpg");
+    const QString changed = dir.filePath("changed.png");
+    QVERIFY(writeJpeg(unchanged, false));
+    QVERIFY(detailedPicture().save(changed));
+    const QByteArray imageData = jpegImageData(fileBytes(unchanged));
+    const QImage pixels(unchanged);
+    const QImage changedBefore(changed);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(unchanged).constData(), &before), 0);
+
+    ModalAnswers answers;
+    openByKeyboard(unchanged, answers);
+    openByKeyboard(changed, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 2);
+    drawRect(QPointF(10, 10), QPointF(60, 60));
+    QList<SeenBox> seen;
+    answers.add(clickBoxButton(ZtMessageBox::YesToAll, &seen));
+    QVERIFY(window->close());
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(window->tabWidget->count(), 0);
+    QCOMPARE(annotatedShapes(changed), layer ? 1 : 0);
+    QCOMPARE(QImage(changed) == changedBefore, layer); // drawn into the pixels or not
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(unchanged).constData(), &after), 0);
+    QVERIFY2(after.st_ino != before.st_ino, "the unchanged JPEG was not saved");
+    QCOMPARE(jpegImageData(fileBytes(unchanged)), imageData);
+    QCOMPARE(QImage(unchanged), pixels);
 }
 
 void TestMainWindowImages::foreignMakerNoteIsReplacedOnlyWhenAsked_data()
