@@ -17,6 +17,10 @@
 #include <exception>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kScale = 1.0f / 255.0f;
@@ -44,67 +48,219 @@ inline int mirrored(int i, int n)
 }
 
 constexpr int kRadius = CPyrFuser::kMaxAbsWindow / 2;
+constexpr int kWindow = CPyrFuser::kMaxAbsWindow;
+// Rows of a level one band of the window rule covers (each band forms the two rows beyond
+// either end again).
+constexpr int kBandRows = 64;
 
-// Sums of |v| over the window's columns around each pixel, for rows y0..y1 of the level and
-// of the fused level. With up given, the level's row is first formed in place as gauss - up
-// (up then holds the frame's detail coefficients).
-void rowSums(const cv::Mat& gauss, cv::Mat* up, const cv::Mat& fused, cv::Mat& sumLevel, cv::Mat& sumFused,
-             int y0, int y1)
+// Sums of |v| over the window's columns around each column of the row v, into s.
+void windowRowSum(const float* __restrict v, float* __restrict s, int cols)
 {
-    const int cols = gauss.cols;
+    auto atBorder = [&](int x) {
+        float a = 0;
+        for (int d = -kRadius; d <= kRadius; ++d)
+            a += std::fabs(v[mirrored(x + d, cols)]);
+        s[x] = a;
+    };
+    if (cols < kWindow) {
+        for (int x = 0; x < cols; ++x)
+            atBorder(x);
+        return;
+    }
+    for (int k = 0; k < kRadius; ++k) {
+        atBorder(k);
+        atBorder(cols - 1 - k);
+    }
+    for (int x = kRadius; x < cols - kRadius; ++x)
+        s[x] = std::fabs(v[x - 2]) + std::fabs(v[x - 1]) + std::fabs(v[x]) + std::fabs(v[x + 1]) +
+               std::fabs(v[x + 2]);
+}
+
+// One row of the window rule: after takes level where the level's five row sums exceed the
+// fused level's, before otherwise. An unconditional select, so the loop vectorises.
+void selectRow(const float* __restrict l0, const float* __restrict l1, const float* __restrict l2,
+               const float* __restrict l3, const float* __restrict l4, const float* __restrict f0,
+               const float* __restrict f1, const float* __restrict f2, const float* __restrict f3,
+               const float* __restrict f4, const float* __restrict level, const float* __restrict before,
+               float* __restrict after, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        const float a = l0[x] + l1[x] + l2[x] + l3[x] + l4[x];
+        const float b = f0[x] + f1[x] + f2[x] + f3[x] + f4[x];
+        const float lv = level[x], fv = before[x]; // both read: the select needs no branch
+        after[x] = a - b > 0.0f ? lv : fv;
+    }
+}
+
+// out := (level + sum) * 255, rounded to the nearest (ties to even) and clamped to 0..255, as
+// cv::saturate_cast does it.
+void addToBytes(const float* __restrict level, const float* __restrict sum, uchar* __restrict out, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(255.0f);
+    for (; x + 16 <= n; x += 16) {
+        __m128i v[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128 t = _mm_add_ps(_mm_loadu_ps(level + x + 4 * k), _mm_loadu_ps(sum + x + 4 * k));
+            v[k] = _mm_cvtps_epi32(_mm_mul_ps(t, scale));
+        }
+        const __m128i lo = _mm_packs_epi32(v[0], v[1]), hi = _mm_packs_epi32(v[2], v[3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < n; ++x)
+        out[x] = cv::saturate_cast<uchar>((level[x] + sum[x]) * 255.0f);
+}
+
+// The rows of one band of the window rule, formed on demand and kept for the window's rows:
+// the level's row (gauss - up, or gauss alone) and the row sums of the level and of the
+// fused level before the merge.
+struct BandRows {
+    static constexpr int kSlots = 8; // at least the window's rows
+    cv::Mat level, sumLevel, sumFused;
+    int formed = 0; // rows formed so far, from first
+    int first = 0;
+
+    void start(int cols, int row)
+    {
+        level.create(kSlots, cols, CV_32FC1);
+        sumLevel.create(kSlots, cols, CV_32FC1);
+        sumFused.create(kSlots, cols, CV_32FC1);
+        first = row;
+        formed = 0;
+    }
+    float* levelRow(int y) { return level.ptr<float>(y % kSlots); }
+    const float* sumLevelRow(int y) const { return sumLevel.ptr<float>(y % kSlots); }
+    const float* sumFusedRow(int y) const { return sumFused.ptr<float>(y % kSlots); }
+};
+
+// Where the window rule reads and writes one level: the frame's level is gauss minus the
+// coarser Gaussian level expanded to its size (coarserGauss null: gauss itself), the fused
+// level before the merge is before, the merged level goes to after. Then the collapse, when
+// coarserSum (the coarser merged levels collapsed) is given: the merged level plus
+// coarserSum expanded goes to sum, or with bytes given, to the 8-bit channel instead
+// (rounded, clamped).
+struct LevelMerge {
+    const cv::Mat* gauss = nullptr;
+    const cv::Mat* coarserGauss = nullptr;
+    const cv::Mat* before = nullptr;
+    cv::Mat* after = nullptr;
+    const cv::Mat* coarserSum = nullptr;
+    cv::Mat* sum = nullptr;
+    cv::Mat* bytes = nullptr;
+};
+
+// The scratch of one band: the window's rows and the coarser levels expanded over the
+// band's rows. Kept per thread, so a frame allocates nothing once the first has run.
+struct BandScratch {
+    BandRows rows;
+    cv::Mat up, collapse;
+    int expandedFirst = 0; // the level's row that row 0 of up and collapse stand for
+};
+
+// Rows r0..r1 of the step up of coarser to a level of the given size, computed by
+// OpenCV's own step on the coarser rows they depend on (one more on each side, so the rows
+// wanted never meet the slice's own border): row r of the result is out's row
+// r - first. Equal, row for row, to the step up of the whole level.
+void expandRows(const cv::Mat& coarser, cv::Size size, int r0, int r1, cv::Mat& out, int& first)
+{
+    const int s0 = std::max(0, r0 / 2 - 1);
+    const int s1 = std::min(coarser.rows, (r1 - 1) / 2 + 2);
+    first = 2 * s0;
+    cv::pyrUp(coarser.rowRange(s0, s1), out, cv::Size(size.width, std::min(2 * s1, size.height) - first));
+}
+
+// out := level + sum
+void addTo(const float* __restrict level, const float* __restrict sum, float* __restrict out, int n)
+{
+    for (int x = 0; x < n; ++x)
+        out[x] = level[x] + sum[x];
+}
+
+// Forms row r of the band: the level's row and both row sums.
+void formRow(const LevelMerge& m, BandScratch& scratch, int r)
+{
+    BandRows& band = scratch.rows;
+    const int cols = m.gauss->cols;
+    float* l = band.levelRow(r);
+    const float* __restrict g = m.gauss->ptr<float>(r);
+    if (m.coarserGauss) {
+        const float* __restrict u = scratch.up.ptr<float>(r - scratch.expandedFirst);
+        float* __restrict lr = l;
+        for (int x = 0; x < cols; ++x)
+            lr[x] = g[x] - u[x];
+    } else {
+        std::copy(g, g + cols, l);
+    }
+    windowRowSum(l, band.sumLevel.ptr<float>(r % BandRows::kSlots), cols);
+    windowRowSum(m.before->ptr<float>(r), band.sumFused.ptr<float>(r % BandRows::kSlots), cols);
+}
+
+// The window rule, and the collapse step, on rows y0..y1 of the level: after takes the
+// level's coefficient where the level's magnitudes summed over the window around it exceed
+// the fused level's (before), and keeps before's otherwise.
+void mergeBand(const LevelMerge& m, BandScratch& scratch, int y0, int y1)
+{
+    const int rows = m.gauss->rows, cols = m.gauss->cols;
+    const int r0 = std::max(0, y0 - kRadius), r1 = std::min(rows, y1 + kRadius);
+    if (m.coarserGauss)
+        expandRows(*m.coarserGauss, m.gauss->size(), r0, r1, scratch.up, scratch.expandedFirst);
+    if (m.coarserSum)
+        expandRows(*m.coarserSum, m.gauss->size(), r0, r1, scratch.collapse, scratch.expandedFirst);
+    BandRows& band = scratch.rows;
+    band.start(cols, r0);
+    int next = r0; // the next row to form
     for (int y = y0; y < y1; ++y) {
-        const float* l = gauss.ptr<float>(y);
-        if (up) {
-            float* u = up->ptr<float>(y);
-            for (int x = 0; x < cols; ++x)
-                u[x] = l[x] - u[x];
-            l = u;
+        // The window's rows, mirrored at the level's ends, all lie within y - 2 .. y + 2.
+        for (const int last = std::min(rows - 1, y + kRadius); next <= last; ++next)
+            formRow(m, scratch, next);
+        const float* sl[kWindow];
+        const float* sf[kWindow];
+        for (int d = -kRadius; d <= kRadius; ++d) {
+            sl[d + kRadius] = band.sumLevelRow(mirrored(y + d, rows));
+            sf[d + kRadius] = band.sumFusedRow(mirrored(y + d, rows));
         }
-        const float* f = fused.ptr<float>(y);
-        float *sl = sumLevel.ptr<float>(y), *sf = sumFused.ptr<float>(y);
-        auto atBorder = [&](int x) {
-            float a = 0, b = 0;
-            for (int d = -kRadius; d <= kRadius; ++d) {
-                const int i = mirrored(x + d, cols);
-                a += std::fabs(l[i]);
-                b += std::fabs(f[i]);
-            }
-            sl[x] = a;
-            sf[x] = b;
-        };
-        if (cols < 2 * kRadius + 1) {
-            for (int x = 0; x < cols; ++x)
-                atBorder(x);
-            continue;
-        }
-        for (int k = 0; k < kRadius; ++k) {
-            atBorder(k);
-            atBorder(cols - 1 - k);
-        }
-        const float* __restrict lr = l, * __restrict fr = f;
-        float* __restrict slr = sl, * __restrict sfr = sf;
-        for (int x = kRadius; x < cols - kRadius; ++x) {
-            slr[x] = std::fabs(lr[x - 2]) + std::fabs(lr[x - 1]) + std::fabs(lr[x]) + std::fabs(lr[x + 1]) +
-                     std::fabs(lr[x + 2]);
-            sfr[x] = std::fabs(fr[x - 2]) + std::fabs(fr[x - 1]) + std::fabs(fr[x]) + std::fabs(fr[x + 1]) +
-                     std::fabs(fr[x + 2]);
+        float* after = m.after->ptr<float>(y);
+        selectRow(sl[0], sl[1], sl[2], sl[3], sl[4], sf[0], sf[1], sf[2], sf[3], sf[4], band.levelRow(y),
+                  m.before->ptr<float>(y), after, cols);
+        if (m.coarserSum) {
+            const float* expanded = scratch.collapse.ptr<float>(y - scratch.expandedFirst);
+            if (m.bytes)
+                addToBytes(after, expanded, m.bytes->ptr<uchar>(y), cols);
+            else
+                addTo(after, expanded, m.sum->ptr<float>(y), cols);
         }
     }
 }
 
-// One row of the window rule: fused takes level where the level's five row sums exceed the
-// fused level's. An unconditional select, so the loop vectorises.
-void selectRow(const float* const* sl, const float* const* sf, const float* __restrict level,
-               float* __restrict fused, int n)
+// The bands of a level of one channel.
+int bandsOf(const LevelMerge& m, bool parallel)
 {
-    const float* __restrict l0 = sl[0], * __restrict l1 = sl[1], * __restrict l2 = sl[2], * __restrict l3 = sl[3], * __restrict l4 = sl[4];
-    const float* __restrict f0 = sf[0], * __restrict f1 = sf[1], * __restrict f2 = sf[2], * __restrict f3 = sf[3], * __restrict f4 = sf[4];
-    for (int x = 0; x < n; ++x) {
-        const float a = l0[x] + l1[x] + l2[x] + l3[x] + l4[x];
-        const float b = f0[x] + f1[x] + f2[x] + f3[x] + f4[x];
-        const float lv = level[x], fv = fused[x];
-        fused[x] = a - b > 0.0f ? lv : fv;
-    }
+    return parallel ? std::max(1, m.gauss->rows / kBandRows) : 1;
+}
+
+// The window rule over levels (one per channel, say), in bands on OpenCV's threads when
+// parallel. Every row's figures are formed the same way whatever the bands, so the result
+// does not depend on the number of threads. before and after must not share pixels.
+void mergeLevels(const LevelMerge* levels, int count, bool parallel)
+{
+    std::vector<std::pair<int, int>> items; // (level, band)
+    for (int i = 0; i < count; ++i)
+        for (int b = 0, n = bandsOf(levels[i], parallel); b < n; ++b)
+            items.emplace_back(i, b);
+    auto run = [&](const cv::Range& r) {
+        thread_local BandScratch scratch;
+        for (int k = r.start; k < r.end; ++k) {
+            const LevelMerge& m = levels[items[size_t(k)].first];
+            const int b = items[size_t(k)].second, n = bandsOf(m, parallel), rows = m.gauss->rows;
+            mergeBand(m, scratch, int(int64_t(b) * rows / n), int(int64_t(b + 1) * rows / n));
+        }
+    };
+    if (parallel && items.size() > 1)
+        cv::parallel_for_(cv::Range(0, int(items.size())), run);
+    else
+        run(cv::Range(0, int(items.size())));
 }
 
 // The maximum-absolute rule on one level, coefficient by coefficient: fused takes the
@@ -122,36 +278,6 @@ void mergeMaxAbsSingle(const cv::Mat& gauss, const cv::Mat* up, cv::Mat& fused, 
                 const float l = u ? g[x] - u[x] : g[x];
                 f[x] = std::fabs(l) - std::fabs(f[x]) > 0.0f ? l : f[x];
             }
-        }
-    });
-}
-
-// The same judged over the 5 x 5 window: fused takes the level's coefficient where the
-// level's magnitudes summed around it are strictly larger than the fused level's. With up
-// given, the level gauss - up is formed into up.
-void mergeMaxAbsWindow(const cv::Mat& gauss, cv::Mat* up, cv::Mat& fused, CPyrFuser::MergeScratch& scratch,
-                       bool parallel)
-{
-    const int rows = fused.rows, cols = fused.cols;
-    // The sums of every level live in the buffers of the largest, allocated once.
-    if (scratch.sumLevel.rows < rows || scratch.sumLevel.cols < cols) {
-        scratch.sumLevel.create(fused.size(), CV_32FC1);
-        scratch.sumFused.create(fused.size(), CV_32FC1);
-    }
-    cv::Mat sumLevel = scratch.sumLevel(cv::Rect(0, 0, cols, rows));
-    cv::Mat sumFused = scratch.sumFused(cv::Rect(0, 0, cols, rows));
-    forRows(rows, parallel, [&](int y0, int y1) { rowSums(gauss, up, fused, sumLevel, sumFused, y0, y1); });
-    const cv::Mat& level = up ? *up : gauss;
-    // The sums were taken from the fused level before any change, so each row may be
-    // replaced while the next rows are decided.
-    forRows(rows, parallel, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const float *sl[2 * kRadius + 1], *sf[2 * kRadius + 1];
-            for (int d = -kRadius; d <= kRadius; ++d) {
-                sl[d + kRadius] = sumLevel.ptr<float>(mirrored(y + d, rows));
-                sf[d + kRadius] = sumFused.ptr<float>(mirrored(y + d, rows));
-            }
-            selectRow(sl, sf, level.ptr<float>(y), fused.ptr<float>(y), cols);
         }
     });
 }
@@ -258,8 +384,12 @@ void CPyrFuser::mergeMaxAbs(const cv::Mat& level, cv::Mat& fused, int window)
     if (window == 1) {
         mergeMaxAbsSingle(level, nullptr, fused, true);
     } else {
-        MergeScratch scratch;
-        mergeMaxAbsWindow(level, nullptr, fused, scratch, true);
+        const cv::Mat before = fused.clone();
+        LevelMerge m;
+        m.gauss = &level;
+        m.before = &before;
+        m.after = &fused;
+        mergeLevels(&m, 1, true);
     }
 }
 
@@ -282,12 +412,22 @@ void CPyrFuser::fuse(const cv::Mat& frame, cv::Mat& output)
         frame.copyTo(output);
         return;
     }
-    cv::split(frame, m_inputs);
     for (auto& o : m_outputs)
         o.create(frame.size(), CV_8UC1);
-    if (m_method == 1)
+    if (m_method == 1) {
+        cv::split(frame, m_inputs);
         weightPyramids();
-    runChannels([this](int c) { fuseChannel(c); });
+        runChannels([this](int c) { fuseChannel(c); });
+    } else {
+        if (m_toFloat.empty()) {
+            // The byte values as the conversion of a whole channel scales them.
+            cv::Mat bytes(1, 256, CV_8UC1);
+            for (int i = 0; i < 256; ++i)
+                bytes.at<uchar>(i) = uchar(i);
+            toFloat(bytes, m_toFloat);
+        }
+        fuseMaxAbs(frame);
+    }
     cv::merge(m_outputs, 3, output);
 }
 
@@ -373,10 +513,67 @@ void CPyrFuser::fuseChannel(int c)
             cv::pyrUp(w.gauss[size_t(i + 1)], *up, g.size());
         }
         // The residual is merged by the same rule as the detail levels.
-        if (m_method == 1)
-            mergeWeightedRows(g, up, m_weightA[size_t(i)], m_weightB[size_t(i)], f, m_parallel);
-        else
-            mergeMaxAbsWindow(g, up, f, w.merge, m_parallel);
+        mergeWeightedRows(g, up, m_weightA[size_t(i)], m_weightB[size_t(i)], f, m_parallel);
     }
     collapse(fused, m_outputs[c], w.collapse, m_parallel);
+}
+
+
+void CPyrFuser::fuseMaxAbs(const cv::Mat& frame)
+{
+    // Every buffer keeps its size from frame to frame: nothing is allocated after the first.
+    // The three channels' levels are shared out among OpenCV's threads together, band by
+    // band, so no core waits for a channel.
+    for (int c = 0; c < 3; ++c) {
+        ChannelWork& w = m_work[size_t(c)];
+        w.gauss.resize(kLevels);
+        w.collapse.resize(kLevels - 1);
+        w.spare.resize(kLevels);
+        w.gauss[0].create(frame.size(), CV_32FC1);
+        for (int i = 0; i < kLevels; ++i)
+            w.spare[size_t(i)].create(m_fused[c][size_t(i)].size(), CV_32FC1);
+        for (int i = 1; i < kLevels - 1; ++i)
+            w.collapse[size_t(i)].create(m_fused[c][size_t(i)].size(), CV_32FC1);
+    }
+    // Level 0 of each channel straight from the interleaved frame.
+    const float* table = m_toFloat.ptr<float>();
+    forRows(frame.rows, m_parallel, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uchar* __restrict p = frame.ptr<uchar>(y);
+            float* __restrict g0 = m_work[0].gauss[0].ptr<float>(y);
+            float* __restrict g1 = m_work[1].gauss[0].ptr<float>(y);
+            float* __restrict g2 = m_work[2].gauss[0].ptr<float>(y);
+            for (int x = 0; x < frame.cols; ++x) {
+                g0[x] = table[p[3 * x]];
+                g1[x] = table[p[3 * x + 1]];
+                g2[x] = table[p[3 * x + 2]];
+            }
+        }
+    });
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < kLevels - 1; ++i)
+            cv::pyrDown(m_work[size_t(c)].gauss[size_t(i)], m_work[size_t(c)].gauss[size_t(i + 1)]);
+    // Coarse to fine: each level is merged into the spare pyramid and, in the same pass,
+    // added to the collapse of the coarser merged levels expanded to its size; level 0 goes
+    // straight to the output channel.
+    for (int i = kLevels - 1; i >= 0; --i) {
+        LevelMerge m[3];
+        for (int c = 0; c < 3; ++c) {
+            ChannelWork& w = m_work[size_t(c)];
+            m[c].gauss = &w.gauss[size_t(i)];
+            m[c].before = &m_fused[c][size_t(i)];
+            m[c].after = &w.spare[size_t(i)];
+            if (i < kLevels - 1) {
+                m[c].coarserGauss = &w.gauss[size_t(i + 1)];
+                m[c].coarserSum = i + 1 == kLevels - 1 ? &w.spare[size_t(i + 1)] : &w.collapse[size_t(i + 1)];
+                if (i > 0)
+                    m[c].sum = &w.collapse[size_t(i)];
+                else
+                    m[c].bytes = &m_outputs[c];
+            }
+        }
+        mergeLevels(m, 3, m_parallel);
+    }
+    for (int c = 0; c < 3; ++c)
+        m_fused[c].swap(m_work[size_t(c)].spare);
 }

@@ -40,19 +40,16 @@ public:
     // it are strictly larger than the fused level's, and keeps its own otherwise.
     static void mergeMaxAbs(const cv::Mat& level, cv::Mat& fused, int window = kMaxAbsWindow);
 
-    struct MergeScratch {
-        cv::Mat sumLevel, sumFused;
-    };
-
 private:
     // Scratch of one channel's fusion, kept between frames for its memory.
     struct ChannelWork {
         std::vector<cv::Mat> gauss; // Gaussian levels of the input channel
         std::vector<cv::Mat> up;    // each Gaussian level expanded to the size of the one above
-        std::vector<cv::Mat> collapse;
-        MergeScratch merge;
+        std::vector<cv::Mat> collapse; // the coarser levels collapsed, expanded to each size
+        std::vector<cv::Mat> spare;    // method 0: the fused pyramid being merged into
     };
     void fuseChannel(int channel);
+    void fuseMaxAbs(const cv::Mat& frame);
     void weightPyramids();
     void runChannels(const std::function<void(int)>& work);
 
@@ -60,6 +57,7 @@ private:
     std::vector<cv::Mat> m_fused[3];
     std::vector<cv::Mat> m_weightA, m_weightB; // method 1, shared read-only by the channels
     cv::Mat m_inputs[3], m_outputs[3];
+    cv::Mat m_toFloat; // method 0: the float value of each byte
     int m_method;
     bool m_parallel = true;
 };
