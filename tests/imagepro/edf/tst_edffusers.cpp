@@ -2,8 +2,7 @@
 // level (sign kept, ties keep the fused coefficient, the window) and through the fuser
 // (every level and the residual, each channel on its own), clamping, threaded against
 // single-threaded runs, method 0 bit for bit against the rule written out plainly, and every
-// method against the best single frame of a synthetic
-// focus stack.
+// method against the best single frame of a synthetic focus stack.
 #include "cedfengine.h"
 #include "cpyrfuser.h"
 #include "cstackfuser.h"
