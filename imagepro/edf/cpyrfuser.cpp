@@ -76,20 +76,29 @@ void windowRowSum(const float* __restrict v, float* __restrict s, int cols)
                std::fabs(v[x + 2]);
 }
 
-// One row of the window rule: after takes level where the level's five row sums exceed the
-// fused level's, before otherwise. An unconditional select, so the loop vectorises.
+// One row of the window rule: fused takes level where the level's five row sums exceed the
+// fused level's, and keeps its own otherwise. An unconditional select, so the loop
+// vectorises.
 void selectRow(const float* __restrict l0, const float* __restrict l1, const float* __restrict l2,
                const float* __restrict l3, const float* __restrict l4, const float* __restrict f0,
                const float* __restrict f1, const float* __restrict f2, const float* __restrict f3,
-               const float* __restrict f4, const float* __restrict level, const float* __restrict before,
-               float* __restrict after, int n)
+               const float* __restrict f4, const float* __restrict level, float* __restrict fused, int n)
 {
     for (int x = 0; x < n; ++x) {
         const float a = l0[x] + l1[x] + l2[x] + l3[x] + l4[x];
         const float b = f0[x] + f1[x] + f2[x] + f3[x] + f4[x];
-        const float lv = level[x], fv = before[x]; // both read: the select needs no branch
-        after[x] = a - b > 0.0f ? lv : fv;
+        const float lv = level[x], fv = fused[x]; // both read: the select needs no branch
+        fused[x] = a - b > 0.0f ? lv : fv;
     }
+}
+
+// The top-left rows x cols of buffer, which grows (and only grows) to hold them: scratch
+// used for levels of every size allocates once.
+cv::Mat area(cv::Mat& buffer, int rows, int cols)
+{
+    if (buffer.rows < rows || buffer.cols < cols)
+        buffer.create(std::max(rows, buffer.rows), std::max(cols, buffer.cols), CV_32FC1);
+    return buffer(cv::Rect(0, 0, cols, rows));
 }
 
 // out := (level + sum) * 255, rounded to the nearest (ties to even) and clamped to 0..255, as
@@ -118,34 +127,29 @@ void addToBytes(const float* __restrict level, const float* __restrict sum, ucha
 // fused level before the merge.
 struct BandRows {
     static constexpr int kSlots = 8; // at least the window's rows
+    cv::Mat levelBuffer, sumLevelBuffer, sumFusedBuffer;
     cv::Mat level, sumLevel, sumFused;
-    int formed = 0; // rows formed so far, from first
-    int first = 0;
 
-    void start(int cols, int row)
+    void start(int cols)
     {
-        level.create(kSlots, cols, CV_32FC1);
-        sumLevel.create(kSlots, cols, CV_32FC1);
-        sumFused.create(kSlots, cols, CV_32FC1);
-        first = row;
-        formed = 0;
+        level = area(levelBuffer, kSlots, cols);
+        sumLevel = area(sumLevelBuffer, kSlots, cols);
+        sumFused = area(sumFusedBuffer, kSlots, cols);
     }
     float* levelRow(int y) { return level.ptr<float>(y % kSlots); }
-    const float* sumLevelRow(int y) const { return sumLevel.ptr<float>(y % kSlots); }
-    const float* sumFusedRow(int y) const { return sumFused.ptr<float>(y % kSlots); }
+    float* sumLevelRow(int y) { return sumLevel.ptr<float>(y % kSlots); }
+    float* sumFusedRow(int y) { return sumFused.ptr<float>(y % kSlots); }
 };
 
 // Where the window rule reads and writes one level: the frame's level is gauss minus the
-// coarser Gaussian level expanded to its size (coarserGauss null: gauss itself), the fused
-// level before the merge is before, the merged level goes to after. Then the collapse, when
-// coarserSum (the coarser merged levels collapsed) is given: the merged level plus
-// coarserSum expanded goes to sum, or with bytes given, to the 8-bit channel instead
-// (rounded, clamped).
+// coarser Gaussian level expanded to its size (coarserGauss null: gauss itself); fused is
+// merged in place. Then the collapse, when coarserSum (the coarser merged levels collapsed)
+// is given: the merged level plus coarserSum expanded goes to sum, or with bytes given, to
+// the 8-bit channel instead (rounded, clamped).
 struct LevelMerge {
     const cv::Mat* gauss = nullptr;
     const cv::Mat* coarserGauss = nullptr;
-    const cv::Mat* before = nullptr;
-    cv::Mat* after = nullptr;
+    cv::Mat* fused = nullptr;
     const cv::Mat* coarserSum = nullptr;
     cv::Mat* sum = nullptr;
     cv::Mat* bytes = nullptr;
@@ -155,6 +159,7 @@ struct LevelMerge {
 // band's rows. Kept per thread, so a frame allocates nothing once the first has run.
 struct BandScratch {
     BandRows rows;
+    cv::Mat upBuffer, collapseBuffer;
     cv::Mat up, collapse;
     int expandedFirst = 0; // the level's row that row 0 of up and collapse stand for
 };
@@ -163,12 +168,15 @@ struct BandScratch {
 // OpenCV's own step on the coarser rows they depend on (one more on each side, so the rows
 // wanted never meet the slice's own border): row r of the result is out's row
 // r - first. Equal, row for row, to the step up of the whole level.
-void expandRows(const cv::Mat& coarser, cv::Size size, int r0, int r1, cv::Mat& out, int& first)
+void expandRows(const cv::Mat& coarser, cv::Size size, int r0, int r1, cv::Mat& buffer, cv::Mat& out,
+                int& first)
 {
     const int s0 = std::max(0, r0 / 2 - 1);
     const int s1 = std::min(coarser.rows, (r1 - 1) / 2 + 2);
     first = 2 * s0;
-    cv::pyrUp(coarser.rowRange(s0, s1), out, cv::Size(size.width, std::min(2 * s1, size.height) - first));
+    const int rows = std::min(2 * s1, size.height) - first;
+    out = area(buffer, rows, size.width);
+    cv::pyrUp(coarser.rowRange(s0, s1), out, cv::Size(size.width, rows));
 }
 
 // out := level + sum
@@ -178,12 +186,21 @@ void addTo(const float* __restrict level, const float* __restrict sum, float* __
         out[x] = level[x] + sum[x];
 }
 
-// Forms row r of the band: the level's row and both row sums.
-void formRow(const LevelMerge& m, BandScratch& scratch, int r)
+// The band of rows y0..y1 of a level, and the row sums of the fused level's rows beside it
+// (two above, two below, where the level has them) taken before any band changed them.
+struct Band {
+    int merge; // index of the level
+    int y0, y1;
+    int halo; // first of its four rows in the halo buffer
+};
+
+// Forms row r of the band: the level's row and both row sums. The fused level's row sums
+// of rows outside the band come from the halo, the band beside having changed those rows.
+void formRow(const LevelMerge& m, const Band& b, const cv::Mat& halo, BandScratch& scratch, int r)
 {
-    BandRows& band = scratch.rows;
+    BandRows& rows = scratch.rows;
     const int cols = m.gauss->cols;
-    float* l = band.levelRow(r);
+    float* l = rows.levelRow(r);
     const float* __restrict g = m.gauss->ptr<float>(r);
     if (m.coarserGauss) {
         const float* __restrict u = scratch.up.ptr<float>(r - scratch.expandedFirst);
@@ -193,74 +210,101 @@ void formRow(const LevelMerge& m, BandScratch& scratch, int r)
     } else {
         std::copy(g, g + cols, l);
     }
-    windowRowSum(l, band.sumLevel.ptr<float>(r % BandRows::kSlots), cols);
-    windowRowSum(m.before->ptr<float>(r), band.sumFused.ptr<float>(r % BandRows::kSlots), cols);
+    windowRowSum(l, rows.sumLevelRow(r), cols);
+    if (r >= b.y0 && r < b.y1) {
+        windowRowSum(m.fused->ptr<float>(r), rows.sumFusedRow(r), cols);
+    } else {
+        const int k = r < b.y0 ? r - (b.y0 - kRadius) : kRadius + (r - b.y1);
+        const float* h = halo.ptr<float>(b.halo + k);
+        std::copy(h, h + cols, rows.sumFusedRow(r));
+    }
 }
 
-// The window rule, and the collapse step, on rows y0..y1 of the level: after takes the
+// The window rule, and the collapse step, on the band's rows: the fused level takes the
 // level's coefficient where the level's magnitudes summed over the window around it exceed
-// the fused level's (before), and keeps before's otherwise.
-void mergeBand(const LevelMerge& m, BandScratch& scratch, int y0, int y1)
+// its own, and keeps its own otherwise.
+void mergeBand(const LevelMerge& m, const Band& b, const cv::Mat& halo, BandScratch& scratch)
 {
     const int rows = m.gauss->rows, cols = m.gauss->cols;
-    const int r0 = std::max(0, y0 - kRadius), r1 = std::min(rows, y1 + kRadius);
+    const int r0 = std::max(0, b.y0 - kRadius), r1 = std::min(rows, b.y1 + kRadius);
     if (m.coarserGauss)
-        expandRows(*m.coarserGauss, m.gauss->size(), r0, r1, scratch.up, scratch.expandedFirst);
+        expandRows(*m.coarserGauss, m.gauss->size(), r0, r1, scratch.upBuffer, scratch.up, scratch.expandedFirst);
     if (m.coarserSum)
-        expandRows(*m.coarserSum, m.gauss->size(), r0, r1, scratch.collapse, scratch.expandedFirst);
-    BandRows& band = scratch.rows;
-    band.start(cols, r0);
+        expandRows(*m.coarserSum, m.gauss->size(), r0, r1, scratch.collapseBuffer, scratch.collapse,
+                   scratch.expandedFirst);
+    BandRows& window = scratch.rows;
+    window.start(cols);
     int next = r0; // the next row to form
-    for (int y = y0; y < y1; ++y) {
-        // The window's rows, mirrored at the level's ends, all lie within y - 2 .. y + 2.
+    for (int y = b.y0; y < b.y1; ++y) {
+        // The window's rows, mirrored at the level's ends, all lie within y - 2 .. y + 2;
+        // each is formed before row y changes.
         for (const int last = std::min(rows - 1, y + kRadius); next <= last; ++next)
-            formRow(m, scratch, next);
+            formRow(m, b, halo, scratch, next);
         const float* sl[kWindow];
         const float* sf[kWindow];
         for (int d = -kRadius; d <= kRadius; ++d) {
-            sl[d + kRadius] = band.sumLevelRow(mirrored(y + d, rows));
-            sf[d + kRadius] = band.sumFusedRow(mirrored(y + d, rows));
+            sl[d + kRadius] = window.sumLevelRow(mirrored(y + d, rows));
+            sf[d + kRadius] = window.sumFusedRow(mirrored(y + d, rows));
         }
-        float* after = m.after->ptr<float>(y);
-        selectRow(sl[0], sl[1], sl[2], sl[3], sl[4], sf[0], sf[1], sf[2], sf[3], sf[4], band.levelRow(y),
-                  m.before->ptr<float>(y), after, cols);
+        float* fused = m.fused->ptr<float>(y);
+        selectRow(sl[0], sl[1], sl[2], sl[3], sl[4], sf[0], sf[1], sf[2], sf[3], sf[4], window.levelRow(y), fused,
+                  cols);
         if (m.coarserSum) {
             const float* expanded = scratch.collapse.ptr<float>(y - scratch.expandedFirst);
             if (m.bytes)
-                addToBytes(after, expanded, m.bytes->ptr<uchar>(y), cols);
+                addToBytes(fused, expanded, m.bytes->ptr<uchar>(y), cols);
             else
-                addTo(after, expanded, m.sum->ptr<float>(y), cols);
+                addTo(fused, expanded, m.sum->ptr<float>(y), cols);
         }
     }
 }
 
-// The bands of a level of one channel.
-int bandsOf(const LevelMerge& m, bool parallel)
+// Runs body(first, end) over 0..count, on OpenCV's threads when parallel.
+template <typename Body> void forItems(int count, bool parallel, const Body& body)
 {
-    return parallel ? std::max(1, m.gauss->rows / kBandRows) : 1;
+    if (parallel && count > 1)
+        cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& r) { body(r.start, r.end); });
+    else
+        body(0, count);
 }
 
-// The window rule over levels (one per channel, say), in bands on OpenCV's threads when
-// parallel. Every row's figures are formed the same way whatever the bands, so the result
-// does not depend on the number of threads. before and after must not share pixels.
-void mergeLevels(const LevelMerge* levels, int count, bool parallel)
+// The window rule over levels (one per channel, say), merged in place, in bands on OpenCV's
+// threads when parallel. Every row's figures are formed the same way whatever the bands, so
+// the result does not depend on the number of threads. haloBuffer keeps its memory between
+// calls.
+void mergeLevels(const LevelMerge* levels, int count, bool parallel, cv::Mat& haloBuffer)
 {
-    std::vector<std::pair<int, int>> items; // (level, band)
-    for (int i = 0; i < count; ++i)
-        for (int b = 0, n = bandsOf(levels[i], parallel); b < n; ++b)
-            items.emplace_back(i, b);
-    auto run = [&](const cv::Range& r) {
-        thread_local BandScratch scratch;
-        for (int k = r.start; k < r.end; ++k) {
-            const LevelMerge& m = levels[items[size_t(k)].first];
-            const int b = items[size_t(k)].second, n = bandsOf(m, parallel), rows = m.gauss->rows;
-            mergeBand(m, scratch, int(int64_t(b) * rows / n), int(int64_t(b + 1) * rows / n));
+    std::vector<Band> bands;
+    int cols = 0;
+    for (int i = 0; i < count; ++i) {
+        const int rows = levels[i].gauss->rows;
+        const int n = parallel ? std::max(1, rows / kBandRows) : 1;
+        for (int k = 0; k < n; ++k)
+            bands.push_back({i, int(int64_t(k) * rows / n), int(int64_t(k + 1) * rows / n), 0});
+        cols = std::max(cols, levels[i].gauss->cols);
+    }
+    for (size_t k = 0; k < bands.size(); ++k)
+        bands[k].halo = int(k) * 2 * kRadius;
+    cv::Mat halo = area(haloBuffer, std::max(1, int(bands.size()) * 2 * kRadius), cols);
+    // The row sums of the fused rows beside each band, before any band changes them.
+    forItems(int(bands.size()), parallel, [&](int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const Band& b = bands[size_t(k)];
+            const cv::Mat& fused = *levels[b.merge].fused;
+            for (int j = 0; j < 2 * kRadius; ++j) {
+                const int r = j < kRadius ? b.y0 - kRadius + j : b.y1 + (j - kRadius);
+                if (r >= 0 && r < fused.rows)
+                    windowRowSum(fused.ptr<float>(r), halo.ptr<float>(b.halo + j), fused.cols);
+            }
         }
-    };
-    if (parallel && items.size() > 1)
-        cv::parallel_for_(cv::Range(0, int(items.size())), run);
-    else
-        run(cv::Range(0, int(items.size())));
+    });
+    forItems(int(bands.size()), parallel, [&](int first, int end) {
+        thread_local BandScratch scratch;
+        for (int k = first; k < end; ++k) {
+            const Band& b = bands[size_t(k)];
+            mergeBand(levels[b.merge], b, halo, scratch);
+        }
+    });
 }
 
 // The maximum-absolute rule on one level, coefficient by coefficient: fused takes the
@@ -384,12 +428,11 @@ void CPyrFuser::mergeMaxAbs(const cv::Mat& level, cv::Mat& fused, int window)
     if (window == 1) {
         mergeMaxAbsSingle(level, nullptr, fused, true);
     } else {
-        const cv::Mat before = fused.clone();
         LevelMerge m;
         m.gauss = &level;
-        m.before = &before;
-        m.after = &fused;
-        mergeLevels(&m, 1, true);
+        m.fused = &fused;
+        cv::Mat halo;
+        mergeLevels(&m, 1, true, halo);
     }
 }
 
@@ -528,10 +571,7 @@ void CPyrFuser::fuseMaxAbs(const cv::Mat& frame)
         ChannelWork& w = m_work[size_t(c)];
         w.gauss.resize(kLevels);
         w.collapse.resize(kLevels - 1);
-        w.spare.resize(kLevels);
         w.gauss[0].create(frame.size(), CV_32FC1);
-        for (int i = 0; i < kLevels; ++i)
-            w.spare[size_t(i)].create(m_fused[c][size_t(i)].size(), CV_32FC1);
         for (int i = 1; i < kLevels - 1; ++i)
             w.collapse[size_t(i)].create(m_fused[c][size_t(i)].size(), CV_32FC1);
     }
@@ -553,7 +593,7 @@ void CPyrFuser::fuseMaxAbs(const cv::Mat& frame)
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < kLevels - 1; ++i)
             cv::pyrDown(m_work[size_t(c)].gauss[size_t(i)], m_work[size_t(c)].gauss[size_t(i + 1)]);
-    // Coarse to fine: each level is merged into the spare pyramid and, in the same pass,
+    // Coarse to fine: each level is merged into the fused pyramid and, in the same pass,
     // added to the collapse of the coarser merged levels expanded to its size; level 0 goes
     // straight to the output channel.
     for (int i = kLevels - 1; i >= 0; --i) {
@@ -561,19 +601,16 @@ void CPyrFuser::fuseMaxAbs(const cv::Mat& frame)
         for (int c = 0; c < 3; ++c) {
             ChannelWork& w = m_work[size_t(c)];
             m[c].gauss = &w.gauss[size_t(i)];
-            m[c].before = &m_fused[c][size_t(i)];
-            m[c].after = &w.spare[size_t(i)];
+            m[c].fused = &m_fused[c][size_t(i)];
             if (i < kLevels - 1) {
                 m[c].coarserGauss = &w.gauss[size_t(i + 1)];
-                m[c].coarserSum = i + 1 == kLevels - 1 ? &w.spare[size_t(i + 1)] : &w.collapse[size_t(i + 1)];
+                m[c].coarserSum = i + 1 == kLevels - 1 ? &m_fused[c][size_t(i + 1)] : &w.collapse[size_t(i + 1)];
                 if (i > 0)
                     m[c].sum = &w.collapse[size_t(i)];
                 else
                     m[c].bytes = &m_outputs[c];
             }
         }
-        mergeLevels(m, 3, m_parallel);
+        mergeLevels(m, 3, m_parallel, m_halo);
     }
-    for (int c = 0; c < 3; ++c)
-        m_fused[c].swap(m_work[size_t(c)].spare);
 }

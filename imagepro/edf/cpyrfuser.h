@@ -46,7 +46,6 @@ private:
         std::vector<cv::Mat> gauss; // Gaussian levels of the input channel
         std::vector<cv::Mat> up;    // each Gaussian level expanded to the size of the one above
         std::vector<cv::Mat> collapse; // the coarser levels collapsed, expanded to each size
-        std::vector<cv::Mat> spare;    // method 0: the fused pyramid being merged into
     };
     void fuseChannel(int channel);
     void fuseMaxAbs(const cv::Mat& frame);
@@ -58,6 +57,7 @@ private:
     std::vector<cv::Mat> m_weightA, m_weightB; // method 1, shared read-only by the channels
     cv::Mat m_inputs[3], m_outputs[3];
     cv::Mat m_toFloat; // method 0: the float value of each byte
+    cv::Mat m_halo;    // method 0: row sums of the fused rows beside each band
     int m_method;
     bool m_parallel = true;
 };
