@@ -312,7 +312,11 @@ void CEdfEngine::warpShiftZoom(cv::Mat& image, int x, int y, float z, cv::Mat* s
         return;
     cv::Mat copy;
     cv::Mat& source = scratch ? *scratch : copy;
-    image.copyTo(source);
+    source.create(image.size(), image.type());
+    cv::parallel_for_(
+        cv::Range(0, h),
+        [&](const cv::Range& range) { image.rowRange(range.start, range.end).copyTo(source.rowRange(range.start, range.end)); },
+        std::max(1, h / 32));
     cv::parallel_for_(
         cv::Range(0, h),
         [&](const cv::Range& range) {

@@ -47,6 +47,14 @@ inline int mirrored(int i, int n)
     return i;
 }
 
+// The row loops below are built twice, for the baseline and for AVX2, and the processor's
+// own chooses at load time: the same operations in the same order, twice as wide.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define MIRELVA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define MIRELVA_WIDE_LOOP
+#endif
+
 constexpr int kRadius = CPyrFuser::kMaxAbsWindow / 2;
 constexpr int kWindow = CPyrFuser::kMaxAbsWindow;
 // Rows of a level one band of the window rule covers (each band forms the two rows beyond
@@ -54,7 +62,7 @@ constexpr int kWindow = CPyrFuser::kMaxAbsWindow;
 constexpr int kBandRows = 64;
 
 // Sums of |v| over the window's columns around each column of the row v, into s.
-void windowRowSum(const float* __restrict v, float* __restrict s, int cols)
+MIRELVA_WIDE_LOOP void windowRowSum(const float* __restrict v, float* __restrict s, int cols)
 {
     auto atBorder = [&](int x) {
         float a = 0;
@@ -79,7 +87,7 @@ void windowRowSum(const float* __restrict v, float* __restrict s, int cols)
 // One row of the window rule: fused takes level where the level's five row sums exceed the
 // fused level's, and keeps its own otherwise. An unconditional select, so the loop
 // vectorises.
-void selectRow(const float* __restrict l0, const float* __restrict l1, const float* __restrict l2,
+MIRELVA_WIDE_LOOP void selectRow(const float* __restrict l0, const float* __restrict l1, const float* __restrict l2,
                const float* __restrict l3, const float* __restrict l4, const float* __restrict f0,
                const float* __restrict f1, const float* __restrict f2, const float* __restrict f3,
                const float* __restrict f4, const float* __restrict level, float* __restrict fused, int n)
@@ -179,8 +187,15 @@ void expandRows(const cv::Mat& coarser, cv::Size size, int r0, int r1, cv::Mat& 
     cv::pyrUp(coarser.rowRange(s0, s1), out, cv::Size(size.width, rows));
 }
 
+// out := a - b
+MIRELVA_WIDE_LOOP void subtract(const float* __restrict a, const float* __restrict b, float* __restrict out, int n)
+{
+    for (int x = 0; x < n; ++x)
+        out[x] = a[x] - b[x];
+}
+
 // out := level + sum
-void addTo(const float* __restrict level, const float* __restrict sum, float* __restrict out, int n)
+MIRELVA_WIDE_LOOP void addTo(const float* __restrict level, const float* __restrict sum, float* __restrict out, int n)
 {
     for (int x = 0; x < n; ++x)
         out[x] = level[x] + sum[x];
@@ -203,10 +218,7 @@ void formRow(const LevelMerge& m, const Band& b, const cv::Mat& halo, BandScratc
     float* l = rows.levelRow(r);
     const float* __restrict g = m.gauss->ptr<float>(r);
     if (m.coarserGauss) {
-        const float* __restrict u = scratch.up.ptr<float>(r - scratch.expandedFirst);
-        float* __restrict lr = l;
-        for (int x = 0; x < cols; ++x)
-            lr[x] = g[x] - u[x];
+        subtract(g, scratch.up.ptr<float>(r - scratch.expandedFirst), l, cols);
     } else {
         std::copy(g, g + cols, l);
     }
@@ -439,9 +451,65 @@ void CPyrFuser::mergeMaxAbs(const cv::Mat& level, cv::Mat& fused, int window)
 void CPyrFuser::reset(const cv::Mat& frame)
 {
     CV_Assert(frame.type() == CV_8UC3 && !frame.empty());
-    cv::split(frame, m_inputs);
+    // The pyramids buildLaplacianPyramid gives, built in the buffers the fusions use next.
+    buildGaussians(frame);
+    struct Piece {
+        int channel, level, y0, y1;
+    };
+    std::vector<Piece> pieces;
+    for (int c = 0; c < 3; ++c) {
+        m_fused[c].resize(kLevels);
+        for (int i = 0; i < kLevels; ++i) {
+            const cv::Mat& g = m_work[size_t(c)].gauss[size_t(i)];
+            m_fused[c][size_t(i)].create(g.size(), CV_32FC1);
+            const int n = m_parallel ? std::max(1, g.rows / kBandRows) : 1;
+            for (int k = 0; k < n; ++k)
+                pieces.push_back({c, i, int(int64_t(k) * g.rows / n), int(int64_t(k + 1) * g.rows / n)});
+        }
+    }
+    forItems(int(pieces.size()), m_parallel, [&](int first, int end) {
+        thread_local cv::Mat buffer;
+        for (int k = first; k < end; ++k) {
+            const Piece& p = pieces[size_t(k)];
+            const std::vector<cv::Mat>& gauss = m_work[size_t(p.channel)].gauss;
+            const cv::Mat& g = gauss[size_t(p.level)];
+            cv::Mat& l = m_fused[p.channel][size_t(p.level)];
+            if (p.level == kLevels - 1) {
+                g.rowRange(p.y0, p.y1).copyTo(l.rowRange(p.y0, p.y1));
+                continue;
+            }
+            cv::Mat up;
+            int upFirst = 0;
+            expandRows(gauss[size_t(p.level + 1)], g.size(), p.y0, p.y1, buffer, up, upFirst);
+            for (int y = p.y0; y < p.y1; ++y)
+                subtract(g.ptr<float>(y), up.ptr<float>(y - upFirst), l.ptr<float>(y), g.cols);
+        }
+    });
+}
+
+void CPyrFuser::buildGaussians(const cv::Mat& frame)
+{
+    for (int c = 0; c < 3; ++c) {
+        ChannelWork& w = m_work[size_t(c)];
+        w.gauss.resize(kLevels);
+        w.gauss[0].create(frame.size(), CV_32FC1);
+    }
+    // Level 0 of each channel: the frame split and scaled band by band.
+    for (auto& in : m_inputs)
+        in.create(frame.size(), CV_8UC1);
+    forRows(frame.rows, m_parallel, [&](int y0, int y1) {
+        cv::Mat planes[3];
+        for (int c = 0; c < 3; ++c)
+            planes[c] = m_inputs[c].rowRange(y0, y1);
+        cv::split(frame.rowRange(y0, y1), planes);
+        for (int c = 0; c < 3; ++c) {
+            cv::Mat g = m_work[size_t(c)].gauss[0].rowRange(y0, y1);
+            toFloat(planes[c], g);
+        }
+    });
     for (int c = 0; c < 3; ++c)
-        buildLaplacianPyramid(m_inputs[c], m_fused[c]);
+        for (int i = 0; i < kLevels - 1; ++i)
+            cv::pyrDown(m_work[size_t(c)].gauss[size_t(i)], m_work[size_t(c)].gauss[size_t(i + 1)]);
 }
 
 void CPyrFuser::fuse(const cv::Mat& frame, cv::Mat& output)
@@ -462,16 +530,15 @@ void CPyrFuser::fuse(const cv::Mat& frame, cv::Mat& output)
         weightPyramids();
         runChannels([this](int c) { fuseChannel(c); });
     } else {
-        if (m_toFloat.empty()) {
-            // The byte values as the conversion of a whole channel scales them.
-            cv::Mat bytes(1, 256, CV_8UC1);
-            for (int i = 0; i < 256; ++i)
-                bytes.at<uchar>(i) = uchar(i);
-            toFloat(bytes, m_toFloat);
-        }
         fuseMaxAbs(frame);
     }
-    cv::merge(m_outputs, 3, output);
+    output.create(frame.size(), CV_8UC3);
+    forRows(frame.rows, m_parallel, [&](int y0, int y1) {
+        const cv::Mat planes[3] = {m_outputs[0].rowRange(y0, y1), m_outputs[1].rowRange(y0, y1),
+                                   m_outputs[2].rowRange(y0, y1)};
+        cv::Mat out = output.rowRange(y0, y1);
+        cv::merge(planes, 3, out);
+    });
 }
 
 void CPyrFuser::runChannels(const std::function<void(int)>& work)
@@ -567,32 +634,13 @@ void CPyrFuser::fuseMaxAbs(const cv::Mat& frame)
     // Every buffer keeps its size from frame to frame: nothing is allocated after the first.
     // The three channels' levels are shared out among OpenCV's threads together, band by
     // band, so no core waits for a channel.
+    buildGaussians(frame);
     for (int c = 0; c < 3; ++c) {
         ChannelWork& w = m_work[size_t(c)];
-        w.gauss.resize(kLevels);
         w.collapse.resize(kLevels - 1);
-        w.gauss[0].create(frame.size(), CV_32FC1);
         for (int i = 1; i < kLevels - 1; ++i)
             w.collapse[size_t(i)].create(m_fused[c][size_t(i)].size(), CV_32FC1);
     }
-    // Level 0 of each channel straight from the interleaved frame.
-    const float* table = m_toFloat.ptr<float>();
-    forRows(frame.rows, m_parallel, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const uchar* __restrict p = frame.ptr<uchar>(y);
-            float* __restrict g0 = m_work[0].gauss[0].ptr<float>(y);
-            float* __restrict g1 = m_work[1].gauss[0].ptr<float>(y);
-            float* __restrict g2 = m_work[2].gauss[0].ptr<float>(y);
-            for (int x = 0; x < frame.cols; ++x) {
-                g0[x] = table[p[3 * x]];
-                g1[x] = table[p[3 * x + 1]];
-                g2[x] = table[p[3 * x + 2]];
-            }
-        }
-    });
-    for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < kLevels - 1; ++i)
-            cv::pyrDown(m_work[size_t(c)].gauss[size_t(i)], m_work[size_t(c)].gauss[size_t(i + 1)]);
     // Coarse to fine: each level is merged into the fused pyramid and, in the same pass,
     // added to the collapse of the coarser merged levels expanded to its size; level 0 goes
     // straight to the output channel.

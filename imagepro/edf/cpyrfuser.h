@@ -49,6 +49,8 @@ private:
     };
     void fuseChannel(int channel);
     void fuseMaxAbs(const cv::Mat& frame);
+    // The Gaussian levels of each channel of the frame into the channel work.
+    void buildGaussians(const cv::Mat& frame);
     void weightPyramids();
     void runChannels(const std::function<void(int)>& work);
 
@@ -56,7 +58,6 @@ private:
     std::vector<cv::Mat> m_fused[3];
     std::vector<cv::Mat> m_weightA, m_weightB; // method 1, shared read-only by the channels
     cv::Mat m_inputs[3], m_outputs[3];
-    cv::Mat m_toFloat; // method 0: the float value of each byte
     cv::Mat m_halo;    // method 0: row sums of the fused rows beside each band
     int m_method;
     bool m_parallel = true;
