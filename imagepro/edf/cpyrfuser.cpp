@@ -1,8 +1,13 @@
 // Laplacian-pyramid fusion per colour channel. Each detail level of the frame is formed
 // (Gaussian level minus the expanded next level) and merged into the fused level at once,
-// so a frame costs one pass of pyramid steps, one merge and one collapse per channel. The
-// three channels run on threads of their own; loops over a level run in bands on OpenCV's
-// threads.
+// so a frame costs one pass of pyramid steps, one merge and one collapse per channel.
+// Method 0 does it all in one pass over each level, coarse to fine, band by band: a band
+// expands the coarser Gaussian level and the coarser collapse over its own rows only, forms
+// the frame's detail, merges it into the fused level in place and adds the result into the
+// collapse (at level 0: writes the 8-bit output), so the full-size intermediate levels never
+// reach memory. The bands of all three channels are shared out among OpenCV's threads
+// together. Method 1 runs each channel on a thread of its own, loops over a level in bands
+// on OpenCV's threads.
 // Method 0 keeps the coefficient of larger magnitude, judged over a 5 x 5 window: a single
 // coefficient lifted by noise or by a blurred edge's ringing does not outweigh a
 // neighbourhood of real detail, so frame noise does not pile up in the result and less of a
@@ -47,8 +52,9 @@ inline int mirrored(int i, int n)
     return i;
 }
 
-// The row loops below are built twice, for the baseline and for AVX2, and the processor's
-// own chooses at load time: the same operations in the same order, twice as wide.
+// The row loops below are built twice, for the baseline instruction set and for AVX2, and
+// the one the CPU runs is chosen when the program loads: the same operations in the same
+// order, on twice as many values at a time, so the results are the same.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
 #define MIRELVA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
 #else

@@ -4,7 +4,8 @@
 // keeping the larger magnitude, judged over a 5 x 5 window (method 0), or by a weight from
 // the detail of the frame against the fused image (method 1), and the fused pyramid is
 // collapsed into the output.
-// The channels run on one thread each, the rows of a level split further across OpenCV's
+// Method 0 shares the bands of all channels' levels among OpenCV's worker threads; method 1
+// runs the channels on one thread each, the rows of a level split further across OpenCV's
 // worker threads.
 #pragma once
 
