@@ -86,7 +86,7 @@ public:
     int captureTotalTime() const override;
     int captureLightComp() const;
     void setTimeLapseEnabled(bool enabled) override;
-    void setCaptureStarted(bool started);
+    void setCaptureStarted(bool& started);
 
     // Measurement glue: the calibration, resolution and unit in force, and the table.
     int currentUnitIndex() const;

@@ -12,6 +12,7 @@
 #include "ztcalibrationdlg.h"
 #include "ztcamera.h"
 #include "ztmeasurebar.h"
+#include "ztscalebar.h"
 #include "ztscalebardlg.h"
 #include "ztmeasureinfo.h"
 #include "ztmeasuremanager.h"
@@ -355,7 +356,7 @@ void MainWindow::onScaleBarClicked()
     manager->setActType(TOOL_SELECT);
     measureBar->checkSelectTool();
     const QSize image = currentView ? currentView->imageSize() : QSize();
-    const double maxPixels = 10.0 * std::max(image.width(), image.height());
+    const double maxPixels = longestScaleBar(QSizeF(image));
     ZtScaleBarDlg dialog(currentResolution() != 0.0, currentCalibration().Unit, this, maxPixels, currentResolution());
     if (dialog.exec() == QDialog::Accepted && dialog.length() > 0.0f)
         manager->addScaleBar(dialog.length(), dialog.unit());

@@ -368,17 +368,18 @@ void MainWindow::onShowImage(QFileInfo fileinfo)
     if (fileinfo.filePath().isEmpty() || activateTabByFile(fileinfo.filePath()))
         return;
     ImageOpen outcome = ImageOpen::Unreadable;
-    const QImage image = loadImageFile(fileinfo.filePath(), &outcome);
+    ImageFileSource read;
+    const QImage image = loadImageFile(fileinfo.filePath(), &outcome, availableMemory(), &read);
     if (image.isNull()) {
         ZtMessageBox(this, imageOpenFailureText(fileinfo.filePath(), outcome), 128, 128).execute();
         return;
     }
     ZtImageView* view = createImageView(false);
-    view->setFilePath(fileinfo.filePath(), imageFilePages(fileinfo.filePath()));
+    view->setFilePath(fileinfo.filePath());
     double resolution = 0.0;
     const QList<ZtShape*> shapes = ZtImageAnnotator::instance().readImageAnnotation(fileinfo.filePath(), resolution);
     addView(view, fileinfo.fileName(), image.width(), image.height(), resolution, true);
-    view->setFileImage(image);
+    view->setFileImage(image, read);
     if (ZtMeasureManager* manager = view->measureManager())
         manager->setShapes(shapes);
     else
@@ -468,11 +469,16 @@ void MainWindow::showTimeLapseStopped()
         autoCaptureDlg->savePage->setCounter(0);
 }
 
-void MainWindow::setCaptureStarted(bool started)
+void MainWindow::setCaptureStarted(bool& started)
 {
-    // A time-lapse series of the camera holds the action until it ends. The end of the
-    // panel's own series is always taken: the camera still runs it when the panel stops.
-    if ((started && camera && camera->timeLapseRunning) || started == captureStarted)
+    // A time-lapse series of the camera holds the action until it ends: a start asked
+    // meanwhile is refused (started cleared). The end of the panel's own series is always
+    // taken: the camera still runs it when the panel stops.
+    if (started && camera && camera->timeLapseRunning) {
+        started = false;
+        return;
+    }
+    if (started == captureStarted)
         return;
     captureStarted = started;
     timeLapseAction->setEnabled(!started);
@@ -498,8 +504,10 @@ void MainWindow::onAutoCap()
     if (camera)
         camera->setAutoCapture(start);
     // A series of the capture panel that ended by itself is over for the window too.
-    if (!start && captureStarted)
-        setCaptureStarted(false);
+    if (!start && captureStarted) {
+        bool started = false;
+        setCaptureStarted(started);
+    }
 }
 
 void MainWindow::onMultiTrigger(QImage img)

@@ -126,8 +126,9 @@ bool ZtTabWidget::closeAllExcept(int skip)
                 save = answer == ZtMessageBox::Yes || answer == ZtMessageBox::YesToAll;
             }
         } else {
-            // "Yes to all" saves what has changes; an unchanged image is never re-encoded.
-            save = toAll == ZtMessageBox::YesToAll && modified;
+            // "Yes to all" saves every later view, changed or not (an unchanged JPEG is
+            // copied as it is, so its picture loses nothing).
+            save = toAll == ZtMessageBox::YesToAll;
         }
         // A save that did not complete counts as Cancel: this tab and those before it stay.
         if (!finishTab(i, save))

@@ -14,7 +14,8 @@ public:
     explicit ZtTabWidget(QWidget* parent);
 
     // Closes every tab but the one at skip, from the last to the first, asking about
-    // each modified view. False when the user cancelled or a save did not complete; the
+    // each modified view; after "Yes to all" every later view is saved, changed or not,
+    // and after "No to all" none. False when the user cancelled or a save did not complete; the
     // tabs not closed by then stay.
     bool closeAllExcept(int skip);
     // Closes every tab, from the last to the first, without asking and without saving.

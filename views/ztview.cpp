@@ -302,7 +302,7 @@ QString ZtView::save(bool quick, bool withLayer)
         return written ? path : QString();
     }
     const QString path = askSavePath();
-    if (path.isEmpty())
+    if (path.isEmpty() || !confirmWrite(path, withLayer))
         return QString();
     if (!writeImage(path, withLayer)) {
         ZtMessageBox box(host->window(), formatText(lookupString("ids_savefilefail2"), path),
