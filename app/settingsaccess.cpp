@@ -46,7 +46,7 @@ void tellSettingsNotKept(const QString& file)
         if (ZtMessageBox::questionsDismissed())
             return;
         auto* box = new ZtMessageBox(nullptr,
-                                     formatText(lookupString("ids_settingsnotkept"), QDir::toNativeSeparators(file)),
+                                     formatMessage(lookupString("ids_settingsnotkept"), QDir::toNativeSeparators(file)),
                                      ZtMessageBox::Ok, ZtMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
         // It blocks nothing: the program goes on without the settings.

@@ -424,10 +424,9 @@ void ZtCtrlPanel::setPanelsEnabled(bool on)
                                                           powerPanel, framePanel, chromaPanel, flipPanel,
                                                           samplePanel, bitdepthPanel, histPanel})
         panel->setBodyEnabled(on);
-    // The corrections follow the trigger mode too, and have nothing to act on without a camera.
-    const bool corrections = on && !capturePanel->isTriggerMode();
+    // The corrections follow the trigger mode alone, whatever on is.
     for (ZtPanel* panel : std::initializer_list<ZtPanel*>{dfcPanel, ffcPanel, fpncPanel})
-        panel->setBodyEnabled(corrections);
+        panel->setBodyEnabled(!capturePanel->isTriggerMode());
     for (ZtPanel* panel : std::initializer_list<ZtPanel*>{tecPanel, heatPanel, miscPanel, gainPanel, sharpPanel})
         panel->setBodyEnabled(on);
 }
@@ -501,9 +500,10 @@ void ZtCtrlPanel::restorePanels()
 
 void ZtCtrlPanel::setLiveViewShown(bool shown)
 {
-    // Only the bodies: a panel can still be folded and unfolded off the live tab.
+    // Only the bodies: a panel can still be folded and unfolded off the live tab. The
+    // corrections follow the trigger mode alone, on every tab and with none.
     for (ZtPanel* panel : allPanels)
-        if (panel != camListPanel)
+        if (panel != camListPanel && panel != dfcPanel && panel != ffcPanel && panel != fpncPanel)
             panel->setBodyHeld(!shown);
 }
 

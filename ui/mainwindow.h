@@ -89,7 +89,7 @@ public:
     int captureTotalTime() const override;
     int captureLightComp() const;
     void setTimeLapseEnabled(bool enabled) override;
-    void setCaptureStarted(bool started);
+    void setCaptureStarted(bool& started);
 
     // Measurement glue: the calibration, resolution and unit in force, and the table.
     int currentUnitIndex() const;
@@ -145,7 +145,9 @@ public:
     DeviceChangeMonitor* deviceMonitor() const { return devices; }
     // The open camera, once the control panel tells; null without one.
     ZtCamera* openCamera() const { return camera; }
-    void setOpenCamera(ZtCamera* open) override { camera = open; }
+    // Quick Save follows: it saves a frame of the open camera, so it is on only with a
+    // camera open and its live tab current.
+    void setOpenCamera(ZtCamera* open) override;
     // Whether the camera last chosen has input/output lines.
     void setIoControlSupported(bool supported) override { ioSupported = supported; }
 

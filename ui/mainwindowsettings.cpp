@@ -95,7 +95,7 @@ void MainWindow::loadSettings()
         // Once the window is up: where the unreadable settings went, and that the program
         // starts with its defaults.
         QTimer::singleShot(0, this, [this, aside] {
-            ZtMessageBox(this, formatText(lookupString("ids_settingsaside"), aside), ZtMessageBox::Ok,
+            ZtMessageBox(this, formatMessage(lookupString("ids_settingsaside"), aside), ZtMessageBox::Ok,
                          ZtMessageBox::Ok)
                 .execute();
         });

@@ -250,9 +250,11 @@ void TestZtCtrlPanel::construction()
     QVERIFY(!p.capturePanel->isCollapsed());
     QVERIFY(!p.awbPanel->isCollapsed()); // hidden variants stay expanded
     QCOMPARE(p.wiringRows().size(), 119);
-    // Without a camera every body is disabled, the corrections too.
-    for (ZtPanel* panel : std::initializer_list<ZtPanel*>{p.colorPanel, p.dfcPanel, p.ffcPanel, p.fpncPanel})
-        QVERIFY(!panel->body->isEnabled());
+    // Without a camera every body is disabled but the corrections', which follow the
+    // trigger mode (video mode here).
+    QVERIFY(!p.colorPanel->body->isEnabled());
+    for (ZtPanel* panel : std::initializer_list<ZtPanel*>{p.dfcPanel, p.ffcPanel, p.fpncPanel})
+        QVERIFY(panel->body->isEnabled());
 }
 
 void TestZtCtrlPanel::noDeviceEntry()
