@@ -2,14 +2,17 @@
 // folder (so the final rename never crosses file systems), checks the flush, the close and
 // the sync to disk, and only then renames it over the target, which POSIX makes atomic.
 // A new file is renamed without replacing (or linked, where the file system cannot), which
-// fails when the name is taken. The temporary name holds the writing process's id, so a
-// later save into the folder can tell one left behind by a process that is gone.
+// fails when the name is taken. The writer holds an advisory lock (flock, which also
+// reaches other computers on network file systems that support it) on its temporary file
+// while it exists, so a later save into the folder can tell one left behind by a save that
+// ended: its lock is free. The process id in the name only keeps names of writers apart.
 #include "filereplacer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -18,6 +21,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,13 +30,29 @@ namespace {
 // ".mirelva-" + the process id in 8 hex digits + "-" + 8 random base-36 digits.
 const char temporaryPrefix[] = ".mirelva-";
 
+qint64 processIdForTesting = 0;
+
 QString temporaryName()
 {
     QString random;
     for (int i = 0; i < 8; ++i)
         random += QLatin1Char("0123456789abcdefghijklmnopqrstuvwxyz"[QRandomGenerator::global()->bounded(36)]);
-    return QLatin1String(temporaryPrefix) + QStringLiteral("%1-").arg(uint(::getpid()), 8, 16, QLatin1Char('0')) +
-           random;
+    const uint pid = processIdForTesting ? uint(processIdForTesting) : uint(::getpid());
+    return QLatin1String(temporaryPrefix) + QStringLiteral("%1-").arg(pid, 8, 16, QLatin1Char('0')) + random;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Opens the file for its lock: for writing where allowed, as network file systems grant an
+// exclusive lock only then.
+int openForLock(const QByteArray& path)
+{
+    const int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    const int fd = ::open(path.constData(), O_RDWR | flags);
+    return fd >= 0 ? fd : ::open(path.constData(), O_RDONLY | flags);
 }
 
 // Whether the file's data reached the disk: an error the kernel only reports when it
@@ -44,22 +64,6 @@ bool syncToDisk(const QString& path)
         return false;
     const bool synced = ::fdatasync(fd) == 0;
     return ::close(fd) == 0 && synced;
-}
-
-// Copies every byte of the file into the device; false when the file cannot be read
-// whole.
-bool copyBytes(const QString& from, QIODevice* to)
-{
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QByteArray block;
-    while (!source.atEnd()) {
-        block = source.read(1 << 20);
-        if (block.isEmpty() || to->write(block) != block.size())
-            return false;
-    }
-    return source.error() == QFileDevice::NoError;
 }
 
 } // namespace
@@ -77,8 +81,49 @@ FileReplacer::~FileReplacer()
 {
     if (m_created && !m_committed) {
         m_file.close();
-        m_file.remove();
+        // Only the file this replacer made: another may have taken the name meanwhile.
+        if (isIntact())
+            m_file.remove();
     }
+    releaseLock();
+}
+
+void FileReplacer::setProcessIdForTesting(qint64 pid)
+{
+    processIdForTesting = pid;
+}
+
+void FileReplacer::releaseLock()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
+}
+
+// Takes the lock on the temporary file through fd (kept until the file is committed or
+// removed). The cleanup of another save may have taken it between the file's creation and
+// this call and then removes the file: false then, and the caller tries another name.
+// Where the file system has no locks the file stays unlocked, and no cleanup can prove it
+// stale.
+bool FileReplacer::lockTemporary(int fd)
+{
+    releaseLock();
+    m_lockFd = fd;
+    if (m_lockFd < 0)
+        return false;
+    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        releaseLock();
+        return false;
+    }
+    return isIntact();
+}
+
+bool FileReplacer::isIntact() const
+{
+    struct stat locked;
+    struct stat named;
+    return m_lockFd >= 0 && ::fstat(m_lockFd, &locked) == 0 && locked.st_nlink > 0 &&
+           ::lstat(QFile::encodeName(m_file.fileName()).constData(), &named) == 0 && sameFile(locked, named);
 }
 
 bool FileReplacer::open()
@@ -99,10 +144,16 @@ bool FileReplacer::open()
     removeStaleTemporaries(folder);
     for (int attempt = 0; attempt < 64 && !m_created; ++attempt) {
         m_file.setFileName(folder + QLatin1Char('/') + temporaryName());
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            m_created = true;
-        else if (!m_file.exists())
+        if (m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            // A file whose lock another save's cleanup took first is that cleanup's to
+            // remove.
+            if (lockTemporary(::fcntl(m_file.handle(), F_DUPFD_CLOEXEC, 0)))
+                m_created = true;
+            else
+                m_file.close();
+        } else if (!m_file.exists()) {
             return false; // no such folder, or no right to write into it
+        }
     }
     return m_created;
 }
@@ -132,6 +183,8 @@ bool FileReplacer::commit()
     const QByteArray temporaryName = QFile::encodeName(temporary);
     if (m_kind == FileTarget::NewFile) {
         m_committed = placeNewFile(temporaryName);
+        if (m_committed)
+            releaseLock();
         return m_committed;
     }
     struct stat old;
@@ -146,6 +199,7 @@ bool FileReplacer::commit()
     if (std::rename(temporaryName.constData(), QFile::encodeName(m_target).constData()) != 0)
         return false; // the destructor removes the temporary file
     m_committed = true;
+    releaseLock();
     return true;
 }
 
@@ -203,23 +257,35 @@ QString FileReplacer::nextFreeName(const QString& path)
 
 void FileReplacer::removeStaleTemporaries(const QString& folder)
 {
-    static const QRegularExpression own(QStringLiteral("^\\.mirelva-([0-9a-f]{8})-[0-9a-z]{8}$"));
+    static const QRegularExpression own(QStringLiteral("^\\.mirelva-[0-9a-f]{8}-[0-9a-z]{8}$"));
     const QStringList names = QDir(folder).entryList({QLatin1String(temporaryPrefix) + QLatin1Char('*')},
                                                      QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : names) {
-        const QRegularExpressionMatch match = own.match(name);
-        if (!match.hasMatch())
+        if (!own.match(name).hasMatch())
             continue;
-        const pid_t pid = pid_t(match.captured(1).toUInt(nullptr, 16));
-        if (pid == ::getpid() || pid <= 0 || ::kill(pid, 0) == 0 || errno != ESRCH)
-            continue; // this process's own, or one of a process that still runs
-        ::unlink(QFile::encodeName(folder + QLatin1Char('/') + name).constData());
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const int fd = openForLock(path);
+        if (fd < 0)
+            continue;
+        // Removed only while its lock is ours and the name still names the file locked:
+        // a writer that holds the lock, or a file system that cannot tell, keeps it.
+        struct stat locked;
+        struct stat named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) &&
+            ::lstat(path.constData(), &named) == 0 && sameFile(locked, named))
+            ::unlink(path.constData());
+        ::close(fd);
     }
+}
+
+QByteArray fileDigest(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 ImageFileWrite writeImageFile(const QString& path, const QImage& image,
                               const std::function<bool(const QString& file)>& annotate, FileTarget kind,
-                              QString* writtenPath, const QString& unchangedFile)
+                              QString* writtenPath, const QByteArray& unchangedBytes, QByteArray* writtenDigest)
 {
     if (image.isNull())
         return ImageFileWrite::Failed;
@@ -229,8 +295,8 @@ ImageFileWrite writeImageFile(const QString& path, const QImage& image,
         FileReplacer file(path, kind);
         if (!file.open())
             return Failed;
-        if (!unchangedFile.isEmpty() && &pixels == &image) {
-            if (!copyBytes(unchangedFile, file.device()) || !file.closeDevice())
+        if (!unchangedBytes.isEmpty() && &pixels == &image) {
+            if (file.device()->write(unchangedBytes) != unchangedBytes.size() || !file.closeDevice())
                 return Failed;
         } else {
             QImageWriter writer(file.device(), format);
@@ -238,14 +304,28 @@ ImageFileWrite writeImageFile(const QString& path, const QImage& image,
             if (!writer.write(pixels) || !file.closeDevice())
                 return Failed;
         }
+        // A temporary file that another program removed or replaced says nothing about
+        // what the format can hold.
         if (withAnnotation && !annotate(file.temporaryPath()))
-            return AnnotationFailed;
+            return file.isIntact() ? AnnotationFailed : Failed;
         if (QImageReader(file.temporaryPath(), format).size() != pixels.size())
             return Failed;
         if (!keep)
             return Done;
+        QByteArray digest;
+        if (writtenDigest) {
+            QFile written(file.temporaryPath());
+            if (!written.open(QIODevice::ReadOnly))
+                return Failed;
+            const QByteArray bytes = written.readAll();
+            if (written.error() != QFileDevice::NoError)
+                return Failed;
+            digest = fileDigest(bytes);
+        }
         if (!file.commit())
             return Failed;
+        if (writtenDigest)
+            *writtenDigest = digest;
         if (writtenPath)
             *writtenPath = file.target();
         return Done;

@@ -39,6 +39,9 @@ public:
     QFile* device() { return &m_file; }
     // Its path, for writers that take a file name (after closeDevice).
     QString temporaryPath() const { return m_file.fileName(); }
+    // Whether the temporary file is still there and is the one this replacer locked (no
+    // other program removed or replaced it).
+    bool isIntact() const;
     // Flushes and closes the device; false when a byte could not be written.
     bool closeDevice();
     // Closes the device if open, makes sure the temporary file reached the disk and renames
@@ -52,9 +55,15 @@ public:
     // The next name of a new file whose name was taken: "a(1).png" for "a.png", "a(3).png"
     // for "a(2).png".
     static QString nextFreeName(const QString& path);
-    // Removes the temporary files of runs of the program that ended while saving into the
-    // folder (those of a running process stay). Open calls it.
+    // Removes the temporary files left in the folder by saves that ended without cleaning
+    // up. A save holds an advisory lock on its temporary file from its creation to its
+    // end, so a temporary file is removed only when nobody holds its lock (whatever the
+    // process id in its name: the writer may run in another process namespace or on
+    // another computer); one whose lock cannot be tested stays. Open calls it.
     static void removeStaleTemporaries(const QString& folder);
+    // Makes the temporary names carry this process id instead of the real one (0: the
+    // real one again), for tests of writers that run elsewhere.
+    static void setProcessIdForTesting(qint64 pid);
 
 private:
     class QuietFile : public QFile
@@ -67,10 +76,13 @@ private:
     };
 
     bool placeNewFile(const QByteArray& temporary);
+    bool lockTemporary(int fd);
+    void releaseLock();
 
     QString m_target;
     FileTarget m_kind;
     QuietFile m_file;
+    int m_lockFd = -1;      // holds the advisory lock on the temporary file
     bool m_created = false; // the temporary file exists and is ours
     bool m_committed = false;
 };
@@ -88,11 +100,17 @@ enum class ImageFileWrite {
 // pixels are in it and returns whether it stored its data. The file must then read back
 // as an image of the same size before it replaces the target. When annotate fails, it is
 // tried on a one-pixel image of the format: when it fails there too, the format cannot
-// hold the annotation and the pixels are written alone; otherwise the write failed.
-// With unchangedFile naming a file whose bytes hold the image as it is, in the path's
-// format, those bytes are copied instead of encoding the image again, so that a lossy
-// format loses nothing more.
+// hold the annotation and the pixels are written alone; otherwise the write failed (also
+// when the temporary file was removed or replaced meanwhile).
+// With unchangedBytes holding the image as it is, in the path's format (the bytes of the
+// file it was decoded from), those bytes are written instead of encoding the image again,
+// so that a lossy format loses nothing more. writtenDigest, when given, gets the SHA-256
+// digest of the bytes the target received (see fileDigest).
 ImageFileWrite writeImageFile(const QString& path, const QImage& image,
                               const std::function<bool(const QString& file)>& annotate = {},
                               FileTarget kind = FileTarget::Replace, QString* writtenPath = nullptr,
-                              const QString& unchangedFile = QString());
+                              const QByteArray& unchangedBytes = QByteArray(),
+                              QByteArray* writtenDigest = nullptr);
+
+// The SHA-256 digest of the bytes, as writeImageFile gives it.
+QByteArray fileDigest(const QByteArray& bytes);

@@ -78,6 +78,11 @@ double ZtCamera::resolutionRatio(int) { return 1.0; }
 void ZtCamera::applyIoOptions(const IoOptions&) {}
 void ZtCamera::resetTriggerCounter() {}
 void ZtCamera::switchLight(bool) {}
+
+bool ZtCamera::deviceInTriggerMode() const
+{
+    return false;
+}
 void ZtCamera::buildResolutionList() {}
 float ZtCamera::sensorTemperature() { return -999.0f; }
 

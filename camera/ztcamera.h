@@ -97,6 +97,9 @@ public:
     virtual void applyIoOptions(const IoOptions& options);
     virtual void resetTriggerCounter();
     virtual void switchLight(bool on);
+    // Whether the device itself is in trigger mode, whatever this program last set: a
+    // device keeps its mode across a close, so an earlier run may have left it there.
+    virtual bool deviceInTriggerMode() const;
 
     // Cubic exposure slider mapping.
     virtual int exposureToPosition(int microseconds) const;

@@ -144,6 +144,15 @@ void ZtNCamera::roadFrame()
     roadMutex->unlock();
 }
 
+float ZtNCamera::shownFrameRate() const
+{
+    // A stream that stopped reads none rather than its average up to the last frame.
+    if (ZtCamera::shownFrameRate() <= 0.0f)
+        return 0.0f;
+    RoadLocker lock(const_cast<ZtNCamera*>(this));
+    return frameRate;
+}
+
 QString ZtNCamera::name() const
 {
     return sdkNetDeviceName(device);
@@ -289,6 +298,7 @@ int ZtNCamera::openCamera()
     }
     recentFrames.reset();
     frameClock.start();
+    streamClock.start();
     startFrameThread([this] { roadFrame(); });
     return 0;
 }
@@ -382,9 +392,12 @@ void ZtNCamera::handleFrame()
         return;
     }
     ++frameCount;
-    // From the frames of the last moments, not an average since the stream started.
+    // The frames since the stream started over its time (a first frame within its first
+    // millisecond counts over one). The recent deliveries only tell whether frames still
+    // come.
     recentFrames.addFrames();
-    frameRate = recordFrameRate = recentFrames.rate();
+    const qint64 ms = qMax<qint64>(1, streamClock.elapsed());
+    frameRate = recordFrameRate = float(double(frameCount) * 1000.0 / double(ms));
     // The library records the stream itself: the recorder step finds no writer here.
     if (!passLiveFrame(frameBuffer, w, h))
         return;
@@ -721,6 +734,7 @@ void ZtNCamera::reopen()
     put(128, currentParams[ParamMonochrome].value);
     emit sendEvent(EVENT_RESOLUTION_CHANGED, 0);
     recentFrames.reset();
+    streamClock.restart();
     startFrameThread([this] { roadFrame(); });
 }
 

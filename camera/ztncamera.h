@@ -8,6 +8,7 @@
 
 #include "ztcamera.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cstdlib>
@@ -23,6 +24,7 @@ public:
 
     int cameraType() const override { return 2; }
     QString videoTitle() const override;
+    float shownFrameRate() const override;
     int openCamera() override;
     bool isColor() const override;
     bool hasWBRect() const override;
@@ -115,5 +117,8 @@ private:
     std::unique_ptr<uint8_t[], FreeStorage> frameStorage;
     size_t frameCapacity = 0;
     QTimer reopenTimer;
+    // Since the stream started (again after a resolution change): the frame rate is the
+    // frames counted over its time.
+    QElapsedTimer streamClock;
     bool waitCursorShown = false;
 };

@@ -42,6 +42,7 @@ public:
     void applyIoOptions(const IoOptions& options) override;
     void resetTriggerCounter() override;
     void switchLight(bool on) override;
+    bool deviceInTriggerMode() const override;
     void buildResolutionList() override;
     float sensorTemperature() override;
 

@@ -230,6 +230,17 @@ void ZtUCamera::switchLight(bool on)
         sdkTable->Cam_put_Option(handle, 67, on ? int(currentParams[ParamLightSource].value) : 0);
 }
 
+bool ZtUCamera::deviceInTriggerMode() const
+{
+    if (!handle || !currentParams[ParamTriggerTime].supported)
+        return false;
+    int mode = 0;
+    // A device that does not say may be in either mode.
+    if (sdkTable->Cam_get_Option(handle, 11, &mode) < 0)
+        return true;
+    return mode != 0;
+}
+
 void ZtUCamera::onHFlipClicked(bool checked)
 {
     if (!handle)

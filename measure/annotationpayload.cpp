@@ -601,3 +601,15 @@ bool annotationPayloadOf(const QByteArray& tagValue, QByteArray* payload)
     *payload = tagValue.mid(annotationPrefixSize);
     return true;
 }
+
+bool isWrittenAnnotation(const QByteArray& tagValue)
+{
+    QByteArray payload;
+    if (!annotationPayloadOf(tagValue, &payload) || payload.size() < annotationPayloadHeadSize + annotationBodyHeadSize ||
+        std::memcmp(payload.constData(), payloadConstant, sizeof payloadConstant) != 0 ||
+        qFromLittleEndian<qint32>(payload.constData() + 32) != payload.size())
+        return false;
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    digest.addData(payload.constData() + 32, payload.size() - 32); // total, then the body
+    return digest.result() == payload.mid(16, 16);
+}

@@ -75,3 +75,7 @@ QByteArray annotationTagValue(const QByteArray& payload);
 // The payload of a maker-note value that starts with the prefix and holds more; false
 // for any other value (a camera maker's note).
 bool annotationPayloadOf(const QByteArray& tagValue, QByteArray* payload);
+// Whether a maker-note value is an annotation as the encoder writes it: the prefix, then
+// a payload with its constant, a total equal to its length and a digest that matches.
+// Anything else (a camera maker's note, a damaged annotation) is someone else's data.
+bool isWrittenAnnotation(const QByteArray& tagValue);

@@ -27,6 +27,8 @@
 #include <exception>
 #include <limits>
 #include <memory>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -55,6 +57,28 @@ Exiv2::Image::AutoPtr openImage(const QString& path)
     return Exiv2::ImageFactory::open(io);
 }
 
+bool isMakerNoteDatum(const Exiv2::Exifdatum& datum)
+{
+    const std::string group = datum.groupName();
+    return datum.key() == makerNoteKey || group == "MakerNote" || Exiv2::ExifTags::isMakerGroup(group);
+}
+
+// The raw maker-note value of the Exif data; false when it holds none.
+bool makerNoteValue(const Exiv2::ExifData& exif, QByteArray* value)
+{
+    const Exiv2::ExifData::const_iterator it = exif.findKey(Exiv2::ExifKey(makerNoteKey));
+    if (it == exif.end())
+        return false;
+    const long size = it->size();
+    if (size < 0 || size > std::numeric_limits<int>::max() / 2)
+        return false;
+    QByteArray bytes(int(size), '\0');
+    if (size > 0)
+        it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+    *value = bytes;
+    return true;
+}
+
 // The maker-note value of the file and the image's size; false when the file has no
 // maker note or cannot be read. Throws Exiv2's and the standard library's errors.
 bool readMakerNote(const QString& path, QByteArray* value, QSize* imageSize)
@@ -65,27 +89,39 @@ bool readMakerNote(const QString& path, QByteArray* value, QSize* imageSize)
     image->readMetadata();
     if (imageSize)
         *imageSize = QSize(image->pixelWidth(), image->pixelHeight());
-    Exiv2::ExifData& exif = image->exifData();
-    const Exiv2::ExifData::const_iterator it = exif.findKey(Exiv2::ExifKey(makerNoteKey));
-    if (it == exif.end())
-        return false;
-    const long size = it->size();
-    if (size <= 0 || size > std::numeric_limits<int>::max() / 2)
-        return false;
-    QByteArray bytes(int(size), '\0');
-    it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
-    *value = bytes;
-    return true;
+    return makerNoteValue(image->exifData(), value) && !value->isEmpty();
 }
 
-// Takes the annotation (and any maker note a camera left, which the annotation's tag
-// replaces) out of the Exif data; whether there was one.
-bool removeMakerNote(Exiv2::ExifData& exif)
+// Whether Exiv2 decoded a camera maker's note into that maker's own tags.
+bool holdsMakerTags(const Exiv2::ExifData& exif)
 {
+    return std::any_of(exif.begin(), exif.end(), [](const Exiv2::Exifdatum& datum) {
+        return Exiv2::ExifTags::isMakerGroup(datum.groupName());
+    });
+}
+
+// Whether the Exif data holds a maker note this program did not write: a camera's, which
+// Exiv2 may have decoded into its maker's own tags, or any value that is no annotation as
+// the writer stores it.
+bool holdsForeignMakerNote(const Exiv2::ExifData& exif)
+{
+    QByteArray value;
+    return (makerNoteValue(exif, &value) && !value.isEmpty() && !isWrittenAnnotation(value)) || holdsMakerTags(exif);
+}
+
+// Takes the maker note out of the Exif data: any maker note, or with annotationOnly only
+// one the reader takes for an annotation (a camera's note stays). Whether one was taken.
+bool removeMakerNote(Exiv2::ExifData& exif, bool annotationOnly = false)
+{
+    if (annotationOnly) {
+        QByteArray value;
+        QByteArray payload;
+        if (!makerNoteValue(exif, &value) || !annotationPayloadOf(value, &payload) || holdsMakerTags(exif))
+            return false;
+    }
     bool removed = false;
     for (Exiv2::ExifData::iterator it = exif.begin(); it != exif.end();) {
-        const std::string group = it->groupName();
-        if (it->key() == makerNoteKey || group == "MakerNote" || Exiv2::ExifTags::isMakerGroup(group)) {
+        if (isMakerNoteDatum(*it)) {
             it = exif.erase(it);
             removed = true;
         } else {
@@ -95,11 +131,35 @@ bool removeMakerNote(Exiv2::ExifData& exif)
     return removed;
 }
 
-// Writes the file's metadata with the maker note `value` (none when empty), keeping the
-// rest of its metadata, or taking the metadata of `keepFrom` first when that is another
+// The keys of the Exif data as the JPEG and PNG writers store it: Exiv2 leaves out the
+// thumbnail and large tags when the whole passes the 64 kB a segment holds.
+std::set<std::string> encodedExifKeys(const Exiv2::ExifData& exif)
+{
+    Exiv2::Blob blob;
+    Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+    Exiv2::ExifData decoded;
+    if (!blob.empty())
+        Exiv2::ExifParser::decode(decoded, blob.data(), uint32_t(blob.size()));
+    std::set<std::string> keys;
+    for (const Exiv2::Exifdatum& datum : decoded)
+        keys.insert(datum.key());
+    return keys;
+}
+
+void addMakerNote(Exiv2::ExifData& exif, const QByteArray& value)
+{
+    Exiv2::DataValue note(Exiv2::undefined);
+    note.read(reinterpret_cast<const Exiv2::byte*>(value.constData()), value.size(), Exiv2::littleEndian);
+    exif.add(Exiv2::ExifKey(makerNoteKey), &note);
+}
+
+// Writes the file's metadata with the maker note `value` in place of any maker note it
+// held, or with `value` empty without an annotation (a camera's maker note then stays),
+// keeping the rest of its metadata, or taking the metadata of `keepFrom` first when that is another
 // readable file (whose thumbnail no longer shows these pixels and is left out). False
 // when Exiv2 knows no such format. Throws Exiv2's and the standard library's errors.
-bool writeMakerNote(const QString& path, const QByteArray& value, const QString& keepFrom)
+bool writeMakerNote(const QString& path, const QByteArray& value, const QString& keepFrom,
+                    bool keepCameraNote = true)
 {
     Exiv2::Image::AutoPtr image = openImage(path);
     if (!image.get())
@@ -120,11 +180,9 @@ bool writeMakerNote(const QString& path, const QByteArray& value, const QString&
         }
     }
     Exiv2::ExifData& exif = image->exifData();
-    changed = removeMakerNote(exif) || changed;
+    changed = removeMakerNote(exif, value.isEmpty() && keepCameraNote) || changed;
     if (!value.isEmpty()) {
-        Exiv2::DataValue note(Exiv2::undefined);
-        note.read(reinterpret_cast<const Exiv2::byte*>(value.constData()), value.size(), Exiv2::littleEndian);
-        exif.add(Exiv2::ExifKey(makerNoteKey), &note);
+        addMakerNote(exif, value);
         changed = true;
     }
     if (changed)
@@ -346,7 +404,8 @@ bool storageExplains(int type, const QList<QPointF>& stored, const QList<QPointF
     return arcsMeet(arcs);
 }
 
-std::unique_ptr<ZtShape> shapeOf(const AnnotationRecord& record, double resolution, const QRect& area)
+std::unique_ptr<ZtShape> shapeOf(const AnnotationRecord& record, double resolution, const QRect& area,
+                                 const QSize& imageSize)
 {
     std::unique_ptr<ZtShape> shape = createShape(record.type);
     if (!shape)
@@ -356,7 +415,12 @@ std::unique_ptr<ZtShape> shapeOf(const AnnotationRecord& record, double resoluti
             record.scaleBarPixels >= 1 ? record.scaleBarPixels : record.scaleBarMetres * resolution;
         if (!std::isfinite(length))
             length = 0.0;
-        bar->setLength(std::min(length, double(area.width())));
+        // The bar comes back as long as the scale-bar dialog let it be drawn on this image;
+        // on an image of unknown size, no longer than the area points may lie in.
+        const QSizeF image = imageSize.isValid() ? QSizeF(imageSize) : QSizeF();
+        if (longestScaleBar(image) <= 0.0)
+            length = std::min(length, double(area.width()));
+        bar->setLength(length, image);
     }
     // The points are placed in order through the kind's own rules, as when drawn: a
     // horizontal line takes its first point's y, a parallel's line end goes onto the
@@ -450,13 +514,57 @@ bool ZtImageAnnotator::writeImageAnnotation(const QString& path, double resoluti
     // 64 kB): leave the rest of the metadata without it, or, when even that cannot be
     // read, no Exif data, so that the file's metadata stays readable.
     try {
-        writeMakerNote(path, QByteArray(), QString());
+        writeMakerNote(path, QByteArray(), QString(), false);
     } catch (const Exiv2::AnyError&) {
         clearExif(path);
     } catch (const std::exception&) {
         clearExif(path);
     }
     return false;
+}
+
+ZtImageAnnotator::SaveEffects ZtImageAnnotator::annotationSaveEffects(const QString& metadataOf,
+                                                                     const QString& format, double resolution,
+                                                                     const QList<ZtShape*>& shapes,
+                                                                     bool keepThumbnail) const
+{
+    SaveEffects effects;
+    const bool calibrated = resolution > 0.0 && std::isfinite(resolution);
+    if (metadataOf.isEmpty() || !(hasShape(shapes) || calibrated))
+        return effects;
+    const QString lower = format.toLower();
+    const bool sizeLimited =
+        lower == QLatin1String("jpg") || lower == QLatin1String("jpeg") || lower == QLatin1String("png");
+    try {
+        Exiv2::Image::AutoPtr image = openImage(metadataOf);
+        if (!image.get())
+            return effects;
+        image->readMetadata();
+        Exiv2::ExifData exif = image->exifData();
+        effects.replacesForeignMakerNote = holdsForeignMakerNote(exif);
+        if (!sizeLimited || exif.empty())
+            return effects;
+        const QByteArray payload = buildAnnotationPayload(shapes, calibrated ? resolution : 0.0);
+        if (payload.isEmpty())
+            return effects;
+        // As writeImageAnnotation composes it: the kept metadata without its maker note,
+        // then with the annotation. What the first keeps and the second does not is what
+        // the annotation would push out.
+        if (!keepThumbnail)
+            Exiv2::ExifThumb(exif).erase();
+        removeMakerNote(exif);
+        const std::set<std::string> alone = encodedExifKeys(exif);
+        addMakerNote(exif, annotationTagValue(payload));
+        const std::set<std::string> together = encodedExifKeys(exif);
+        for (const std::string& key : alone) {
+            if (!together.count(key))
+                effects.droppedTags << QString::fromStdString(key);
+        }
+    } catch (const Exiv2::AnyError&) {
+        // What cannot be read here, the write reports.
+    } catch (const std::exception&) {
+    }
+    return effects;
 }
 
 QList<ZtShape*> ZtImageAnnotator::readImageAnnotation(const QString& path, double& resolution)
@@ -504,7 +612,7 @@ QList<ZtShape*> ZtImageAnnotator::parseAnnotationPayload(const QByteArray& paylo
     resolution = stored;
     std::vector<std::unique_ptr<ZtShape>> made;
     for (const AnnotationRecord& record : records) {
-        if (std::unique_ptr<ZtShape> shape = shapeOf(record, stored, bounds.area))
+        if (std::unique_ptr<ZtShape> shape = shapeOf(record, stored, bounds.area, imageSize))
             made.push_back(std::move(shape));
     }
     QList<ZtShape*> shapes;

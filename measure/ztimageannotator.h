@@ -7,6 +7,7 @@
 #include <QList>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QImage;
 class ZtShape;
@@ -18,15 +19,26 @@ public:
 
     // Stores the shapes (cross lines left out) and the resolution in pixels per metre in
     // the image file just written, in place of any annotation or camera maker note it
-    // held; its other metadata stays. With keepMetadataOf naming another file (the one
+    // held (annotationSaveEffects tells beforehand); its other metadata stays. With keepMetadataOf naming another file (the one
     // the image was opened from), that file's metadata (a camera's Exif data: make,
     // model, exposure) is stored too, without its thumbnail. True when the tag was
     // written and reads back equal, or when there was nothing to write (no shape and no
-    // resolution: an old annotation is removed); false when the file could not be opened
+    // resolution: an old annotation is removed, a camera's maker note stays); false when the file could not be opened
     // or written, or the format dropped the tag (JPEG and PNG hold about 64 kB of Exif
     // data). The file then keeps its pixels.
     bool writeImageAnnotation(const QString& path, double resolution, const QList<ZtShape*>& shapes,
                               const QString& keepMetadataOf = QString());
+    // What storing the shapes and resolution in a file of the format (its suffix) would do
+    // to the metadata the file keeps from metadataOf (the file the image came from, whose
+    // Exif data goes along), found before anything is written: whether a maker note this
+    // program did not write would be replaced, and which Exif tags (JPEG and PNG hold
+    // 64 kB) would be left out to make room. keepThumbnail: the thumbnail goes along too.
+    struct SaveEffects {
+        bool replacesForeignMakerNote = false;
+        QStringList droppedTags;
+    };
+    SaveEffects annotationSaveEffects(const QString& metadataOf, const QString& format, double resolution,
+                                      const QList<ZtShape*>& shapes, bool keepThumbnail) const;
     // The shapes stored in the image file, owned by the caller; empty when there are none
     // or the annotation is corrupt. The resolution is overwritten only when an annotation
     // was found (with 0 when the stored one is not a sane number).

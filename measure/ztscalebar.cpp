@@ -96,12 +96,23 @@ void ZtScaleBar::paint(QPainter& painter) const
     painter.drawText(drawRect(rect), Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
+double longestScaleBar(const QSizeF& imageSize)
+{
+    const double side = std::max(imageSize.width(), imageSize.height());
+    return side > 0.0 ? 10.0 * side : 0.0;
+}
+
 void ZtScaleBar::setLength(double pixels)
 {
+    setLength(pixels, shapeImageSize);
+}
+
+void ZtScaleBar::setLength(double pixels, const QSizeF& imageSize)
+{
     double length = pixels > 0.0 ? pixels : 0.0; // NaN fails the test too
-    const double side = std::max(shapeImageSize.width(), shapeImageSize.height());
-    if (side > 0.0)
-        length = std::min(length, 10.0 * side);
+    const double longest = longestScaleBar(imageSize);
+    if (longest > 0.0)
+        length = std::min(length, longest);
     m_length = std::isfinite(length) ? length : 0.0;
     updateDecoration();
 }

@@ -5,6 +5,13 @@
 
 #include "ztshape.h"
 
+#include <QSizeF>
+
+// The longest scale bar an image of the size holds, in pixels: 10 times its larger side;
+// 0 (no limit) when the size is not known. The scale-bar dialog, the bar itself and the
+// annotation reader all take this one limit.
+double longestScaleBar(const QSizeF& imageSize);
+
 class ZtScaleBar : public ZtShape
 {
 public:
@@ -23,9 +30,10 @@ public:
     void paint(QPainter& painter) const override;
 
     // Sets the bar length in image pixels. A length that is not a positive number becomes
-    // 0; while an image size is known, the length is capped at 10 times its larger side,
-    // and a length left infinite becomes 0.
+    // 0; while an image size is known (the canvas's, or the one given), the length is
+    // capped at longestScaleBar of it, and a length left infinite becomes 0.
     void setLength(double pixels);
+    void setLength(double pixels, const QSizeF& imageSize);
 
 private:
     double m_length = 0.0;

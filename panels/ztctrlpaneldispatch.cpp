@@ -612,6 +612,12 @@ void ZtCtrlPanel::onStartCapture(bool bStart)
         expPanel->setAEChecked(false);
     bool start = bStart;
     host->startCaptureSeries(start);
+    if (bStart && !start) {
+        // Refused while the time-lapse dialog's series runs: that series goes on untouched
+        // and the panel shows no series of its own.
+        capturePanel->setSeriesRunning(false);
+        return;
+    }
     camera->switchLight(!(start && capturePanel->captureLightComp() > 0));
     camera->setAutoCapture(start);
 }

@@ -36,6 +36,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -158,11 +159,18 @@ void ZtCtrlPanel::updatePanelsFromParams()
     if (!camera)
         return;
     const CameraParam& current = camera->currentParams;
+    const auto lightChoice = [this] {
+        return powerPanel->ac60Radio()->isChecked()   ? 0
+               : powerPanel->ac50Radio()->isChecked() ? 1
+               : powerPanel->dcRadio()->isChecked()   ? 2
+                                                      : -1;
+    };
+    const int lightBefore = lightChoice();
     {
         // Showing the camera's values never sends them back: the panels' signals, all of
-        // which reach the camera, are held while they are filled (the light level below
-        // excepted). The bit-depth panel stays live, since its only signal on filling asks
-        // the camera for its format names.
+        // which reach the camera, are held while they are filled (the light level, the
+        // video mode and the exposure's snap below excepted). The bit-depth panel stays live, since its only
+        // signal on filling asks the camera for its format names.
         std::vector<QSignalBlocker> quiet;
         const std::initializer_list<QObject*> panels = {
             capturePanel, expPanel,   bbPanel,     blackLevelPanel, wbPanel,    colorPanel,
@@ -181,12 +189,25 @@ void ZtCtrlPanel::updatePanelsFromParams()
     // follow automatic exposure and the trigger mode, and the anti-flicker step.
     onAutoExpStateChanged(current[ParamAutoExposureEnable].value != 0 ? 1 : 0);
     onCaptureModeChanged(!capturePanel->isTriggerMode());
+    // The writes the held signals would have made where they change the camera. The
+    // trigger panel shows video mode: a device an earlier run left in trigger mode would
+    // show nothing, so it is put in video mode; one already in it is not told again.
+    if (capturePanel == triggerPanel && !capturePanel->isTriggerMode() && camera->deviceInTriggerMode())
+        camera->onCaptureModeChanged(true);
     const int kind = camera->cameraType();
     if (kind < 3 || kind > 5) {
         const ParamValue& frequency = current[ParamPowerFrequency];
         expStepUs = frequency.supported
                         ? qMax(1, int(ZtPowerPanel::exposureStep(int(frequency.value)) * 1000.0f))
                         : 1;
+        // A light frequency the fill chose puts the exposure onto its anti-flicker grid, as
+        // the user's choice of it does; an exposure already on the grid is not sent again.
+        if (lightChoice() != lightBefore) {
+            const qint64 exposure = current[ParamExposureTime].value;
+            const unsigned snapped = snapExpTime(unsigned(qMax<qint64>(0, exposure)));
+            if (qint64(snapped) != exposure)
+                moveExposureSliders(snapped);
+        }
     }
 }
 

@@ -12,6 +12,7 @@
 #include "ztcalibrationdlg.h"
 #include "ztcamera.h"
 #include "ztmeasurebar.h"
+#include "ztscalebar.h"
 #include "ztscalebardlg.h"
 #include "ztmeasureinfo.h"
 #include "ztmeasuremanager.h"
@@ -337,7 +338,7 @@ void MainWindow::onExportClicked()
 bool MainWindow::exportMeasurements(const QString& path)
 {
     if (!writeMeasureCsv(path, measureInfo->records())) {
-        ZtMessageBox(this, formatText(lookupString("ids_exportcsvfail"), QDir::toNativeSeparators(path)), 128, 128)
+        ZtMessageBox(this, formatMessage(lookupString("ids_exportcsvfail"), QDir::toNativeSeparators(path)), 128, 128)
             .execute();
         return false;
     }
@@ -355,7 +356,7 @@ void MainWindow::onScaleBarClicked()
     manager->setActType(TOOL_SELECT);
     measureBar->checkSelectTool();
     const QSize image = currentView ? currentView->imageSize() : QSize();
-    const double maxPixels = 10.0 * std::max(image.width(), image.height());
+    const double maxPixels = longestScaleBar(QSizeF(image));
     ZtScaleBarDlg dialog(currentResolution() != 0.0, currentCalibration().Unit, this, maxPixels, currentResolution());
     if (dialog.exec() == QDialog::Accepted && dialog.length() > 0.0f)
         manager->addScaleBar(dialog.length(), dialog.unit());

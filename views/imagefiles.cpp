@@ -6,6 +6,7 @@
 #include "textdictionary.h"
 #include "textformat.h"
 #include "tiffreader.h"
+#include "ztmessagebox.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -42,14 +43,16 @@ bool writeFitsFile(const QString& path, const QImage& image, FileTarget kind, QS
         image.format() == QImage::Format_RGB888 ? image : image.convertToFormat(QImage::Format_RGB888);
     if (rgb.isNull())
         return false;
+    // The file is made in memory and written into the temporary file, which stays locked
+    // while it is written (the FITS writer would make a file of its own).
     FileReplacer file(path, kind);
-    // The FITS writer makes its file itself and never opens one that exists.
-    if (!file.open() || !file.closeDevice() || !QFile::remove(file.temporaryPath()))
+    if (!file.open())
         return false;
+    const auto write = [&](const unsigned char* bytes, std::size_t size) {
+        return file.device()->write(reinterpret_cast<const char*>(bytes), qint64(size)) == qint64(size);
+    };
     // Rows of a 24-bit image are padded to 4 bytes, as the writer takes them.
-    if (!writeFits(QFile::encodeName(file.temporaryPath()).constData(), rgb.width(), rgb.height(),
-                   rgb.constBits(), 3, 8) ||
-        !file.commit())
+    if (!writeFitsThrough(write, rgb.width(), rgb.height(), rgb.constBits(), 3, 8) || !file.commit())
         return false;
     if (writtenPath)
         *writtenPath = file.target();
@@ -88,17 +91,71 @@ int imageFilePages(const QString& path)
     return std::max(QImageReader(path).imageCount(), 1);
 }
 
-QImage loadImageFile(const QString& path, ImageOpen* outcome, std::int64_t available)
+namespace {
+
+std::function<void(const QString&)> imageReadHook;
+
+FileStamp stampOf(const struct stat& st)
+{
+    FileStamp stamp;
+    stamp.device = quint64(st.st_dev);
+    stamp.inode = quint64(st.st_ino);
+    stamp.size = qint64(st.st_size);
+    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+// Decodes the reader's image unless its declared size does not fit the memory available.
+QImage readWithin(QImageReader& reader, std::int64_t available, ImageOpen& result)
+{
+    const QSize size = reader.size();
+    if (size.isValid() && !decodedImageFits(decodedImageBytes(size, reader.imageFormat()), available)) {
+        result = ImageOpen::TooLarge;
+        return QImage();
+    }
+    return reader.read();
+}
+
+} // namespace
+
+void setImageReadHookForTesting(std::function<void(const QString& path)> hook)
+{
+    imageReadHook = std::move(hook);
+}
+
+QImage loadImageFile(const QString& path, ImageOpen* outcome, std::int64_t available, ImageFileSource* source)
 {
     ImageOpen result = ImageOpen::Unreadable;
     QImage image;
+    FileStamp before;
+    QByteArray jpegDigest;
     {
-        QImageReader reader(path);
-        const QSize size = reader.size();
-        if (size.isValid() && !decodedImageFits(decodedImageBytes(size, reader.imageFormat()), available))
-            result = ImageOpen::TooLarge;
-        else
-            image = reader.read();
+        // The file is opened once: another one renamed over its name meanwhile is not read.
+        QFile file(path);
+        struct stat st;
+        if (file.open(QIODevice::ReadOnly) && ::fstat(file.handle(), &st) == 0) {
+            before = stampOf(st);
+            if (QImageReader::imageFormat(&file) == "jpeg" && file.seek(0)) {
+                // Decoded from its bytes in memory, so that their digest tells whether a
+                // later copy of the file holds this very picture.
+                if (!decodedImageFits(file.size(), available)) {
+                    result = ImageOpen::TooLarge;
+                } else {
+                    const QByteArray bytes = file.readAll();
+                    QBuffer buffer;
+                    buffer.setData(bytes);
+                    if (file.error() == QFileDevice::NoError && buffer.open(QIODevice::ReadOnly)) {
+                        QImageReader reader(&buffer, "jpeg");
+                        image = readWithin(reader, available, result);
+                        if (!image.isNull())
+                            jpegDigest = fileDigest(bytes);
+                    }
+                }
+            } else if (file.seek(0)) {
+                QImageReader reader(&file);
+                image = readWithin(reader, available, result);
+            }
+        }
     }
     if (image.isNull() && result != ImageOpen::TooLarge) {
         bool tooLarge = false;
@@ -106,12 +163,20 @@ QImage loadImageFile(const QString& path, ImageOpen* outcome, std::int64_t avail
         if (tooLarge)
             result = ImageOpen::TooLarge;
     }
-    if (!image.isNull())
+    if (!image.isNull()) {
         result = ImageOpen::Opened;
-    else if (result == ImageOpen::Unreadable && isFitsFile(path))
+        if (imageReadHook)
+            imageReadHook(path);
+    } else if (result == ImageOpen::Unreadable && isFitsFile(path)) {
         result = ImageOpen::Fits;
+    }
     if (outcome)
         *outcome = result;
+    if (source) {
+        // A file that changed while it was read: its stamp stands for no picture.
+        source->stamp = fileStamp(path) == before ? before : FileStamp();
+        source->jpegDigest = jpegDigest;
+    }
     return image;
 }
 
@@ -122,20 +187,15 @@ QString imageOpenFailureText(const QString& path, ImageOpen outcome)
         key = "ids_openimagefail";
     else if (outcome == ImageOpen::Fits)
         key = "ids_openfitsfail";
-    return formatText(lookupString(key), QDir::toNativeSeparators(path));
+    return formatMessage(lookupString(key), QDir::toNativeSeparators(path));
 }
 
 FileStamp fileStamp(const QString& path)
 {
-    FileStamp stamp;
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return stamp;
-    stamp.device = quint64(st.st_dev);
-    stamp.inode = quint64(st.st_ino);
-    stamp.size = qint64(st.st_size);
-    stamp.modifiedNs = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return stamp;
+        return FileStamp();
+    return stampOf(st);
 }
 
 QImage loadJpegTiff(const QString& path, bool* tooLarge, std::int64_t available)

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // True when the path ends in ".jpg", ".jpeg", ".png", ".tiff" or ".tif" (lower case).
 // For any other suffix the filter becomes "*." and that suffix and the result is false;
@@ -30,17 +31,6 @@ std::int64_t decodedImageBytes(const QSize& size, QImage::Format format);
 // available.
 bool decodedImageFits(std::int64_t bytes, std::int64_t available);
 
-enum class ImageOpen { Opened, Unreadable, TooLarge, Fits };
-// The image in the file (format from the content, then the JPEG-in-TIFF fallback). Its
-// declared size is read first: a picture larger than decodedImageFits allows with the
-// available memory is refused before anything is decoded. A file that opens as no image
-// is Fits when its name ends in ".fits", ".fit" or ".fts" or its content starts as a FITS
-// header does.
-QImage loadImageFile(const QString& path, ImageOpen* outcome = nullptr,
-                     std::int64_t available = availableMemory());
-// The one sentence that tells the user why the file did not open, naming it.
-QString imageOpenFailureText(const QString& path, ImageOpen outcome);
-
 // One version of a file: its identity, size and modification time. A file that cannot
 // be found has size -1.
 struct FileStamp {
@@ -55,6 +45,31 @@ struct FileStamp {
     bool operator!=(const FileStamp& o) const { return !(*this == o); }
 };
 FileStamp fileStamp(const QString& path);
+
+// What was read of an opened image file: the file's stamp, taken before the read and
+// kept only when the file was still the same once it had been decoded (size -1 when
+// not), and, for a JPEG, the digest (fileDigest) of the very bytes that were decoded.
+struct ImageFileSource {
+    FileStamp stamp;
+    QByteArray jpegDigest;
+};
+
+enum class ImageOpen { Opened, Unreadable, TooLarge, Fits };
+// The image in the file (format from the content, then the JPEG-in-TIFF fallback). Its
+// declared size is read first: a picture larger than decodedImageFits allows with the
+// available memory is refused before anything is decoded. A file that opens as no image
+// is Fits when its name ends in ".fits", ".fit" or ".fts" or its content starts as a FITS
+// header does.
+// source, when given, gets what was read (see ImageFileSource). A JPEG is read into
+// memory once and decoded from there.
+QImage loadImageFile(const QString& path, ImageOpen* outcome = nullptr,
+                     std::int64_t available = availableMemory(), ImageFileSource* source = nullptr);
+// Runs after every image loadImageFile decoded, before its file is looked at again; for
+// tests of files that change while they are opened. An empty function removes it.
+void setImageReadHookForTesting(std::function<void(const QString& path)> hook);
+// The one sentence that tells the user why the file did not open, naming it: a message
+// box text, the name shown as it is.
+QString imageOpenFailureText(const QString& path, ImageOpen outcome);
 
 // How many images (pages) the file holds as its format's reader counts them; 1 when it
 // cannot tell. Only the first one is opened and shown.

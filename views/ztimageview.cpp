@@ -6,6 +6,7 @@
 #include "textformat.h"
 #include "viewhost.h"
 #include "ztmeasuremanager.h"
+#include "ztimageannotator.h"
 #include "ztmessagebox.h"
 #include "ztpresentwidget.h"
 
@@ -18,10 +19,10 @@ void ZtImageView::setImage(const QImage& image)
     canvas->setImage(image);
 }
 
-void ZtImageView::setFileImage(const QImage& image)
+void ZtImageView::setFileImage(const QImage& image, const ImageFileSource& read)
 {
     canvas->setImage(image);
-    canvas->setSourceFile(m_filePath);
+    canvas->setSourceFile(m_filePath, read);
 }
 
 QString ZtImageView::resolutionText()
@@ -66,9 +67,11 @@ QString ZtImageView::askSavePath()
         QString selected = viewHost()->defaultImgFmt();
         if (imageFilterForFile(m_filePath, &selected)) {
             // Saving over a file of several pages would keep only the one shown: the user
-            // says so, or chooses another name.
-            if (m_filePages > 1) {
-                ZtMessageBox box(viewHost()->window(), formatText(lookupString("ids_savepages"), m_filePath, m_filePages),
+            // says so, or chooses another name. The pages are counted now, as another
+            // program may have added some since the file was opened.
+            const int pages = imageFilePages(m_filePath);
+            if (pages > 1) {
+                ZtMessageBox box(viewHost()->window(), formatMessage(lookupString("ids_savepages"), m_filePath, pages),
                                  ZtMessageBox::Yes | ZtMessageBox::Reselect | ZtMessageBox::Cancel,
                                  ZtMessageBox::Reselect);
                 const int answer = box.execute();
@@ -97,4 +100,22 @@ bool ZtImageView::writeImage(const QString& path, const bool& withLayer)
 bool ZtImageView::lastWriteLostShapes()
 {
     return canvas->annotationFailed();
+}
+
+bool ZtImageView::confirmWrite(const QString& path, bool withLayer)
+{
+    if (!withLayer)
+        return true; // nothing goes into the maker note
+    const ZtImageAnnotator::SaveEffects effects = canvas->layerSaveEffects(path);
+    const auto agrees = [this](const QString& text) {
+        ZtMessageBox box(viewHost()->window(), text, ZtMessageBox::Yes | ZtMessageBox::Cancel, ZtMessageBox::Cancel);
+        return box.execute() == ZtMessageBox::Yes;
+    };
+    const QString source = m_filePath.isEmpty() ? path : m_filePath;
+    if (effects.replacesForeignMakerNote && !agrees(formatMessage(lookupString("ids_savemakernote"), source)))
+        return false;
+    if (!effects.droppedTags.isEmpty() &&
+        !agrees(formatMessage(lookupString("ids_saveexiffull"), path, effects.droppedTags.join(QStringLiteral(", ")))))
+        return false;
+    return true;
 }

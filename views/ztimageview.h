@@ -2,6 +2,7 @@
 // place when it has a JPEG, PNG or TIFF path and otherwise through the save dialog.
 #pragma once
 
+#include "imagefiles.h"
 #include "ztcanvasview.h"
 
 class ZtImageView : public ZtCanvasView
@@ -15,15 +16,11 @@ public:
     void setImage(const QImage& image);
     QString filePath() const { return m_filePath; }
     bool isUnsaved() const { return unsaved; }
-    // The file the image was opened from, and how many pages it holds (the first shown).
-    void setFilePath(const QString& path, int pages = 1)
-    {
-        m_filePath = path;
-        m_filePages = pages;
-    }
-    // Shows the image read from filePath: until its pixels change, a save into a JPEG
-    // keeps that file's image data as it is.
-    void setFileImage(const QImage& image);
+    // The file the image was opened from or last saved to.
+    void setFilePath(const QString& path) { m_filePath = path; }
+    // Shows the image read from filePath, with what was read of the file: until its
+    // pixels or the file change, a save into a JPEG keeps that file's image data as it is.
+    void setFileImage(const QImage& image, const ImageFileSource& read);
 
     QString resolutionText() override;
     bool isModified() override;
@@ -37,9 +34,11 @@ public:
 
 protected:
     bool lastWriteLostShapes() override;
+    // Before shapes are stored in place of a maker note another program wrote, or push
+    // Exif data the file keeps out of it, the user says so or keeps the file.
+    bool confirmWrite(const QString& path, bool withLayer) override;
 
 private:
     bool unsaved = false;
     QString m_filePath;
-    int m_filePages = 1;
 };

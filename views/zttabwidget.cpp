@@ -55,7 +55,7 @@ int ZtTabWidget::askToSave(int index, int buttons)
         QString name = tabText(index);
         if (name.endsWith(QLatin1Char('*')))
             name.chop(1);
-        text = formatText(text, name);
+        text = formatMessage(text, name);
     }
     ZtMessageBox box(this, text, buttons, ZtMessageBox::Yes);
     return box.execute();
@@ -126,8 +126,9 @@ bool ZtTabWidget::closeAllExcept(int skip)
                 save = answer == ZtMessageBox::Yes || answer == ZtMessageBox::YesToAll;
             }
         } else {
-            // "Yes to all" saves what has changes; an unchanged image is never re-encoded.
-            save = toAll == ZtMessageBox::YesToAll && modified;
+            // "Yes to all" saves every later view, changed or not (an unchanged JPEG is
+            // copied as it is, so its picture loses nothing).
+            save = toAll == ZtMessageBox::YesToAll;
         }
         // A save that did not complete counts as Cancel: this tab and those before it stay.
         if (!finishTab(i, save))

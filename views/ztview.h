@@ -106,6 +106,14 @@ protected:
     // True when the last successful write stored the image but not its shapes; the user
     // is told after the write.
     virtual bool lastWriteLostShapes() { return false; }
+    // Asked once the save path is known, before anything is written: false when the user
+    // keeps the file as it is (nothing is saved then).
+    virtual bool confirmWrite(const QString& path, bool withLayer)
+    {
+        Q_UNUSED(path);
+        Q_UNUSED(withLayer);
+        return true;
+    }
 
     bool fitted = false;
     bool busy = false;

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QKeySequence>
 #include <QPixmap>
@@ -233,10 +234,11 @@ void ZtWidget::onRecvMeasureMsg(eMMsg msg, int v1, int v2)
 
 void ZtWidget::onRecvProfileMsg(QPointF, QPointF) {}
 
-void ZtWidget::setSourceFile(const QString& path)
+void ZtWidget::setSourceFile(const QString& path, const ImageFileSource& read)
 {
     m_sourcePath = path;
-    m_sourceStamp = path.isEmpty() ? FileStamp() : fileStamp(path);
+    m_sourceStamp = path.isEmpty() ? FileStamp() : read.stamp;
+    m_sourceJpegDigest = path.isEmpty() ? QByteArray() : read.jpegDigest;
     m_sourceImageKey = shownImage().cacheKey();
 }
 
@@ -248,7 +250,23 @@ QString ZtWidget::unchangedSourceFile() const
     return now.size >= 0 && now == m_sourceStamp ? m_sourcePath : QString();
 }
 
-ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QImage& written) const
+ZtImageAnnotator::SaveEffects ZtWidget::layerSaveEffects(const QString& path) const
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QString source = unchangedSourceFile();
+    if (source.isEmpty() || suffix == QLatin1String("fits") || shownImage().isNull())
+        return {};
+    // A JPEG whose picture is unchanged is copied with its thumbnail; any other save of
+    // the source's metadata leaves the thumbnail out.
+    const bool copied = m_watermark.isEmpty() && !m_sourceJpegDigest.isEmpty() &&
+                        shownImage().cacheKey() == m_sourceImageKey &&
+                        (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"));
+    return ZtImageAnnotator::instance().annotationSaveEffects(source, suffix, viewHost()->currentResolution(),
+                                                              manager->shapes(), copied);
+}
+
+ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QImage& written,
+                                         QByteArray* jpegDigest) const
 {
     written = QImage();
     const int dot = path.lastIndexOf(QLatin1Char('.'));
@@ -260,16 +278,31 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
     if (suffix == QLatin1String("fits"))
         return writeFitsFile(path, current) ? ImageFileWrite::Written : ImageFileWrite::Failed;
 
-    // The metadata of the file the pixels came from stays; when only the shapes changed,
-    // a JPEG keeps its very bytes, as every new encoding would lose more of the picture.
-    const QString source = unchangedSourceFile();
+    // The metadata of the file the pixels came from stays; when only the shapes changed
+    // (or nothing: no shape to draw in), a JPEG keeps its very bytes, as every new
+    // encoding would lose more of the picture.
+    QString source = unchangedSourceFile();
     const QString lowerSuffix = suffix.toLower();
+    const QList<ZtShape*> shapes = manager->shapes();
     // Any change to the image's pixels gives it another cache key.
-    const bool copyJpeg = withLayer && m_watermark.isEmpty() && !source.isEmpty() &&
-                          current.cacheKey() == m_sourceImageKey &&
-                          (lowerSuffix == QLatin1String("jpg") || lowerSuffix == QLatin1String("jpeg")) &&
-                          QImageReader::imageFormat(source) == "jpeg";
+    QByteArray jpegBytes;
+    if ((withLayer || shapes.isEmpty()) && m_watermark.isEmpty() && !source.isEmpty() && !m_sourceJpegDigest.isEmpty() &&
+        current.cacheKey() == m_sourceImageKey &&
+        (lowerSuffix == QLatin1String("jpg") || lowerSuffix == QLatin1String("jpeg"))) {
+        // Only bytes that are the ones the picture was decoded from are copied; a file
+        // rewritten meanwhile (even at its size and time) is another picture.
+        QFile file(source);
+        if (file.open(QIODevice::ReadOnly))
+            jpegBytes = file.readAll();
+        if (file.error() != QFileDevice::NoError || fileDigest(jpegBytes) != m_sourceJpegDigest) {
+            jpegBytes.clear();
+            source.clear();
+        }
+    }
+    const bool copyJpeg = !jpegBytes.isEmpty();
     const QString keepMetadataOf = copyJpeg ? QString() : source;
+    QByteArray* writtenDigest =
+        lowerSuffix == QLatin1String("jpg") || lowerSuffix == QLatin1String("jpeg") ? jpegDigest : nullptr;
 
     // Everything is drawn into a copy; the canvas is left as it is.
     ZtImageAnnotator& annotator = ZtImageAnnotator::instance();
@@ -277,7 +310,6 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
     if (drawn.isNull())
         return ImageFileWrite::Failed;
     annotator.drawInfoText(m_watermark, drawn);
-    const QList<ZtShape*> shapes = manager->shapes();
     ImageFileWrite result;
     if (withLayer) {
         const double resolution = viewHost()->currentResolution();
@@ -286,7 +318,7 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
             [&](const QString& file) {
                 return annotator.writeImageAnnotation(file, resolution, shapes, keepMetadataOf);
             },
-            FileTarget::Replace, nullptr, copyJpeg ? source : QString());
+            FileTarget::Replace, nullptr, jpegBytes, writtenDigest);
     } else {
         // Burning deselects what it draws; the canvas's shapes keep their selection.
         QList<bool> selected;
@@ -298,7 +330,9 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
         const auto keepMetadata = [&](const QString& file) {
             return annotator.writeImageAnnotation(file, 0.0, {}, keepMetadataOf);
         };
-        result = keepMetadataOf.isEmpty() ? writeImageFile(path, drawn) : writeImageFile(path, drawn, keepMetadata);
+        result = keepMetadataOf.isEmpty()
+                     ? writeImageFile(path, drawn, {}, FileTarget::Replace, nullptr, jpegBytes, writtenDigest)
+                     : writeImageFile(path, drawn, keepMetadata, FileTarget::Replace, nullptr, {}, writtenDigest);
         if (result == ImageFileWrite::WrittenWithoutAnnotation)
             result = ImageFileWrite::Written; // the pixels are there; nothing of the shapes was to be stored
     }
@@ -311,7 +345,8 @@ bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
 {
     m_annotationFailed = false;
     QImage written;
-    const ImageFileWrite result = writeShownImage(path, withLayer, written);
+    ImageFileSource read;
+    const ImageFileWrite result = writeShownImage(path, withLayer, written, &read.jpegDigest);
     if (result == ImageFileWrite::Failed)
         return false;
     if (written.isNull())
@@ -325,7 +360,8 @@ bool ZtWidget::saveImage(const QString& path, const bool& withLayer)
         manager->undoStack()->clear();
     else
         m_annotationFailed = true;
-    setSourceFile(path);
+    read.stamp = fileStamp(path);
+    setSourceFile(path, read);
     update();
     return true;
 }

@@ -13,6 +13,7 @@
 #include "imagefiles.h"
 #include "measurecanvas.h"
 #include "measuremessages.h"
+#include "ztimageannotator.h"
 
 #include <QImage>
 #include <QPoint>
@@ -76,10 +77,15 @@ public:
     // the shapes and their undo history stay (the live canvas, whose picture goes on).
     bool writeCopy(const QString& path, const bool& withLayer);
     // The file whose bytes hold the image as now shown: the one it was opened from (call
-    // it once the image is shown). While neither the image nor that file changes, a layer
-    // save into a JPEG copies those bytes instead of encoding the pixels again, and any
-    // save keeps that file's other metadata. A save makes the written file the source.
-    void setSourceFile(const QString& path);
+    // it once the image is shown), with what was read of it. While neither the image nor
+    // that file changes (its stamp, and for a JPEG the digest of its bytes), a layer save
+    // into a JPEG copies those bytes instead of encoding the pixels again, and any save
+    // keeps that file's other metadata. A save makes the written file the source.
+    void setSourceFile(const QString& path, const ImageFileSource& read);
+    // What a layer save of the image to the path would do to the metadata that goes along
+    // from the source file (a maker note it replaces, Exif tags that no longer fit); to
+    // be asked before saveImage.
+    ZtImageAnnotator::SaveEffects layerSaveEffects(const QString& path) const;
     // True when the last layer save wrote the image but could not store its shapes: the
     // shapes and their undo history are still there.
     bool annotationFailed() const { return m_annotationFailed; }
@@ -97,8 +103,10 @@ public slots:
 
 protected:
     // Writes the shown image with the watermark and the shapes as saveImage describes;
-    // `written` gets what was drawn (null for FITS and for a failed write).
-    ImageFileWrite writeShownImage(const QString& path, bool withLayer, QImage& written) const;
+    // `written` gets what was drawn (null for FITS and for a failed write); a JPEG written
+    // gives `jpegDigest`, when asked, the digest of its bytes.
+    ImageFileWrite writeShownImage(const QString& path, bool withLayer, QImage& written,
+                                   QByteArray* jpegDigest = nullptr) const;
     // The image, brought up to date; what derived canvases read.
     const QImage& shownImage() const;
     // The image for writing into; the picture follows at the next paint.
@@ -131,6 +139,7 @@ private:
     QString unchangedSourceFile() const;
     QString m_sourcePath;
     FileStamp m_sourceStamp;
+    QByteArray m_sourceJpegDigest;
     qint64 m_sourceImageKey = 0;
     QString m_watermark;
     bool m_annotationFailed = false;

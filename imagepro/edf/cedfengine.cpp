@@ -107,12 +107,11 @@ void CEdfEngine::alignAndFuse(cv::Mat& frame, cv::Mat& output)
                     }
                 },
                 std::max(1, previous.rows / 32));
-            cv::Mat frameGrey;
-            cv::cvtColor(frame, frameGrey, cv::COLOR_RGB2GRAY);
+            cv::cvtColor(frame, m_frameGrey, cv::COLOR_RGB2GRAY);
             int x = 0, y = 0;
             float z = 1.0f;
-            estimateShiftZoomGrey(frameGrey, m_levelled, x, y, z);
-            warpShiftZoom(frame, -x, -y, 1.0f / z);
+            searchShiftZoom(m_frameGrey, m_levelled, x, y, z, m_framePyramid, m_previousPyramid);
+            warpShiftZoom(frame, -x, -y, 1.0f / z, &m_warpSource);
         }
     }
     if (m_fuser) {
@@ -201,24 +200,41 @@ void CEdfEngine::estimateShiftZoom(const cv::Mat& frame, const cv::Mat& previous
 void CEdfEngine::estimateShiftZoomGrey(const cv::Mat& frame, const cv::Mat& previous, int& x, int& y,
                                        float& z)
 {
-    std::vector<cv::Mat> fp(1, frame), pp(1, previous);
+    std::vector<cv::Mat> framePyramid, previousPyramid;
+    searchShiftZoom(frame, previous, x, y, z, framePyramid, previousPyramid);
+}
+
+void CEdfEngine::searchShiftZoom(const cv::Mat& frame, const cv::Mat& previous, int& x, int& y, float& z,
+                                 std::vector<cv::Mat>& framePyramid, std::vector<cv::Mat>& previousPyramid)
+{
+    // The levels below the full size, in buffers kept by the caller from frame to frame
+    // (the full-size images themselves are not held: the frame's memory goes back to the
+    // caller).
+    std::vector<cv::Mat>& fs = framePyramid;
+    std::vector<cv::Mat>& ps = previousPyramid;
+    size_t levels = 1;
     for (;;) {
-        cv::Mat f, p;
-        cv::pyrDown(fp.back(), f);
-        cv::pyrDown(pp.back(), p);
-        if (p.cols <= 32 || p.rows <= 32)
+        if (fs.size() < levels) {
+            fs.resize(levels);
+            ps.resize(levels);
+        }
+        cv::pyrDown(levels == 1 ? frame : fs[levels - 2], fs[levels - 1]);
+        cv::pyrDown(levels == 1 ? previous : ps[levels - 2], ps[levels - 1]);
+        if (ps[levels - 1].cols <= 32 || ps[levels - 1].rows <= 32)
             break;
-        fp.push_back(f);
-        pp.push_back(p);
+        ++levels;
     }
+    // Level k of the search: the full size for 0, the kept level k - 1 otherwise.
+    auto frameLevel = [&](int k) -> const cv::Mat& { return k == 0 ? frame : fs[size_t(k - 1)]; };
+    auto previousLevel = [&](int k) -> const cv::Mat& { return k == 0 ? previous : ps[size_t(k - 1)]; };
     struct Candidate {
         int x, y;
         float z;
         int64_t cost;
     };
     std::vector<Candidate> candidates;
-    for (int level = int(pp.size()) - 1; level >= 0; --level) {
-        const cv::Mat &p = pp[size_t(level)], &f = fp[size_t(level)];
+    for (int level = int(levels) - 1; level >= 0; --level) {
+        const cv::Mat &p = previousLevel(level), &f = frameLevel(level);
         // The candidates of a scan are costed at once, on OpenCV's threads, and then taken in
         // their order, so the estimate does not depend on the number of threads.
         auto costAll = [&] {
@@ -276,7 +292,7 @@ void CEdfEngine::estimateShiftZoomGrey(const cv::Mat& frame, const cv::Mat& prev
     }
 }
 
-void CEdfEngine::warpShiftZoom(cv::Mat& image, int x, int y, float z)
+void CEdfEngine::warpShiftZoom(cv::Mat& image, int x, int y, float z, cv::Mat* scratch)
 {
     if (image.empty())
         return;
@@ -294,7 +310,13 @@ void CEdfEngine::warpShiftZoom(cv::Mat& image, int x, int y, float z)
     }
     if (identity)
         return;
-    const cv::Mat source = image.clone();
+    cv::Mat copy;
+    cv::Mat& source = scratch ? *scratch : copy;
+    source.create(image.size(), image.type());
+    cv::parallel_for_(
+        cv::Range(0, h),
+        [&](const cv::Range& range) { image.rowRange(range.start, range.end).copyTo(source.rowRange(range.start, range.end)); },
+        std::max(1, h / 32));
     cv::parallel_for_(
         cv::Range(0, h),
         [&](const cv::Range& range) {

@@ -7,6 +7,7 @@
 #include "cedffuser.h"
 
 #include <memory>
+#include <vector>
 
 class CEdfEngine
 {
@@ -40,13 +41,20 @@ public:
     static int64_t alignmentCost(const cv::Mat& previous, const cv::Mat& frame, int x, int y, float z);
     // Nearest-neighbour resampling in place: pixel (r, c) takes the source pixel at
     // ((r - H/2 - y) * z + H/2, (c - W/2 - x) * z + W/2) when that lies inside the image.
-    static void warpShiftZoom(cv::Mat& image, int x, int y, float z);
+    // scratch, when given, holds the copy of the source between calls.
+    static void warpShiftZoom(cv::Mat& image, int x, int y, float z, cv::Mat* scratch = nullptr);
 
 private:
     // The tables that map a and b to their common mean brightness; false when one is empty.
     static bool brightnessTables(const cv::Mat& a, const cv::Mat& b, cv::Mat& lutA, cv::Mat& lutB);
+    // estimateShiftZoomGrey with the levels below the full size kept in the given buffers.
+    static void searchShiftZoom(const cv::Mat& frame, const cv::Mat& previous, int& x, int& y, float& z,
+                                std::vector<cv::Mat>& framePyramid, std::vector<cv::Mat>& previousPyramid);
 
     std::unique_ptr<CEdfFuser> m_fuser;
     cv::Mat m_previous; // shares the last output's pixels
     cv::Mat m_levelled; // the previous image at the new frame's brightness, grey
+    // Kept from frame to frame for their memory:
+    cv::Mat m_frameGrey, m_warpSource;
+    std::vector<cv::Mat> m_framePyramid, m_previousPyramid;
 };

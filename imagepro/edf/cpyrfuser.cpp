@@ -1,8 +1,13 @@
 // Laplacian-pyramid fusion per colour channel. Each detail level of the frame is formed
 // (Gaussian level minus the expanded next level) and merged into the fused level at once,
-// so a frame costs one pass of pyramid steps, one merge and one collapse per channel. The
-// three channels run on threads of their own; loops over a level run in bands on OpenCV's
-// threads.
+// so a frame costs one pass of pyramid steps, one merge and one collapse per channel.
+// Method 0 does it all in one pass over each level, coarse to fine, band by band: a band
+// expands the coarser Gaussian level and the coarser collapse over its own rows only, forms
+// the frame's detail, merges it into the fused level in place and adds the result into the
+// collapse (at level 0: writes the 8-bit output), so the full-size intermediate levels never
+// reach memory. The bands of all three channels are shared out among OpenCV's threads
+// together. Method 1 runs each channel on a thread of its own, loops over a level in bands
+// on OpenCV's threads.
 // Method 0 keeps the coefficient of larger magnitude, judged over a 5 x 5 window: a single
 // coefficient lifted by noise or by a blurred edge's ringing does not outweigh a
 // neighbourhood of real detail, so frame noise does not pile up in the result and less of a
@@ -16,6 +21,10 @@
 #include <cmath>
 #include <exception>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -43,68 +52,277 @@ inline int mirrored(int i, int n)
     return i;
 }
 
-constexpr int kRadius = CPyrFuser::kMaxAbsWindow / 2;
+// The row loops below are built twice, for the baseline instruction set and for AVX2, and
+// the one the CPU runs is chosen when the program loads: the same operations in the same
+// order, on twice as many values at a time, so the results are the same.
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__)
+#define MIRELVA_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define MIRELVA_WIDE_LOOP
+#endif
 
-// Sums of |v| over the window's columns around each pixel, for rows y0..y1 of the level and
-// of the fused level. With up given, the level's row is first formed in place as gauss - up
-// (up then holds the frame's detail coefficients).
-void rowSums(const cv::Mat& gauss, cv::Mat* up, const cv::Mat& fused, cv::Mat& sumLevel, cv::Mat& sumFused,
-             int y0, int y1)
+constexpr int kRadius = CPyrFuser::kMaxAbsWindow / 2;
+constexpr int kWindow = CPyrFuser::kMaxAbsWindow;
+// Rows of a level one band of the window rule covers (each band forms the two rows beyond
+// either end again).
+constexpr int kBandRows = 64;
+
+// Sums of |v| over the window's columns around each column of the row v, into s.
+MIRELVA_WIDE_LOOP void windowRowSum(const float* __restrict v, float* __restrict s, int cols)
 {
-    const int cols = gauss.cols;
-    for (int y = y0; y < y1; ++y) {
-        const float* l = gauss.ptr<float>(y);
-        if (up) {
-            float* u = up->ptr<float>(y);
-            for (int x = 0; x < cols; ++x)
-                u[x] = l[x] - u[x];
-            l = u;
+    auto atBorder = [&](int x) {
+        float a = 0;
+        for (int d = -kRadius; d <= kRadius; ++d)
+            a += std::fabs(v[mirrored(x + d, cols)]);
+        s[x] = a;
+    };
+    if (cols < kWindow) {
+        for (int x = 0; x < cols; ++x)
+            atBorder(x);
+        return;
+    }
+    for (int k = 0; k < kRadius; ++k) {
+        atBorder(k);
+        atBorder(cols - 1 - k);
+    }
+    for (int x = kRadius; x < cols - kRadius; ++x)
+        s[x] = std::fabs(v[x - 2]) + std::fabs(v[x - 1]) + std::fabs(v[x]) + std::fabs(v[x + 1]) +
+               std::fabs(v[x + 2]);
+}
+
+// One row of the window rule: fused takes level where the level's five row sums exceed the
+// fused level's, and keeps its own otherwise. An unconditional select, so the loop
+// vectorises.
+MIRELVA_WIDE_LOOP void selectRow(const float* __restrict l0, const float* __restrict l1, const float* __restrict l2,
+               const float* __restrict l3, const float* __restrict l4, const float* __restrict f0,
+               const float* __restrict f1, const float* __restrict f2, const float* __restrict f3,
+               const float* __restrict f4, const float* __restrict level, float* __restrict fused, int n)
+{
+    for (int x = 0; x < n; ++x) {
+        const float a = l0[x] + l1[x] + l2[x] + l3[x] + l4[x];
+        const float b = f0[x] + f1[x] + f2[x] + f3[x] + f4[x];
+        const float lv = level[x], fv = fused[x]; // both read: the select needs no branch
+        fused[x] = a - b > 0.0f ? lv : fv;
+    }
+}
+
+// The top-left rows x cols of buffer, which grows (and only grows) to hold them: scratch
+// used for levels of every size allocates once.
+cv::Mat area(cv::Mat& buffer, int rows, int cols)
+{
+    if (buffer.rows < rows || buffer.cols < cols)
+        buffer.create(std::max(rows, buffer.rows), std::max(cols, buffer.cols), CV_32FC1);
+    return buffer(cv::Rect(0, 0, cols, rows));
+}
+
+// out := (level + sum) * 255, rounded to the nearest (ties to even) and clamped to 0..255, as
+// cv::saturate_cast does it.
+void addToBytes(const float* __restrict level, const float* __restrict sum, uchar* __restrict out, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128 scale = _mm_set1_ps(255.0f);
+    for (; x + 16 <= n; x += 16) {
+        __m128i v[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128 t = _mm_add_ps(_mm_loadu_ps(level + x + 4 * k), _mm_loadu_ps(sum + x + 4 * k));
+            v[k] = _mm_cvtps_epi32(_mm_mul_ps(t, scale));
         }
-        const float* f = fused.ptr<float>(y);
-        float *sl = sumLevel.ptr<float>(y), *sf = sumFused.ptr<float>(y);
-        auto atBorder = [&](int x) {
-            float a = 0, b = 0;
-            for (int d = -kRadius; d <= kRadius; ++d) {
-                const int i = mirrored(x + d, cols);
-                a += std::fabs(l[i]);
-                b += std::fabs(f[i]);
-            }
-            sl[x] = a;
-            sf[x] = b;
-        };
-        if (cols < 2 * kRadius + 1) {
-            for (int x = 0; x < cols; ++x)
-                atBorder(x);
-            continue;
+        const __m128i lo = _mm_packs_epi32(v[0], v[1]), hi = _mm_packs_epi32(v[2], v[3]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < n; ++x)
+        out[x] = cv::saturate_cast<uchar>((level[x] + sum[x]) * 255.0f);
+}
+
+// The rows of one band of the window rule, formed on demand and kept for the window's rows:
+// the level's row (gauss - up, or gauss alone) and the row sums of the level and of the
+// fused level before the merge.
+struct BandRows {
+    static constexpr int kSlots = 8; // at least the window's rows
+    cv::Mat levelBuffer, sumLevelBuffer, sumFusedBuffer;
+    cv::Mat level, sumLevel, sumFused;
+
+    void start(int cols)
+    {
+        level = area(levelBuffer, kSlots, cols);
+        sumLevel = area(sumLevelBuffer, kSlots, cols);
+        sumFused = area(sumFusedBuffer, kSlots, cols);
+    }
+    float* levelRow(int y) { return level.ptr<float>(y % kSlots); }
+    float* sumLevelRow(int y) { return sumLevel.ptr<float>(y % kSlots); }
+    float* sumFusedRow(int y) { return sumFused.ptr<float>(y % kSlots); }
+};
+
+// Where the window rule reads and writes one level: the frame's level is gauss minus the
+// coarser Gaussian level expanded to its size (coarserGauss null: gauss itself); fused is
+// merged in place. Then the collapse, when coarserSum (the coarser merged levels collapsed)
+// is given: the merged level plus coarserSum expanded goes to sum, or with bytes given, to
+// the 8-bit channel instead (rounded, clamped).
+struct LevelMerge {
+    const cv::Mat* gauss = nullptr;
+    const cv::Mat* coarserGauss = nullptr;
+    cv::Mat* fused = nullptr;
+    const cv::Mat* coarserSum = nullptr;
+    cv::Mat* sum = nullptr;
+    cv::Mat* bytes = nullptr;
+};
+
+// The scratch of one band: the window's rows and the coarser levels expanded over the
+// band's rows. Kept per thread, so a frame allocates nothing once the first has run.
+struct BandScratch {
+    BandRows rows;
+    cv::Mat upBuffer, collapseBuffer;
+    cv::Mat up, collapse;
+    int expandedFirst = 0; // the level's row that row 0 of up and collapse stand for
+};
+
+// Rows r0..r1 of the step up of coarser to a level of the given size, computed by
+// OpenCV's own step on the coarser rows they depend on (one more on each side, so the rows
+// wanted never meet the slice's own border): row r of the result is out's row
+// r - first. Equal, row for row, to the step up of the whole level.
+void expandRows(const cv::Mat& coarser, cv::Size size, int r0, int r1, cv::Mat& buffer, cv::Mat& out,
+                int& first)
+{
+    const int s0 = std::max(0, r0 / 2 - 1);
+    const int s1 = std::min(coarser.rows, (r1 - 1) / 2 + 2);
+    first = 2 * s0;
+    const int rows = std::min(2 * s1, size.height) - first;
+    out = area(buffer, rows, size.width);
+    cv::pyrUp(coarser.rowRange(s0, s1), out, cv::Size(size.width, rows));
+}
+
+// out := a - b
+MIRELVA_WIDE_LOOP void subtract(const float* __restrict a, const float* __restrict b, float* __restrict out, int n)
+{
+    for (int x = 0; x < n; ++x)
+        out[x] = a[x] - b[x];
+}
+
+// out := level + sum
+MIRELVA_WIDE_LOOP void addTo(const float* __restrict level, const float* __restrict sum, float* __restrict out, int n)
+{
+    for (int x = 0; x < n; ++x)
+        out[x] = level[x] + sum[x];
+}
+
+// The band of rows y0..y1 of a level, and the row sums of the fused level's rows beside it
+// (two above, two below, where the level has them) taken before any band changed them.
+struct Band {
+    int merge; // index of the level
+    int y0, y1;
+    int halo; // first of its four rows in the halo buffer
+};
+
+// Forms row r of the band: the level's row and both row sums. The fused level's row sums
+// of rows outside the band come from the halo, the band beside having changed those rows.
+void formRow(const LevelMerge& m, const Band& b, const cv::Mat& halo, BandScratch& scratch, int r)
+{
+    BandRows& rows = scratch.rows;
+    const int cols = m.gauss->cols;
+    float* l = rows.levelRow(r);
+    const float* __restrict g = m.gauss->ptr<float>(r);
+    if (m.coarserGauss) {
+        subtract(g, scratch.up.ptr<float>(r - scratch.expandedFirst), l, cols);
+    } else {
+        std::copy(g, g + cols, l);
+    }
+    windowRowSum(l, rows.sumLevelRow(r), cols);
+    if (r >= b.y0 && r < b.y1) {
+        windowRowSum(m.fused->ptr<float>(r), rows.sumFusedRow(r), cols);
+    } else {
+        const int k = r < b.y0 ? r - (b.y0 - kRadius) : kRadius + (r - b.y1);
+        const float* h = halo.ptr<float>(b.halo + k);
+        std::copy(h, h + cols, rows.sumFusedRow(r));
+    }
+}
+
+// The window rule, and the collapse step, on the band's rows: the fused level takes the
+// level's coefficient where the level's magnitudes summed over the window around it exceed
+// its own, and keeps its own otherwise.
+void mergeBand(const LevelMerge& m, const Band& b, const cv::Mat& halo, BandScratch& scratch)
+{
+    const int rows = m.gauss->rows, cols = m.gauss->cols;
+    const int r0 = std::max(0, b.y0 - kRadius), r1 = std::min(rows, b.y1 + kRadius);
+    if (m.coarserGauss)
+        expandRows(*m.coarserGauss, m.gauss->size(), r0, r1, scratch.upBuffer, scratch.up, scratch.expandedFirst);
+    if (m.coarserSum)
+        expandRows(*m.coarserSum, m.gauss->size(), r0, r1, scratch.collapseBuffer, scratch.collapse,
+                   scratch.expandedFirst);
+    BandRows& window = scratch.rows;
+    window.start(cols);
+    int next = r0; // the next row to form
+    for (int y = b.y0; y < b.y1; ++y) {
+        // The window's rows, mirrored at the level's ends, all lie within y - 2 .. y + 2;
+        // each is formed before row y changes.
+        for (const int last = std::min(rows - 1, y + kRadius); next <= last; ++next)
+            formRow(m, b, halo, scratch, next);
+        const float* sl[kWindow];
+        const float* sf[kWindow];
+        for (int d = -kRadius; d <= kRadius; ++d) {
+            sl[d + kRadius] = window.sumLevelRow(mirrored(y + d, rows));
+            sf[d + kRadius] = window.sumFusedRow(mirrored(y + d, rows));
         }
-        for (int k = 0; k < kRadius; ++k) {
-            atBorder(k);
-            atBorder(cols - 1 - k);
-        }
-        const float* __restrict lr = l, * __restrict fr = f;
-        float* __restrict slr = sl, * __restrict sfr = sf;
-        for (int x = kRadius; x < cols - kRadius; ++x) {
-            slr[x] = std::fabs(lr[x - 2]) + std::fabs(lr[x - 1]) + std::fabs(lr[x]) + std::fabs(lr[x + 1]) +
-                     std::fabs(lr[x + 2]);
-            sfr[x] = std::fabs(fr[x - 2]) + std::fabs(fr[x - 1]) + std::fabs(fr[x]) + std::fabs(fr[x + 1]) +
-                     std::fabs(fr[x + 2]);
+        float* fused = m.fused->ptr<float>(y);
+        selectRow(sl[0], sl[1], sl[2], sl[3], sl[4], sf[0], sf[1], sf[2], sf[3], sf[4], window.levelRow(y), fused,
+                  cols);
+        if (m.coarserSum) {
+            const float* expanded = scratch.collapse.ptr<float>(y - scratch.expandedFirst);
+            if (m.bytes)
+                addToBytes(fused, expanded, m.bytes->ptr<uchar>(y), cols);
+            else
+                addTo(fused, expanded, m.sum->ptr<float>(y), cols);
         }
     }
 }
 
-// One row of the window rule: fused takes level where the level's five row sums exceed the
-// fused level's. An unconditional select, so the loop vectorises.
-void selectRow(const float* const* sl, const float* const* sf, const float* __restrict level,
-               float* __restrict fused, int n)
+// Runs body(first, end) over 0..count, on OpenCV's threads when parallel.
+template <typename Body> void forItems(int count, bool parallel, const Body& body)
 {
-    const float* __restrict l0 = sl[0], * __restrict l1 = sl[1], * __restrict l2 = sl[2], * __restrict l3 = sl[3], * __restrict l4 = sl[4];
-    const float* __restrict f0 = sf[0], * __restrict f1 = sf[1], * __restrict f2 = sf[2], * __restrict f3 = sf[3], * __restrict f4 = sf[4];
-    for (int x = 0; x < n; ++x) {
-        const float a = l0[x] + l1[x] + l2[x] + l3[x] + l4[x];
-        const float b = f0[x] + f1[x] + f2[x] + f3[x] + f4[x];
-        const float lv = level[x], fv = fused[x];
-        fused[x] = a - b > 0.0f ? lv : fv;
+    if (parallel && count > 1)
+        cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& r) { body(r.start, r.end); });
+    else
+        body(0, count);
+}
+
+// The window rule over levels (one per channel, say), merged in place, in bands on OpenCV's
+// threads when parallel. Every row's figures are formed the same way whatever the bands, so
+// the result does not depend on the number of threads. haloBuffer keeps its memory between
+// calls.
+void mergeLevels(const LevelMerge* levels, int count, bool parallel, cv::Mat& haloBuffer)
+{
+    std::vector<Band> bands;
+    int cols = 0;
+    for (int i = 0; i < count; ++i) {
+        const int rows = levels[i].gauss->rows;
+        const int n = parallel ? std::max(1, rows / kBandRows) : 1;
+        for (int k = 0; k < n; ++k)
+            bands.push_back({i, int(int64_t(k) * rows / n), int(int64_t(k + 1) * rows / n), 0});
+        cols = std::max(cols, levels[i].gauss->cols);
     }
+    for (size_t k = 0; k < bands.size(); ++k)
+        bands[k].halo = int(k) * 2 * kRadius;
+    cv::Mat halo = area(haloBuffer, std::max(1, int(bands.size()) * 2 * kRadius), cols);
+    // The row sums of the fused rows beside each band, before any band changes them.
+    forItems(int(bands.size()), parallel, [&](int first, int end) {
+        for (int k = first; k < end; ++k) {
+            const Band& b = bands[size_t(k)];
+            const cv::Mat& fused = *levels[b.merge].fused;
+            for (int j = 0; j < 2 * kRadius; ++j) {
+                const int r = j < kRadius ? b.y0 - kRadius + j : b.y1 + (j - kRadius);
+                if (r >= 0 && r < fused.rows)
+                    windowRowSum(fused.ptr<float>(r), halo.ptr<float>(b.halo + j), fused.cols);
+            }
+        }
+    });
+    forItems(int(bands.size()), parallel, [&](int first, int end) {
+        thread_local BandScratch scratch;
+        for (int k = first; k < end; ++k) {
+            const Band& b = bands[size_t(k)];
+            mergeBand(levels[b.merge], b, halo, scratch);
+        }
+    });
 }
 
 // The maximum-absolute rule on one level, coefficient by coefficient: fused takes the
@@ -122,36 +340,6 @@ void mergeMaxAbsSingle(const cv::Mat& gauss, const cv::Mat* up, cv::Mat& fused, 
                 const float l = u ? g[x] - u[x] : g[x];
                 f[x] = std::fabs(l) - std::fabs(f[x]) > 0.0f ? l : f[x];
             }
-        }
-    });
-}
-
-// The same judged over the 5 x 5 window: fused takes the level's coefficient where the
-// level's magnitudes summed around it are strictly larger than the fused level's. With up
-// given, the level gauss - up is formed into up.
-void mergeMaxAbsWindow(const cv::Mat& gauss, cv::Mat* up, cv::Mat& fused, CPyrFuser::MergeScratch& scratch,
-                       bool parallel)
-{
-    const int rows = fused.rows, cols = fused.cols;
-    // The sums of every level live in the buffers of the largest, allocated once.
-    if (scratch.sumLevel.rows < rows || scratch.sumLevel.cols < cols) {
-        scratch.sumLevel.create(fused.size(), CV_32FC1);
-        scratch.sumFused.create(fused.size(), CV_32FC1);
-    }
-    cv::Mat sumLevel = scratch.sumLevel(cv::Rect(0, 0, cols, rows));
-    cv::Mat sumFused = scratch.sumFused(cv::Rect(0, 0, cols, rows));
-    forRows(rows, parallel, [&](int y0, int y1) { rowSums(gauss, up, fused, sumLevel, sumFused, y0, y1); });
-    const cv::Mat& level = up ? *up : gauss;
-    // The sums were taken from the fused level before any change, so each row may be
-    // replaced while the next rows are decided.
-    forRows(rows, parallel, [&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) {
-            const float *sl[2 * kRadius + 1], *sf[2 * kRadius + 1];
-            for (int d = -kRadius; d <= kRadius; ++d) {
-                sl[d + kRadius] = sumLevel.ptr<float>(mirrored(y + d, rows));
-                sf[d + kRadius] = sumFused.ptr<float>(mirrored(y + d, rows));
-            }
-            selectRow(sl, sf, level.ptr<float>(y), fused.ptr<float>(y), cols);
         }
     });
 }
@@ -258,17 +446,76 @@ void CPyrFuser::mergeMaxAbs(const cv::Mat& level, cv::Mat& fused, int window)
     if (window == 1) {
         mergeMaxAbsSingle(level, nullptr, fused, true);
     } else {
-        MergeScratch scratch;
-        mergeMaxAbsWindow(level, nullptr, fused, scratch, true);
+        LevelMerge m;
+        m.gauss = &level;
+        m.fused = &fused;
+        cv::Mat halo;
+        mergeLevels(&m, 1, true, halo);
     }
 }
 
 void CPyrFuser::reset(const cv::Mat& frame)
 {
     CV_Assert(frame.type() == CV_8UC3 && !frame.empty());
-    cv::split(frame, m_inputs);
+    // The pyramids buildLaplacianPyramid gives, built in the buffers the fusions use next.
+    buildGaussians(frame);
+    struct Piece {
+        int channel, level, y0, y1;
+    };
+    std::vector<Piece> pieces;
+    for (int c = 0; c < 3; ++c) {
+        m_fused[c].resize(kLevels);
+        for (int i = 0; i < kLevels; ++i) {
+            const cv::Mat& g = m_work[size_t(c)].gauss[size_t(i)];
+            m_fused[c][size_t(i)].create(g.size(), CV_32FC1);
+            const int n = m_parallel ? std::max(1, g.rows / kBandRows) : 1;
+            for (int k = 0; k < n; ++k)
+                pieces.push_back({c, i, int(int64_t(k) * g.rows / n), int(int64_t(k + 1) * g.rows / n)});
+        }
+    }
+    forItems(int(pieces.size()), m_parallel, [&](int first, int end) {
+        thread_local cv::Mat buffer;
+        for (int k = first; k < end; ++k) {
+            const Piece& p = pieces[size_t(k)];
+            const std::vector<cv::Mat>& gauss = m_work[size_t(p.channel)].gauss;
+            const cv::Mat& g = gauss[size_t(p.level)];
+            cv::Mat& l = m_fused[p.channel][size_t(p.level)];
+            if (p.level == kLevels - 1) {
+                g.rowRange(p.y0, p.y1).copyTo(l.rowRange(p.y0, p.y1));
+                continue;
+            }
+            cv::Mat up;
+            int upFirst = 0;
+            expandRows(gauss[size_t(p.level + 1)], g.size(), p.y0, p.y1, buffer, up, upFirst);
+            for (int y = p.y0; y < p.y1; ++y)
+                subtract(g.ptr<float>(y), up.ptr<float>(y - upFirst), l.ptr<float>(y), g.cols);
+        }
+    });
+}
+
+void CPyrFuser::buildGaussians(const cv::Mat& frame)
+{
+    for (int c = 0; c < 3; ++c) {
+        ChannelWork& w = m_work[size_t(c)];
+        w.gauss.resize(kLevels);
+        w.gauss[0].create(frame.size(), CV_32FC1);
+    }
+    // Level 0 of each channel: the frame split and scaled band by band.
+    for (auto& in : m_inputs)
+        in.create(frame.size(), CV_8UC1);
+    forRows(frame.rows, m_parallel, [&](int y0, int y1) {
+        cv::Mat planes[3];
+        for (int c = 0; c < 3; ++c)
+            planes[c] = m_inputs[c].rowRange(y0, y1);
+        cv::split(frame.rowRange(y0, y1), planes);
+        for (int c = 0; c < 3; ++c) {
+            cv::Mat g = m_work[size_t(c)].gauss[0].rowRange(y0, y1);
+            toFloat(planes[c], g);
+        }
+    });
     for (int c = 0; c < 3; ++c)
-        buildLaplacianPyramid(m_inputs[c], m_fused[c]);
+        for (int i = 0; i < kLevels - 1; ++i)
+            cv::pyrDown(m_work[size_t(c)].gauss[size_t(i)], m_work[size_t(c)].gauss[size_t(i + 1)]);
 }
 
 void CPyrFuser::fuse(const cv::Mat& frame, cv::Mat& output)
@@ -282,13 +529,22 @@ void CPyrFuser::fuse(const cv::Mat& frame, cv::Mat& output)
         frame.copyTo(output);
         return;
     }
-    cv::split(frame, m_inputs);
     for (auto& o : m_outputs)
         o.create(frame.size(), CV_8UC1);
-    if (m_method == 1)
+    if (m_method == 1) {
+        cv::split(frame, m_inputs);
         weightPyramids();
-    runChannels([this](int c) { fuseChannel(c); });
-    cv::merge(m_outputs, 3, output);
+        runChannels([this](int c) { fuseChannel(c); });
+    } else {
+        fuseMaxAbs(frame);
+    }
+    output.create(frame.size(), CV_8UC3);
+    forRows(frame.rows, m_parallel, [&](int y0, int y1) {
+        const cv::Mat planes[3] = {m_outputs[0].rowRange(y0, y1), m_outputs[1].rowRange(y0, y1),
+                                   m_outputs[2].rowRange(y0, y1)};
+        cv::Mat out = output.rowRange(y0, y1);
+        cv::merge(planes, 3, out);
+    });
 }
 
 void CPyrFuser::runChannels(const std::function<void(int)>& work)
@@ -373,10 +629,42 @@ void CPyrFuser::fuseChannel(int c)
             cv::pyrUp(w.gauss[size_t(i + 1)], *up, g.size());
         }
         // The residual is merged by the same rule as the detail levels.
-        if (m_method == 1)
-            mergeWeightedRows(g, up, m_weightA[size_t(i)], m_weightB[size_t(i)], f, m_parallel);
-        else
-            mergeMaxAbsWindow(g, up, f, w.merge, m_parallel);
+        mergeWeightedRows(g, up, m_weightA[size_t(i)], m_weightB[size_t(i)], f, m_parallel);
     }
     collapse(fused, m_outputs[c], w.collapse, m_parallel);
+}
+
+
+void CPyrFuser::fuseMaxAbs(const cv::Mat& frame)
+{
+    // Every buffer keeps its size from frame to frame: nothing is allocated after the first.
+    // The three channels' levels are shared out among OpenCV's threads together, band by
+    // band, so no core waits for a channel.
+    buildGaussians(frame);
+    for (int c = 0; c < 3; ++c) {
+        ChannelWork& w = m_work[size_t(c)];
+        w.collapse.resize(kLevels - 1);
+        for (int i = 1; i < kLevels - 1; ++i)
+            w.collapse[size_t(i)].create(m_fused[c][size_t(i)].size(), CV_32FC1);
+    }
+    // Coarse to fine: each level is merged into the fused pyramid and, in the same pass,
+    // added to the collapse of the coarser merged levels expanded to its size; level 0 goes
+    // straight to the output channel.
+    for (int i = kLevels - 1; i >= 0; --i) {
+        LevelMerge m[3];
+        for (int c = 0; c < 3; ++c) {
+            ChannelWork& w = m_work[size_t(c)];
+            m[c].gauss = &w.gauss[size_t(i)];
+            m[c].fused = &m_fused[c][size_t(i)];
+            if (i < kLevels - 1) {
+                m[c].coarserGauss = &w.gauss[size_t(i + 1)];
+                m[c].coarserSum = i + 1 == kLevels - 1 ? &m_fused[c][size_t(i + 1)] : &w.collapse[size_t(i + 1)];
+                if (i > 0)
+                    m[c].sum = &w.collapse[size_t(i)];
+                else
+                    m[c].bytes = &m_outputs[c];
+            }
+        }
+        mergeLevels(m, 3, m_parallel, m_halo);
+    }
 }

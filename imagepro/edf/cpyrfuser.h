@@ -4,7 +4,8 @@
 // keeping the larger magnitude, judged over a 5 x 5 window (method 0), or by a weight from
 // the detail of the frame against the fused image (method 1), and the fused pyramid is
 // collapsed into the output.
-// The channels run on one thread each, the rows of a level split further across OpenCV's
+// Method 0 shares the bands of all channels' levels among OpenCV's worker threads; method 1
+// runs the channels on one thread each, the rows of a level split further across OpenCV's
 // worker threads.
 #pragma once
 
@@ -40,19 +41,17 @@ public:
     // it are strictly larger than the fused level's, and keeps its own otherwise.
     static void mergeMaxAbs(const cv::Mat& level, cv::Mat& fused, int window = kMaxAbsWindow);
 
-    struct MergeScratch {
-        cv::Mat sumLevel, sumFused;
-    };
-
 private:
     // Scratch of one channel's fusion, kept between frames for its memory.
     struct ChannelWork {
         std::vector<cv::Mat> gauss; // Gaussian levels of the input channel
         std::vector<cv::Mat> up;    // each Gaussian level expanded to the size of the one above
-        std::vector<cv::Mat> collapse;
-        MergeScratch merge;
+        std::vector<cv::Mat> collapse; // the coarser levels collapsed, expanded to each size
     };
     void fuseChannel(int channel);
+    void fuseMaxAbs(const cv::Mat& frame);
+    // The Gaussian levels of each channel of the frame into the channel work.
+    void buildGaussians(const cv::Mat& frame);
     void weightPyramids();
     void runChannels(const std::function<void(int)>& work);
 
@@ -60,6 +59,7 @@ private:
     std::vector<cv::Mat> m_fused[3];
     std::vector<cv::Mat> m_weightA, m_weightB; // method 1, shared read-only by the channels
     cv::Mat m_inputs[3], m_outputs[3];
+    cv::Mat m_halo;    // method 0: row sums of the fused rows beside each band
     int m_method;
     bool m_parallel = true;
 };

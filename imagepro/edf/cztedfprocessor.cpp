@@ -174,11 +174,16 @@ void CZtEdfProcessor::publish(const cv::Mat &fused)
     const size_t rowLength = size_t(converted.cols) * converted.elemSize();
     const int stride = int((rowLength + 3) & ~size_t(3));
     m_spare.create(converted.rows, stride, CV_8UC1);
-    for (int r = 0; r < converted.rows; ++r) {
-        uchar *d = m_spare.ptr(r);
-        std::memcpy(d, converted.ptr(r), rowLength);
-        std::memset(d + rowLength, 0, size_t(stride) - rowLength);
-    }
+    cv::parallel_for_(
+        cv::Range(0, converted.rows),
+        [&](const cv::Range &range) {
+            for (int r = range.start; r < range.end; ++r) {
+                uchar *d = m_spare.ptr(r);
+                std::memcpy(d, converted.ptr(r), rowLength);
+                std::memset(d + rowLength, 0, size_t(stride) - rowLength);
+            }
+        },
+        std::max(1, converted.rows / 32));
     EdfResultShape shape{converted.cols, converted.rows, stride, converted.type()};
     void *data;
     {

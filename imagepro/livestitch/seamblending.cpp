@@ -48,6 +48,29 @@ cv::Rect CStitchCanvas::pickFlowWindow(const cv::Mat& image, const cv::Mat& usab
     return {x, y, g, g};
 }
 
+bool CStitchCanvas::trackWindow(const cv::Mat& masked, const cv::Mat& frame, const cv::Mat& usable,
+                               FlowPoints& points) const
+{
+    const cv::Rect window = pickFlowWindow(masked, usable);
+    if (window.x < 0 || window.y < 0 || window.width <= 0 || window.x + window.width > frame.cols ||
+        window.y + window.height > frame.rows)
+        return false;
+    const cv::Mat a = masked(window);
+    cv::Mat b;
+    if (frame.channels() > 1)
+        cv::cvtColor(frame(window), b, cv::COLOR_RGB2GRAY);
+    else
+        b = frame(window);
+    cv::goodFeaturesToTrack(a, points.corners, 30, 0.01, 10, usable.empty() ? cv::noArray() : usable(window), 3,
+                            false, 0.04);
+    if (points.corners.size() < kMinCorners)
+        return false;
+    cv::calcOpticalFlowPyrLK(a, b, points.corners, points.tracked, points.status, points.error, cv::Size(21, 21),
+                             0, cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01), 0,
+                             1e-4);
+    return true;
+}
+
 bool CStitchCanvas::refineByFlow(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart, int& x,
                                  int& y, bool& moved) const
 {
@@ -58,34 +81,43 @@ bool CStitchCanvas::refineByFlow(const cv::Mat& region, const cv::Mat& frame, co
         grey = region;
     grey.copyTo(masked, maskPart);
 
-    // Only the painted area well inside its edge has a picture to follow: the edge between
-    // painted and unpainted pixels is the strongest structure of the masked image, and
-    // corners on it would track the mask's edge, which the frame does not show.
+    // Two checks, and a frame either refuses is not pasted. The first follows only the
+    // painted area well inside its edge, where there is a picture to follow, and judges by
+    // the corners the tracker found; it takes the position's correction. The second follows
+    // the most textured window of the masked picture as it is, corners anywhere in it (the
+    // painted area's edge included), and judges by the mean error of every corner; it sees a
+    // frame of other content that lies partly over unpainted canvas, which the first, with
+    // only a strip of painted picture to follow, may let through.
     cv::Mat core;
     cv::erode(maskPart, core, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(25, 25)), cv::Point(-1, -1),
               1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
-    const cv::Rect window = pickFlowWindow(masked, core);
-    if (window.x < 0 || window.y < 0 || window.width <= 0 || window.x + window.width > frame.cols ||
-        window.y + window.height > frame.rows)
-        return false;
+    FlowPoints inside;
+    int cx = x, cy = y;
+    bool coreMoved = true;
+    const bool decided = trackWindow(masked, frame, core, inside) &&
+                         judgeFlow(inside.corners, inside.tracked, inside.status, inside.error, cx, cy, coreMoved);
+    if (decided && !coreMoved) {
+        moved = false;
+        return true;
+    }
+    FlowPoints whole;
+    if (trackWindow(masked, frame, cv::Mat(), whole) && meanErrorRefuses(whole.error)) {
+        moved = false;
+        return true;
+    }
+    x = cx;
+    y = cy;
+    return decided;
+}
 
-    const cv::Mat a = masked(window);
-    cv::Mat b;
-    if (frame.channels() > 1)
-        cv::cvtColor(frame(window), b, cv::COLOR_RGB2GRAY);
-    else
-        b = frame(window);
-
-    std::vector<cv::Point2f> corners, tracked;
-    cv::goodFeaturesToTrack(a, corners, 30, 0.01, 10, core(window), 3, false, 0.04);
-    if (corners.size() < kMinCorners)
+bool CStitchCanvas::meanErrorRefuses(const std::vector<float>& error)
+{
+    if (error.size() < kMinCorners)
         return false;
-    std::vector<uchar> status;
-    std::vector<float> error;
-    cv::calcOpticalFlowPyrLK(a, b, corners, tracked, status, error, cv::Size(21, 21), 0,
-                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01), 0,
-                             1e-4);
-    return judgeFlow(corners, tracked, status, error, x, y, moved);
+    float sum = 0;
+    for (float e : error)
+        sum += e;
+    return sum / float(error.size()) > kMostTrackingError;
 }
 
 bool CStitchCanvas::judgeFlow(const std::vector<cv::Point2f>& corners,

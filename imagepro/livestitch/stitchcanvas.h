@@ -94,13 +94,18 @@ public:
     // and `maskPart` (255 where painted) lie under the frame at (x, y). False when the
     // position stands (too few corners to follow); true when it was corrected by the
     // rounded mean flow, or refused (`moved` cleared) because the corners could not be
-    // followed (mean tracking error above 35 grey levels, or most lost). Only the painted
-    // area well inside its edge is followed.
+    // followed. The frame is refused when either of two checks refuses it: corners of the
+    // painted area well inside its edge (mean tracking error of those found above 35 grey
+    // levels, or most lost), or corners of the masked picture as a whole (mean tracking
+    // error of all of them above 35). The correction comes from the first.
     bool refineByFlow(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart, int& x, int& y,
                       bool& moved) const;
     // The verdict on tracked corners: too few corners (false, position stands), too few of
     // them found or too large a mean tracking error of those found (true, moved cleared), or
     // the rounded mean motion of those found taken off (x, y).
+    // The whole-window verdict: at least 11 corners whose mean tracking error, lost corners
+    // counted with the error the tracker gave them, is above 35 grey levels.
+    static bool meanErrorRefuses(const std::vector<float>& error);
     static bool judgeFlow(const std::vector<cv::Point2f>& corners, const std::vector<cv::Point2f>& tracked,
                           const std::vector<uchar>& status, const std::vector<float>& error, int& x, int& y,
                           bool& moved);
@@ -117,6 +122,15 @@ public:
     static int brightnessGap(const cv::Mat& region, const cv::Mat& frame, const cv::Mat& maskPart);
 
 private:
+    struct FlowPoints {
+        std::vector<cv::Point2f> corners, tracked;
+        std::vector<uchar> status;
+        std::vector<float> error;
+    };
+    // Corners of the most textured window of `masked` (only where `usable` is not 0, unless
+    // it is empty) tracked into the frame; false when the window does not fit or has fewer
+    // than 11 corners.
+    bool trackWindow(const cv::Mat& masked, const cv::Mat& frame, const cv::Mat& usable, FlowPoints& points) const;
     struct Entry {
         cv::Mat frame;
         int x, y;

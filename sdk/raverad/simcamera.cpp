@@ -48,6 +48,8 @@ SimCamera::SimCamera(std::shared_ptr<Device> device, int serial)
                  {OptLight, m_profile.lightMax / 2},
                  {OptAntiShutter, 0}};
     m_options[OptPixelFormat] = m_profile.pixelFormats.empty() ? 0 : m_profile.pixelFormats.front();
+    if (m_device->config.keepsTriggerMode)
+        m_options[OptTriggerMode] = m_device->triggerMode.load();
     m_coolerTarget =
         int16_t(std::clamp(-100, m_profile.coolerMin, std::max(m_profile.coolerMin, m_profile.coolerMax)));
     m_tempTime = simSeconds();

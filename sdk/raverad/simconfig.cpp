@@ -101,10 +101,10 @@ private:
                     ++n;
                 }
                 ok = ok && n == 3;
-            } else if (key == "cover" || key == "unplugged") {
+            } else if (key == "cover" || key == "unplugged" || key == "keepmode") {
                 int v = 0;
                 ok = readInt(value, 0, 1, v);
-                (key == "cover" ? c.covered : c.unplugged) = v == 1;
+                (key == "cover" ? c.covered : key == "unplugged" ? c.unplugged : c.keepsTriggerMode) = v == 1;
             } else if (key == "pulse") {
                 ok = readInt(value, 1, 3600000, c.pulseMs);
             } else if (key == "triggerlimit") {

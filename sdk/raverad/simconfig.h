@@ -4,7 +4,9 @@
 // One statement per line; '#' starts a comment; values with blanks go in double quotes.
 //   camera <model> [name="Display name"] [id=text] [count=N] [fps=F] [light=r,g,b]
 //          [exposure=us] [resolution=WxH,WxH,...] [cover=1] [unplugged=1] [pulse=ms]
-//          [triggerlimit=N]
+//          [triggerlimit=N] [keepmode=1]
+//          (keepmode: the camera keeps its trigger mode across a close, as a device
+//          does until it loses power; without it every open starts in video mode)
 //          (resolution lists up to SDK_MODEL_RESOLUTIONS sizes, each 8 to 16384 a side)
 //   fail <entry> <status> [times=N]        e.g.  fail _Snap 0x80004005 times=2
 //   stage [x=px] [y=px] [focus=um]
@@ -40,6 +42,7 @@ struct CameraConfig {
     bool unplugged = false;
     int pulseMs = 0;       // external trigger pulses every so many milliseconds
     int triggerLimit = -1; // software triggers accepted before refusing; -1: no limit
+    bool keepsTriggerMode = false;
 };
 
 struct MotionConfig {

@@ -80,6 +80,8 @@ int SimCamera::putOption(uint32_t option, int value)
             m_pulseFrames = 0;
             m_nextPulse = Clock::now() + std::chrono::milliseconds(m_device->config.pulseMs);
         }
+        if (ok)
+            m_device->triggerMode = value;
         break;
     }
     case OptToneMapping:

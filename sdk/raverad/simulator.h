@@ -35,6 +35,8 @@ struct Device {
     CameraConfig config;
     uint64_t sensorSeed = 1;
     std::atomic<bool> covered{false};
+    // The trigger mode the last open left it in (option 11), for a camera that keeps it.
+    std::atomic<int> triggerMode{0};
 };
 
 class Simulator

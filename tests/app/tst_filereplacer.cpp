@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
 #include <thread>
 
 #include <sys/stat.h>
@@ -82,6 +83,8 @@ private slots:
     void longestNameSaves_data();
     void longestNameSaves();
     void killedSaveLeavesNothingForLong();
+    void cleanupGoesByTheWritersLock_data();
+    void cleanupGoesByTheWritersLock();
 };
 
 void TestFileReplacer::fullDiskAtAnyByte_data()
@@ -149,14 +152,14 @@ void TestFileReplacer::unchangedFileIsCopied()
     const QByteArray original = writeOriginal(path);
     for (qint64 limit = 0; limit < bytes.size(); limit += 61) {
         DiskFullAt full(limit);
-        QCOMPARE(writeImageFile(path, image, {}, FileTarget::Replace, nullptr, source), ImageFileWrite::Failed);
+        QCOMPARE(writeImageFile(path, image, {}, FileTarget::Replace, nullptr, bytes), ImageFileWrite::Failed);
         QCOMPARE(fileBytes(path), original);
     }
     QCOMPARE(writeImageFile(path, image, [](const QString& file) { return appendNote(file, 10); },
-                            FileTarget::Replace, nullptr, source),
+                            FileTarget::Replace, nullptr, bytes),
              ImageFileWrite::Written);
     QCOMPARE(fileBytes(path), bytes + QByteArray(10, 'n'));
-    QCOMPARE(writeImageFile(source, image, {}, FileTarget::Replace, nullptr, source), ImageFileWrite::Written);
+    QCOMPARE(writeImageFile(source, image, {}, FileTarget::Replace, nullptr, bytes), ImageFileWrite::Written);
     QCOMPARE(fileBytes(source), bytes);
     QCOMPARE(folderEntries(dir.path()), (QStringList{"source.jpg", "work.jpg"}));
 }
@@ -272,17 +275,20 @@ void TestFileReplacer::keepsOwner()
 
 void TestFileReplacer::annotationStep_data()
 {
-    // 0 stores, 1 stores nothing on any file, 2 only on a one-pixel one, 3 spoils the file
+    // 0 stores, 1 stores nothing on any file, 2 only on a one-pixel one, 3 spoils the file,
+    // 4 finds the file removed by another program
     QTest::addColumn<int>("step");
     QTest::addColumn<int>("expected");
     QTest::newRow("stored") << 0 << int(ImageFileWrite::Written);
     QTest::newRow("format holds none") << 1 << int(ImageFileWrite::WrittenWithoutAnnotation);
     QTest::newRow("fails on this file only") << 2 << int(ImageFileWrite::Failed);
     QTest::newRow("spoils the file, holds none") << 3 << int(ImageFileWrite::WrittenWithoutAnnotation);
+    QTest::newRow("temporary file removed meanwhile") << 4 << int(ImageFileWrite::Failed);
 }
 
 // An annotation step that cannot store its data on any image of the format leaves the
-// pixels alone in the file; one that fails on this file only fails the write.
+// pixels alone in the file; one that fails on this file only fails the write, and so does
+// one that failed because the temporary file was gone (that says nothing of the format).
 void TestFileReplacer::annotationStep()
 {
     QFETCH(int, step);
@@ -306,6 +312,9 @@ void TestFileReplacer::annotationStep()
             f.resize(5);
             return false;
         }
+        case 4:
+            QFile::remove(file);
+            return false;
         default:
             return false;
         }
@@ -460,6 +469,65 @@ void TestFileReplacer::killedSaveLeavesNothingForLong()
     QCOMPARE(fileBytes(path), original);
     QCOMPARE(writeImageFile(dir.filePath("last.png"), pattern(QSize(8, 8))), ImageFileWrite::Written);
     QCOMPARE(folderEntries(dir.path()), (QStringList{"last.png", "next.png", "work.png"}));
+}
+
+void TestFileReplacer::cleanupGoesByTheWritersLock_data()
+{
+    // The process id in the temporary file's name: one no process here has (a writer in
+    // another process namespace or on another computer), this process's, or the parent's.
+    QTest::addColumn<QString>("pid");
+    QTest::addColumn<bool>("writing"); // a writer holds it open, else it was left behind
+    QTest::newRow("writing, a pid unknown here") << "elsewhere" << true;
+    QTest::newRow("writing, this process's pid") << "own" << true;
+    QTest::newRow("left behind, a pid unknown here") << "elsewhere" << false;
+    QTest::newRow("left behind, a pid alive here") << "parent" << false;
+    QTest::newRow("left behind, this process's pid") << "own" << false;
+}
+
+// The next save into a folder removes a temporary file only when nobody writes it,
+// whatever process id its name carries: a writer's temporary file stays and its save
+// completes; one left behind goes, also when a process of its pid runs here.
+void TestFileReplacer::cleanupGoesByTheWritersLock()
+{
+    QFETCH(QString, pid);
+    QFETCH(bool, writing);
+    const qint64 id = pid == "own" ? qint64(::getpid()) : pid == "parent" ? qint64(::getppid()) : 0x7ffffffe;
+    QVERIFY(pid != "elsewhere" || ::kill(pid_t(id), 0) != 0);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("work.png");
+    const QByteArray original = writeOriginal(path);
+    const QByteArray written(5000, 'w');
+
+    // Both writers' temporary files carry that pid, as two programs in two sandboxes may.
+    FileReplacer::setProcessIdForTesting(id);
+    const auto realPid = qScopeGuard([] { FileReplacer::setProcessIdForTesting(0); });
+    std::unique_ptr<FileReplacer> writer;
+    if (writing) {
+        // A writer of its own, with the lock it takes, as another program's would be.
+        writer = std::make_unique<FileReplacer>(path);
+        QVERIFY(writer->open());
+        QCOMPARE(writer->device()->write(written), qint64(written.size()));
+        QVERIFY(writer->device()->flush());
+    } else {
+        QFile left(dir.filePath(QStringLiteral(".mirelva-%1-leftbhnd").arg(uint(id), 8, 16, QLatin1Char('0'))));
+        QVERIFY(left.open(QIODevice::WriteOnly) && left.write(written) == written.size());
+    }
+    const QStringList before = folderEntries(dir.path());
+    QCOMPARE(before.size(), 2);
+
+    QCOMPARE(writeImageFile(dir.filePath("next.png"), pattern(QSize(8, 8))), ImageFileWrite::Written);
+    const QStringList after = folderEntries(dir.path());
+    if (!writing) {
+        QCOMPARE(after, (QStringList{"next.png", "work.png"}));
+        QCOMPARE(fileBytes(path), original);
+        return;
+    }
+    QStringList kept = before + QStringList{"next.png"};
+    kept.sort();
+    QCOMPARE(after, kept);
+    QVERIFY(writer->commit());
+    QCOMPARE(fileBytes(path), written);
+    QCOMPARE(folderEntries(dir.path()), (QStringList{"next.png", "work.png"}));
 }
 
 MIRELVA_TEST_MAIN_WITH_MOUNTS(TestFileReplacer)

@@ -322,6 +322,39 @@ private slots:
         QCOMPARE(QImage(path).size(), QSize(200, 150));
     }
 
+    // Only a value as the writer stores it counts as the program's own maker note; one
+    // byte off anywhere, or a camera's note, is someone else's data.
+    void writtenAnnotationsAreRecognised_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("written");
+        MeasureFixture fixture;
+        const QByteArray value = annotationTagValue(rectAndPointPayload());
+        const auto flipped = [&](int at) {
+            QByteArray changed = value;
+            changed[at] = char(changed.at(at) ^ 0x01);
+            return changed;
+        };
+        QTest::newRow("as written") << value << true;
+        QTest::newRow("no shapes, calibrated")
+            << annotationTagValue(ZtImageAnnotator::instance().buildAnnotationPayload({}, 250000.0)) << true;
+        QTest::newRow("prefix changed") << flipped(2) << false;
+        QTest::newRow("constant changed") << flipped(16 + 5) << false;
+        QTest::newRow("digest changed") << flipped(16 + 20) << false;
+        QTest::newRow("total changed") << flipped(16 + 32) << false;
+        QTest::newRow("body changed") << flipped(value.size() - 3) << false;
+        QTest::newRow("cut short") << value.left(value.size() - 1) << false;
+        QTest::newRow("a byte more") << value + QByteArray(1, '\0') << false;
+        QTest::newRow("only the prefix") << tagPrefix << false;
+        QTest::newRow("a camera's note") << QByteArray("Nikon\0\2\0\0\0II*\0\10\0\0\0", 18) << false;
+    }
+    void writtenAnnotationsAreRecognised()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, written);
+        QCOMPARE(isWrittenAnnotation(value), written);
+    }
+
     // Values the reader bounds: pen widths to 0 .. 8, label offsets to twice the image,
     // a text to its first zero unit, a kind-8 point count to 8.
     void storedValuesAreBounded()

@@ -694,14 +694,19 @@ void TestMainWindow::captureSeriesWaitsForTimeLapse()
     window.setOpenCamera(&camera);
     window.timeLapseAction->setEnabled(true);
     camera.timeLapseRunning = true;
-    window.setCaptureStarted(true); // ignored: the time-lapse series runs
+    bool started = true;
+    window.setCaptureStarted(started); // refused: the time-lapse series runs
+    QVERIFY(!started);
     QVERIFY(!window.captureStarted);
     QVERIFY(window.timeLapseAction->isEnabled());
     camera.timeLapseRunning = false;
-    window.setCaptureStarted(true);
+    started = true;
+    window.setCaptureStarted(started);
+    QVERIFY(started);
     QVERIFY(window.captureStarted);
     QVERIFY(!window.timeLapseAction->isEnabled());
-    window.setCaptureStarted(false);
+    started = false;
+    window.setCaptureStarted(started);
     QVERIFY(window.timeLapseAction->isEnabled());
     window.setOpenCamera(nullptr);
 }

@@ -1,5 +1,6 @@
 // The main window never loses a file the user has without a word: two opened files of one
-// name keep two tabs, saving over a TIFF of several pages asks first, and a settings store
+// name keep two tabs, saving over a TIFF of several pages asks first (also when another
+// program added the pages after it was opened), and a settings store
 // that cannot be written is reported once.
 #include "../views/tifffixture.h"
 #include "appidentity.h"
@@ -61,6 +62,7 @@ private slots:
     void cleanup();
     void twoFilesOfOneNameGiveTwoTabs();
     void multiPageTiffAsksBeforeSavingOver();
+    void pagesAddedAfterOpeningAreCounted();
     void unwritableSettingsToldOnce();
 
 private:
@@ -193,6 +195,42 @@ void TestMainWindowFileSafety::multiPageTiffAsksBeforeSavingOver()
     QCOMPARE(answers.unexpected(), 0);
     QCOMPARE(fileBytes(path), original);
     QCOMPARE(QImage(other).size(), QSize(16, 8));
+}
+
+// A TIFF of one page when it was opened that another program then extends to three: Ctrl+S
+// asks about the pages there are now, and Cancel leaves all three.
+void TestMainWindowFileSafety::pagesAddedAfterOpeningAreCounted()
+{
+    const QString path = files.filePath("growing.tif");
+    TiffFixture tiff;
+    tiff.strips = {jpegBytes(fixturePicture(16, 8))};
+    const QByteArray single = tiff.build();
+    tiff.directories = 3;
+    const QByteArray extended = tiff.build();
+    const auto put = [&](const QByteArray& bytes) {
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+    };
+    QVERIFY(put(single));
+    QCOMPARE(imageFilePages(path), 1);
+    openWindow();
+    openFile(path);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    QVERIFY(manager);
+    window->onShapeClicked(ACT_RECT);
+    clickManager(manager, QPointF(2, 2));
+    clickManager(manager, QPointF(10, 6));
+    QVERIFY(put(extended));
+    QCOMPARE(imageFilePages(path), 3);
+
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    answers.add(clickBoxButton(ZtMessageBox::Cancel, &seen));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(answers.shown(), 1);
+    QVERIFY2(seen.value(0).text.contains(QStringLiteral("3 pages")), qPrintable(seen.value(0).text));
+    QCOMPARE(fileBytes(path), extended);
+    QVERIFY(window->saveAction->isEnabled());
 }
 
 // With the settings folder read-only, the first write of the store tells the user that

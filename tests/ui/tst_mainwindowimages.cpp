@@ -1,9 +1,16 @@
 // Image files through the main window as a user meets them: files that cannot be opened
 // say why through Ctrl+O, shapes saved into an opened JPEG leave its image data as it was
-// (baseline, progressive, with a camera's Exif data), a camera's Exif data survives a save
-// of changed pixels, and the close question shows the tab it asks about.
+// (baseline, progressive, with a camera's Exif data) but never copy the bytes of another
+// picture that replaced the file while it opened, a camera's Exif data survives a save of
+// changed pixels, the close question shows the tab it asks about, "Yes to all" saves an
+// unchanged JPEG again without touching its picture, a maker note or Exif data another
+// program wrote is replaced or left out only when the user says so, a long scale bar
+// comes back as long as it was drawn, and messages show the program's own layout while
+// names from outside show as they were typed.
 #include "annotationtestsupport.h"
+#include "appidentity.h"
 #include "fitswriter.h"
+#include "imagefiles.h"
 #include "mainwindow.h"
 #include "managerclick.h"
 #include "measuretools.h"
@@ -14,16 +21,28 @@
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
+#include "textformat.h"
+#include "windowbuttons.h"
 #include "ztimageview.h"
 #include "ztmeasuremanager.h"
+#include "ztmeasurebar.h"
+#include "ztscalebar.h"
+#include "ztscalebardlg.h"
 #include "zttabwidget.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QImageWriter>
+#include <QLineEdit>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace TestSupport;
 using RaveradTest::rvd;
@@ -78,6 +97,73 @@ QByteArray jpegImageData(const QByteArray& jpeg)
     return QByteArray();
 }
 
+// The mean difference of two pictures of one size, per channel and pixel.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    if (x.size() != y.size() || x.isNull())
+        return 255.0;
+    double sum = 0.0;
+    for (int row = 0; row < x.height(); ++row)
+        for (int i = 0; i < x.width() * 3; ++i)
+            sum += std::abs(int(x.constScanLine(row)[i]) - int(y.constScanLine(row)[i]));
+    return sum / (double(x.width()) * x.height() * 3);
+}
+
+// Sets the file's Exif tag to the value (a maker note's raw bytes, or a text), keeping the
+// rest of its metadata.
+bool setExifTag(const QString& path, const char* key, const QByteArray& value, bool text = false)
+{
+    try {
+        const std::unique_ptr<Exiv2::Image> image = openWithMetadata(path);
+        Exiv2::ExifData& exif = image->exifData();
+        const auto old = exif.findKey(Exiv2::ExifKey(key));
+        if (old != exif.end())
+            exif.erase(old);
+        if (text) {
+            exif[key] = value.toStdString();
+        } else {
+            Exiv2::DataValue raw(Exiv2::undefined);
+            raw.read(reinterpret_cast<const Exiv2::byte*>(value.constData()), value.size(), Exiv2::littleEndian);
+            exif.add(Exiv2::ExifKey(key), &raw);
+        }
+        image->writeMetadata();
+        return true;
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    }
+}
+
+// The file's raw maker note; empty when it has none.
+QByteArray makerNote(const QString& path)
+{
+    try {
+        const std::unique_ptr<Exiv2::Image> image = openWithMetadata(path);
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.MakerNote"));
+        if (it == exif.end() || it->size() <= 0)
+            return QByteArray();
+        QByteArray bytes(int(it->size()), '\0');
+        it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+        return bytes;
+    } catch (const Exiv2::AnyError&) {
+        return QByteArray();
+    }
+}
+
+bool hasExifTag(const QString& path, const char* key)
+{
+    try {
+        const std::unique_ptr<Exiv2::Image> image = openWithMetadata(path);
+        return image->exifData().findKey(Exiv2::ExifKey(key)) != image->exifData().end();
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    }
+}
+
+const QByteArray cameraNote("TESTMAKER\0\1\2\3", 13); // as writeCameraExif stores it
+
 int annotatedShapes(const QString& path)
 {
     double resolution = 0.0;
@@ -129,6 +215,19 @@ private slots:
     void shapeSavesKeepJpegImageData();
     void changedPixelsKeepTheCameraExif();
     void closeQuestionShowsItsTab();
+    void replacedWhileOpeningKeepsItsPicture_data();
+    void replacedWhileOpeningKeepsItsPicture();
+    void yesToAllSavesUnchangedJpegAsItIs_data();
+    void yesToAllSavesUnchangedJpegAsItIs();
+    void foreignMakerNoteIsReplacedOnlyWhenAsked_data();
+    void foreignMakerNoteIsReplacedOnlyWhenAsked();
+    void burnedSaveKeepsTheCameraMakerNote();
+    void exifThatCannotHoldTheShapesAsks();
+    void longScaleBarComesBackAsDrawn_data();
+    void longScaleBarComesBackAsDrawn();
+    void aboutBoxShowsItsLayout();
+    void outsideNamesShowAsTyped_data();
+    void outsideNamesShowAsTyped();
 
 private:
     // Ctrl+O and the file chosen in the open dialog; the dialog is answered by answers.
@@ -146,6 +245,18 @@ private:
         window->onShapeClicked(ACT_RECT);
         clickManager(manager, from);
         clickManager(manager, to);
+    }
+
+    // Ctrl+S; the questions it asks are answered by answers.
+    void saveByKeyboard()
+    {
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    }
+    bool tabShownModified() const
+    {
+        return window->tabWidget->tabText(window->tabWidget->currentIndex()).endsWith(QLatin1Char('*'));
     }
 
     SdkFunctionTable table;
@@ -226,8 +337,11 @@ void TestMainWindowImages::shapeSavesKeepJpegImageData()
     for (int save = 1; save <= 2; ++save) {
         drawRect(QPointF(20 * save, 20), QPointF(20 * save + 60, 90));
         QVERIFY(window->saveAction->isEnabled());
-        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+        if (camera && save == 1)
+            answers.add(clickBoxButton(ZtMessageBox::Yes)); // the camera's maker note goes
+        saveByKeyboard();
         QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(answers.pending(), 0);
         QVERIFY(!window->saveAction->isEnabled());
         QCOMPARE(jpegImageData(fileBytes(path)), imageData);
         QCOMPARE(QImage(path), pixels);
@@ -257,8 +371,10 @@ void TestMainWindowImages::changedPixelsKeepTheCameraExif()
     changed.invertPixels();
     window->onHistImageChanged(changed);
     drawRect(QPointF(10, 10), QPointF(50, 50));
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    answers.add(clickBoxButton(ZtMessageBox::Yes)); // the camera's maker note goes
+    saveByKeyboard();
     QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(answers.pending(), 0);
     const QByteArray encoded = jpegImageData(fileBytes(path));
     QVERIFY(!encoded.isEmpty());
     QVERIFY(encoded != original);
@@ -267,7 +383,7 @@ void TestMainWindowImages::changedPixelsKeepTheCameraExif()
     QCOMPARE(annotatedShapes(path), 1);
 
     drawRect(QPointF(60, 60), QPointF(90, 90));
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    saveByKeyboard();
     QCOMPARE(jpegImageData(fileBytes(path)), encoded);
     QCOMPARE(cameraExif(path), cameraFields);
     QCOMPARE(annotatedShapes(path), 2);
@@ -302,6 +418,352 @@ void TestMainWindowImages::closeQuestionShowsItsTab()
     QCOMPARE(seen.size(), 2);
     QVERIFY2(seen.at(0).text.contains("\"1\""), qPrintable(seen.at(0).text));
     QVERIFY2(seen.at(1).text.contains("\"slide.tif\""), qPrintable(seen.at(1).text));
+    QCOMPARE(window->tabWidget->count(), 0);
+}
+
+void TestMainWindowImages::replacedWhileOpeningKeepsItsPicture_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("another file renamed over it") << false;
+    QTest::newRow("rewritten in place, same size and time") << true;
+}
+
+// Another program puts a new picture at the file's name right after the open read it (a
+// capture program renaming its new version over it, or one rewriting it in place and
+// putting its size and time back). Ctrl+S after drawing stores the picture that was shown,
+// with the shapes drawn on it, never the other picture's bytes.
+void TestMainWindowImages::replacedWhileOpeningKeepsItsPicture()
+{
+    QFETCH(bool, inPlace);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("specimen.jpg");
+    const QString other = dir.filePath("new-version.jpg");
+    QImage otherPicture = detailedPicture();
+    otherPicture.invertPixels();
+    QVERIFY(writeJpeg(path, false));
+    QVERIFY(otherPicture.save(other, "jpeg", 85));
+    // Both files of one size, as a rewrite in place needs: bytes after the end of a JPEG
+    // are not read.
+    QByteArray shownBytes = fileBytes(path);
+    QByteArray otherBytes = fileBytes(other);
+    const int size = std::max(shownBytes.size(), otherBytes.size());
+    shownBytes.append(QByteArray(size - shownBytes.size(), '\0'));
+    otherBytes.append(QByteArray(size - otherBytes.size(), '\0'));
+    for (const auto& [name, bytes] : {std::pair{path, shownBytes}, std::pair{other, otherBytes}}) {
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const QImage shown(path);
+    const QImage replacement(other);
+    QVERIFY(meanDifference(shown, replacement) > 50.0);
+
+    bool replaced = false;
+    setImageReadHookForTesting([&](const QString& read) {
+        if (replaced || read != path)
+            return;
+        replaced = true;
+        if (!inPlace) {
+            QCOMPARE(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+            return;
+        }
+        struct stat before;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &before), 0);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.write(otherBytes) == otherBytes.size());
+        file.close();
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    });
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    setImageReadHookForTesting({});
+    QVERIFY(replaced);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    QCOMPARE(fileBytes(path), otherBytes);
+
+    drawRect(QPointF(20, 20), QPointF(80, 90));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(!window->saveAction->isEnabled());
+    // Encoded again (its chroma detail is lost once more), but the picture shown.
+    const QImage saved(path);
+    QVERIFY2(meanDifference(saved, shown) < 12.0, qPrintable(QString::number(meanDifference(saved, shown))));
+    QVERIFY(meanDifference(saved, replacement) > 50.0);
+    QCOMPARE(annotatedShapes(path), 1);
+}
+
+void TestMainWindowImages::yesToAllSavesUnchangedJpegAsItIs_data()
+{
+    QTest::addColumn<bool>("layer");
+    QTest::newRow("shapes stored as a layer") << true;
+    QTest::newRow("shapes drawn in") << false;
+}
+
+// Closing the window with an unchanged JPEG behind a changed image: "Yes to all" at the
+// question saves both. The unchanged one is written again (a new file in its place), with
+// its image data byte for byte as it was, whether shapes are stored or drawn in.
+void TestMainWindowImages::yesToAllSavesUnchangedJpegAsItIs()
+{
+    QFETCH(bool, layer);
+    window->layerMode = layer;
+    QTemporaryDir dir;
+    const QString unchanged = dir.filePath("unchanged.jpg");
+    const QString changed = dir.filePath("changed.png");
+    QVERIFY(writeJpeg(unchanged, false));
+    QVERIFY(detailedPicture().save(changed));
+    const QByteArray imageData = jpegImageData(fileBytes(unchanged));
+    const QImage pixels(unchanged);
+    const QImage changedBefore(changed);
+    struct stat before;
+    QCOMPARE(::stat(QFile::encodeName(unchanged).constData(), &before), 0);
+
+    ModalAnswers answers;
+    openByKeyboard(unchanged, answers);
+    openByKeyboard(changed, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 2);
+    drawRect(QPointF(10, 10), QPointF(60, 60));
+    QList<SeenBox> seen;
+    answers.add(clickBoxButton(ZtMessageBox::YesToAll, &seen));
+    QVERIFY(window->close());
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(window->tabWidget->count(), 0);
+    QCOMPARE(annotatedShapes(changed), layer ? 1 : 0);
+    QCOMPARE(QImage(changed) == changedBefore, layer); // drawn into the pixels or not
+    struct stat after;
+    QCOMPARE(::stat(QFile::encodeName(unchanged).constData(), &after), 0);
+    QVERIFY2(after.st_ino != before.st_ino, "the unchanged JPEG was not saved");
+    QCOMPARE(jpegImageData(fileBytes(unchanged)), imageData);
+    QCOMPARE(QImage(unchanged), pixels);
+}
+
+void TestMainWindowImages::foreignMakerNoteIsReplacedOnlyWhenAsked_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QByteArray>("note"); // the maker note the file holds
+    QTest::newRow("JPEG, a camera's note") << "jpg" << cameraNote;
+    QTest::newRow("TIFF, a camera's note") << "tif" << cameraNote;
+    // An annotation whose digest no longer matches is not taken for one this program wrote.
+    QByteArray damaged = annotationTagValue(rectAndPointPayload());
+    damaged[damaged.size() - 1] = char(damaged.at(damaged.size() - 1) ^ 0x01);
+    QTest::newRow("JPEG, a damaged annotation") << "jpg" << damaged;
+}
+
+// Shapes saved over a file whose maker note another program wrote ask first: Cancel
+// leaves the file byte for byte and the image unsaved; Yes stores the shapes in the note's
+// place and keeps the rest of the camera's data. The note written then is the program's
+// own: the next save asks nothing.
+void TestMainWindowImages::foreignMakerNoteIsReplacedOnlyWhenAsked()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QByteArray, note);
+    const QString path = files.filePath("camera." + suffix);
+    QVERIFY(suffix == "jpg" ? writeJpeg(path, false) : detailedPicture().save(path));
+    QVERIFY(writeCameraExif(path));
+    QVERIFY(setExifTag(path, "Exif.Photo.MakerNote", note));
+    QCOMPARE(makerNote(path), note);
+    const QByteArray original = fileBytes(path);
+
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    drawRect(QPointF(150, 20), QPointF(200, 60));
+    QList<SeenBox> seen;
+    answers.add(clickBoxButton(ZtMessageBox::Cancel, &seen));
+    saveByKeyboard();
+    QCOMPARE(answers.shown(), 2);
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY2(seen.value(0).text.contains("maker note") && seen.value(0).text.contains(path),
+             qPrintable(seen.value(0).text));
+    QCOMPARE(seen.value(0).flags, (QList<int>{ZtMessageBox::Yes, ZtMessageBox::Cancel}));
+    QCOMPARE(fileBytes(path), original);
+    QVERIFY(window->saveAction->isEnabled());
+    QVERIFY(tabShownModified());
+
+    answers.add(clickBoxButton(ZtMessageBox::Yes));
+    saveByKeyboard();
+    QCOMPARE(answers.shown(), 3);
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(!window->saveAction->isEnabled());
+    QVERIFY(!tabShownModified());
+    const int stored = annotatedShapes(path);
+    QVERIFY2(stored >= 1, qPrintable(QString::number(stored)));
+    QCOMPARE(cameraExif(path), cameraFields);
+
+    drawRect(QPointF(20, 100), QPointF(60, 140));
+    saveByKeyboard();
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(!window->saveAction->isEnabled());
+    QCOMPARE(annotatedShapes(path), stored + 1);
+}
+
+// A save that burns the shapes into the pixels stores no annotation, so a camera's maker
+// note stays with the camera's other data, and nothing is asked.
+void TestMainWindowImages::burnedSaveKeepsTheCameraMakerNote()
+{
+    const QString path = files.filePath("burned.jpg");
+    QVERIFY(writeJpeg(path, false));
+    QVERIFY(writeCameraExif(path));
+    window->layerMode = false;
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    drawRect(QPointF(20, 20), QPointF(80, 80));
+    saveByKeyboard();
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(!window->saveAction->isEnabled());
+    QCOMPARE(annotatedShapes(path), 0);
+    QCOMPARE(cameraExif(path), cameraFields);
+    QCOMPARE(makerNote(path), cameraNote);
+}
+
+// A JPEG whose Exif data is near 64 kB cannot take 40 rectangles beside a long image
+// description. Ctrl+S says which tag would be left out; Cancel keeps the file byte for byte
+// and the image unsaved; Yes saves the shapes without that tag.
+void TestMainWindowImages::exifThatCannotHoldTheShapesAsks()
+{
+    const QString path = files.filePath("described.jpg");
+    QVERIFY(writeJpeg(path, false));
+    const QByteArray description(60000, 'd');
+    QVERIFY(setExifTag(path, "Exif.Image.ImageDescription", description, true));
+    QVERIFY(setExifTag(path, "Exif.Image.Make", "Testmaker", true));
+    QVERIFY(hasExifTag(path, "Exif.Image.ImageDescription"));
+    const QByteArray original = fileBytes(path);
+
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 8; ++column)
+            drawRect(QPointF(5 + 30 * column, 5 + 30 * row), QPointF(25 + 30 * column, 25 + 30 * row));
+    }
+    QCOMPARE(window->currentMeasureManager()->shapes().size(), 40);
+
+    QList<SeenBox> seen;
+    answers.add(clickBoxButton(ZtMessageBox::Cancel, &seen));
+    saveByKeyboard();
+    QCOMPARE(answers.shown(), 2);
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY2(seen.value(0).text.contains("Exif.Image.ImageDescription") && seen.value(0).text.contains(path),
+             qPrintable(seen.value(0).text));
+    QCOMPARE(fileBytes(path), original);
+    QVERIFY(window->saveAction->isEnabled());
+    QVERIFY(tabShownModified());
+
+    answers.add(clickBoxButton(ZtMessageBox::Yes));
+    saveByKeyboard();
+    QCOMPARE(answers.shown(), 3);
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(!window->saveAction->isEnabled());
+    QCOMPARE(annotatedShapes(path), 40);
+    QVERIFY(!hasExifTag(path, "Exif.Image.ImageDescription"));
+    QVERIFY(hasExifTag(path, "Exif.Image.Make"));
+}
+
+void TestMainWindowImages::longScaleBarComesBackAsDrawn_data()
+{
+    QTest::addColumn<bool>("smallImageFirst"); // a smaller image is the current view at the open
+    QTest::newRow("alone") << false;
+    QTest::newRow("after a smaller image") << true;
+}
+
+// A scale bar of 8000 px, which the scale-bar dialog allows on a 2000 x 1500 image (ten
+// times its larger side), is saved and comes back 8000 px long when the file is opened
+// again, whatever image was shown before.
+void TestMainWindowImages::longScaleBarComesBackAsDrawn()
+{
+    QFETCH(bool, smallImageFirst);
+    const QString path = files.filePath("wide.png");
+    QVERIFY(QImage(2000, 1500, QImage::Format_RGB888).save(path));
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+
+    answers.add([](QWidget* modal) {
+        auto* dialog = qobject_cast<ZtScaleBarDlg*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        QTest::keyClicks(dialog->lengthEdit, "8000");
+        QTest::mouseClick(buttonWithText(dialog, lookupString("ids_ok")), Qt::LeftButton);
+    });
+    QWidget* scaleBarButton = actionButton(window.get(), window->measureBar->scaleBarAction);
+    QVERIFY(scaleBarButton);
+    QTest::mouseClick(scaleBarButton, Qt::LeftButton);
+    QTRY_COMPARE(window->currentMeasureManager()->shapes().size(), 1);
+    QCOMPARE(window->currentMeasureManager()->shapes().at(0)->length(), 8000.0);
+    saveByKeyboard();
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(!window->saveAction->isEnabled());
+    window->tabWidget->closeAllWithoutSaving();
+    QCOMPARE(window->tabWidget->count(), 0);
+
+    if (smallImageFirst) {
+        const QString small = files.filePath("small.png");
+        QVERIFY(detailedPicture().save(small));
+        openByKeyboard(small, answers);
+        QTRY_COMPARE(window->tabWidget->count(), 1);
+    }
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), smallImageFirst ? 2 : 1);
+    QCOMPARE(answers.unexpected(), 0);
+    const QList<ZtShape*> shapes = window->currentMeasureManager()->shapes();
+    QCOMPARE(shapes.size(), 1);
+    QCOMPARE(shapes.at(0)->type, int(ShapeScaleBar));
+    QCOMPARE(shapes.at(0)->length(), 8000.0);
+}
+
+// The About box built by the program shows as paragraphs and a link, not as its tags.
+void TestMainWindowImages::aboutBoxShowsItsLayout()
+{
+    QWidget* about = actionButton(window.get(), window->aboutAction);
+    QVERIFY(about);
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    QTest::mouseClick(about, Qt::LeftButton);
+    QTRY_COMPARE(answers.shown(), 1);
+    QCOMPARE(seen.size(), 1);
+    const QString shown = seen.first().text;
+    QVERIFY2(!shown.contains(QLatin1Char('<')) && !shown.contains(QLatin1String("href")), qPrintable(shown));
+    const QStringList lines = shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QStringLiteral("%1 %2").arg(makerName(), productName()));
+    QVERIFY2(lines.at(2).startsWith(lookupString("ids_version") + QStringLiteral(": ")), qPrintable(lines.at(2)));
+    // The address once, as the link's text.
+    QCOMPARE(lines.at(3), QString::fromLatin1(makerDomain()));
+}
+
+void TestMainWindowImages::outsideNamesShowAsTyped_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("heading tag") << "<h1>scan.png";
+    QTest::newRow("image tag and entity") << "a&amp;b <img src=x>.png";
+    QTest::newRow("escaped tag") << "&lt;i&gt;x.png";
+    QTest::newRow("ampersand, no tag") << "left & right.png";
+}
+
+// A file name holding markup, in a message about it, shows as typed: no tag obeyed or
+// dropped, no entity replaced, and no escape of our own shown.
+void TestMainWindowImages::outsideNamesShowAsTyped()
+{
+    QFETCH(QString, name);
+    const QString path = files.filePath(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("not a picture\n") > 0);
+    }
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    answers.add(answerFileDialog(path));
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QTRY_COMPARE(answers.shown(), 2);
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, formatText(lookupString("ids_openunreadable"), QDir::toNativeSeparators(path)));
     QCOMPARE(window->tabWidget->count(), 0);
 }
 

@@ -5,11 +5,13 @@
 // the camera when it opens.
 #include "appidentity.h"
 #include "mainwindow.h"
+#include "modalanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
 #include "simulatedprogram.h"
 #include "testsupport.h"
 #include "textdictionary.h"
+#include "windowbuttons.h"
 #include "ztautocapturedlg.h"
 #include "ztctrlpanel.h"
 #include "ztoemcapturepanel_morav.h"
@@ -25,6 +27,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -71,6 +74,7 @@ private slots:
     void seriesRunsOnPanelValues();
     void seriesEndsByItself();
     void seriesEndsWithCamera();
+    void dialogSeriesRefusesPanelStart();
     void temperatureWatermark();
     void rememberedLightLevel_data();
     void rememberedLightLevel();
@@ -261,6 +265,74 @@ void TestOemEdition::seriesEndsWithCamera()
     QVERIFY(window->timeLapseAction->isEnabled());
     QVERIFY(!oem->isSeriesRunning());
     QVERIFY(oem->intervalMinutesBox()->isEnabled());
+}
+
+void TestOemEdition::dialogSeriesRefusesPanelStart()
+{
+    QTemporaryDir folder;
+    buildWindow();
+    window->imageSave.path = folder.path();
+    QVERIFY(openUsb("camera accessory resolution=320x240\n"));
+    ZtOemCapturePanel_MORAV* oem = panel();
+    // The panel's series would pulse the light with a lead time.
+    oem->intervalMinutesBox()->setValue(0);
+    oem->intervalSecondsBox()->setValue(30);
+    if (!oem->lightCheck()->isChecked())
+        click(oem->lightCheck());
+    oem->leadBox()->setValue(2);
+
+    // A series of the time-lapse dialog, one image a minute, started from the tool bar.
+    QWidget* timeLapse = actionButton(window.get(), window->timeLapseAction);
+    QVERIFY(timeLapse);
+    ModalAnswers answers;
+    answers.add([](QWidget* modal) {
+        auto* dialog = dynamic_cast<ZtAutoCaptureDlg*>(modal);
+        QVERIFY(dialog);
+        dialog->intervalRadio->setChecked(true);
+        dialog->intervalSpin->setValue(60);
+        dialog->countCheck->setChecked(false);
+        dialog->okButton()->click();
+    });
+    QTest::mouseClick(timeLapse, Qt::LeftButton);
+    QTRY_COMPARE(answers.shown(), 1);
+    QVERIFY(usb->timeLapseRunning);
+    QVERIFY(usb->timeLapseTimer);
+    QCOMPARE(usb->timeLapseTimer->interval(), 60000);
+    const QString stopTip = lookupString("ids_videostoptimelapse");
+    QCOMPARE(window->timeLapseAction->toolTip(), stopTip);
+
+    // The panel's start is refused twice over: the panel shows no series, the dialog's
+    // series goes on with its own values and the light is left alone.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        rvd().ClearLog();
+        click(oem->startButton());
+        QVERIFY(!oem->isSeriesRunning());
+        QCOMPARE(oem->startButton()->text(), lookupString("ids_strtdspz"));
+        QVERIFY(oem->intervalSecondsBox()->isEnabled());
+        QVERIFY(usb->timeLapseRunning);
+        QVERIFY(usb->timeLapseTimer);
+        QCOMPARE(usb->timeLapseTimer->interval(), 60000);
+        QVERIFY(window->timeLapseAction->isEnabled());
+        QCOMPARE(window->timeLapseAction->toolTip(), stopTip);
+        QCOMPARE(window->captureInterval(), 60.0);
+        QCOMPARE(window->captureLightComp(), -1);
+        const QStringList light =
+            callLog().filter(QStringLiteral("put_Option(")).filter(QStringLiteral(", 67, "));
+        QVERIFY2(light.isEmpty(), qPrintable(light.join(QLatin1Char('\n'))));
+    }
+
+    // The tool bar stops the dialog's series; then the panel starts its own.
+    QTest::mouseClick(timeLapse, Qt::LeftButton);
+    QVERIFY(!usb->timeLapseRunning);
+    QCOMPARE(answers.shown(), 1);
+    click(oem->startButton());
+    QVERIFY(oem->isSeriesRunning());
+    QVERIFY(usb->timeLapseRunning);
+    QCOMPARE(usb->timeLapseTimer->interval(), 30000);
+    QVERIFY(!window->timeLapseAction->isEnabled());
+    click(oem->startButton());
+    QVERIFY(!oem->isSeriesRunning());
+    QVERIFY(!usb->timeLapseRunning);
 }
 
 void TestOemEdition::temperatureWatermark()

@@ -17,6 +17,7 @@
 #include "testsupport.h"
 #include "textdictionary.h"
 #include "textformat.h"
+#include "windowbuttons.h"
 #include "ztaction.h"
 #include "ztautocapturedlg.h"
 #include "ztauxrect.h"
@@ -34,10 +35,12 @@
 #include "ztmeasuremanager.h"
 #include "ztmiscpanel.h"
 #include "ztnavbar.h"
+#include "ztpowerpanel.h"
 #include "ztpresentwidget.h"
 #include "ztsavepanel.h"
 #include "ztstatusbaritem.h"
 #include "zttabwidget.h"
+#include "zttriggerpanel.h"
 #include "ztucamera.h"
 #include "ztvideoview.h"
 
@@ -47,6 +50,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -111,6 +115,21 @@ void clickCamera(ZtCtrlPanel* panel, const QString& name)
 void clickHeader(ZtPanel* panel)
 {
     QTest::mouseClick(panel->header->collapseWidget(), Qt::LeftButton);
+}
+
+// Brings a control of the dock into view and clicks it, as a user scrolls to it first.
+void clickShown(QWidget* widget)
+{
+    for (QWidget* up = widget; up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            QCoreApplication::processEvents();
+            area->ensureWidgetVisible(widget);
+            break;
+        }
+    QCoreApplication::processEvents();
+    QVERIFY(widget->isVisible());
+    QVERIFY(widget->isEnabled());
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
 }
 
 // Chooses a measuring tool on the measurement tool bar.
@@ -184,14 +203,19 @@ private slots:
     void otherDeviceLeavingKeepsCamera();
     void reopenAfterLoss_data();
     void reopenAfterLoss();
+    void quickSaveOnlyWithOpenCamera_data();
+    void quickSaveOnlyWithOpenCamera();
     void stillTabDisablesCameraPanels();
-    void correctionsNeedCamera();
+    void correctionsFollowTriggerMode();
     void timeLapseEndsWithCamera();
     void timeLapseWithSlowWriterSaysLeftOut();
     void closeDropsLastFramesImagesAndSays();
     void pixelFormatsByCode();
     void fillingSendsNothing_data();
     void fillingSendsNothing();
+    void reopenPutsDeviceInVideoMode();
+    void openingSnapsExposure_data();
+    void openingSnapsExposure();
     void sameNamedCameras();
 
 private:
@@ -346,7 +370,9 @@ void TestPanelPaths::reopenAfterLoss()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString savedPath = folder.filePath(QStringLiteral("left.png"));
-    const QString prompt = lookupString("IDD_PROMTSAVE.com");
+    // The question names the tab it is about, as the tab's own close question does.
+    const QString prompt = formatText(lookupString("IDD_PROMTSAVE.com"),
+                                      lookupString("ids_video") + QLatin1Char('[') + name + QLatin1Char(']'));
     const auto liveView = [&] { return qobject_cast<ZtVideoView*>(window->findVideoView()); };
     const auto shapesOn = [](ZtView* view) { return view ? view->measureManager()->shapes().size() : -1; };
 
@@ -459,6 +485,68 @@ void TestPanelPaths::reopenAfterLoss()
     QVERIFY(callLog().filter(QStringLiteral("put_ABBAuxRect")).size() >= 1);
 }
 
+void TestPanelPaths::quickSaveOnlyWithOpenCamera_data()
+{
+    QTest::addColumn<bool>("unplug");
+    QTest::newRow("camera error") << false;
+    QTest::newRow("camera unplugged") << true;
+}
+
+// The live tab of a lost camera stays, but Quick Save has nothing to save from: its button
+// and F4 are off until a camera opens again.
+void TestPanelPaths::quickSaveOnlyWithOpenCamera()
+{
+    QFETCH(bool, unplug);
+    openWindow();
+    QTemporaryDir folder;
+    SaveSettings images = window->imageSave;
+    images.path = folder.path();
+    images.rules = 4;
+    window->imageSave = images;
+    window->savePage->setSettings(images, window->videoSave);
+    const auto files = [&] { return QDir(folder.path()).entryList(QDir::Files).size(); };
+    QWidget* quickSave = actionButton(window.get(), window->quickSaveAction);
+    QVERIFY(quickSave);
+    QVERIFY(!quickSave->isEnabled());
+    const QString name = QStringLiteral("SimColor 5M");
+    clickCamera(panel, name);
+    ZtUCamera* camera = usbCamera(panel);
+    QVERIFY(camera);
+    QVERIFY(quickSave->isEnabled());
+
+    ModalAnswers modal;
+    modal.add(clickBoxButton(ZtMessageBox::Ok));
+    if (unplug)
+        rvd().SetPlugged(0, 0);
+    else
+        QCOMPARE(rvd().RaiseEvent(camera->handle, 128), 0);
+    QVERIFY(waitFor([&] { return !panel->currentCamera() && modal.shown() == 1; }));
+    QCOMPARE(window->tabWidget->count(), 1);
+    QVERIFY(window->findVideoView());
+    QVERIFY(!quickSave->isEnabled());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    QTest::mouseClick(quickSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(files(), 0);
+
+    // The camera back: Quick Save saves again.
+    if (unplug) {
+        rvd().SetPlugged(0, 1);
+        QVERIFY(waitFor([&] { return listed(panel, name); }));
+    }
+    clickCamera(panel, name);
+    QVERIFY(panel->currentCamera());
+    QCOMPARE(modal.shown(), 1);
+    QVERIFY(quickSave->isEnabled());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    QVERIFY(waitFor([&] { return files() == 1; }, 60000));
+    QCOMPARE(modal.unexpected(), 0);
+}
+
 void TestPanelPaths::stillTabDisablesCameraPanels()
 {
     openWindow();
@@ -508,7 +596,7 @@ void TestPanelPaths::stillTabDisablesCameraPanels()
     QVERIFY(waitFor([&] { return window->tabWidget->count() == 3; }));
 }
 
-void TestPanelPaths::correctionsNeedCamera()
+void TestPanelPaths::correctionsFollowTriggerMode()
 {
     openWindow();
     const auto bodies = [&] {
@@ -517,15 +605,41 @@ void TestPanelPaths::correctionsNeedCamera()
             enabled << p->body->isEnabled();
         return enabled;
     };
-    QCOMPARE(bodies(), (QList<bool>{false, false, false}));
+    const QList<bool> on{true, true, true}, off{false, false, false};
+    // No camera yet, video mode.
+    QCOMPARE(bodies(), on);
     clickCamera(panel, QStringLiteral("SimColor 5M"));
     QVERIFY(panel->currentCamera());
-    QCOMPARE(bodies(), (QList<bool>{true, true, true}));
-    // The user closes the live tab.
+    QCOMPARE(bodies(), on);
+    // The user closes the live tab: no camera and no tab, still video mode.
     QVERIFY(window->tabWidget->closeWidgetAt(0));
     QVERIFY(!panel->currentCamera());
-    QCOMPARE(bodies(), (QList<bool>{false, false, false}));
-    QVERIFY(!panel->dfcPanel->captureButton()->isEnabled());
+    QCOMPARE(bodies(), on);
+    // A click on the dark-field capture with nothing to act on changes nothing.
+    ZtDfcPanel* dfc = panel->dfcPanel;
+    if (dfc->isCollapsed())
+        clickHeader(dfc);
+    const QString captureText = dfc->captureButton()->text();
+    clickShown(dfc->captureButton());
+    QCOMPARE(dfc->captureButton()->text(), captureText);
+
+    // A camera in trigger mode: off, also once it has closed.
+    clickCamera(panel, QStringLiteral("SimTrig Soft"));
+    QVERIFY(panel->currentCamera());
+    QCOMPARE(panel->capturePanel, static_cast<ZtCapturePanel*>(panel->triggerPanel));
+    QCOMPARE(bodies(), on);
+    clickShown(panel->triggerPanel->triggerRadio());
+    QVERIFY(panel->capturePanel->isTriggerMode());
+    QCOMPARE(bodies(), off);
+    QVERIFY(window->tabWidget->closeWidgetAt(0));
+    QVERIFY(!panel->currentCamera());
+    QCOMPARE(bodies(), off);
+    // The next camera opens in video mode.
+    clickCamera(panel, QStringLiteral("SimMono 1.3M"));
+    QVERIFY(panel->currentCamera());
+    QCOMPARE(bodies(), on);
+    QVERIFY(window->tabWidget->closeWidgetAt(0));
+    QCOMPARE(bodies(), on);
 }
 
 void TestPanelPaths::timeLapseEndsWithCamera()
@@ -755,6 +869,88 @@ void TestPanelPaths::fillingSendsNothing()
         QTest::keyClick(shutter, Qt::Key_Down);
         QCOMPARE(deviceOption(panel, 58), 1);
     }
+}
+
+void TestPanelPaths::reopenPutsDeviceInVideoMode()
+{
+    // The device keeps its trigger mode across a close, as a real one does.
+    QVERIFY(rvd().configure("camera softtrigger resolution=64x48 keepmode=1\n"));
+    rvd().SetStepped(0);
+    const QString name = QStringLiteral("SimTrig Soft");
+    openWindow();
+    clickCamera(panel, name);
+    QVERIFY(usbCamera(panel));
+    ZtTriggerPanel* trigger = panel->triggerPanel;
+    QCOMPARE(panel->capturePanel, static_cast<ZtCapturePanel*>(trigger));
+    clickShown(trigger->triggerRadio());
+    QCOMPARE(deviceOption(panel, 11), 1);
+    QVERIFY(window->tabWidget->closeWidgetAt(0));
+    QVERIFY(!panel->currentCamera());
+
+    // Opened again the panel shows video mode, and the device is in it: frames come.
+    clickCamera(panel, name);
+    ZtUCamera* camera = usbCamera(panel);
+    QVERIFY(camera);
+    QVERIFY(trigger->videoRadio()->isChecked());
+    QCOMPARE(deviceOption(panel, 11), 0);
+    const quint64 arrived = camera->framesArrived();
+    QVERIFY(waitFor([&] { return camera->framesArrived() > arrived + 2; }, 20000));
+    QVERIFY(window->tabWidget->closeWidgetAt(0));
+
+    // A device already in video mode is not told again.
+    rvd().ClearLog();
+    clickCamera(panel, name);
+    QVERIFY(usbCamera(panel));
+    QCOMPARE(deviceOption(panel, 11), 0);
+    const QStringList modeWrites =
+        callLog().filter(QStringLiteral("_put_Option(")).filter(QStringLiteral(", 11, "));
+    QVERIFY2(modeWrites.isEmpty(), qPrintable(modeWrites.join(QLatin1Char('\n'))));
+}
+
+void TestPanelPaths::openingSnapsExposure_data()
+{
+    QTest::addColumn<int>("frequency"); // 0 AC 60 Hz, 1 AC 50 Hz, 2 DC
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("50 Hz, off the grid") << 1 << 12345 << 10000;
+    QTest::newRow("60 Hz, off the grid") << 0 << 12345 << 8333;
+    QTest::newRow("50 Hz, on the grid") << 1 << 20000 << 20000;
+    QTest::newRow("direct current") << 2 << 12345 << 12345;
+}
+
+void TestPanelPaths::openingSnapsExposure()
+{
+    QFETCH(int, frequency);
+    QFETCH(int, stored);
+    QFETCH(int, shown);
+    const QString name = QStringLiteral("SimColor 5M");
+    const SettingsGroup group = cameraSettingsGroup(name);
+    writeCameraParam(group, QStringLiteral("AutoExposureEnable"), 0);
+    writeCameraParam(group, QStringLiteral("PowerFrequency"), frequency);
+    writeCameraParam(group, QStringLiteral("ExposureTime"), stored);
+    openWindow();
+    // The panels are filled once the live tab is there.
+    int opened = -1;
+    connect(window->tabWidget, &QTabWidget::currentChanged, this, [&] {
+        if (opened < 0)
+            opened = callLogLength();
+    });
+    rvd().ClearLog();
+    clickCamera(panel, name);
+    ZtUCamera* camera = usbCamera(panel);
+    QVERIFY(camera);
+    QVERIFY(opened > 0);
+    QVERIFY(panel->powerPanel->ac50Radio()->isChecked() == (frequency == 1));
+    QCOMPARE(camera->currentParams[ParamExposureTime].value, qint64(shown));
+    uint32_t device = 0;
+    QCOMPARE(sdkTable->Cam_get_ExpoTime(camera->handle, &device), 0);
+    QCOMPARE(int(device), shown);
+    QCOMPARE(panel->expPanel->exposureRow()->slider()->value(), camera->exposureToPosition(shown));
+    // Sent once when it changes the camera, never when the camera holds it already.
+    const QStringList writes = callLog(opened).filter(QStringLiteral("_put_ExpoTime("));
+    QCOMPARE(writes.size(), shown != stored ? 1 : 0);
+    if (!writes.isEmpty())
+        QVERIFY2(writes.first().contains(QStringLiteral(", %1)").arg(shown)), qPrintable(writes.first()));
 }
 
 void TestPanelPaths::sameNamedCameras()

@@ -1,5 +1,6 @@
 // The FITS writer: layout of the planes, sample types and axes read back through
-// CFITSIO, literal file names, existing files, and that failures leave no file.
+// CFITSIO, literal file names, existing files, that failures leave no file, and that the
+// file made in memory is the one made on disk.
 #include "fitswriter.h"
 
 #include <fitsio.h>
@@ -281,6 +282,54 @@ private slots:
         QVERIFY(!writeFits(nullptr, 2, 2, pixels, 1, 8));
         QVERIFY(!writeFits("", 2, 2, pixels, 1, 8));
         QCOMPARE(entries(folder.path()), QStringList());
+    }
+
+    // The same image made in memory gives the disk file's bytes, also when the buffer had
+    // to grow several times; a sink that fails fails the write.
+    void memoryFormIsTheDiskFile_data()
+    {
+        QTest::addColumn<int>("bitpix");
+        QTest::addColumn<int>("sampleSize");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("channels");
+        QTest::newRow("8-bit RGB, one block") << 8 << 1 << 3 << 2 << 3;
+        QTest::newRow("8-bit RGB, buffer grown") << 8 << 1 << 301 << 411 << 3;
+        QTest::newRow("16-bit grey") << 16 << 2 << 257 << 129 << 1;
+        QTest::newRow("float RGB") << -32 << 4 << 33 << 17 << 3;
+    }
+    void memoryFormIsTheDiskFile()
+    {
+        QFETCH(int, bitpix);
+        QFETCH(int, sampleSize);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, channels);
+        const int rowBytes = (width * channels * sampleSize + 3) / 4 * 4;
+        QByteArray pixels(rowBytes * height, Qt::Uninitialized);
+        for (int i = 0; i < pixels.size(); ++i)
+            pixels[i] = char((i * 37 + i / 7) & 0x3f); // small values: valid floats too
+        const QString file = path("memory.fits");
+        QFile::remove(file);
+        QVERIFY(writeFits(QFile::encodeName(file).constData(), width, height, pixels.constData(), channels, bitpix));
+        QFile disk(file);
+        QVERIFY(disk.open(QIODevice::ReadOnly));
+        const QByteArray expected = disk.readAll();
+
+        QByteArray made;
+        int calls = 0;
+        const auto collect = [&](const unsigned char* bytes, std::size_t size) {
+            ++calls;
+            made.append(reinterpret_cast<const char*>(bytes), int(size));
+            return true;
+        };
+        QVERIFY(writeFitsThrough(collect, width, height, pixels.constData(), channels, bitpix));
+        QCOMPARE(calls, 1);
+        QCOMPARE(made.size(), expected.size());
+        QVERIFY(made == expected);
+        QVERIFY(!writeFitsThrough([](const unsigned char*, std::size_t) { return false; }, width, height,
+                                  pixels.constData(), channels, bitpix));
+        QVERIFY(!writeFitsThrough(collect, width, height, nullptr, channels, bitpix));
     }
 
     void writeErrorRemovesPartialFile()

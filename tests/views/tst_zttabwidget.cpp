@@ -98,8 +98,8 @@ private slots:
             << "mmm" << QList<int>{no, cancel} << QStringList{"C:close"} << "AB" << false;
         QTest::newRow("yes to all at the first prompt")
             << "mmm" << QList<int>{yesToAll} << QStringList{"C:save", "B:save", "A:save"} << "" << true;
-        QTest::newRow("yes to all saves only modified views")
-            << "m-m-" << QList<int>{yesToAll} << QStringList{"D:close", "C:save", "B:close", "A:save"} << ""
+        QTest::newRow("yes to all saves every later view, modified or not")
+            << "m-m-" << QList<int>{yesToAll} << QStringList{"D:close", "C:save", "B:save", "A:save"} << ""
             << true;
         QTest::newRow("no to all") << "mmm" << QList<int>{noToAll}
                                    << QStringList{"C:close", "B:close", "A:close"} << "" << true;

@@ -1,8 +1,8 @@
 // The fusers: a reset pyramid collapses back to the frame, the maximum-absolute rule on a
 // level (sign kept, ties keep the fused coefficient, the window) and through the fuser
 // (every level and the residual, each channel on its own), clamping, threaded against
-// single-threaded runs, and every method against the best single frame of a synthetic
-// focus stack.
+// single-threaded runs, method 0 bit for bit against the rule written out plainly, and every
+// method against the best single frame of a synthetic focus stack.
 #include "cedfengine.h"
 #include "cpyrfuser.h"
 #include "cstackfuser.h"
@@ -29,6 +29,84 @@ cv::Mat fuseAll(CEdfFuser& fuser, const std::vector<cv::Mat>& frames)
         fuser.fuse(frames[i], out);
     return out;
 }
+
+// Method 0 written out plainly, level by level and coefficient by coefficient: the oracle
+// the fuser's banded passes must match bit for bit. Magnitudes are summed along the row
+// first (columns x - 2 .. x + 2), then those row sums down the window (rows y - 2 .. y + 2),
+// both mirrored at the level's ends without repeating the edge.
+struct PlainMaxAbs {
+    std::vector<cv::Mat> fused[3];
+
+    static std::vector<cv::Mat> pyramid(const cv::Mat& channel)
+    {
+        std::vector<cv::Mat> p;
+        cv::Mat g;
+        channel.convertTo(g, CV_32F, double(1.0f / 255.0f));
+        for (int i = 0; i < CPyrFuser::kLevels - 1; ++i) {
+            cv::Mat d, u;
+            cv::pyrDown(g, d);
+            cv::pyrUp(d, u, g.size());
+            p.push_back(g - u);
+            g = d;
+        }
+        p.push_back(g);
+        return p;
+    }
+    static cv::Mat windowSums(const cv::Mat& level)
+    {
+        const int r = CPyrFuser::kMaxAbsWindow / 2;
+        cv::Mat a = cv::abs(level), padded;
+        cv::copyMakeBorder(a, padded, r, r, r, r, cv::BORDER_REFLECT_101);
+        cv::Mat rowSums(padded.rows, level.cols, CV_32F), sums(level.size(), CV_32F);
+        for (int y = 0; y < padded.rows; ++y)
+            for (int x = 0; x < level.cols; ++x) {
+                float s = 0;
+                for (int d = 0; d <= 2 * r; ++d)
+                    s += padded.at<float>(y, x + d);
+                rowSums.at<float>(y, x) = s;
+            }
+        for (int y = 0; y < level.rows; ++y)
+            for (int x = 0; x < level.cols; ++x) {
+                float s = rowSums.at<float>(y, x);
+                for (int d = 1; d <= 2 * r; ++d)
+                    s += rowSums.at<float>(y + d, x);
+                sums.at<float>(y, x) = s;
+            }
+        return sums;
+    }
+    void reset(const cv::Mat& frame)
+    {
+        for (int c = 0; c < 3; ++c)
+            fused[c] = pyramid(channel(frame, c));
+    }
+    cv::Mat fuse(const cv::Mat& frame)
+    {
+        std::vector<cv::Mat> out(3);
+        for (int c = 0; c < 3; ++c) {
+            const std::vector<cv::Mat> level = pyramid(channel(frame, c));
+            for (size_t k = 0; k < level.size(); ++k) {
+                const cv::Mat a = windowSums(level[k]), b = windowSums(fused[c][k]);
+                for (int y = 0; y < a.rows; ++y)
+                    for (int x = 0; x < a.cols; ++x)
+                        if (a.at<float>(y, x) - b.at<float>(y, x) > 0.0f)
+                            fused[c][k].at<float>(y, x) = level[k].at<float>(y, x);
+            }
+            cv::Mat r = fused[c].back().clone();
+            for (int k = int(fused[c].size()) - 2; k >= 0; --k) {
+                cv::Mat up;
+                cv::pyrUp(r, up, fused[c][size_t(k)].size());
+                r = fused[c][size_t(k)] + up;
+            }
+            out[size_t(c)].create(r.size(), CV_8UC1);
+            for (int y = 0; y < r.rows; ++y)
+                for (int x = 0; x < r.cols; ++x)
+                    out[size_t(c)].at<uchar>(y, x) = cv::saturate_cast<uchar>(r.at<float>(y, x) * 255.0f);
+        }
+        cv::Mat merged;
+        cv::merge(out, merged);
+        return merged;
+    }
+};
 
 } // namespace
 
@@ -177,6 +255,45 @@ private slots:
             const double blurredPsnr = cv::PSNR(channel(blurred, c)(inner), channel(truth, c)(inner));
             qInfo("channel %d: %.1f dB (blurred %.1f dB)", c, psnr, blurredPsnr);
             QVERIFY(psnr >= 40.0);
+        }
+    }
+
+    void maxAbsMatchesThePlainRule_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("parallel");
+        // Sizes with several bands per level and odd sizes down the pyramid; a tiny one.
+        QTest::newRow("400x300 threaded") << 400 << 300 << true;
+        QTest::newRow("333x517 threaded") << 333 << 517 << true;
+        QTest::newRow("333x517 one thread") << 333 << 517 << false;
+        QTest::newRow("161x97 threaded") << 161 << 97 << true;
+        QTest::newRow("7x5 threaded") << 7 << 5 << true;
+    }
+    void maxAbsMatchesThePlainRule()
+    {
+        // Every frame of a focus stack, fused and collapsed, equals the plain rule's result
+        // byte for byte, and the kept pyramid its pyramid coefficient for coefficient.
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, parallel);
+        const cv::Mat truth = EdfTest::texture(width, height, 9);
+        const std::vector<cv::Mat> frames =
+            EdfTest::focusStack(truth, EdfTest::terraceDepth(width, height), 4, 4.0);
+        CPyrFuser fuser(0);
+        fuser.setParallel(parallel);
+        PlainMaxAbs plain;
+        fuser.reset(frames[0]);
+        plain.reset(frames[0]);
+        cv::Mat out;
+        for (size_t i = 1; i < frames.size(); ++i) {
+            fuser.fuse(frames[i], out);
+            const cv::Mat expected = plain.fuse(frames[i]);
+            QCOMPARE(cv::norm(out, expected, cv::NORM_INF), 0.0);
+            for (int c = 0; c < 3; ++c)
+                for (int k = 0; k < CPyrFuser::kLevels; ++k)
+                    QCOMPARE(cv::norm(fuser.fusedPyramid(c)[size_t(k)], plain.fused[c][size_t(k)], cv::NORM_INF),
+                             0.0);
         }
     }
 

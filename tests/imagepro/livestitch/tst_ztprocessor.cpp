@@ -35,6 +35,8 @@ private slots:
     void sharpnessTestForEveryPaint();
     void refusedContentPaintsTheNextFrame_data();
     void refusedContentPaintsTheNextFrame();
+    void unrelatedContentLeavesTheMosaic_data();
+    void unrelatedContentLeavesTheMosaic();
     void failureEndsTheWorker_data();
     void failureEndsTheWorker();
     void destroyedWhileBusy();
@@ -451,6 +453,50 @@ void TestZtProcessor::refusedContentPaintsTheNextFrame()
     QVERIFY(!p->canvas().forceQueue());
     QCOMPARE(p->canvas().queueLength(), size_t(2));
     p->canvas().pauseCompositor(false);
+}
+
+void TestZtProcessor::unrelatedContentLeavesTheMosaic_data()
+{
+    // Tissue of another part of the specimen at `contrast` times its own: the corners well
+    // inside the painted half are tracked with a mean error below 35, the most textured
+    // window of the painted picture as a whole above it.
+    QTest::addColumn<QPointF>("at");
+    QTest::addColumn<double>("contrast");
+    QTest::newRow("tissue at (-1100, 0), contrast 1.8") << QPointF(-1100, 0) << 1.8;
+    QTest::newRow("tissue at (1600, -300), contrast 2") << QPointF(1600, -300) << 2.0;
+}
+
+void TestZtProcessor::unrelatedContentLeavesTheMosaic()
+{
+    // A sharp frame of other tissue that registration put half a frame on from the only frame
+    // placed: half of it lies over the mosaic, half over unplaced canvas. It is not pasted,
+    // and not one pixel of the mosaic changes.
+    QFETCH(QPointF, at);
+    QFETCH(double, contrast);
+    const cv::Mat s = strip();
+    const cv::Mat reference = frameAt(s, 0);
+    auto p = startedWith(reference);
+    p->canvas().pauseCompositor(false);
+    p->canvas().drain();
+    cv::Mat before, beforeMask;
+    p->canvas().snapshot(before, beforeMask);
+    QVERIFY(cv::countNonZero(beforeMask) > 0);
+
+    cv::Mat other;
+    stitchtest::specimen({at.x(), at.y()}, kPW, kPH, 2).convertTo(other, CV_32FC3);
+    other = (other - cv::mean(other)) * contrast + cv::mean(other);
+    other.convertTo(other, CV_8UC3);
+    QVERIFY(sharpnessRatio(*p, reference, other, kPW / 2) > 1);
+
+    p->updateCanvas(other, kPW / 2, 0, CZtProcessor::StatusPainted, 0.5);
+    p->canvas().drain();
+    cv::Mat after, afterMask, changed;
+    p->canvas().snapshot(after, afterMask);
+    cv::absdiff(before, after, changed);
+    QCOMPARE(cv::countNonZero(changed.reshape(1)), 0);
+    QCOMPARE(cv::countNonZero(afterMask != beforeMask), 0);
+    QCOMPARE(p->lastPaste(), CZtProcessor::PasteRefusedContent);
+    QVERIFY(p->canvas().forceQueue());
 }
 
 void TestZtProcessor::failureEndsTheWorker_data()
