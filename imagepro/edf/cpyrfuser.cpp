@@ -98,10 +98,12 @@ MIRELVA_WIDE_LOOP void windowRowSum(const float* __restrict v, float* __restrict
 // One row of the window rule: fused takes level where the level's five row sums exceed the
 // fused level's, and keeps its own otherwise. An unconditional select, so the loop
 // vectorises.
-MIRELVA_WIDE_LOOP void selectRow(const float* __restrict l0, const float* __restrict l1, const float* __restrict l2,
-               const float* __restrict l3, const float* __restrict l4, const float* __restrict f0,
-               const float* __restrict f1, const float* __restrict f2, const float* __restrict f3,
-               const float* __restrict f4, const float* __restrict level, float* __restrict fused, int n)
+MIRELVA_WIDE_LOOP void selectRow(const float* __restrict l0, const float* __restrict l1,
+                                 const float* __restrict l2, const float* __restrict l3,
+                                 const float* __restrict l4, const float* __restrict f0,
+                                 const float* __restrict f1, const float* __restrict f2,
+                                 const float* __restrict f3, const float* __restrict f4,
+                                 const float* __restrict level, float* __restrict fused, int n)
 {
     for (int x = 0; x < n; ++x) {
         const float a = l0[x] + l1[x] + l2[x] + l3[x] + l4[x];
@@ -201,14 +203,16 @@ void expandRows(const cv::Mat& coarser, cv::Size size, int r0, int r1, cv::Mat& 
 }
 
 // out := a - b
-MIRELVA_WIDE_LOOP void subtract(const float* __restrict a, const float* __restrict b, float* __restrict out, int n)
+MIRELVA_WIDE_LOOP void subtract(const float* __restrict a, const float* __restrict b, float* __restrict out,
+                                int n)
 {
     for (int x = 0; x < n; ++x)
         out[x] = a[x] - b[x];
 }
 
 // out := level + sum
-MIRELVA_WIDE_LOOP void addTo(const float* __restrict level, const float* __restrict sum, float* __restrict out, int n)
+MIRELVA_WIDE_LOOP void addTo(const float* __restrict level, const float* __restrict sum,
+                             float* __restrict out, int n)
 {
     for (int x = 0; x < n; ++x)
         out[x] = level[x] + sum[x];
@@ -254,7 +258,8 @@ void mergeBand(const LevelMerge& m, const Band& b, const cv::Mat& halo, BandScra
     const int rows = m.gauss->rows, cols = m.gauss->cols;
     const int r0 = std::max(0, b.y0 - kRadius), r1 = std::min(rows, b.y1 + kRadius);
     if (m.coarserGauss)
-        expandRows(*m.coarserGauss, m.gauss->size(), r0, r1, scratch.upBuffer, scratch.up, scratch.expandedFirst);
+        expandRows(*m.coarserGauss, m.gauss->size(), r0, r1, scratch.upBuffer, scratch.up,
+                   scratch.expandedFirst);
     if (m.coarserSum)
         expandRows(*m.coarserSum, m.gauss->size(), r0, r1, scratch.collapseBuffer, scratch.collapse,
                    scratch.expandedFirst);
@@ -278,8 +283,8 @@ void mergeBand(const LevelMerge& m, const Band& b, const cv::Mat& halo, BandScra
             sf[d + kRadius] = window.sumFusedRow(mirrored(y + d, rows));
         }
         float* fused = m.fused->ptr<float>(y);
-        selectRow(sl[0], sl[1], sl[2], sl[3], sl[4], sf[0], sf[1], sf[2], sf[3], sf[4], window.levelRow(y), fused,
-                  cols);
+        selectRow(sl[0], sl[1], sl[2], sl[3], sl[4], sf[0], sf[1], sf[2], sf[3], sf[4], window.levelRow(y),
+                  fused, cols);
         if (m.coarserSum) {
             const float* expanded = scratch.collapse.ptr<float>(y - scratch.expandedFirst);
             if (m.bytes)
@@ -478,7 +483,8 @@ void CPyrFuser::reset(const cv::Mat& frame)
             m_fused[c][size_t(i)].create(size, CV_32FC1);
             const int n = m_parallel ? std::max(1, size.height / kBandRows) : 1;
             for (int k = 0; k < n; ++k)
-                pieces.push_back({c, i, int(int64_t(k) * size.height / n), int(int64_t(k + 1) * size.height / n)});
+                pieces.push_back(
+                    {c, i, int(int64_t(k) * size.height / n), int(int64_t(k + 1) * size.height / n)});
         }
     }
     forItems(int(pieces.size()), m_parallel, [&](int first, int end) {
@@ -548,7 +554,8 @@ void CPyrFuser::buildGaussians(const cv::Mat& frame)
             toFloat(m_inputs[p.channel].rowRange(t0, t1), g);
             cv::Mat down = area(downBuffer, (t1 - t0 + 1) / 2, half.width);
             cv::pyrDown(g, down, down.size());
-            down.rowRange(p.y0 - t0 / 2, p.y1 - t0 / 2).copyTo(m_work[size_t(p.channel)].gauss[1].rowRange(p.y0, p.y1));
+            down.rowRange(p.y0 - t0 / 2, p.y1 - t0 / 2)
+                .copyTo(m_work[size_t(p.channel)].gauss[1].rowRange(p.y0, p.y1));
         }
     });
     for (int c = 0; c < 3; ++c)
@@ -672,7 +679,6 @@ void CPyrFuser::fuseChannel(int c)
     collapse(fused, m_outputs[c], w.collapse, m_parallel);
 }
 
-
 void CPyrFuser::fuseMaxAbs(const cv::Mat& frame)
 {
     // Every buffer keeps its size from frame to frame: nothing is allocated after the first.
@@ -697,7 +703,8 @@ void CPyrFuser::fuseMaxAbs(const cv::Mat& frame)
             m[c].fused = &m_fused[c][size_t(i)];
             if (i < kLevels - 1) {
                 m[c].coarserGauss = &w.gauss[size_t(i + 1)];
-                m[c].coarserSum = i + 1 == kLevels - 1 ? &m_fused[c][size_t(i + 1)] : &w.collapse[size_t(i + 1)];
+                m[c].coarserSum =
+                    i + 1 == kLevels - 1 ? &m_fused[c][size_t(i + 1)] : &w.collapse[size_t(i + 1)];
                 if (i > 0)
                     m[c].sum = &w.collapse[size_t(i)];
                 else
