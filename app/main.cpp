@@ -5,17 +5,13 @@
 #include "appidentity.h"
 #include "mainwindow.h"
 #include "sdkfunctiontable.h"
-#include "settingsaccess.h"
-#include "singleinstance.h"
 #include "startup.h"
 #include "terminationwatch.h"
 #include "textdictionary.h"
-#include "ztmessagebox.h"
 
 #include "screendpi.h"
 
 #include <QApplication>
-#include <QSettings>
 
 
 int main(int argc, char** argv)
@@ -33,22 +29,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // From here on SIGTERM and SIGHUP never end the program where it stands.
     TerminationWatch termination;
-    // One program per settings store: a second start brings the first one's window
-    // forward, or says that it runs, and ends without touching the store.
-    const QString store =
-        QSettings(QCoreApplication::organizationName(), QCoreApplication::applicationName()).fileName();
-    SingleInstance instance(store);
-    if (!instance.isFirst()) {
-        if (!instance.activateRunning()) {
-            TextDictionary dictionary;
-            const QSettings settings(QCoreApplication::organizationName(), QCoreApplication::applicationName());
-            loadLanguage(dictionary, readSettingString(settings, QStringLiteral("SettingLang"), QString()));
-            setTextDictionary(&dictionary);
-            ZtMessageBox(nullptr, lookupString("ids_alreadyrunning"), ZtMessageBox::Ok, ZtMessageBox::Ok).execute();
-            setTextDictionary(nullptr);
-        }
-        return 0;
-    }
     SdkFunctionTable table;
     if (loadSdkLibraries(&table)) {
         // Filled by the main window once it has read the language setting.
@@ -57,12 +37,6 @@ int main(int argc, char** argv)
         applyScreenDpi(platformScreenDpi());
 
         MainWindow window;
-        QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
-            if (window.isMinimized())
-                window.showNormal();
-            window.raise();
-            window.activateWindow();
-        });
         placeMainWindow(&window);
         app.installEventFilter(&window);
         window.closeWithoutAskingAtSessionEnd(termination);

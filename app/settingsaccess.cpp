@@ -36,13 +36,17 @@ QString sideKey(const char* prefix, const char* side)
 void tellSettingsNotKept(const QString& file)
 {
     static bool told = false;
-    if (told || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    // A program that closes without asking shows nothing more: a box now would be its
+    // last window, and nobody would close it.
+    if (told || ZtMessageBox::questionsDismissed() || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     told = true;
     // A box of its own: the window that wrote may be closing.
     QMetaObject::invokeMethod(QCoreApplication::instance(), [file] {
+        if (ZtMessageBox::questionsDismissed())
+            return;
         auto* box = new ZtMessageBox(nullptr,
-                                     formatText(lookupString("ids_settingsnotkept"), QDir::toNativeSeparators(file)),
+                                     formatMessage(lookupString("ids_settingsnotkept"), QDir::toNativeSeparators(file)),
                                      ZtMessageBox::Ok, ZtMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
         // It blocks nothing: the program goes on without the settings.

@@ -84,7 +84,8 @@ bool settingsStoreHasRoom(const QSettings& store);
 // to the file at once. Either failing (a read-only settings folder, a full disk, no home
 // folder) tells the user, once a run, that settings (calibrations among them) will not be
 // kept, in a box that blocks no other window and keeps the program running, when the
-// write came at its end, until it is closed.
+// write came at its end, until it is closed. A program that closes without asking
+// (ZtMessageBox::questionsDismissed) shows no such box.
 bool beginSettingsWrite(const QSettings& store);
 void endSettingsWrite(QSettings& store);
 

@@ -3,11 +3,15 @@
 
 #include "appidentity.h"
 #include "textdictionary.h"
+#include "textformat.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 namespace {
 
@@ -30,15 +34,39 @@ const ButtonKind buttonOrder[] = {
 
 } // namespace
 
+QString plainMessage(const QString& text)
+{
+    // Text the label would not take as markup already shows as it is; any other shows as
+    // one paragraph of escaped text that keeps its spaces and line breaks.
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+QString formatMessage(const QString& text, const QVariantList& values)
+{
+    if (!Qt::mightBeRichText(text))
+        return plainMessage(formatText(text, values));
+    QVariantList escaped;
+    escaped.reserve(values.size());
+    for (const QVariant& value : values) {
+        if (value.userType() == QMetaType::QString)
+            escaped << QStringLiteral("<span style=\"white-space:pre-wrap\">") + value.toString().toHtmlEscaped() +
+                           QStringLiteral("</span>");
+        else
+            escaped << value;
+    }
+    return formatText(text, escaped);
+}
+
 ZtMessageBox::ZtMessageBox(QWidget* parent, const QString& text, int buttons, int defaultButton)
     : QDialog(parent), defaultButton(defaultButton)
 {
     setWindowTitle(QString::fromUtf8(productName()));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMaximizeButtonHint);
 
-    // Messages hold file names and other outside text: shown as they are, never as markup.
+    // The label tells markup from plain text; outside text came in escaped.
     auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
     label->setMinimumWidth(320);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignJustify | Qt::AlignVCenter);
@@ -69,8 +97,26 @@ ZtMessageBox::ZtMessageBox(QWidget* parent, const QString& text, int buttons, in
     setFixedSize(sizeHint());
 }
 
+namespace {
+std::atomic<bool> dismissingQuestions{false};
+} // namespace
+
+void ZtMessageBox::setQuestionsDismissed(bool dismissed)
+{
+    dismissingQuestions = dismissed;
+}
+
+bool ZtMessageBox::questionsDismissed()
+{
+    return dismissingQuestions;
+}
+
 int ZtMessageBox::execute()
 {
+    if (questionsDismissed()) {
+        result = Cancel;
+        return result;
+    }
     if (exec() == 0)
         result = Cancel;
     return result;

@@ -491,11 +491,13 @@ void ZtCamera::postSeriesReport(const QImage& image, bool last, quint64 skipped)
                 emit timeLapseSkipped(skipped);
             if (carriesImage)
                 emit imageAutoCaptured(image);
-            if (last && timeLapseRunning && series == timeLapseSeries)
-                emit imageAutoCaptured(QImage());
         }
+        // The image is written (or given up) before the series may end: the end counts
+        // only images still on their way as left out.
         if (carriesImage)
             --seriesInFlight;
+        if (last && timeLapseRunning && series == timeLapseSeries)
+            emit imageAutoCaptured(QImage());
     });
 }
 

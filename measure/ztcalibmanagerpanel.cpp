@@ -186,7 +186,7 @@ void ZtCalibEditDlg::onAccept()
     if (name != m_calibration.Magnification) {
         for (const Calibration& c : qAsConst(m_list)) {
             if (c.Magnification == name) {
-                ZtMessageBox(this, formatText(lookupString("ids_calibratedlgmagnificationexists"), name), 128, 128)
+                ZtMessageBox(this, formatMessage(lookupString("ids_calibratedlgmagnificationexists"), name), 128, 128)
                     .execute();
                 return;
             }

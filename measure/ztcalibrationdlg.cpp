@@ -166,7 +166,7 @@ void ZtCalibrationDlg::onOk(bool)
         return;
     for (const Calibration& c : qAsConst(m_stored)) {
         if (c.Magnification == m_magnification) {
-            ZtMessageBox(this, formatText(lookupString("ids_calibratedlgmagnificationexists"), m_magnification), 128,
+            ZtMessageBox(this, formatMessage(lookupString("ids_calibratedlgmagnificationexists"), m_magnification), 128,
                          128)
                 .execute();
             return;

@@ -52,6 +52,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <limits>
 
 int ZtCtrlPanel::bbHighBitMode = 0;
 
@@ -463,6 +464,9 @@ void ZtCtrlPanel::applyPanelStatus()
         const QString key = QString::fromLatin1(entry.second);
         const qint64 fallback = (key == QLatin1String("PanelCamList") || key == QLatin1String("PanelCapture")) ? 0 : 1;
         const bool collapsed = readCameraInt(group, key, fallback, 0, 1) != 0;
+        // As stored: a value out of range goes back as 0 or 1 at the next write.
+        storedPanelStatus.insert(key, readCameraInt(group, key, fallback, std::numeric_limits<qint64>::min(),
+                                                    std::numeric_limits<qint64>::max()));
         if (entry.first->isCollapsed() != collapsed)
             entry.first->hideGroupBox();
     }
@@ -472,8 +476,16 @@ void ZtCtrlPanel::applyPanelStatus()
 void ZtCtrlPanel::savePanelStatus()
 {
     const SettingsGroup group = applicationSettingsGroup("PanelStatus");
-    for (const auto& entry : panelStatusKeys())
-        writeCameraParam(group, QString::fromLatin1(entry.second), entry.first->isCollapsed() ? 1 : 0);
+    for (const auto& entry : panelStatusKeys()) {
+        const QString key = QString::fromLatin1(entry.second);
+        const qint64 collapsed = entry.first->isCollapsed() ? 1 : 0;
+        const bool held = readCameraInt(group, key, -1, -1, 1) >= 0;
+        const auto last = storedPanelStatus.constFind(key);
+        if (held && last != storedPanelStatus.cend() && last.value() == collapsed)
+            continue; // unchanged here: another program's state stays
+        writeCameraParam(group, key, collapsed);
+        storedPanelStatus.insert(key, collapsed);
+    }
 }
 
 void ZtCtrlPanel::restorePanels()

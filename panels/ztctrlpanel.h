@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QPointer>
 #include <QVector>
@@ -118,6 +119,8 @@ public:
     // panel), keeping each control's own state.
     void setLiveViewShown(bool shown);
     void applyPanelStatus();
+    // Writes the folded state of each panel the user folded or opened since it was last
+    // read or written (and of each the store lacks): another program's states stay.
     void savePanelStatus();
     void restorePanels();
     void getExpTimeRangeText(QString& minText, QString& maxText) const;
@@ -280,6 +283,8 @@ private:
     void moveExposureSliders(unsigned us);
     void enableExposureRows(bool autoOn);
     QList<QPair<ZtPanel*, const char*>> panelStatusKeys() const;
+    // The folded states as last read from the store or written to it, by key.
+    QMap<QString, qint64> storedPanelStatus;
     bool liveViewIsCurrent() const;
     // Says in the status bar, at every information tick, that the open camera has sent
     // no frame for a while.

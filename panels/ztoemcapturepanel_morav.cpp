@@ -251,6 +251,31 @@ void ZtOemCapturePanel_MORAV::readSettings()
     lightBox->setChecked(readInt("OemCaptureLight", 0) != 0);
     lead->setEnabled(lightBox->isChecked());
     lightValue = readInt("OemCaptureLightVal", -1);
+    // The values as stored, of the types the panel writes: one the boxes changed (out of
+    // range, not a number) is written back as the panel has it.
+    storedValues.clear();
+    for (const auto& entry : settingsValues()) {
+        QVariant stored = settings->value(entry.first);
+        if (stored.isValid() && stored.convert(entry.second.userType()))
+            storedValues.insert(entry.first, stored);
+    }
+}
+
+QList<QPair<QString, QVariant>> ZtOemCapturePanel_MORAV::settingsValues() const
+{
+    const int mode = countMode->isChecked() ? 1 : totalMode->isChecked() ? 2 : 0;
+    return {
+        {QStringLiteral("OemCaptureWatermarkDate"), dateBox->isChecked()},
+        {QStringLiteral("OemCaptureWatermarkTime"), timeBox->isChecked()},
+        {QStringLiteral("OemCaptureWatermarkTemp"), tempBox->isChecked()},
+        {QStringLiteral("OemCaptureTime"), intervalMinutes->value() * 60 + intervalSeconds->value()},
+        {QStringLiteral("OemCaptureNumber"), countSpin->value()},
+        {QStringLiteral("OemCaptureTotalTime"), totalHours->value() * 3600 + totalMinutes->value() * 60},
+        {QStringLiteral("OemCaptureLightComp"), lead->value()},
+        {QStringLiteral("OemCaptureMode"), mode},
+        {QStringLiteral("OemCaptureLight"), lightBox->isChecked() ? 1 : 0},
+        {QStringLiteral("OemCaptureLightVal"), lightRangeKnown ? light->value() : lightValue},
+    };
 }
 
 void ZtOemCapturePanel_MORAV::writeSettings()
@@ -258,20 +283,19 @@ void ZtOemCapturePanel_MORAV::writeSettings()
     const std::unique_ptr<QSettings> settings(openSettings());
     if (!beginSettingsWrite(*settings))
         return;
-    settings->setValue(QStringLiteral("OemCaptureWatermarkDate"), dateBox->isChecked());
-    settings->setValue(QStringLiteral("OemCaptureWatermarkTime"), timeBox->isChecked());
-    settings->setValue(QStringLiteral("OemCaptureWatermarkTemp"), tempBox->isChecked());
-    settings->setValue(QStringLiteral("OemCaptureTime"),
-                       intervalMinutes->value() * 60 + intervalSeconds->value());
-    settings->setValue(QStringLiteral("OemCaptureNumber"), countSpin->value());
-    settings->setValue(QStringLiteral("OemCaptureTotalTime"),
-                       totalHours->value() * 3600 + totalMinutes->value() * 60);
-    settings->setValue(QStringLiteral("OemCaptureLightComp"), lead->value());
-    const int mode = countMode->isChecked() ? 1 : totalMode->isChecked() ? 2 : 0;
-    settings->setValue(QStringLiteral("OemCaptureMode"), mode);
-    settings->setValue(QStringLiteral("OemCaptureLight"), lightBox->isChecked() ? 1 : 0);
-    settings->setValue(QStringLiteral("OemCaptureLightVal"), lightRangeKnown ? light->value() : lightValue);
-    endSettingsWrite(*settings);
+    // Only what this panel changed since it read the store, and what the store lacks:
+    // another program's values stay.
+    bool changed = false;
+    for (const auto& entry : settingsValues()) {
+        const auto last = storedValues.constFind(entry.first);
+        if (settings->contains(entry.first) && last != storedValues.cend() && last.value() == entry.second)
+            continue;
+        settings->setValue(entry.first, entry.second);
+        storedValues.insert(entry.first, entry.second);
+        changed = true;
+    }
+    if (changed)
+        endSettingsWrite(*settings);
 }
 
 void ZtOemCapturePanel_MORAV::startWatermarkTimer()

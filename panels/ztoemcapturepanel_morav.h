@@ -5,6 +5,11 @@
 
 #include "ztoemcapturepanel.h"
 
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QVariant>
+
 class QCheckBox;
 class QLabel;
 class QRadioButton;
@@ -93,6 +98,10 @@ private:
     void stepFocus(int step);
     void readSettings();
     void writeSettings();
+    // Every key the panel keeps with the value it would store now.
+    QList<QPair<QString, QVariant>> settingsValues() const;
+    // The values last read from the store or written to it, by key.
+    QMap<QString, QVariant> storedValues;
     void startWatermarkTimer();
     void stopWatermarkTimer();
 

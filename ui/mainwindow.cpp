@@ -141,6 +141,8 @@ void MainWindow::buildStatusBar()
     resolutionItem = new ZtStatusBarItem(QString(), this);
     autoCaptureItem = new ZtStatusBarItem(QString(), this);
     messageItem = new ZtStatusBarItem(QString(), this);
+    // Its messages name files and folders: shown as they are, never as markup.
+    messageItem->setTextFormat(Qt::PlainText);
     messageItem->hide();
     messageTimer = new QTimer(this);
     messageTimer->setSingleShot(true);

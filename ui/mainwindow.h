@@ -22,6 +22,9 @@
 
 #include <QFileInfo>
 #include <QList>
+#include <QMap>
+#include <QPair>
+#include <QVariant>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -117,8 +120,15 @@ public:
         OtherKeys = 0x40,
         AllKeys = 0x7f
     };
-    // Writes the keys of the groups given (a SettingsKeys combination).
+    // Writes those keys of the groups given (a SettingsKeys combination) whose value this
+    // window changed since it last read or wrote them, and those the store does not hold:
+    // another program on the same store keeps what it stored meanwhile.
     void writeSettings(int groups);
+    // Every key of the groups given with the value this window would store now; the two
+    // arrays are one entry each, under their names.
+    QList<QPair<QString, QVariant>> settingsValues(int groups) const;
+    // What this window last read from the store or wrote to it, by key.
+    QMap<QString, QVariant> storedSettings;
     // The values the settings dialog edits.
     struct DialogSettings {
         SaveSettings image, video;
@@ -135,7 +145,9 @@ public:
     DeviceChangeMonitor* deviceMonitor() const { return devices; }
     // The open camera, once the control panel tells; null without one.
     ZtCamera* openCamera() const { return camera; }
-    void setOpenCamera(ZtCamera* open) override { camera = open; }
+    // Quick Save follows: it saves a frame of the open camera, so it is on only with a
+    // camera open and its live tab current.
+    void setOpenCamera(ZtCamera* open) override;
     // Whether the camera last chosen has input/output lines.
     void setIoControlSupported(bool supported) override { ioSupported = supported; }
 
@@ -321,7 +333,11 @@ private:
     void buildMeasureBar();
     // Closes the window once the dismissed dialogs' event loops have ended.
     void finishClosingWithoutAsking();
+    // Rejects the modal dialogs open now, innermost first, then every other visible dialog.
+    void dismissOpenDialogs();
     bool closingWithoutAsking = false;
+    // Set once a close went through (tabs closed, settings written).
+    bool closeAccepted = false;
 
     // What shapes and measurement managers ask of this window.
     class Host : public MeasureHost

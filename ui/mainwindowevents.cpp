@@ -174,7 +174,16 @@ void MainWindow::closeWithoutAsking()
     if (closingWithoutAsking)
         return;
     closingWithoutAsking = true;
-    // A question open now cannot be answered: each is dismissed as if cancelled.
+    // From now on nobody answers: a box asked later returns as cancelled without showing.
+    ZtMessageBox::setQuestionsDismissed(true);
+    dismissOpenDialogs();
+    finishClosingWithoutAsking();
+}
+
+void MainWindow::dismissOpenDialogs()
+{
+    // A question open now cannot be answered: each is dismissed as if cancelled, the
+    // innermost first.
     for (int i = 0; i < 64; ++i) {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal)
@@ -184,18 +193,28 @@ void MainWindow::closeWithoutAsking()
         else
             modal->close();
     }
-    finishClosingWithoutAsking();
+    // So is every other dialog still open (a box that only tells something, with no
+    // parent, would otherwise keep the program running once this window has closed).
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    }
 }
 
 void MainWindow::finishClosingWithoutAsking()
 {
     // The code that ran a dismissed dialog still holds its tabs and views: the window
-    // closes only once the program is back in its main event loop.
+    // closes only once the program is back in its main event loop. What that code asks
+    // meanwhile, in whatever dialog, is dismissed too.
     if (QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget()) {
+        dismissOpenDialogs();
         QTimer::singleShot(10, this, &MainWindow::finishClosingWithoutAsking);
         return;
     }
-    close();
+    dismissOpenDialogs();
+    if (!closeAccepted)
+        close();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -215,6 +234,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    closeAccepted = true;
     saveSettings();
     // The hot-plug callback ends before the network library shuts down.
     stopLibraryCallbacks();

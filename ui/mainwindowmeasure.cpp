@@ -338,7 +338,7 @@ void MainWindow::onExportClicked()
 bool MainWindow::exportMeasurements(const QString& path)
 {
     if (!writeMeasureCsv(path, measureInfo->records())) {
-        ZtMessageBox(this, formatText(lookupString("ids_exportcsvfail"), QDir::toNativeSeparators(path)), 128, 128)
+        ZtMessageBox(this, formatMessage(lookupString("ids_exportcsvfail"), QDir::toNativeSeparators(path)), 128, 128)
             .execute();
         return false;
     }

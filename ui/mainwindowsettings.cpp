@@ -1,7 +1,8 @@
-// The application preferences: read once when the window is built, written whole when it
-// closes and in part when the settings dialog's OK takes new values. Every value is checked
-// as it is read: one of the wrong type or out of its range takes the key's default, and the
-// calibration list has a bound.
+// The application preferences: read once when the window is built, written when it closes
+// and when the settings dialog's OK takes new values; a write stores only what this window
+// changed (or what the store lacks), so another program on the same store keeps its values.
+// Every value is checked as it is read: one of the wrong type or out of its range takes the
+// key's default, and the calibration list has a bound.
 #include "mainwindow.h"
 
 #include "appidentity.h"
@@ -67,17 +68,6 @@ void writeArray(QSettings& s, const char* name, const QList<Item>& items, Write 
     s.endArray();
 }
 
-// The five keys of a save target, "SavePath_<kind>" and so on.
-void writeSaveRule(QSettings& s, const char* kind, const SaveSettings& rule)
-{
-    const QString suffix = QLatin1Char('_') + QLatin1String(kind);
-    s.setValue(QStringLiteral("SavePath") + suffix, rule.path);
-    s.setValue(QStringLiteral("SaveSubPath") + suffix, rule.subPath);
-    s.setValue(QStringLiteral("SavePrefix") + suffix, rule.prefix);
-    s.setValue(QStringLiteral("SaveRules") + suffix, rule.rules);
-    s.setValue(QStringLiteral("SaveType") + suffix, rule.type);
-}
-
 int intSetting(const QSettings& s, const char* key, int fallback, int minimum = INT_MIN,
                int maximum = INT_MAX)
 {
@@ -105,7 +95,7 @@ void MainWindow::loadSettings()
         // Once the window is up: where the unreadable settings went, and that the program
         // starts with its defaults.
         QTimer::singleShot(0, this, [this, aside] {
-            ZtMessageBox(this, formatText(lookupString("ids_settingsaside"), aside), ZtMessageBox::Ok,
+            ZtMessageBox(this, formatMessage(lookupString("ids_settingsaside"), aside), ZtMessageBox::Ok,
                          ZtMessageBox::Ok)
                 .execute();
         });
@@ -180,6 +170,10 @@ void MainWindow::loadSettings()
         calibrations.append(c);
     }
     s.endArray();
+    // Written back at close only where this window changes them.
+    storedSettings.clear();
+    for (const auto& entry : settingsValues(AllKeys))
+        storedSettings.insert(entry.first, entry.second);
 }
 
 void MainWindow::saveSettings()
@@ -189,59 +183,106 @@ void MainWindow::saveSettings()
     writeSettings(AllKeys);
 }
 
+QList<QPair<QString, QVariant>> MainWindow::settingsValues(int groups) const
+{
+    QList<QPair<QString, QVariant>> values;
+    const auto add = [&values](const QString& key, const QVariant& value) { values.append({key, value}); };
+    if (groups & OtherKeys) {
+        add(QStringLiteral("DefaultWorkDir"), workDir);
+        add(QStringLiteral("DefaultImgFmt"), imageFilter);
+        add(QStringLiteral("Trigger_ShowMode"), triggerShowMode);
+        add(QStringLiteral("MeasureWithLayer"), layerMode);
+        add(QStringLiteral("PanelWidth"), panelWidth);
+        add(QStringLiteral("DebouncerTime_ISO"), io.debouncerIso);
+        add(QStringLiteral("DebouncerTime_G0"), io.debouncerGpio0);
+        add(QStringLiteral("TriggerDelay"), io.triggerDelay);
+        add(QStringLiteral("StrobeDelayTime"), io.strobeDelay);
+        add(QStringLiteral("StrobeDuration"), io.strobeDuration);
+        add(QStringLiteral("CounterValue"), io.counterValue);
+        add(QStringLiteral("UserValue"), io.userValue);
+    }
+    if (groups & SaveRuleKeys) {
+        for (const auto& rule : {qMakePair(QStringLiteral("_Image"), &imageSave),
+                                 qMakePair(QStringLiteral("_Video"), &videoSave)}) {
+            add(QStringLiteral("SavePath") + rule.first, rule.second->path);
+            add(QStringLiteral("SaveSubPath") + rule.first, rule.second->subPath);
+            add(QStringLiteral("SavePrefix") + rule.first, rule.second->prefix);
+            add(QStringLiteral("SaveRules") + rule.first, rule.second->rules);
+            add(QStringLiteral("SaveType") + rule.first, rule.second->type);
+        }
+    }
+    if (groups & StitchKeys) {
+        add(QStringLiteral("StitchPrecision"), stitchPrecision);
+        add(QStringLiteral("StitchThreshold"), stitchThreshold);
+    }
+    if (groups & LanguageKeys)
+        add(QStringLiteral("SettingLang"), settingLang);
+
+    const QStringList names = propertyColumnNames(false);
+    if ((groups & ColumnKeys) && !names.isEmpty() && measureStates.size() == names.size())
+        for (int i = 0; i < names.size(); ++i)
+            add(QStringLiteral("MeasureState_") + names.at(i), measureStates.at(i));
+
+    if (groups & ShapeKeys) {
+        QVariantList shapes;
+        for (const ShapeProperty& p : shapeProperties)
+            shapes.append(QVariant(QVariantList{p.color, p.penWidth, p.penStyle}));
+        add(QStringLiteral("Default_Property"), shapes);
+    }
+    // The chosen calibration is an index into the list: both go together.
+    if (groups & (CalibrationKeys | OtherKeys))
+        add(QStringLiteral("CalibrationIndex"), std::clamp(calibrationIndex, 0, int(calibrations.size())));
+    if (groups & CalibrationKeys) {
+        QVariantList list;
+        for (const Calibration& c : calibrations)
+            list.append(QVariant(QVariantList{c.Magnification, c.Resolution, c.Unit}));
+        add(QStringLiteral("Calibration"), list);
+    }
+    return values;
+}
+
 void MainWindow::writeSettings(int groups)
 {
     QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
     // A full disk keeps the stored settings as they were.
     if (!beginSettingsWrite(s))
         return;
-    if (groups & OtherKeys) {
-        s.setValue("DefaultWorkDir", workDir);
-        s.setValue("DefaultImgFmt", imageFilter);
-        s.setValue("Trigger_ShowMode", triggerShowMode);
-        s.setValue("MeasureWithLayer", layerMode);
-        s.setValue("PanelWidth", panelWidth);
-        s.setValue("DebouncerTime_ISO", io.debouncerIso);
-        s.setValue("DebouncerTime_G0", io.debouncerGpio0);
-        s.setValue("TriggerDelay", io.triggerDelay);
-        s.setValue("StrobeDelayTime", io.strobeDelay);
-        s.setValue("StrobeDuration", io.strobeDuration);
-        s.setValue("CounterValue", io.counterValue);
-        s.setValue("UserValue", io.userValue);
+    // The store object merges: the keys not set here stay as the file holds them now,
+    // written by whichever program wrote them last.
+    const QString shapesKey = QStringLiteral("Default_Property");
+    const QString calibrationsKey = QStringLiteral("Calibration");
+    QList<QPair<QString, QVariant>> written;
+    for (const auto& entry : settingsValues(groups)) {
+        const QString& key = entry.first;
+        const bool array = key == shapesKey || key == calibrationsKey;
+        const bool held = s.contains(array ? key + QStringLiteral("/size") : key);
+        const auto last = storedSettings.constFind(key);
+        if (held && last != storedSettings.cend() && last.value() == entry.second)
+            continue; // not changed here: what the store holds stays
+        if (key == shapesKey) {
+            writeArray(s, "Default_Property", shapeProperties, [&s](const ShapeProperty& p) {
+                s.setValue("DefaultColor", p.color);
+                s.setValue("DefaultWidth", p.penWidth);
+                s.setValue("DefaultStyle", p.penStyle);
+            });
+        } else if (key == calibrationsKey) {
+            writeArray(s, "Calibration", calibrations, [&s](const Calibration& c) {
+                s.setValue("Magnification", c.Magnification);
+                s.setValue("Resolution", c.Resolution);
+                s.setValue("Unit", c.Unit);
+            });
+        } else {
+            s.setValue(key, entry.second);
+        }
+        written.append(entry);
     }
-    if (groups & SaveRuleKeys) {
-        writeSaveRule(s, "Image", imageSave);
-        writeSaveRule(s, "Video", videoSave);
-    }
-    if (groups & StitchKeys) {
-        s.setValue("StitchPrecision", stitchPrecision);
-        s.setValue("StitchThreshold", stitchThreshold);
-    }
-    if (groups & LanguageKeys)
-        s.setValue("SettingLang", settingLang);
-
-    const QStringList names = propertyColumnNames(false);
-    if ((groups & ColumnKeys) && !names.isEmpty() && measureStates.size() == names.size())
-        for (int i = 0; i < names.size(); ++i)
-            s.setValue(QStringLiteral("MeasureState_") + names.at(i), measureStates.at(i));
-
-    if (groups & ShapeKeys)
-        writeArray(s, "Default_Property", shapeProperties, [&s](const ShapeProperty& p) {
-            s.setValue("DefaultColor", p.color);
-            s.setValue("DefaultWidth", p.penWidth);
-            s.setValue("DefaultStyle", p.penStyle);
-        });
-
-    // The chosen calibration is an index into the list: both go together.
-    if (groups & (CalibrationKeys | OtherKeys))
-        s.setValue("CalibrationIndex", std::clamp(calibrationIndex, 0, int(calibrations.size())));
-    if (groups & CalibrationKeys)
-        writeArray(s, "Calibration", calibrations, [&s](const Calibration& c) {
-            s.setValue("Magnification", c.Magnification);
-            s.setValue("Resolution", c.Resolution);
-            s.setValue("Unit", c.Unit);
-        });
+    if (written.isEmpty())
+        return;
     endSettingsWrite(s);
+    if (s.status() != QSettings::NoError)
+        return; // tried again at the next write
+    for (const auto& entry : written)
+        storedSettings.insert(entry.first, entry.second);
 }
 
 MainWindow::DialogSettings MainWindow::dialogSettings() const

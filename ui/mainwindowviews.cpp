@@ -41,9 +41,11 @@
 
 namespace {
 
+const char* failedToMakePathText = "Failed to make path";
+
 void failedToMakePath(QWidget* parent)
 {
-    ZtMessageBox(parent, QStringLiteral("Failed to make path"), 128, 128).execute();
+    ZtMessageBox(parent, QString::fromLatin1(failedToMakePathText), 128, 128).execute();
 }
 
 } // namespace
@@ -247,11 +249,9 @@ bool MainWindow::mayReplaceLiveView()
     ZtMeasureManager* manager = live ? live->measureManager() : nullptr;
     if (!manager || manager->shapes().isEmpty())
         return true;
-    // The question of a tab's close, with that tab in front.
-    tabWidget->setCurrentWidget(live);
-    ZtMessageBox box(tabWidget, lookupString("IDD_PROMTSAVE.com"),
-                     ZtMessageBox::Yes | ZtMessageBox::No | ZtMessageBox::Cancel, ZtMessageBox::Yes);
-    const int answer = box.execute();
+    // The question of a tab's close, with that tab in front and named.
+    const int answer = tabWidget->askToSave(tabWidget->indexOf(live),
+                                            ZtMessageBox::Yes | ZtMessageBox::No | ZtMessageBox::Cancel);
     if (answer == ZtMessageBox::Cancel)
         return false;
     // A save that did not complete counts as Cancel.
@@ -297,7 +297,7 @@ void MainWindow::onCurTabChanged(int index)
             currentView->fitToWindow();
         zoomCombo->setCurrentIndex(currentView->currentScaleIndex());
         saveAction->setEnabled(currentView->isModified() && !currentView->isBusy());
-        quickSaveAction->setEnabled(currentView->isLive());
+        quickSaveAction->setEnabled(currentView->isLive() && camera);
     } else {
         zoomCombo->setEnabled(false);
         saveAction->setEnabled(false);
@@ -308,6 +308,14 @@ void MainWindow::onCurTabChanged(int index)
         ctrlPanel->setLiveViewShown(currentView && currentView->viewType() == VIEW_LIVE);
     updateStatusBar();
     refreshMeasureInfo();
+}
+
+void MainWindow::setOpenCamera(ZtCamera* open)
+{
+    camera = open;
+    // A lost camera's live tab stays, with nothing to save from.
+    if (quickSaveAction)
+        quickSaveAction->setEnabled(camera && currentView && currentView->isLive());
 }
 
 void MainWindow::onCurZoomScaleIndexChanged(int index)
@@ -541,9 +549,11 @@ void MainWindow::onMultiTrigger(QImage img)
 
 void MainWindow::saveTriggeredFrame(const QImage& img)
 {
+    // A frame that cannot be saved is said in the status bar, as the other writers do: a
+    // box would stop the running sequence once per frame.
     QString path = triggerOptionDlg->savePage->generateFileName(false);
     if (path.isEmpty()) {
-        failedToMakePath(this);
+        showStatusMessage(QString::fromLatin1(failedToMakePathText));
         return;
     }
     // A name taken meanwhile gets "(n)" before its suffix.
@@ -553,7 +563,7 @@ void MainWindow::saveTriggeredFrame(const QImage& img)
             ? writeFitsImage(path, img)
             : writeImageFile(path, img, {}, FileTarget::NewFile, &path) == ImageFileWrite::Written;
     if (!written)
-        ZtMessageBox(this, formatText(lookupString("ids_savefilefail2"), path), 128, 128).execute();
+        showStatusMessage(formatText(lookupString("ids_savefilefail2"), path));
 }
 
 void MainWindow::onOpenTriggerOptionDlg()

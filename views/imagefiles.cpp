@@ -6,6 +6,7 @@
 #include "textdictionary.h"
 #include "textformat.h"
 #include "tiffreader.h"
+#include "ztmessagebox.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -186,7 +187,7 @@ QString imageOpenFailureText(const QString& path, ImageOpen outcome)
         key = "ids_openimagefail";
     else if (outcome == ImageOpen::Fits)
         key = "ids_openfitsfail";
-    return formatText(lookupString(key), QDir::toNativeSeparators(path));
+    return formatMessage(lookupString(key), QDir::toNativeSeparators(path));
 }
 
 FileStamp fileStamp(const QString& path)

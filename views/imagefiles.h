@@ -67,7 +67,8 @@ QImage loadImageFile(const QString& path, ImageOpen* outcome = nullptr,
 // Runs after every image loadImageFile decoded, before its file is looked at again; for
 // tests of files that change while they are opened. An empty function removes it.
 void setImageReadHookForTesting(std::function<void(const QString& path)> hook);
-// The one sentence that tells the user why the file did not open, naming it.
+// The one sentence that tells the user why the file did not open, naming it: a message
+// box text, the name shown as it is.
 QString imageOpenFailureText(const QString& path, ImageOpen outcome);
 
 // How many images (pages) the file holds as its format's reader counts them; 1 when it

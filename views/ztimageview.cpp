@@ -71,7 +71,7 @@ QString ZtImageView::askSavePath()
             // program may have added some since the file was opened.
             const int pages = imageFilePages(m_filePath);
             if (pages > 1) {
-                ZtMessageBox box(viewHost()->window(), formatText(lookupString("ids_savepages"), m_filePath, pages),
+                ZtMessageBox box(viewHost()->window(), formatMessage(lookupString("ids_savepages"), m_filePath, pages),
                                  ZtMessageBox::Yes | ZtMessageBox::Reselect | ZtMessageBox::Cancel,
                                  ZtMessageBox::Reselect);
                 const int answer = box.execute();
@@ -112,10 +112,10 @@ bool ZtImageView::confirmWrite(const QString& path, bool withLayer)
         return box.execute() == ZtMessageBox::Yes;
     };
     const QString source = m_filePath.isEmpty() ? path : m_filePath;
-    if (effects.replacesForeignMakerNote && !agrees(formatText(lookupString("ids_savemakernote"), source)))
+    if (effects.replacesForeignMakerNote && !agrees(formatMessage(lookupString("ids_savemakernote"), source)))
         return false;
     if (!effects.droppedTags.isEmpty() &&
-        !agrees(formatText(lookupString("ids_saveexiffull"), path, effects.droppedTags.join(QStringLiteral(", ")))))
+        !agrees(formatMessage(lookupString("ids_saveexiffull"), path, effects.droppedTags.join(QStringLiteral(", ")))))
         return false;
     return true;
 }

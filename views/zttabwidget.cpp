@@ -55,7 +55,7 @@ int ZtTabWidget::askToSave(int index, int buttons)
         QString name = tabText(index);
         if (name.endsWith(QLatin1Char('*')))
             name.chop(1);
-        text = formatText(text, name);
+        text = formatMessage(text, name);
     }
     ZtMessageBox box(this, text, buttons, ZtMessageBox::Yes);
     return box.execute();

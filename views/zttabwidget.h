@@ -24,6 +24,9 @@ public:
     void markCurrentModified(const bool& modified);
     bool eventFilter(QObject* watched, QEvent* event) override;
     QMenu* contextMenu() const { return menu; }
+    // Makes tab index current and asks whether to save its view, naming it; the flag of
+    // the answer.
+    int askToSave(int index, int buttons);
 
 public slots:
     // Closes one tab, asking first when its view is modified. False when the tab stays.
@@ -32,8 +35,6 @@ public slots:
     void onCloseOtherAct();
 
 private:
-    // Makes tab index current and asks whether to save its view; the flag of the answer.
-    int askToSave(int index, int buttons);
     // Ends the view of tab index (saving when asked) and removes the tab; false when the
     // save did not complete and the tab stays.
     bool finishTab(int index, bool save);

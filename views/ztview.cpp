@@ -305,13 +305,13 @@ QString ZtView::save(bool quick, bool withLayer)
     if (path.isEmpty() || !confirmWrite(path, withLayer))
         return QString();
     if (!writeImage(path, withLayer)) {
-        ZtMessageBox box(host->window(), formatText(lookupString("ids_savefilefail2"), path),
+        ZtMessageBox box(host->window(), formatMessage(lookupString("ids_savefilefail2"), path),
                          ZtMessageBox::Ok, ZtMessageBox::Ok);
         box.execute();
         return QString();
     }
     if (lastWriteLostShapes()) {
-        ZtMessageBox box(host->window(), formatText(lookupString("ids_savelayerfail"), path),
+        ZtMessageBox box(host->window(), formatMessage(lookupString("ids_savelayerfail"), path),
                          ZtMessageBox::Ok, ZtMessageBox::Ok);
         box.execute();
     }

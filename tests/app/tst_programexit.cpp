@@ -1,16 +1,13 @@
 // The program as a whole: without both camera libraries (each exporting "DllPrefix") it
 // ends at once with -1 (status 255); with both it starts and stays up, and SIGTERM ends
-// it normally with its settings written; a second start on the same settings store ends
-// at once and leaves the store to the first.
+// it normally with its settings written; a second program on the same settings store
+// starts as the first did, whatever an earlier run left beside the store.
 #include "appidentity.h"
 #include "diskfaults.h"
-#include "singleinstance.h"
 #include "testsupport.h"
 
 #include <QProcess>
-#include <QSignalSpy>
 
-#include <memory>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -50,6 +47,23 @@ bool catchesSigterm(qint64 pid)
     }
     return false;
 }
+
+// The settings store of a program started by startProgram in dir.
+QString storeFile(const QString& dir)
+{
+    return dir + QStringLiteral("/config/") + QString::fromLatin1(makerName()) + QLatin1Char('/') +
+           QString::fromLatin1(productName()) + QStringLiteral(".conf");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush();
+}
+
+const QByteArray storedCalibration = "[General]\nCalibrationIndex=1\n\n[Calibration]\n1\\Magnification=100X\n"
+                                     "1\\Resolution=2500000\n1\\Unit=0\nsize=1\n";
 
 } // namespace
 
@@ -104,58 +118,73 @@ private slots:
                     .isFile());
     }
 
-    // The second start asks the first to come forward and ends at once; the store keeps
-    // what the first has (a calibration), untouched by the second.
-    void secondStartOnOneStoreEnds()
+    // A second program on the store of a running one starts as the first did (a user
+    // with two cameras runs one program per camera): it comes up, and at SIGTERM it
+    // closes normally, storing the keys the store still lacked. The first keeps running
+    // and the calibration stored before both stays.
+    void secondProgramOnOneStoreStarts()
     {
         QTemporaryDir dir;
         QVERIFY(makeAppDir(dir, {libraryFile(appDirectory(), "raverad"), libraryFile(appDirectory(), "kestnam")}));
-        const QString store = dir.path() + QStringLiteral("/config/") + QString::fromLatin1(makerName()) +
-                              QLatin1Char('/') + QString::fromLatin1(productName()) + QStringLiteral(".conf");
-        QVERIFY(QDir().mkpath(QFileInfo(store).absolutePath()));
-        {
-            QFile file(store);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("[General]\nCalibrationIndex=1\n\n[Calibration]\n1\\Magnification=100X\n"
-                       "1\\Resolution=2500000\n1\\Unit=0\nsize=1\n");
-        }
+        const QString store = storeFile(dir.path());
+        QVERIFY(writeFile(store, storedCalibration));
         QProcess first;
         startProgram(first, dir.path());
         QVERIFY(first.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(store + QStringLiteral(".instance.lock")), 30000);
-        const QByteArray stored = fileBytes(store);
+        QVERIFY(QTest::qWaitFor([&] { return catchesSigterm(first.processId()); }, 120000));
 
         QProcess second;
         startProgram(second, dir.path());
         QVERIFY(second.waitForStarted());
-        QVERIFY(second.waitForFinished(30000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return second.state() != QProcess::Running || catchesSigterm(second.processId()); }, 120000));
+        second.terminate();
+        QVERIFY(second.waitForFinished(60000));
         QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
+        // Only a window that came up writes what the store lacks.
+        QVERIFY2(fileBytes(store).contains("PanelWidth"), fileBytes(store).constData());
+        QVERIFY(fileBytes(store).contains("100X"));
+
         QCOMPARE(first.state(), QProcess::Running);
-        QCOMPARE(fileBytes(store), stored);
-        QVERIFY(stored.contains("100X"));
         first.terminate();
-        QVERIFY(first.waitForFinished(30000));
+        QVERIFY(first.waitForFinished(60000));
+        QCOMPARE(first.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(fileBytes(store).contains("100X"));
     }
 
-    // In one process: the second object on a store is not the first, and its call reaches
-    // the first; another store has a first of its own; a lock given up is free again.
-    void oneRunnerPerStore()
+    // Nothing an earlier run left beside the store stops the next start: a lock file that
+    // is empty, names a process that lives (the pid a sandboxed run's successor gets) or
+    // comes from another computer with the home folder.
+    void leftoversOfEarlierRunsDoNotStopAStart_data()
     {
+        QTest::addColumn<QByteArray>("lock");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("living pid") << QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+                                           QCoreApplication::applicationName().toUtf8() + '\n' +
+                                           QSysInfo::machineHostName().toUtf8() + "\n";
+        QTest::newRow("other computer") << QByteArray("4242\nmirelva\nanother-computer.example\n");
+    }
+    void leftoversOfEarlierRunsDoNotStopAStart()
+    {
+        QFETCH(QByteArray, lock);
         QTemporaryDir dir;
-        const QString store = dir.filePath("maker/product.conf");
-        auto first = std::make_unique<SingleInstance>(store);
-        QVERIFY(first->isFirst());
-        QSignalSpy asked(first.get(), &SingleInstance::activationRequested);
-        SingleInstance second(store);
-        QVERIFY(!second.isFirst());
-        QVERIFY(second.activateRunning());
-        QTRY_COMPARE(asked.count(), 1);
-        SingleInstance other(dir.filePath("maker/other.conf"));
-        QVERIFY(other.isFirst());
-        first.reset();
-        SingleInstance after(store);
-        QVERIFY(after.isFirst());
+        QVERIFY(makeAppDir(dir, {libraryFile(appDirectory(), "raverad"), libraryFile(appDirectory(), "kestnam")}));
+        const QString store = storeFile(dir.path());
+        QVERIFY(writeFile(store, storedCalibration));
+        QVERIFY(writeFile(store + QStringLiteral(".instance.lock"), lock));
+        QProcess process;
+        startProgram(process, dir.path());
+        QVERIFY(process.waitForStarted());
+        QVERIFY(QTest::qWaitFor(
+            [&] { return process.state() != QProcess::Running || catchesSigterm(process.processId()); }, 120000));
+        process.terminate();
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(fileBytes(store).contains("PanelWidth"), fileBytes(store).constData());
+        QVERIFY(fileBytes(store).contains("100X"));
     }
 };
 

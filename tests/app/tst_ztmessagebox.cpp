@@ -210,24 +210,44 @@ private slots:
         QVERIFY(box.width() < 2 * shortBox.width());
     }
 
-    // A path or name holding markup shows as it was typed: no tag is dropped or obeyed.
+    // A path or name holding markup, given to a message as outside text, shows as it was
+    // typed: no tag is dropped or obeyed, no entity replaced, spaces and lines kept.
     void markupShowsAsTyped_data()
     {
         QTest::addColumn<QString>("text");
         QTest::newRow("bold tag") << QStringLiteral("The file /tmp/<b>scan</b>.png could not be saved.");
         QTest::newRow("whole message") << QStringLiteral("<h1>/data/a&amp;b.tif</h1>");
         QTest::newRow("image tag") << QStringLiteral("/home/u/<img src=x>.jpg");
+        QTest::newRow("escaped tag, two lines") << QStringLiteral("&lt;b&gt;  two  spaces\nsecond line");
+        QTest::newRow("plain with ampersand") << QStringLiteral("/data/a & b.tif");
     }
     void markupShowsAsTyped()
     {
         QFETCH(QString, text);
-        ZtMessageBox box(nullptr, text, 128, 128);
+        const auto shownBy = [](const QString& message) {
+            ZtMessageBox box(nullptr, message, 128, 128);
+            QLabel* label = box.findChild<QLabel*>();
+            box.show();
+            QAccessibleInterface* shown = label ? QAccessible::queryAccessibleInterface(label) : nullptr;
+            return shown ? shown->text(QAccessible::Name) : QStringLiteral("(no label)");
+        };
+        QCOMPARE(shownBy(plainMessage(text)), text);
+        // Put into a text of the program's as a value, plain or markup.
+        QCOMPARE(shownBy(formatMessage(QStringLiteral("Saved to %s."), text)), QStringLiteral("Saved to %1.").arg(text));
+        QCOMPARE(shownBy(formatMessage(QStringLiteral("<p>Saved to <b>%s</b>."), text)),
+                 QStringLiteral("Saved to %1.").arg(text));
+    }
+
+    // The program's own markup shows as laid out: paragraphs and a link, no tags.
+    void programMarkupIsLaidOut()
+    {
+        ZtMessageBox box(nullptr, QStringLiteral("<p>First<p><a href = x.example >x.example</a>"), 128, 128);
         QLabel* label = box.findChild<QLabel*>();
         QVERIFY(label);
         box.show();
         QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(label);
         QVERIFY(shown);
-        QCOMPARE(shown->text(QAccessible::Name), text);
+        QCOMPARE(shown->text(QAccessible::Name), QStringLiteral("First\nx.example"));
     }
 
     void missingTextStillWorks()

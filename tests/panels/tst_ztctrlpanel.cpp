@@ -19,10 +19,12 @@
 #include "ztexppanel.h"
 #include "ztffcpanel.h"
 #include "ztfpncpanel.h"
+#include "ztgainpanel.h"
 #include "zthistpanel.h"
 #include "ztimageview.h"
 #include "ztllexppanel.h"
 #include "ztmiscpanel.h"
+#include "ztnavbar.h"
 #include "ztncapturepanel.h"
 #include "ztnexppanel.h"
 #include "ztpowerpanel.h"
@@ -43,6 +45,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -190,6 +193,7 @@ private slots:
     void timeLapseOnFullDiskLeavesNothing();
     void quickSaveFailureReported();
     void stillWithZeroRatio();
+    void otherProgramsPanelStatesStay();
 
 private:
     ZtCtrlPanel* makeOpen(FakeCamera* camera);
@@ -870,6 +874,25 @@ void TestZtCtrlPanel::stillWithZeroRatio()
     QCOMPARE(view->image().size(), still.size());
     // The preview ratio of 0 leaves the calibration unscaled instead of infinite.
     QCOMPARE(host->addedResolution, 2000.0);
+}
+
+// Another program on the same store changes a panel's state after this one read the
+// states: closing the camera writes only the state folded or opened here, so the other
+// program's stays.
+void TestZtCtrlPanel::otherProgramsPanelStatesStay()
+{
+    const SettingsGroup group = applicationSettingsGroup("PanelStatus");
+    makeOpen(new FakeCamera);
+    const bool colour = panel->colorPanel->isCollapsed();
+    const bool exposure = panel->expPanel->isCollapsed();
+    writeCameraParam(group, "PanelColor", colour ? 0 : 1); // the other program
+    panel->expPanel->header->collapseWidget()->click();
+    QCOMPARE(panel->expPanel->isCollapsed(), !exposure);
+    panel->closeCamera();
+    QCOMPARE(readCameraInt(group, "PanelColor", 7, -100, 100), colour ? 0 : 1);
+    QCOMPARE(readCameraInt(group, "PanelExposure", 7, -100, 100), exposure ? 0 : 1);
+    // What the store lacked is written.
+    QCOMPARE(readCameraInt(group, "PanelGain", 7, -100, 100), panel->gainPanel->isCollapsed() ? 1 : 0);
 }
 
 QTEST_MAIN(TestZtCtrlPanel)

@@ -143,6 +143,34 @@ private slots:
         QCOMPARE(s->value("OemCaptureLightVal").toInt(), 42);
     }
 
+    // Another program on the same store changes the series keys while this panel lives:
+    // the panel writes back only the mode chosen here; the other program's values stay.
+    void otherProgramsValuesStay()
+    {
+        {
+            std::unique_ptr<QSettings> s(store());
+            s->setValue("OemCaptureNumber", 12);
+            s->setValue("OemCaptureWatermarkDate", false);
+        }
+        {
+            ZtOemCapturePanel_MORAV panel(&owner);
+            QCOMPARE(panel.mode(), 0);
+            {
+                std::unique_ptr<QSettings> s(store());
+                s->setValue("OemCaptureNumber", 77);
+                s->setValue("OemCaptureWatermarkDate", true);
+            }
+            panel.countRadio()->click();
+            QCOMPARE(panel.mode(), 1);
+        }
+        std::unique_ptr<QSettings> s(store());
+        QCOMPARE(s->value("OemCaptureNumber").toInt(), 77);
+        QCOMPARE(s->value("OemCaptureWatermarkDate").toBool(), true);
+        QCOMPARE(s->value("OemCaptureMode").toInt(), 1);
+        // What the store lacked is written.
+        QCOMPARE(s->value("OemCaptureTime").toInt(), 300);
+    }
+
     void badStoredValues()
     {
         {

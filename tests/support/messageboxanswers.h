@@ -1,5 +1,5 @@
 // Actions for ModalAnswers that answer the program's message box: click the button of a
-// flag, noting the box's text and the flags of its buttons first.
+// flag, noting the text the box shows and the flags of its buttons first.
 #pragma once
 
 #include "modalanswers.h"
@@ -7,13 +7,26 @@
 
 #include <QLabel>
 #include <QStringList>
+#include <QTextDocument>
 
 #include <algorithm>
 
 namespace TestSupport {
 
+// The text a label shows: its markup obeyed where the label takes the text as markup.
+inline QString shownText(const QLabel* label)
+{
+    const QString text = label->text();
+    const Qt::TextFormat format = label->textFormat();
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+
 struct SeenBox {
-    QString text;
+    QString text; // as shown
     QList<int> flags; // left to right
 };
 
@@ -33,7 +46,7 @@ inline ModalAnswers::Action clickBoxButton(int flag, QList<SeenBox>* seen = null
         if (seen) {
             SeenBox entry;
             for (QLabel* label : box->findChildren<QLabel*>())
-                entry.text += label->text();
+                entry.text += shownText(label);
             for (ZtMessageButton* button : buttons)
                 entry.flags << button->flag;
             seen->append(entry);

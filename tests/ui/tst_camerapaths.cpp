@@ -1,18 +1,24 @@
 // Cameras in the main window on paths users take with the simulated libraries: F4 while
-// depth of field or stitching runs, a triggered sequence's count in the status bar, a
+// depth of field or stitching runs, a triggered sequence's count in the status bar,
+// triggered frames the disk cannot take, a time-lapse series that ends by its count, a
 // monochrome camera's histogram, the dark frame kept when a mode ends, region rectangles
 // under flips, a model with many resolutions, and the context a network camera streams
 // with. Run with MIRELVA_MONO_SHOT=/tmp/mono.png to get
 // a picture of the window with the monochrome camera open and its histogram unfolded.
 #include "checkrow.h"
+#include "diskfaults.h"
 #include "mainwindow.h"
+#include "messageboxanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
 #include "simulatedprogram.h"
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
+#include "textformat.h"
+#include "windowbuttons.h"
 #include "ztadvbar.h"
+#include "ztautocapturedlg.h"
 #include "ztcamlistpanel.h"
 #include "ztcapturepanel.h"
 #include "ztctrlpanel.h"
@@ -22,8 +28,10 @@
 #include "zthistpanel.h"
 #include "zthistwidget.h"
 #include "ztncamera.h"
+#include "ztsavepanel.h"
 #include "ztstatusbaritem.h"
 #include "zttabwidget.h"
+#include "zttriggeroptiondlg.h"
 #include "zttriggerpanel.h"
 #include "ztucamera.h"
 
@@ -120,6 +128,9 @@ private slots:
     void quickSaveWhileProcessing_data();
     void quickSaveWhileProcessing();
     void triggeredFramesCountInStatusBar();
+    void triggeredFramesOnFullDiskSaidInStatusBar();
+    void timeLapseByCountSaysOnlyWhatWasLeftOut_data();
+    void timeLapseByCountSaysOnlyWhatWasLeftOut();
     void monochromeHistogram();
     void darkFrameKeptWhenModeEnds();
     void flipsMirrorRectangles_data();
@@ -265,6 +276,96 @@ void TestCameraPaths::triggeredFramesCountInStatusBar()
         const QString text = window->fpsItem->text();
         QVERIFY2(text.contains(QStringLiteral(": %1 / 3, ").arg(i)), qPrintable(text));
     }
+}
+
+// Triggered frames saved as files on a disk that takes none: each failure is said in the
+// status bar, and no box stops the running sequence.
+void TestCameraPaths::triggeredFramesOnFullDiskSaidInStatusBar()
+{
+    QVERIFY(openUsb("camera softtrigger resolution=64x48 exposure=1000\n"));
+    QTemporaryDir folder;
+    SaveSettings images;
+    images.path = folder.path();
+    images.type = 1;
+    window->triggerOptionDlg->savePage->setSettings(images, window->videoSave);
+    window->triggerShowMode = 2;
+    auto* trigger = qobject_cast<ZtTriggerPanel*>(window->ctrlPanel->capturePanel);
+    QVERIFY(trigger);
+    reveal(trigger, trigger->triggerRadio());
+    click(trigger->triggerRadio());
+    QVERIFY(trigger->isTriggerMode());
+    trigger->countField()->setValue(3);
+    QSignalSpy triggered(usb, &ZtCamera::multiTriggerd);
+    ModalAnswers answers;
+    {
+        DiskFullAt full(0);
+        reveal(trigger, trigger->sequenceButton());
+        click(trigger->sequenceButton());
+        for (int i = 1; i <= 3; ++i) {
+            window->messageItem->setItemText(QString());
+            QTRY_VERIFY_WITH_TIMEOUT((step(), triggered.count() == i), 10000);
+            const QString said = window->messageItem->toolTip();
+            QVERIFY2(window->messageItem->isVisible() && said.contains(QStringLiteral("could not be saved")),
+                     qPrintable(said));
+            QCOMPARE(answers.shown(), 0);
+        }
+    }
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestCameraPaths::timeLapseByCountSaysOnlyWhatWasLeftOut_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("behind"); // frames that come while the window writes nothing
+    QTest::newRow("writer keeps up, 3") << 3 << 0;
+    QTest::newRow("writer keeps up, 5") << 5 << 0;
+    // Four images wait for the writer; the next four frames are left out.
+    QTest::newRow("writer behind") << 5 << 8;
+}
+
+// A series of every frame that ends by its count writes each image it took, and says
+// only the frames it really left out.
+void TestCameraPaths::timeLapseByCountSaysOnlyWhatWasLeftOut()
+{
+    QFETCH(int, count);
+    QFETCH(int, behind);
+    QVERIFY(openUsb("camera color resolution=64x48\n"));
+    QTemporaryDir folder;
+    window->imageSave.path = folder.path();
+    QWidget* button = actionButton(window.get(), window->timeLapseAction);
+    QVERIFY(button && button->isEnabled());
+    ModalAnswers answers;
+    answers.add([count](QWidget* modal) {
+        auto* dialog = dynamic_cast<ZtAutoCaptureDlg*>(modal);
+        QVERIFY(dialog);
+        dialog->everyFrameRadio->setChecked(true);
+        dialog->countCheck->setChecked(true);
+        dialog->countSpin->setValue(count);
+        dialog->okButton()->click();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_COMPARE(answers.shown(), 1);
+    QVERIFY(usb->timeLapseRunning);
+    window->messageItem->setItemText(QString());
+    const auto files = [&] { return QDir(folder.path()).entryList(QDir::Files).size(); };
+
+    // Frames while the window is busy elsewhere: only the frame thread runs.
+    for (int i = 0; i < behind; ++i) {
+        rvd().Step(usb->handle, 1);
+        usb->waitForFrameThread();
+    }
+    // The writer catches up before the next frame.
+    QCoreApplication::processEvents();
+    const int leftOut = std::max(0, behind - ZtCamera::reportsInFlightLimit);
+    QTRY_VERIFY_WITH_TIMEOUT((step(), !usb->timeLapseRunning), 30000);
+    QCOMPARE(files(), count);
+    QCOMPARE(window->timeLapseAction->toolTip(), lookupString("ids_videostarttimelapse"));
+    const QString said = window->messageItem->isVisible() ? window->messageItem->toolTip() : QString();
+    if (leftOut == 0)
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+    else
+        QCOMPARE(said, formatText(lookupString("ids_lapseend"), leftOut, 0));
+    QCOMPARE(answers.unexpected(), 0);
 }
 
 void TestCameraPaths::monochromeHistogram()

@@ -301,7 +301,8 @@ void TestMainWindowFiles::triggeredFramesOnFullDisk_data()
     QTest::newRow("fits") << 3;
 }
 
-// A triggered frame that the disk cannot take is reported and leaves no file behind.
+// A triggered frame that the disk cannot take is reported in the status bar and leaves no
+// file behind.
 void TestMainWindowFiles::triggeredFramesOnFullDisk()
 {
     QFETCH(int, type);
@@ -314,18 +315,19 @@ void TestMainWindowFiles::triggeredFramesOnFullDisk()
     window.triggerShowMode = 2;
     const QImage frame = pattern(QSize(320, 240));
     ModalAnswers answers;
-    QList<SeenBox> seen;
-    answers.add(clickBoxButton(128, &seen));
+    QStringList said;
     for (qint64 limit : {qint64(0), qint64(3000), qint64(40000)}) {
+        window.messageItem->setItemText(QString());
         {
             DiskFullAt full(limit);
             window.onMultiTrigger(frame);
         }
         QCOMPARE(folderEntries(folder.path()), QStringList());
-        answers.add(clickBoxButton(128, &seen));
+        said << window.messageItem->toolTip();
     }
-    QCOMPARE(seen.size(), 3);
-    QVERIFY(seen.at(0).text.contains(QStringLiteral("could not be saved")));
+    QCOMPARE(answers.shown(), 0);
+    for (const QString& text : said)
+        QVERIFY2(text.contains(QStringLiteral("could not be saved")), qPrintable(text));
     window.onMultiTrigger(frame);
     QCOMPARE(folderEntries(folder.path()).size(), 1);
 }

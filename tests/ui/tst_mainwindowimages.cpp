@@ -4,9 +4,11 @@
 // picture that replaced the file while it opened, a camera's Exif data survives a save of
 // changed pixels, the close question shows the tab it asks about, "Yes to all" saves an
 // unchanged JPEG again without touching its picture, a maker note or Exif data another
-// program wrote is replaced or left out only when the user says so, and a long scale bar
-// comes back as long as it was drawn.
+// program wrote is replaced or left out only when the user says so, a long scale bar
+// comes back as long as it was drawn, and messages show the program's own layout while
+// names from outside show as they were typed.
 #include "annotationtestsupport.h"
+#include "appidentity.h"
 #include "fitswriter.h"
 #include "imagefiles.h"
 #include "mainwindow.h"
@@ -19,13 +21,14 @@
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
+#include "textformat.h"
+#include "windowbuttons.h"
 #include "ztimageview.h"
 #include "ztmeasuremanager.h"
 #include "ztmeasurebar.h"
 #include "ztscalebar.h"
 #include "ztscalebardlg.h"
 #include "zttabwidget.h"
-#include "windowbuttons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -222,6 +225,9 @@ private slots:
     void exifThatCannotHoldTheShapesAsks();
     void longScaleBarComesBackAsDrawn_data();
     void longScaleBarComesBackAsDrawn();
+    void aboutBoxShowsItsLayout();
+    void outsideNamesShowAsTyped_data();
+    void outsideNamesShowAsTyped();
 
 private:
     // Ctrl+O and the file chosen in the open dialog; the dialog is answered by answers.
@@ -706,6 +712,59 @@ void TestMainWindowImages::longScaleBarComesBackAsDrawn()
     QCOMPARE(shapes.size(), 1);
     QCOMPARE(shapes.at(0)->type, int(ShapeScaleBar));
     QCOMPARE(shapes.at(0)->length(), 8000.0);
+}
+
+// The About box built by the program shows as paragraphs and a link, not as its tags.
+void TestMainWindowImages::aboutBoxShowsItsLayout()
+{
+    QWidget* about = actionButton(window.get(), window->aboutAction);
+    QVERIFY(about);
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    QTest::mouseClick(about, Qt::LeftButton);
+    QTRY_COMPARE(answers.shown(), 1);
+    QCOMPARE(seen.size(), 1);
+    const QString shown = seen.first().text;
+    QVERIFY2(!shown.contains(QLatin1Char('<')) && !shown.contains(QLatin1String("href")), qPrintable(shown));
+    const QStringList lines = shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QStringLiteral("%1 %2").arg(makerName(), productName()));
+    QVERIFY2(lines.at(2).startsWith(lookupString("ids_version") + QStringLiteral(": ")), qPrintable(lines.at(2)));
+    // The address once, as the link's text.
+    QCOMPARE(lines.at(3), QString::fromLatin1(makerDomain()));
+}
+
+void TestMainWindowImages::outsideNamesShowAsTyped_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("heading tag") << "<h1>scan.png";
+    QTest::newRow("image tag and entity") << "a&amp;b <img src=x>.png";
+    QTest::newRow("escaped tag") << "&lt;i&gt;x.png";
+    QTest::newRow("ampersand, no tag") << "left & right.png";
+}
+
+// A file name holding markup, in a message about it, shows as typed: no tag obeyed or
+// dropped, no entity replaced, and no escape of our own shown.
+void TestMainWindowImages::outsideNamesShowAsTyped()
+{
+    QFETCH(QString, name);
+    const QString path = files.filePath(name);
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("not a picture\n") > 0);
+    }
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    answers.add(answerFileDialog(path));
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    QTRY_COMPARE(answers.shown(), 2);
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, formatText(lookupString("ids_openunreadable"), QDir::toNativeSeparators(path)));
+    QCOMPARE(window->tabWidget->count(), 0);
 }
 
 QTEST_MAIN(TestMainWindowImages)

@@ -17,6 +17,7 @@
 #include "testsupport.h"
 #include "textdictionary.h"
 #include "textformat.h"
+#include "windowbuttons.h"
 #include "ztaction.h"
 #include "ztautocapturedlg.h"
 #include "ztauxrect.h"
@@ -202,6 +203,8 @@ private slots:
     void otherDeviceLeavingKeepsCamera();
     void reopenAfterLoss_data();
     void reopenAfterLoss();
+    void quickSaveOnlyWithOpenCamera_data();
+    void quickSaveOnlyWithOpenCamera();
     void stillTabDisablesCameraPanels();
     void correctionsFollowTriggerMode();
     void timeLapseEndsWithCamera();
@@ -367,7 +370,9 @@ void TestPanelPaths::reopenAfterLoss()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QString savedPath = folder.filePath(QStringLiteral("left.png"));
-    const QString prompt = lookupString("IDD_PROMTSAVE.com");
+    // The question names the tab it is about, as the tab's own close question does.
+    const QString prompt = formatText(lookupString("IDD_PROMTSAVE.com"),
+                                      lookupString("ids_video") + QLatin1Char('[') + name + QLatin1Char(']'));
     const auto liveView = [&] { return qobject_cast<ZtVideoView*>(window->findVideoView()); };
     const auto shapesOn = [](ZtView* view) { return view ? view->measureManager()->shapes().size() : -1; };
 
@@ -478,6 +483,68 @@ void TestPanelPaths::reopenAfterLoss()
     QVERIFY2(camera->bbRect != before, qPrintable(QStringLiteral("%1,%2").arg(from.x()).arg(from.y())));
     QCOMPARE(camera->bbRect, bb->rect);
     QVERIFY(callLog().filter(QStringLiteral("put_ABBAuxRect")).size() >= 1);
+}
+
+void TestPanelPaths::quickSaveOnlyWithOpenCamera_data()
+{
+    QTest::addColumn<bool>("unplug");
+    QTest::newRow("camera error") << false;
+    QTest::newRow("camera unplugged") << true;
+}
+
+// The live tab of a lost camera stays, but Quick Save has nothing to save from: its button
+// and F4 are off until a camera opens again.
+void TestPanelPaths::quickSaveOnlyWithOpenCamera()
+{
+    QFETCH(bool, unplug);
+    openWindow();
+    QTemporaryDir folder;
+    SaveSettings images = window->imageSave;
+    images.path = folder.path();
+    images.rules = 4;
+    window->imageSave = images;
+    window->savePage->setSettings(images, window->videoSave);
+    const auto files = [&] { return QDir(folder.path()).entryList(QDir::Files).size(); };
+    QWidget* quickSave = actionButton(window.get(), window->quickSaveAction);
+    QVERIFY(quickSave);
+    QVERIFY(!quickSave->isEnabled());
+    const QString name = QStringLiteral("SimColor 5M");
+    clickCamera(panel, name);
+    ZtUCamera* camera = usbCamera(panel);
+    QVERIFY(camera);
+    QVERIFY(quickSave->isEnabled());
+
+    ModalAnswers modal;
+    modal.add(clickBoxButton(ZtMessageBox::Ok));
+    if (unplug)
+        rvd().SetPlugged(0, 0);
+    else
+        QCOMPARE(rvd().RaiseEvent(camera->handle, 128), 0);
+    QVERIFY(waitFor([&] { return !panel->currentCamera() && modal.shown() == 1; }));
+    QCOMPARE(window->tabWidget->count(), 1);
+    QVERIFY(window->findVideoView());
+    QVERIFY(!quickSave->isEnabled());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    QTest::mouseClick(quickSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCOMPARE(files(), 0);
+
+    // The camera back: Quick Save saves again.
+    if (unplug) {
+        rvd().SetPlugged(0, 1);
+        QVERIFY(waitFor([&] { return listed(panel, name); }));
+    }
+    clickCamera(panel, name);
+    QVERIFY(panel->currentCamera());
+    QCOMPARE(modal.shown(), 1);
+    QVERIFY(quickSave->isEnabled());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    QVERIFY(waitFor([&] { return files() == 1; }, 60000));
+    QCOMPARE(modal.unexpected(), 0);
 }
 
 void TestPanelPaths::stillTabDisablesCameraPanels()
