@@ -39,12 +39,12 @@ template <typename Push> double feed(const std::vector<cv::Mat>& frames, double 
     const auto period = std::chrono::duration<double>(1.0 / kFps);
     const size_t count = size_t(seconds * kFps);
     for (size_t k = 0; k < count; ++k) {
-        std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                  period * double(k)));
+        std::this_thread::sleep_until(
+            start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(period * double(k)));
         push(frames[pingPong(k, frames.size())]);
     }
-    std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                              period * double(count)));
+    std::this_thread::sleep_until(
+        start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(period * double(count)));
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -67,10 +67,12 @@ double liveDepthOfField(double seconds)
         CZtEdfProcessor processor(0, &EdfCounter::onResult, &EdfCounter::onEvent, &counter, 0);
         processor.start();
         // The first second warms the buffers up and is not counted.
-        feed(sweep.frames, 1.0, [&](const cv::Mat& f) { processor.pushFrame(f.data, f.cols, f.rows, 8, int(f.step)); });
+        feed(sweep.frames, 1.0,
+             [&](const cv::Mat& f) { processor.pushFrame(f.data, f.cols, f.rows, 8, int(f.step)); });
         const int before = counter.results;
-        elapsed = feed(sweep.frames, seconds,
-                       [&](const cv::Mat& f) { processor.pushFrame(f.data, f.cols, f.rows, 8, int(f.step)); });
+        elapsed = feed(sweep.frames, seconds, [&](const cv::Mat& f) {
+            processor.pushFrame(f.data, f.cols, f.rows, 8, int(f.step));
+        });
         results = counter.results - before;
     }
     if (counter.failures)
@@ -80,8 +82,8 @@ double liveDepthOfField(double seconds)
 
 struct StitchCounter {
     std::atomic<int> processed{0}, placed{0}, failures{0};
-    static void show(void* self, const uint8_t*, int, int, int, int, int, int, int, int, int status, float, bool,
-                     bool)
+    static void show(void* self, const uint8_t*, int, int, int, int, int, int, int, int, int status, float,
+                     bool, bool)
     {
         auto* c = static_cast<StitchCounter*>(self);
         ++c->processed;
@@ -98,7 +100,8 @@ struct StitchCounter {
 double liveStitching(double seconds, double& processedPerSecond)
 {
     // Two seconds of the scan, played forth and back: the stage moves on without a jump.
-    const std::vector<stitchscan::ScanFrame> path = stitchscan::serpentine(kW, kH, 2 * kFps, 1 << 30, 1 << 30, 0);
+    const std::vector<stitchscan::ScanFrame> path =
+        stitchscan::serpentine(kW, kH, 2 * kFps, 1 << 30, 1 << 30, 0);
     std::vector<cv::Mat> frames;
     for (size_t i = 0; i < path.size(); ++i)
         frames.push_back(stitchscan::photograph(path[i].topLeft, kW, kH, 1000 + i));
@@ -106,14 +109,16 @@ double liveStitching(double seconds, double& processedPerSecond)
     double elapsed = 0;
     int placed = 0, processed = 0;
     {
-        CZtProcessor processor(kW, kH, 4 * kW, 4 * kH, 0, &StitchCounter::show, &StitchCounter::event, &counter,
-                               0, 0, 2);
+        CZtProcessor processor(kW, kH, 4 * kW, 4 * kH, 0, &StitchCounter::show, &StitchCounter::event,
+                               &counter, 0, 0, 2);
         processor.seedRandom(7);
         processor.start();
-        feed(frames, 1.0, [&](const cv::Mat& f) { processor.pushFrame(f.data, f.cols, f.rows, 8, int(f.step)); });
+        feed(frames, 1.0,
+             [&](const cv::Mat& f) { processor.pushFrame(f.data, f.cols, f.rows, 8, int(f.step)); });
         const int placedBefore = counter.placed, processedBefore = counter.processed;
-        elapsed = feed(frames, seconds,
-                       [&](const cv::Mat& f) { processor.pushFrame(f.data, f.cols, f.rows, 8, int(f.step)); });
+        elapsed = feed(frames, seconds, [&](const cv::Mat& f) {
+            processor.pushFrame(f.data, f.cols, f.rows, 8, int(f.step));
+        });
         placed = counter.placed - placedBefore;
         processed = counter.processed - processedBefore;
         processor.stop();

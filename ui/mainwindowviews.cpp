@@ -422,8 +422,14 @@ QString MainWindow::makeQuickSavePath(bool video)
 
 QString MainWindow::nextAutoCapturePath()
 {
-    if (captureStarted)
-        return makeQuickSavePath(false);
+    if (captureStarted) {
+        // A time point that cannot be named is said in the status bar: a box would stop
+        // the running series once per time point.
+        const QString path = savePage ? savePage->generateFileName(false) : QString();
+        if (path.isEmpty())
+            showStatusMessage(QString::fromLatin1(failedToMakePathText));
+        return path;
+    }
     return autoCaptureDlg ? autoCaptureDlg->savePage->generateFileName(false) : QString();
 }
 

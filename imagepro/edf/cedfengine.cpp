@@ -315,7 +315,9 @@ void CEdfEngine::warpShiftZoom(cv::Mat& image, int x, int y, float z, cv::Mat* s
     source.create(image.size(), image.type());
     cv::parallel_for_(
         cv::Range(0, h),
-        [&](const cv::Range& range) { image.rowRange(range.start, range.end).copyTo(source.rowRange(range.start, range.end)); },
+        [&](const cv::Range& range) {
+            image.rowRange(range.start, range.end).copyTo(source.rowRange(range.start, range.end));
+        },
         std::max(1, h / 32));
     cv::parallel_for_(
         cv::Range(0, h),

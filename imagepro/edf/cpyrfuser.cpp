@@ -30,6 +30,11 @@ namespace {
 
 constexpr float kScale = 1.0f / 255.0f;
 
+void toFloat(const cv::Mat& channel, cv::Mat& out)
+{
+    channel.convertTo(out, CV_32F, double(kScale));
+}
+
 // Runs body(first, end) over the rows, in bands on OpenCV's threads when parallel.
 template <typename Body> void forRows(int rows, bool parallel, const Body& body)
 {
@@ -93,10 +98,12 @@ MIRELVA_WIDE_LOOP void windowRowSum(const float* __restrict v, float* __restrict
 // One row of the window rule: fused takes level where the level's five row sums exceed the
 // fused level's, and keeps its own otherwise. An unconditional select, so the loop
 // vectorises.
-MIRELVA_WIDE_LOOP void selectRow(const float* __restrict l0, const float* __restrict l1, const float* __restrict l2,
-               const float* __restrict l3, const float* __restrict l4, const float* __restrict f0,
-               const float* __restrict f1, const float* __restrict f2, const float* __restrict f3,
-               const float* __restrict f4, const float* __restrict level, float* __restrict fused, int n)
+MIRELVA_WIDE_LOOP void selectRow(const float* __restrict l0, const float* __restrict l1,
+                                 const float* __restrict l2, const float* __restrict l3,
+                                 const float* __restrict l4, const float* __restrict f0,
+                                 const float* __restrict f1, const float* __restrict f2,
+                                 const float* __restrict f3, const float* __restrict f4,
+                                 const float* __restrict level, float* __restrict fused, int n)
 {
     for (int x = 0; x < n; ++x) {
         const float a = l0[x] + l1[x] + l2[x] + l3[x] + l4[x];
@@ -162,6 +169,7 @@ struct BandRows {
 // the 8-bit channel instead (rounded, clamped).
 struct LevelMerge {
     const cv::Mat* gauss = nullptr;
+    bool gaussIsBytes = false; // gauss is the 8-bit channel, scaled to 0..1 row by row
     const cv::Mat* coarserGauss = nullptr;
     cv::Mat* fused = nullptr;
     const cv::Mat* coarserSum = nullptr;
@@ -173,9 +181,10 @@ struct LevelMerge {
 // band's rows. Kept per thread, so a frame allocates nothing once the first has run.
 struct BandScratch {
     BandRows rows;
-    cv::Mat upBuffer, collapseBuffer;
-    cv::Mat up, collapse;
+    cv::Mat upBuffer, collapseBuffer, gaussBuffer;
+    cv::Mat up, collapse, gauss;
     int expandedFirst = 0; // the level's row that row 0 of up and collapse stand for
+    int gaussFirst = 0;    // the level's row that row 0 of gauss stands for
 };
 
 // Rows r0..r1 of the step up of coarser to a level of the given size, computed by
@@ -194,14 +203,16 @@ void expandRows(const cv::Mat& coarser, cv::Size size, int r0, int r1, cv::Mat& 
 }
 
 // out := a - b
-MIRELVA_WIDE_LOOP void subtract(const float* __restrict a, const float* __restrict b, float* __restrict out, int n)
+MIRELVA_WIDE_LOOP void subtract(const float* __restrict a, const float* __restrict b, float* __restrict out,
+                                int n)
 {
     for (int x = 0; x < n; ++x)
         out[x] = a[x] - b[x];
 }
 
 // out := level + sum
-MIRELVA_WIDE_LOOP void addTo(const float* __restrict level, const float* __restrict sum, float* __restrict out, int n)
+MIRELVA_WIDE_LOOP void addTo(const float* __restrict level, const float* __restrict sum,
+                             float* __restrict out, int n)
 {
     for (int x = 0; x < n; ++x)
         out[x] = level[x] + sum[x];
@@ -222,7 +233,8 @@ void formRow(const LevelMerge& m, const Band& b, const cv::Mat& halo, BandScratc
     BandRows& rows = scratch.rows;
     const int cols = m.gauss->cols;
     float* l = rows.levelRow(r);
-    const float* __restrict g = m.gauss->ptr<float>(r);
+    const float* __restrict g =
+        m.gaussIsBytes ? scratch.gauss.ptr<float>(r - scratch.gaussFirst) : m.gauss->ptr<float>(r);
     if (m.coarserGauss) {
         subtract(g, scratch.up.ptr<float>(r - scratch.expandedFirst), l, cols);
     } else {
@@ -246,10 +258,16 @@ void mergeBand(const LevelMerge& m, const Band& b, const cv::Mat& halo, BandScra
     const int rows = m.gauss->rows, cols = m.gauss->cols;
     const int r0 = std::max(0, b.y0 - kRadius), r1 = std::min(rows, b.y1 + kRadius);
     if (m.coarserGauss)
-        expandRows(*m.coarserGauss, m.gauss->size(), r0, r1, scratch.upBuffer, scratch.up, scratch.expandedFirst);
+        expandRows(*m.coarserGauss, m.gauss->size(), r0, r1, scratch.upBuffer, scratch.up,
+                   scratch.expandedFirst);
     if (m.coarserSum)
         expandRows(*m.coarserSum, m.gauss->size(), r0, r1, scratch.collapseBuffer, scratch.collapse,
                    scratch.expandedFirst);
+    if (m.gaussIsBytes) {
+        scratch.gauss = area(scratch.gaussBuffer, r1 - r0, cols);
+        scratch.gaussFirst = r0;
+        toFloat(m.gauss->rowRange(r0, r1), scratch.gauss);
+    }
     BandRows& window = scratch.rows;
     window.start(cols);
     int next = r0; // the next row to form
@@ -265,8 +283,8 @@ void mergeBand(const LevelMerge& m, const Band& b, const cv::Mat& halo, BandScra
             sf[d + kRadius] = window.sumFusedRow(mirrored(y + d, rows));
         }
         float* fused = m.fused->ptr<float>(y);
-        selectRow(sl[0], sl[1], sl[2], sl[3], sl[4], sf[0], sf[1], sf[2], sf[3], sf[4], window.levelRow(y), fused,
-                  cols);
+        selectRow(sl[0], sl[1], sl[2], sl[3], sl[4], sf[0], sf[1], sf[2], sf[3], sf[4], window.levelRow(y),
+                  fused, cols);
         if (m.coarserSum) {
             const float* expanded = scratch.collapse.ptr<float>(y - scratch.expandedFirst);
             if (m.bytes)
@@ -366,11 +384,6 @@ void mergeWeightedRows(const cv::Mat& gauss, const cv::Mat* up, const cv::Mat& a
     });
 }
 
-void toFloat(const cv::Mat& channel, cv::Mat& out)
-{
-    channel.convertTo(out, CV_32F, double(kScale));
-}
-
 // Collapses the pyramid into the 8-bit channel; scratch keeps the expanded levels.
 void collapse(const std::vector<cv::Mat>& pyramid, cv::Mat& channel, std::vector<cv::Mat>& scratch,
               bool parallel)
@@ -466,41 +479,47 @@ void CPyrFuser::reset(const cv::Mat& frame)
     for (int c = 0; c < 3; ++c) {
         m_fused[c].resize(kLevels);
         for (int i = 0; i < kLevels; ++i) {
-            const cv::Mat& g = m_work[size_t(c)].gauss[size_t(i)];
-            m_fused[c][size_t(i)].create(g.size(), CV_32FC1);
-            const int n = m_parallel ? std::max(1, g.rows / kBandRows) : 1;
+            const cv::Size size = i == 0 ? frame.size() : m_work[size_t(c)].gauss[size_t(i)].size();
+            m_fused[c][size_t(i)].create(size, CV_32FC1);
+            const int n = m_parallel ? std::max(1, size.height / kBandRows) : 1;
             for (int k = 0; k < n; ++k)
-                pieces.push_back({c, i, int(int64_t(k) * g.rows / n), int(int64_t(k + 1) * g.rows / n)});
+                pieces.push_back(
+                    {c, i, int(int64_t(k) * size.height / n), int(int64_t(k + 1) * size.height / n)});
         }
     }
     forItems(int(pieces.size()), m_parallel, [&](int first, int end) {
-        thread_local cv::Mat buffer;
+        thread_local cv::Mat upBuffer, gaussBuffer;
         for (int k = first; k < end; ++k) {
             const Piece& p = pieces[size_t(k)];
             const std::vector<cv::Mat>& gauss = m_work[size_t(p.channel)].gauss;
-            const cv::Mat& g = gauss[size_t(p.level)];
             cv::Mat& l = m_fused[p.channel][size_t(p.level)];
+            // The Gaussian level's rows; level 0 from the channel's bytes.
+            cv::Mat g;
+            int gFirst = 0;
+            if (p.level == 0) {
+                g = area(gaussBuffer, p.y1 - p.y0, l.cols);
+                gFirst = p.y0;
+                toFloat(m_inputs[p.channel].rowRange(p.y0, p.y1), g);
+            } else {
+                g = gauss[size_t(p.level)];
+            }
             if (p.level == kLevels - 1) {
                 g.rowRange(p.y0, p.y1).copyTo(l.rowRange(p.y0, p.y1));
                 continue;
             }
             cv::Mat up;
             int upFirst = 0;
-            expandRows(gauss[size_t(p.level + 1)], g.size(), p.y0, p.y1, buffer, up, upFirst);
+            expandRows(gauss[size_t(p.level + 1)], l.size(), p.y0, p.y1, upBuffer, up, upFirst);
             for (int y = p.y0; y < p.y1; ++y)
-                subtract(g.ptr<float>(y), up.ptr<float>(y - upFirst), l.ptr<float>(y), g.cols);
+                subtract(g.ptr<float>(y - gFirst), up.ptr<float>(y - upFirst), l.ptr<float>(y), l.cols);
         }
     });
 }
 
 void CPyrFuser::buildGaussians(const cv::Mat& frame)
 {
-    for (int c = 0; c < 3; ++c) {
-        ChannelWork& w = m_work[size_t(c)];
-        w.gauss.resize(kLevels);
-        w.gauss[0].create(frame.size(), CV_32FC1);
-    }
-    // Level 0 of each channel: the frame split and scaled band by band.
+    // Level 0 is kept only as the channels' bytes: whoever needs its float rows scales them
+    // where they are used.
     for (auto& in : m_inputs)
         in.create(frame.size(), CV_8UC1);
     forRows(frame.rows, m_parallel, [&](int y0, int y1) {
@@ -508,13 +527,39 @@ void CPyrFuser::buildGaussians(const cv::Mat& frame)
         for (int c = 0; c < 3; ++c)
             planes[c] = m_inputs[c].rowRange(y0, y1);
         cv::split(frame.rowRange(y0, y1), planes);
-        for (int c = 0; c < 3; ++c) {
-            cv::Mat g = m_work[size_t(c)].gauss[0].rowRange(y0, y1);
-            toFloat(planes[c], g);
+    });
+    // Level 1 band by band from the scaled rows of level 0 it depends on (two more on each
+    // side, so the rows kept never meet the slice's own border): equal, row for row, to the
+    // step down of the whole level.
+    const cv::Size half((frame.cols + 1) / 2, (frame.rows + 1) / 2);
+    struct Piece {
+        int channel, y0, y1;
+    };
+    std::vector<Piece> pieces;
+    for (int c = 0; c < 3; ++c) {
+        ChannelWork& w = m_work[size_t(c)];
+        w.gauss.resize(kLevels);
+        w.gauss[0].release(); // level 0 is m_inputs[c] (method 1 keeps its own)
+        w.gauss[1].create(half, CV_32FC1);
+        const int n = m_parallel ? std::max(1, half.height / kBandRows) : 1;
+        for (int k = 0; k < n; ++k)
+            pieces.push_back({c, int(int64_t(k) * half.height / n), int(int64_t(k + 1) * half.height / n)});
+    }
+    forItems(int(pieces.size()), m_parallel, [&](int first, int end) {
+        thread_local cv::Mat gaussBuffer, downBuffer;
+        for (int k = first; k < end; ++k) {
+            const Piece& p = pieces[size_t(k)];
+            const int t0 = std::max(0, 2 * p.y0 - 2), t1 = std::min(frame.rows, 2 * p.y1 + 2);
+            cv::Mat g = area(gaussBuffer, t1 - t0, frame.cols);
+            toFloat(m_inputs[p.channel].rowRange(t0, t1), g);
+            cv::Mat down = area(downBuffer, (t1 - t0 + 1) / 2, half.width);
+            cv::pyrDown(g, down, down.size());
+            down.rowRange(p.y0 - t0 / 2, p.y1 - t0 / 2)
+                .copyTo(m_work[size_t(p.channel)].gauss[1].rowRange(p.y0, p.y1));
         }
     });
     for (int c = 0; c < 3; ++c)
-        for (int i = 0; i < kLevels - 1; ++i)
+        for (int i = 1; i < kLevels - 1; ++i)
             cv::pyrDown(m_work[size_t(c)].gauss[size_t(i)], m_work[size_t(c)].gauss[size_t(i + 1)]);
 }
 
@@ -634,7 +679,6 @@ void CPyrFuser::fuseChannel(int c)
     collapse(fused, m_outputs[c], w.collapse, m_parallel);
 }
 
-
 void CPyrFuser::fuseMaxAbs(const cv::Mat& frame)
 {
     // Every buffer keeps its size from frame to frame: nothing is allocated after the first.
@@ -654,11 +698,13 @@ void CPyrFuser::fuseMaxAbs(const cv::Mat& frame)
         LevelMerge m[3];
         for (int c = 0; c < 3; ++c) {
             ChannelWork& w = m_work[size_t(c)];
-            m[c].gauss = &w.gauss[size_t(i)];
+            m[c].gauss = i == 0 ? &m_inputs[c] : &w.gauss[size_t(i)];
+            m[c].gaussIsBytes = i == 0;
             m[c].fused = &m_fused[c][size_t(i)];
             if (i < kLevels - 1) {
                 m[c].coarserGauss = &w.gauss[size_t(i + 1)];
-                m[c].coarserSum = i + 1 == kLevels - 1 ? &m_fused[c][size_t(i + 1)] : &w.collapse[size_t(i + 1)];
+                m[c].coarserSum =
+                    i + 1 == kLevels - 1 ? &m_fused[c][size_t(i + 1)] : &w.collapse[size_t(i + 1)];
                 if (i > 0)
                     m[c].sum = &w.collapse[size_t(i)];
                 else

@@ -44,8 +44,8 @@ public:
 private:
     // Scratch of one channel's fusion, kept between frames for its memory.
     struct ChannelWork {
-        std::vector<cv::Mat> gauss; // Gaussian levels of the input channel
-        std::vector<cv::Mat> up;    // each Gaussian level expanded to the size of the one above
+        std::vector<cv::Mat> gauss;    // Gaussian levels of the input channel
+        std::vector<cv::Mat> up;       // each Gaussian level expanded to the size of the one above
         std::vector<cv::Mat> collapse; // the coarser levels collapsed, expanded to each size
     };
     void fuseChannel(int channel);
@@ -59,7 +59,7 @@ private:
     std::vector<cv::Mat> m_fused[3];
     std::vector<cv::Mat> m_weightA, m_weightB; // method 1, shared read-only by the channels
     cv::Mat m_inputs[3], m_outputs[3];
-    cv::Mat m_halo;    // method 0: row sums of the fused rows beside each band
+    cv::Mat m_halo; // method 0: row sums of the fused rows beside each band
     int m_method;
     bool m_parallel = true;
 };

@@ -1,10 +1,12 @@
 // The OEM edition in the main window with the simulated USB cameras: the maker name is
 // stood in before the window is built, so the control panel shows the OEM capture panel.
 // A series started from that panel runs on the panel's values and ends cleanly, the
-// temperature watermark follows the open camera, and the remembered light level reaches
-// the camera when it opens.
+// temperature watermark follows the open camera, the remembered light level reaches
+// the camera when it opens, and a series whose images cannot be named says so in the
+// status bar without stopping on a box.
 #include "appidentity.h"
 #include "mainwindow.h"
+#include "messageboxanswers.h"
 #include "modalanswers.h"
 #include "raveradtestsupport.h"
 #include "sdkfunctiontable.h"
@@ -15,10 +17,14 @@
 #include "ztautocapturedlg.h"
 #include "ztctrlpanel.h"
 #include "ztoemcapturepanel_morav.h"
+#include "ztsavepanel.h"
+#include "ztstatusbaritem.h"
 #include "ztucamera.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -75,6 +81,7 @@ private slots:
     void seriesEndsByItself();
     void seriesEndsWithCamera();
     void dialogSeriesRefusesPanelStart();
+    void unnamableSeriesSaidInStatusBar();
     void temperatureWatermark();
     void rememberedLightLevel_data();
     void rememberedLightLevel();
@@ -333,6 +340,57 @@ void TestOemEdition::dialogSeriesRefusesPanelStart()
     click(oem->startButton());
     QVERIFY(!oem->isSeriesRunning());
     QVERIFY(!usb->timeLapseRunning);
+}
+
+void TestOemEdition::unnamableSeriesSaidInStatusBar()
+{
+    // The save folder lies below a plain file: no folder, so no file name, can be made.
+    QTemporaryDir folder;
+    const QString blocker = QDir(folder.path()).filePath(QStringLiteral("blocker"));
+    {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    buildWindow();
+    window->imageSave.path = blocker + QStringLiteral("/images");
+    window->imageSave.type = 1;
+    window->savePage->setSettings(window->imageSave, window->videoSave);
+    QVERIFY(openUsb("camera accessory resolution=64x48\n"));
+    ZtOemCapturePanel_MORAV* oem = panel();
+    // Three time points a second apart end the series.
+    oem->intervalMinutesBox()->setValue(0);
+    oem->intervalSecondsBox()->setValue(1);
+    click(oem->countRadio());
+    oem->countBox()->setValue(3);
+    QSignalSpy captured(usb, &ZtCamera::imageAutoCaptured);
+    QList<SeenBox> seen;
+    ModalAnswers answers;
+    answers.add(clickBoxButton(128, &seen));
+    click(oem->startButton());
+    QVERIFY(oem->isSeriesRunning());
+
+    const QString said = QStringLiteral("Failed to make path");
+    for (int point = 1; point <= 3; ++point) {
+        window->messageItem->setItemText(QString());
+        window->messageItem->setToolTip(QString());
+        QTRY_VERIFY_WITH_TIMEOUT((step(), captured.count() >= point), 10000);
+        QCOMPARE(answers.shown(), 0);
+        QVERIFY(window->messageItem->isVisible());
+        QCOMPARE(window->messageItem->toolTip(), said);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT((step(), !oem->isSeriesRunning()), 10000);
+    QCOMPARE(answers.shown(), 0);
+    QVERIFY(QFileInfo(blocker).isFile());
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("blocker")});
+
+    // A quick save is one action of the user: it still answers with its box.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_F4);
+    QTRY_VERIFY_WITH_TIMEOUT((step(), answers.shown() == 1), 10000);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, said);
 }
 
 void TestOemEdition::temperatureWatermark()

@@ -292,8 +292,9 @@ private slots:
             QCOMPARE(cv::norm(out, expected, cv::NORM_INF), 0.0);
             for (int c = 0; c < 3; ++c)
                 for (int k = 0; k < CPyrFuser::kLevels; ++k)
-                    QCOMPARE(cv::norm(fuser.fusedPyramid(c)[size_t(k)], plain.fused[c][size_t(k)], cv::NORM_INF),
-                             0.0);
+                    QCOMPARE(
+                        cv::norm(fuser.fusedPyramid(c)[size_t(k)], plain.fused[c][size_t(k)], cv::NORM_INF),
+                        0.0);
         }
     }
 
