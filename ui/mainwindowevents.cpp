@@ -182,6 +182,14 @@ void MainWindow::closeWithoutAsking()
 
 void MainWindow::dismissOpenDialogs()
 {
+    // An open menu (a tab's context menu, a tool's variants) runs an event loop of its own
+    // until somebody picks from it: it closes without a choice.
+    for (int i = 0; i < 64; ++i) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            break;
+        popup->close();
+    }
     // A question open now cannot be answered: each is dismissed as if cancelled, the
     // innermost first.
     for (int i = 0; i < 64; ++i) {
