@@ -295,7 +295,8 @@ void MainWindow::resetAdvancedBar(bool cameraOpen)
 void MainWindow::showStatusMessage(const QString& text, bool kept)
 {
     messageItem->setItemText(QFontMetrics(messageItem->font()).elidedText(text, Qt::ElideMiddle, 300));
-    messageItem->setToolTip(text);
+    // The tip shows the whole message; the file names in it show as they are.
+    messageItem->setToolTip(plainMessage(text));
     messageItem->show();
     // A message belongs to the moment: it goes after three seconds, a newer one restarts
     // the count. A kept one (a file just written) stays for the user to read.

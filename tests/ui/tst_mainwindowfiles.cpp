@@ -147,6 +147,7 @@ private slots:
     void triggeredFramesOnFullDisk_data();
     void triggeredFramesOnFullDisk();
     void quickSaveFailureInStatusBar();
+    void statusTipShowsFolderAsTyped();
     void hugeDeclaredImagesRefused_data();
     void hugeDeclaredImagesRefused();
     void damagedSettings_data();
@@ -369,6 +370,59 @@ void TestMainWindowFiles::quickSaveFailureInStatusBar()
     }
     QVERIFY(window.messageItem->toolTip().contains(QStringLiteral("0001.jpg")));
     QCOMPARE(folderEntries(folder.path()), QStringList());
+    panel->closeCamera();
+}
+
+// A quick save into a folder whose name holds markup: the status bar's tip, which holds
+// the whole message, shows the path as it is, with no tag obeyed.
+void TestMainWindowFiles::statusTipShowsFolderAsTyped()
+{
+    QVERIFY(rvd().Reset() >= 0);
+    rvd().SetStepped(0);
+    MainWindow window;
+    window.show();
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    ZTCamList colour;
+    for (const ZTCamList& entry : panel->camListPanel->cameras())
+        if (entry.name == QStringLiteral("SimColor 5M"))
+            colour = entry;
+    QVERIFY(!colour.name.isEmpty());
+    emit panel->camListPanel->camClicked(colour);
+    QVERIFY(panel->camera);
+    QVERIFY(QTest::qWaitFor([&] { return window.quickSaveAction->isEnabled(); }, 20000));
+    QTemporaryDir folder;
+    const QString marked = folder.filePath(QStringLiteral("<i>run</i>"));
+    QVERIFY(QDir().mkpath(marked));
+    SaveSettings images = window.imageSave;
+    images.path = marked;
+    images.rules = 4;
+    images.type = 0;
+    window.savePage->setSettings(images, window.videoSave);
+    window.quickSaveAction->trigger();
+    const auto saved = [&] { return QDir(marked).entryList(QDir::Files); };
+    QVERIFY(QTest::qWaitFor([&] { return saved().size() == 1; }, 60000));
+    const QString said = lookupString("ids_quicksave") + QStringLiteral(": ");
+    QVERIFY(QTest::qWaitFor([&] { return window.messageItem->isVisible() &&
+                                         window.messageItem->toolTip().contains(saved().first()); },
+                            60000));
+
+    // The pointer rests on the message: its tip shows.
+    const QPoint on(2, window.messageItem->height() / 2);
+    QHelpEvent hover(QEvent::ToolTip, on, window.messageItem->mapToGlobal(on));
+    QApplication::sendEvent(window.messageItem, &hover);
+    QLabel* tip = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible())
+                    tip = qobject_cast<QLabel*>(widget);
+            return tip != nullptr;
+        },
+        10000));
+    const QString shown = shownText(tip);
+    QVERIFY2(shown.startsWith(said) && shown.contains(QStringLiteral("/<i>run</i>/")) &&
+                 shown.endsWith(saved().first()),
+             qPrintable(shown));
     panel->closeCamera();
 }
 
