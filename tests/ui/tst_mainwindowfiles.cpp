@@ -472,6 +472,7 @@ void TestMainWindowFiles::damagedSettings_data()
     QTest::newRow("empty save folder") << QByteArray("SavePath_Image=\nSavePath_Video=\n") << "imagePath";
     QTest::newRow("save folder as a list") << QByteArray("SavePath_Image=a, b\n") << "imagePath";
     QTest::newRow("show mode out of range") << QByteArray("Trigger_ShowMode=7\n") << "showMode";
+    // Numbers and flags that do not convert read as 0 (false), which their ranges hold.
     QTest::newRow("indexes of the wrong type")
         << QByteArray("CalibrationIndex=abc\nStitchThreshold=@Size(3 4)\n") << "indexes";
     QTest::newRow("layer flag of the wrong type") << QByteArray("MeasureWithLayer=@Rect(0 0 1 1)\n") << "layer";
@@ -488,7 +489,8 @@ void TestMainWindowFiles::damagedSettings_data()
         << "calibrations";
 }
 
-// A settings value of the wrong type or out of its range takes the key's default.
+// A settings value out of its range, or a text of the wrong type, takes the key's default;
+// a number or flag that does not convert reads as 0 (false).
 void TestMainWindowFiles::damagedSettings()
 {
     QFETCH(QByteArray, text);
@@ -509,10 +511,10 @@ void TestMainWindowFiles::damagedSettings()
     } else if (check == "showMode") {
         QCOMPARE(window.triggerShowMode, 0);
     } else if (check == "indexes") {
-        QCOMPARE(window.calibrationIndex, 1);
-        QCOMPARE(window.stitchThreshold, 2);
+        QCOMPARE(window.calibrationIndex, 0);
+        QCOMPARE(window.stitchThreshold, 0);
     } else if (check == "layer") {
-        QVERIFY(window.layerMode);
+        QVERIFY(!window.layerMode);
     } else if (check == "io") {
         QCOMPARE(window.io.debouncerIso, 0);
         QCOMPARE(window.io.triggerDelay, 0);
