@@ -32,6 +32,7 @@
 
 class DeviceChangeMonitor;
 class QComboBox;
+class QSettings;
 class QDockWidget;
 class QTabWidget;
 class QTimer;
@@ -124,6 +125,9 @@ public:
     // window changed since it last read or wrote them, and those the store does not hold:
     // another program on the same store keeps what it stored meanwhile.
     void writeSettings(int groups);
+    // Where this window's chosen calibration stands in the list the store holds now: its
+    // place (0 for none), or -1 when the store no longer holds it.
+    int placeInStoredList(QSettings& s, int chosen) const;
     // Every key of the groups given with the value this window would store now; the two
     // arrays are one entry each, under their names.
     QList<QPair<QString, QVariant>> settingsValues(int groups) const;

@@ -49,11 +49,14 @@ bool sameStoredShapes(const QList<ShapeProperty>& a, const QList<ShapeProperty>&
                       });
 }
 
+bool sameCalibration(const Calibration& x, const Calibration& y)
+{
+    return x.Magnification == y.Magnification && x.Resolution == y.Resolution && x.Unit == y.Unit;
+}
+
 bool sameCalibrations(const QList<Calibration>& a, const QList<Calibration>& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Calibration& x, const Calibration& y) {
-        return x.Magnification == y.Magnification && x.Resolution == y.Resolution && x.Unit == y.Unit;
-    });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameCalibration);
 }
 
 // Replaces an array group of the store with one entry per item.
@@ -85,6 +88,27 @@ QString folderSetting(const QSettings& s, const char* key, const QString& fallba
 {
     const QString folder = stringSetting(s, key, fallback);
     return folder.isEmpty() ? fallback : folder;
+}
+
+// The calibrations the store holds; an entry the size promises but the file does not hold
+// is no calibration.
+QList<Calibration> storedCalibrations(QSettings& s)
+{
+    QList<Calibration> list;
+    const int count = beginReadArrayBounded(s, QStringLiteral("Calibration"), maxCalibrations);
+    for (int i = 0; i < count; ++i) {
+        s.setArrayIndex(i);
+        if (!s.contains(QStringLiteral("Magnification")))
+            continue;
+        Calibration c;
+        c.Magnification = stringSetting(s, "Magnification", QString());
+        c.Resolution =
+            readSettingDouble(s, QStringLiteral("Resolution"), 0.0, 0.0, std::numeric_limits<double>::max());
+        c.Unit = intSetting(s, "Unit", 0, 0, 6);
+        list.append(c);
+    }
+    s.endArray();
+    return list;
 }
 
 } // namespace
@@ -156,21 +180,7 @@ void MainWindow::loadSettings()
     }
     s.endArray();
 
-    calibrations.clear();
-    const int count = beginReadArrayBounded(s, QStringLiteral("Calibration"), maxCalibrations);
-    for (int i = 0; i < count; ++i) {
-        s.setArrayIndex(i);
-        // An entry the size promises but the file does not hold is no calibration.
-        if (!s.contains(QStringLiteral("Magnification")))
-            continue;
-        Calibration c;
-        c.Magnification = stringSetting(s, "Magnification", QString());
-        c.Resolution =
-            readSettingDouble(s, QStringLiteral("Resolution"), 0.0, 0.0, std::numeric_limits<double>::max());
-        c.Unit = intSetting(s, "Unit", 0, 0, 6);
-        calibrations.append(c);
-    }
-    s.endArray();
+    calibrations = storedCalibrations(s);
     // Written back at close only where this window changes them.
     storedSettings.clear();
     for (const auto& entry : settingsValues(AllKeys))
@@ -252,15 +262,32 @@ void MainWindow::writeSettings(int groups)
     // written by whichever program wrote them last.
     const QString shapesKey = QStringLiteral("Default_Property");
     const QString calibrationsKey = QStringLiteral("Calibration");
-    QList<QPair<QString, QVariant>> written;
-    for (const auto& entry : settingsValues(groups)) {
+    const QString chosenKey = QStringLiteral("CalibrationIndex");
+    const QList<QPair<QString, QVariant>> values = settingsValues(groups);
+    const auto changedHere = [&](const QPair<QString, QVariant>& entry) {
         const QString& key = entry.first;
         const bool array = key == shapesKey || key == calibrationsKey;
         const bool held = s.contains(array ? key + QStringLiteral("/size") : key);
         const auto last = storedSettings.constFind(key);
-        if (held && last != storedSettings.cend() && last.value() == entry.second)
+        return !held || last == storedSettings.cend() || last.value() != entry.second;
+    };
+    // The chosen calibration is a place in the list: a list written here takes this
+    // window's choice with it, and a choice written alone is given the place its
+    // calibration has in the list the store holds now (another program may have changed it).
+    bool listWritten = false;
+    for (const auto& entry : values)
+        listWritten |= entry.first == calibrationsKey && changedHere(entry);
+    QList<QPair<QString, QVariant>> written;
+    for (const auto& entry : values) {
+        const QString& key = entry.first;
+        if (!changedHere(entry) && !(key == chosenKey && listWritten))
             continue; // not changed here: what the store holds stays
-        if (key == shapesKey) {
+        if (key == chosenKey && !listWritten) {
+            const int place = placeInStoredList(s, entry.second.toInt());
+            if (place < 0)
+                continue; // its calibration is no longer stored: the store's own choice stays
+            s.setValue(key, place);
+        } else if (key == shapesKey) {
             writeArray(s, "Default_Property", shapeProperties, [&s](const ShapeProperty& p) {
                 s.setValue("DefaultColor", p.color);
                 s.setValue("DefaultWidth", p.penWidth);
@@ -284,6 +311,21 @@ void MainWindow::writeSettings(int groups)
         return; // tried again at the next write
     for (const auto& entry : written)
         storedSettings.insert(entry.first, entry.second);
+}
+
+int MainWindow::placeInStoredList(QSettings& s, int chosen) const
+{
+    if (chosen <= 0 || chosen > calibrations.size())
+        return 0;
+    const QList<Calibration> stored = storedCalibrations(s);
+    // The store holds this window's list: the place is the same.
+    if (sameCalibrations(stored, calibrations))
+        return chosen;
+    for (int i = 0; i < stored.size(); ++i) {
+        if (sameCalibration(stored.at(i), calibrations.at(chosen - 1)))
+            return i + 1;
+    }
+    return -1;
 }
 
 MainWindow::DialogSettings MainWindow::dialogSettings() const

@@ -2,9 +2,11 @@
 // back only what it changed itself, so a calibration the other stored meanwhile is never
 // replaced by a copy read at the start. The programs run as children: this executable
 // started with "--child" and what the child does (choose no calibration over a captured
-// picture, or rename a calibration in the settings dialog), then waits to be ended.
+// picture, choose another calibration, rename or delete a calibration in the settings
+// dialog), then waits to be ended.
 #include "appidentity.h"
 #include "mainwindow.h"
+#include "messageboxanswers.h"
 #include "modalanswers.h"
 #include "raveradtestsupport.h"
 #include "simulatedprogram.h"
@@ -15,6 +17,7 @@
 #include "ztimageview.h"
 #include "ztmeasurebar.h"
 #include "ztsetdlg.h"
+#include "ztmessagebox.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -37,37 +40,45 @@ namespace {
 const char childArgument[] = "--child";
 const char uncalibratedChild[] = "uncalibrated";
 const char calibrationChild[] = "calibration";
+const char secondChoiceChild[] = "secondchoice";
+const char deletingChild[] = "deleting";
 
-// Renames the stored calibration "100X" to "40X" in the settings dialog and presses OK.
-bool renameCalibration(MainWindow& window)
+// In the settings dialog's calibration page, selects the calibration of the name given,
+// renames it to "40X" (rename) or deletes it (otherwise), and presses OK.
+bool editCalibration(MainWindow& window, const QString& name, bool rename)
 {
     ModalAnswers answers;
-    answers.add([](QWidget* w) {
+    answers.add([name, rename](QWidget* w) {
         auto* dialog = qobject_cast<ZtSetDlg*>(w);
         if (!dialog)
             return;
         // Later than the answerer's own turn, so that it answers the nested dialog too.
-        QTimer::singleShot(0, dialog, [dialog] {
+        QTimer::singleShot(0, dialog, [dialog, name, rename] {
             QTest::mouseClick(dialog->pageButtons->button(4), Qt::LeftButton);
             QTableWidget* list = dialog->calibrationPage->table;
-            const QList<QTableWidgetItem*> found = list->findItems(QStringLiteral("100X"), Qt::MatchExactly);
+            const QList<QTableWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
             if (found.size() == 1) {
                 QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
                                   list->visualItemRect(found.first()).center());
-                QTest::mouseClick(dialog->calibrationPage->editButton, Qt::LeftButton);
+                QTest::mouseClick(rename ? dialog->calibrationPage->editButton : dialog->calibrationPage->deleteButton,
+                                  Qt::LeftButton);
             }
             QTest::mouseClick(buttonWithText(dialog, lookupString("ids_ok"), true), Qt::LeftButton);
         });
     });
-    answers.add([](QWidget* w) {
-        auto* dialog = qobject_cast<ZtCalibEditDlg*>(w);
-        if (!dialog)
-            return;
-        QLineEdit* name = dialog->magnificationCombo->lineEdit();
-        name->selectAll();
-        QTest::keyClicks(name, QStringLiteral("40X"));
-        QTest::mouseClick(buttonWithText(dialog, lookupString("ids_ok"), true), Qt::LeftButton);
-    });
+    if (rename) {
+        answers.add([](QWidget* w) {
+            auto* dialog = qobject_cast<ZtCalibEditDlg*>(w);
+            if (!dialog)
+                return;
+            QLineEdit* edit = dialog->magnificationCombo->lineEdit();
+            edit->selectAll();
+            QTest::keyClicks(edit, QStringLiteral("40X"));
+            QTest::mouseClick(buttonWithText(dialog, lookupString("ids_ok"), true), Qt::LeftButton);
+        });
+    } else {
+        answers.add(clickBoxButton(ZtMessageBox::Ok));
+    }
     QTest::mouseClick(actionButton(&window, window.optionAction), Qt::LeftButton);
     return answers.unexpected() == 0 && answers.pending() == 0;
 }
@@ -89,7 +100,7 @@ int runChild(int argc, char** argv)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         return 4;
-    if (mode == uncalibratedChild) {
+    if (mode == uncalibratedChild || mode == secondChoiceChild) {
         // A captured picture, so that the measurement bar takes clicks.
         ZtImageView* capture = window.createImageView(true);
         window.addView(capture, QString(), 64, 48, 0.0, false);
@@ -100,13 +111,15 @@ int runChild(int argc, char** argv)
         if (!QTest::qWaitFor([&] { return magnifications->isEnabled(); }, 30000) ||
             magnifications->currentIndex() != 1)
             return 7;
-        // From the stored calibration back to none.
+        // From the stored calibration back to none, or on to the next one.
+        const bool none = mode == uncalibratedChild;
         magnifications->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(magnifications, Qt::Key_Up);
-        if (magnifications->currentIndex() != 0)
+        QTest::keyClick(magnifications, none ? Qt::Key_Up : Qt::Key_Down);
+        if (magnifications->currentIndex() != (none ? 0 : 2))
             return 5;
-    } else if (mode == calibrationChild) {
-        if (!renameCalibration(window))
+    } else if (mode == calibrationChild || mode == deletingChild) {
+        if (!editCalibration(window, mode == calibrationChild ? QStringLiteral("100X") : QStringLiteral("10X"),
+                             mode == calibrationChild))
             return 6;
     }
     std::printf("ready\n");
@@ -149,14 +162,39 @@ void terminateAndExpectExit(QProcess& child)
                             .arg(QString::fromUtf8(child.readAllStandardError()))));
 }
 
-QString storedMagnification()
+// The names of the stored calibrations, in their order.
+QStringList storedMagnifications()
 {
     QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
-    store.beginReadArray(QStringLiteral("Calibration"));
-    store.setArrayIndex(0);
-    const QString name = store.value(QStringLiteral("Magnification")).toString();
+    QStringList names;
+    const int count = store.beginReadArray(QStringLiteral("Calibration"));
+    for (int i = 0; i < count; ++i) {
+        store.setArrayIndex(i);
+        names << store.value(QStringLiteral("Magnification")).toString();
+    }
     store.endArray();
-    return name;
+    return names;
+}
+
+QString storedMagnification()
+{
+    return storedMagnifications().value(0);
+}
+
+// Stores the calibrations of the names given (each with its own resolution) and the first
+// one as chosen.
+void storeCalibrations(const QStringList& names)
+{
+    QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+    store.setValue("CalibrationIndex", 1);
+    store.beginWriteArray("Calibration", names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        store.setArrayIndex(i);
+        store.setValue("Magnification", names.at(i));
+        store.setValue("Resolution", 2500000.0 / (i + 1));
+        store.setValue("Unit", 0);
+    }
+    store.endArray();
 }
 
 } // namespace
@@ -172,16 +210,7 @@ private slots:
     {
         TemporarySettings settings;
         QTemporaryDir home;
-        {
-            QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
-            store.setValue("CalibrationIndex", 1);
-            store.beginWriteArray("Calibration", 1);
-            store.setArrayIndex(0);
-            store.setValue("Magnification", "100X");
-            store.setValue("Resolution", 2500000.0);
-            store.setValue("Unit", 0);
-            store.endArray();
-        }
+        storeCalibrations({QStringLiteral("100X")});
         QProcess first;
         QVERIFY2(startChild(first, uncalibratedChild, settings.path(), home.path()), first.readAllStandardError().constData());
         QProcess second;
@@ -194,6 +223,30 @@ private slots:
         QCOMPARE(storedMagnification(), QStringLiteral("40X"));
         const QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
         QCOMPARE(store.value("CalibrationIndex").toInt(), 0);
+    }
+
+    // A starts and chooses the second of three calibrations, B starts and deletes the first,
+    // B ends, then A ends: A's choice is stored as the place its calibration has in B's list.
+    void chosenCalibrationFollowsAnotherProgramsList()
+    {
+        TemporarySettings settings;
+        QTemporaryDir home;
+        storeCalibrations({QStringLiteral("10X"), QStringLiteral("100X"), QStringLiteral("200X")});
+        QProcess first;
+        QVERIFY2(startChild(first, secondChoiceChild, settings.path(), home.path()),
+                 first.readAllStandardError().constData());
+        QProcess second;
+        QVERIFY2(startChild(second, deletingChild, settings.path(), home.path()),
+                 second.readAllStandardError().constData());
+        QCOMPARE(storedMagnifications(), (QStringList{QStringLiteral("100X"), QStringLiteral("200X")}));
+
+        terminateAndExpectExit(second);
+        terminateAndExpectExit(first);
+        const QStringList names = storedMagnifications();
+        QCOMPARE(names, (QStringList{QStringLiteral("100X"), QStringLiteral("200X")}));
+        const QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+        const int chosen = store.value("CalibrationIndex").toInt();
+        QVERIFY2(chosen == 1, qPrintable(QStringLiteral("chosen %1: %2").arg(chosen).arg(names.value(chosen - 1))));
     }
 };
 
