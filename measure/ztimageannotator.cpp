@@ -92,11 +92,14 @@ bool readMakerNote(const QString& path, QByteArray* value, QSize* imageSize)
     return makerNoteValue(image->exifData(), value) && !value->isEmpty();
 }
 
-// Whether Exiv2 decoded a camera maker's note into that maker's own tags.
+// Whether Exiv2 decoded a camera maker's note into that maker's own tags. The MakerNote
+// group (where the note lies, its byte order) is added to any note under a maker's name
+// Exiv2 knows, the program's own annotation too, and tells nothing.
 bool holdsMakerTags(const Exiv2::ExifData& exif)
 {
     return std::any_of(exif.begin(), exif.end(), [](const Exiv2::Exifdatum& datum) {
-        return Exiv2::ExifTags::isMakerGroup(datum.groupName());
+        const std::string group = datum.groupName();
+        return group != "MakerNote" && Exiv2::ExifTags::isMakerGroup(group);
     });
 }
 
@@ -179,10 +182,20 @@ bool writeMakerNote(const QString& path, const QByteArray& value, const QString&
             // An unreadable source keeps nothing of its metadata.
         }
     }
-    Exiv2::ExifData& exif = image->exifData();
-    changed = removeMakerNote(exif, value.isEmpty() && keepCameraNote) || changed;
+    const bool removed = removeMakerNote(image->exifData(), value.isEmpty() && keepCameraNote);
+    changed = removed || changed;
     if (!value.isEmpty()) {
-        addMakerNote(exif, value);
+        if (removed) {
+            // While the file still holds a maker note, Exiv2 writes a new one under a
+            // maker's name it knows as that maker's directory (empty here): the old note
+            // leaves the file first.
+            image->writeMetadata();
+            image = openImage(path);
+            if (!image.get())
+                return false;
+            image->readMetadata();
+        }
+        addMakerNote(image->exifData(), value);
         changed = true;
     }
     if (changed)

@@ -333,7 +333,8 @@ private:
     void buildMeasureBar();
     // Closes the window once the dismissed dialogs' event loops have ended.
     void finishClosingWithoutAsking();
-    // Rejects the modal dialogs open now, innermost first, then every other visible dialog.
+    // Closes the open menus, rejects the modal dialogs open now, innermost first, then every
+    // other visible dialog.
     void dismissOpenDialogs();
     bool closingWithoutAsking = false;
     // Set once a close went through (tabs closed, settings written).

@@ -182,6 +182,14 @@ void MainWindow::closeWithoutAsking()
 
 void MainWindow::dismissOpenDialogs()
 {
+    // An open menu (a tab's context menu, a tool's variants) runs an event loop of its own
+    // until somebody picks from it: it closes without a choice.
+    for (int i = 0; i < 64; ++i) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            break;
+        popup->close();
+    }
     // A question open now cannot be answered: each is dismissed as if cancelled, the
     // innermost first.
     for (int i = 0; i < 64; ++i) {
@@ -287,7 +295,8 @@ void MainWindow::resetAdvancedBar(bool cameraOpen)
 void MainWindow::showStatusMessage(const QString& text, bool kept)
 {
     messageItem->setItemText(QFontMetrics(messageItem->font()).elidedText(text, Qt::ElideMiddle, 300));
-    messageItem->setToolTip(text);
+    // The tip shows the whole message; the file names in it show as they are.
+    messageItem->setToolTip(plainMessage(text));
     messageItem->show();
     // A message belongs to the moment: it goes after three seconds, a newer one restarts
     // the count. A kept one (a file just written) stays for the user to read.

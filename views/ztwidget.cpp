@@ -330,9 +330,11 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
         const auto keepMetadata = [&](const QString& file) {
             return annotator.writeImageAnnotation(file, 0.0, {}, keepMetadataOf);
         };
-        result = keepMetadataOf.isEmpty()
-                     ? writeImageFile(path, drawn, {}, FileTarget::Replace, nullptr, jpegBytes, writtenDigest)
-                     : writeImageFile(path, drawn, keepMetadata, FileTarget::Replace, nullptr, {}, writtenDigest);
+        // A copied JPEG keeps its bytes but not the shapes stored in them: a burned save
+        // stores none.
+        result = keepMetadataOf.isEmpty() && !copyJpeg
+                     ? writeImageFile(path, drawn, {}, FileTarget::Replace, nullptr, {}, writtenDigest)
+                     : writeImageFile(path, drawn, keepMetadata, FileTarget::Replace, nullptr, jpegBytes, writtenDigest);
         if (result == ImageFileWrite::WrittenWithoutAnnotation)
             result = ImageFileWrite::Written; // the pixels are there; nothing of the shapes was to be stored
     }

@@ -147,6 +147,7 @@ private slots:
     void triggeredFramesOnFullDisk_data();
     void triggeredFramesOnFullDisk();
     void quickSaveFailureInStatusBar();
+    void statusTipShowsFolderAsTyped();
     void hugeDeclaredImagesRefused_data();
     void hugeDeclaredImagesRefused();
     void damagedSettings_data();
@@ -372,6 +373,59 @@ void TestMainWindowFiles::quickSaveFailureInStatusBar()
     panel->closeCamera();
 }
 
+// A quick save into a folder whose name holds markup: the status bar's tip, which holds
+// the whole message, shows the path as it is, with no tag obeyed.
+void TestMainWindowFiles::statusTipShowsFolderAsTyped()
+{
+    QVERIFY(rvd().Reset() >= 0);
+    rvd().SetStepped(0);
+    MainWindow window;
+    window.show();
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    ZTCamList colour;
+    for (const ZTCamList& entry : panel->camListPanel->cameras())
+        if (entry.name == QStringLiteral("SimColor 5M"))
+            colour = entry;
+    QVERIFY(!colour.name.isEmpty());
+    emit panel->camListPanel->camClicked(colour);
+    QVERIFY(panel->camera);
+    QVERIFY(QTest::qWaitFor([&] { return window.quickSaveAction->isEnabled(); }, 20000));
+    QTemporaryDir folder;
+    const QString marked = folder.filePath(QStringLiteral("<i>run</i>"));
+    QVERIFY(QDir().mkpath(marked));
+    SaveSettings images = window.imageSave;
+    images.path = marked;
+    images.rules = 4;
+    images.type = 0;
+    window.savePage->setSettings(images, window.videoSave);
+    window.quickSaveAction->trigger();
+    const auto saved = [&] { return QDir(marked).entryList(QDir::Files); };
+    QVERIFY(QTest::qWaitFor([&] { return saved().size() == 1; }, 60000));
+    const QString said = lookupString("ids_quicksave") + QStringLiteral(": ");
+    QVERIFY(QTest::qWaitFor([&] { return window.messageItem->isVisible() &&
+                                         window.messageItem->toolTip().contains(saved().first()); },
+                            60000));
+
+    // The pointer rests on the message: its tip shows.
+    const QPoint on(2, window.messageItem->height() / 2);
+    QHelpEvent hover(QEvent::ToolTip, on, window.messageItem->mapToGlobal(on));
+    QApplication::sendEvent(window.messageItem, &hover);
+    QLabel* tip = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (widget->objectName() == QLatin1String("qtooltip_label") && widget->isVisible())
+                    tip = qobject_cast<QLabel*>(widget);
+            return tip != nullptr;
+        },
+        10000));
+    const QString shown = shownText(tip);
+    QVERIFY2(shown.startsWith(said) && shown.contains(QStringLiteral("/<i>run</i>/")) &&
+                 shown.endsWith(saved().first()),
+             qPrintable(shown));
+    panel->closeCamera();
+}
+
 void TestMainWindowFiles::hugeDeclaredImagesRefused_data()
 {
     QTest::addColumn<QString>("name");
@@ -418,6 +472,7 @@ void TestMainWindowFiles::damagedSettings_data()
     QTest::newRow("empty save folder") << QByteArray("SavePath_Image=\nSavePath_Video=\n") << "imagePath";
     QTest::newRow("save folder as a list") << QByteArray("SavePath_Image=a, b\n") << "imagePath";
     QTest::newRow("show mode out of range") << QByteArray("Trigger_ShowMode=7\n") << "showMode";
+    // Numbers and flags that do not convert read as 0 (false), which their ranges hold.
     QTest::newRow("indexes of the wrong type")
         << QByteArray("CalibrationIndex=abc\nStitchThreshold=@Size(3 4)\n") << "indexes";
     QTest::newRow("layer flag of the wrong type") << QByteArray("MeasureWithLayer=@Rect(0 0 1 1)\n") << "layer";
@@ -434,7 +489,8 @@ void TestMainWindowFiles::damagedSettings_data()
         << "calibrations";
 }
 
-// A settings value of the wrong type or out of its range takes the key's default.
+// A settings value out of its range, or a text of the wrong type, takes the key's default;
+// a number or flag that does not convert reads as 0 (false).
 void TestMainWindowFiles::damagedSettings()
 {
     QFETCH(QByteArray, text);
@@ -455,10 +511,10 @@ void TestMainWindowFiles::damagedSettings()
     } else if (check == "showMode") {
         QCOMPARE(window.triggerShowMode, 0);
     } else if (check == "indexes") {
-        QCOMPARE(window.calibrationIndex, 1);
-        QCOMPARE(window.stitchThreshold, 2);
+        QCOMPARE(window.calibrationIndex, 0);
+        QCOMPARE(window.stitchThreshold, 0);
     } else if (check == "layer") {
-        QVERIFY(window.layerMode);
+        QVERIFY(!window.layerMode);
     } else if (check == "io") {
         QCOMPARE(window.io.debouncerIso, 0);
         QCOMPARE(window.io.triggerDelay, 0);

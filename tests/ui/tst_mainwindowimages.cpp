@@ -222,6 +222,9 @@ private slots:
     void foreignMakerNoteIsReplacedOnlyWhenAsked_data();
     void foreignMakerNoteIsReplacedOnlyWhenAsked();
     void burnedSaveKeepsTheCameraMakerNote();
+    void burnedSaveOfDeletedShapesStoresNone();
+    void ownAnnotationUnderAnyMakeIsOurs_data();
+    void ownAnnotationUnderAnyMakeIsOurs();
     void exifThatCannotHoldTheShapesAsks();
     void longScaleBarComesBackAsDrawn_data();
     void longScaleBarComesBackAsDrawn();
@@ -615,6 +618,85 @@ void TestMainWindowImages::burnedSaveKeepsTheCameraMakerNote()
     QCOMPARE(annotatedShapes(path), 0);
     QCOMPARE(cameraExif(path), cameraFields);
     QCOMPARE(makerNote(path), cameraNote);
+}
+
+// A JPEG that came with stored shapes, all of them deleted and the picture left as it is:
+// a save that burns shapes into the pixels keeps the image data byte for byte but not the
+// stored shapes, which would otherwise come back at the next open.
+void TestMainWindowImages::burnedSaveOfDeletedShapesStoresNone()
+{
+    const QString path = files.filePath("annotated.jpg");
+    QVERIFY(writeJpeg(path, false));
+    QVERIFY(writeMakerNote(path, annotationTagValue(rectAndPointPayload())));
+    QCOMPARE(annotatedShapes(path), 2);
+    const QByteArray imageData = jpegImageData(fileBytes(path));
+    window->layerMode = false;
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    QVERIFY(manager);
+    QCOMPARE(manager->shapes().size(), 2);
+
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    answers.add(clickBoxButton(ZtMessageBox::Ok)); // delete the selected shapes
+    QTest::keyClick(window.get(), Qt::Key_Delete);
+    QCOMPARE(answers.pending(), 0);
+    QVERIFY(manager->shapes().isEmpty());
+    QVERIFY(window->saveAction->isEnabled());
+    saveByKeyboard();
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(!window->saveAction->isEnabled());
+    QCOMPARE(jpegImageData(fileBytes(path)), imageData);
+    QCOMPARE(annotatedShapes(path), 0);
+
+    window->tabWidget->closeAllWithoutSaving();
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(window->currentMeasureManager()->shapes().isEmpty());
+}
+
+void TestMainWindowImages::ownAnnotationUnderAnyMakeIsOurs_data()
+{
+    // The camera maker the file's Exif data names: Exiv2 reads a maker note under some
+    // makers' names as that maker's, and then adds its own MakerNote group tags to the
+    // note the program wrote.
+    QTest::addColumn<QString>("make");
+    QTest::newRow("a maker Exiv2 does not know") << "Testmaker";
+    QTest::newRow("a maker whose notes Exiv2 decodes") << "CASIO";
+}
+
+// Shapes saved into a camera's JPEG that has no maker note: later saves replace the
+// program's own annotation without asking, whatever maker the Exif data names, and a save
+// that burns the shapes in takes that annotation out.
+void TestMainWindowImages::ownAnnotationUnderAnyMakeIsOurs()
+{
+    QFETCH(QString, make);
+    const QString path = files.filePath("made.jpg");
+    QVERIFY(writeJpeg(path, false));
+    QVERIFY(setExifTag(path, "Exif.Image.Make", make.toLatin1(), true));
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    for (int save = 1; save <= 2; ++save) {
+        drawRect(QPointF(20 * save, 20), QPointF(20 * save + 40, 60));
+        saveByKeyboard();
+        QCOMPARE(answers.unexpected(), 0);
+        QVERIFY(!window->saveAction->isEnabled());
+        QCOMPARE(annotatedShapes(path), save);
+    }
+
+    window->layerMode = false;
+    QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+    answers.add(clickBoxButton(ZtMessageBox::Ok)); // delete the selected shapes
+    QTest::keyClick(window.get(), Qt::Key_Delete);
+    QCOMPARE(answers.pending(), 0);
+    QVERIFY(window->currentMeasureManager()->shapes().isEmpty());
+    saveByKeyboard();
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(!window->saveAction->isEnabled());
+    QCOMPARE(annotatedShapes(path), 0);
 }
 
 // A JPEG whose Exif data is near 64 kB cannot take 40 rectangles beside a long image

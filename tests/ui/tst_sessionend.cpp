@@ -1,10 +1,10 @@
 // SIGTERM (a logout, `kill`) to the running program: it closes as its window does without
 // asking anything, so the settings and the open camera's parameters are written, no
 // image is saved, and it exits normally; also when the settings cannot be written and
-// when a question opens while it closes. The program runs as a child: this executable
-// started with "--child" and what the child does (open a simulated camera and move its
-// exposure with the keyboard, run on an unwritable store, start a calibration), then
-// waits.
+// when a question or a menu is open while it closes. The program runs as a child: this
+// executable started with "--child" and what the child does (open a simulated camera and
+// move its exposure with the keyboard, run on an unwritable store, start a calibration,
+// open a tab's context menu), then waits.
 #include "appidentity.h"
 #include "diskfaults.h"
 #include "checkrow.h"
@@ -32,9 +32,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QMenu>
 #include <QProcess>
 #include <QSettings>
 #include <QSlider>
+#include <QTabBar>
 #include <QtTest>
 
 #include <csignal>
@@ -54,6 +56,7 @@ const char exposureChild[] = "exposure";
 const char unwritableChild[] = "unwritable";
 const char toldChild[] = "told";
 const char calibrationChild[] = "calibration";
+const char menuChild[] = "menu";
 
 void sayReady()
 {
@@ -168,6 +171,36 @@ int askCalibrationQuestions(QApplication& app, MainWindow& window)
     return app.exec();
 }
 
+// A captured picture's tab with its context menu open, from a right click on the tab
+// through the window; the menu is open when the child says it is ready.
+int openTabMenu(QApplication& app, MainWindow& window)
+{
+    ZtImageView* capture = window.createImageView(true);
+    window.addView(capture, QString(), 64, 48, 0.0, false);
+    QImage picture(64, 48, QImage::Format_RGB888);
+    picture.fill(Qt::darkCyan);
+    capture->setImage(picture);
+    QTabBar* tabs = window.tabWidget->tabBar();
+    if (tabs->count() != 1 ||
+        !QTest::qWaitFor([tabs] { return tabs->isVisible() && !tabs->tabRect(0).isEmpty(); }, 30000))
+        return 13;
+    const QPoint onTab = tabs->mapTo(&window, tabs->tabRect(0).center());
+    // The click runs the menu's event loop: it comes from the event loop.
+    QTimer::singleShot(0, &window, [&window, onTab] {
+        QTest::mouseClick(window.windowHandle(), Qt::RightButton, Qt::NoModifier, onTab);
+    });
+    QTimer watch;
+    QMenu* menu = window.tabWidget->contextMenu();
+    QObject::connect(&watch, &QTimer::timeout, [&watch, menu] {
+        if (menu->isVisible() && QApplication::activePopupWidget() == menu) {
+            watch.stop();
+            sayReady();
+        }
+    });
+    watch.start(5);
+    return app.exec();
+}
+
 int runChild(int argc, char** argv)
 {
     const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray(exposureChild);
@@ -190,6 +223,8 @@ int runChild(int argc, char** argv)
         return runOnUnwritableStore(app, mode == toldChild);
     if (mode == calibrationChild)
         return askCalibrationQuestions(app, window);
+    if (mode == menuChild)
+        return openTabMenu(app, window);
     return moveExposure(app, window);
 }
 
@@ -301,6 +336,18 @@ private slots:
         QTemporaryDir home;
         QProcess child;
         const QStringList lines = startChild(child, calibrationChild, settings.path(), home.path());
+        QVERIFY2(lines.value(0) == "ready", qPrintable(lines.join('|') + " " + QString::fromUtf8(child.readAllStandardError())));
+        terminateAndExpectExit(child);
+    }
+
+    // SIGTERM while a tab's context menu is open: the menu closes without a choice and
+    // the program ends.
+    void terminateWithMenuOpen()
+    {
+        TemporarySettings settings;
+        QTemporaryDir home;
+        QProcess child;
+        const QStringList lines = startChild(child, menuChild, settings.path(), home.path());
         QVERIFY2(lines.value(0) == "ready", qPrintable(lines.join('|') + " " + QString::fromUtf8(child.readAllStandardError())));
         terminateAndExpectExit(child);
     }
