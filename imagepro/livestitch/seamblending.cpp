@@ -22,24 +22,36 @@ constexpr float kMostTrackingError = 35.0f;
 
 } // namespace
 
-cv::Rect CStitchCanvas::pickFlowWindow(const cv::Mat& image, const cv::Mat& usable) const
+cv::Mat CStitchCanvas::flowTexture(const cv::Mat& grey) const
 {
-    const int w = image.cols, h = image.rows;
+    const int rw = grey.cols * m_pct / 100, rh = grey.rows * m_pct / 100;
+    cv::Mat texture;
+    if (rw > 0 && rh > 0) {
+        cv::Mat reduced;
+        cv::resize(grey, reduced, cv::Size(rw, rh), 0, 0, cv::INTER_LINEAR);
+        cv::Laplacian(reduced, texture, CV_32F, 1, 1, 0, cv::BORDER_DEFAULT);
+        cv::multiply(texture, texture, texture);
+    }
+    return texture;
+}
+
+cv::Rect CStitchCanvas::pickFlowWindow(cv::Size size, const cv::Mat& texture, const cv::Mat& usable) const
+{
+    const int w = size.width, h = size.height;
     const int rw = w * m_pct / 100, rh = h * m_pct / 100;
     const int g = int(std::round(std::sqrt(std::sqrt(double(w) * h)) * 0.5) * 100 / m_pct);
     const int b = g * m_pct / 100;
     cv::Point best(0, 0);
-    if (rw > 0 && rh > 0) {
-        cv::Mat reduced, lap, integral;
-        cv::resize(image, reduced, cv::Size(rw, rh), 0, 0, cv::INTER_LINEAR);
-        cv::Laplacian(reduced, lap, CV_32F, 1, 1, 0, cv::BORDER_DEFAULT);
-        cv::multiply(lap, lap, lap);
-        if (!usable.empty()) {
-            cv::Mat usableSmall;
+    if (!texture.empty()) {
+        cv::Mat integral;
+        if (usable.empty()) {
+            cv::integral(texture, integral, CV_64F);
+        } else {
+            cv::Mat usableSmall, counted = texture.clone();
             cv::resize(usable, usableSmall, cv::Size(rw, rh), 0, 0, cv::INTER_NEAREST);
-            lap.setTo(0, usableSmall == 0);
+            counted.setTo(0, usableSmall == 0);
+            cv::integral(counted, integral, CV_64F);
         }
-        cv::integral(lap, integral, CV_64F);
         best = richestBox(integral, 1, rw - b - 2, 1, rh - b - 2, b);
     }
     int x = std::max(10, best.x * 100 / m_pct), y = std::max(10, best.y * 100 / m_pct);
@@ -48,26 +60,37 @@ cv::Rect CStitchCanvas::pickFlowWindow(const cv::Mat& image, const cv::Mat& usab
     return {x, y, g, g};
 }
 
-bool CStitchCanvas::trackWindow(const cv::Mat& masked, const cv::Mat& frame, const cv::Mat& usable,
-                               FlowPoints& points) const
+cv::Rect CStitchCanvas::pickFlowWindow(const cv::Mat& grey, const cv::Mat& usable) const
 {
-    const cv::Rect window = pickFlowWindow(masked, usable);
+    return pickFlowWindow(grey.size(), flowTexture(grey), usable);
+}
+
+cv::Mat CStitchCanvas::frameWindowGrey(const cv::Mat& frame, const cv::Rect& window)
+{
     if (window.x < 0 || window.y < 0 || window.width <= 0 || window.x + window.width > frame.cols ||
         window.y + window.height > frame.rows)
+        return cv::Mat();
+    cv::Mat grey;
+    if (frame.channels() > 1)
+        cv::cvtColor(frame(window), grey, cv::COLOR_RGB2GRAY);
+    else
+        grey = frame(window);
+    return grey;
+}
+
+bool CStitchCanvas::trackWindow(const cv::Mat& masked, const cv::Rect& window, const cv::Mat& frameGrey,
+                               const cv::Mat& usable, FlowPoints& points)
+{
+    if (frameGrey.empty())
         return false;
     const cv::Mat a = masked(window);
-    cv::Mat b;
-    if (frame.channels() > 1)
-        cv::cvtColor(frame(window), b, cv::COLOR_RGB2GRAY);
-    else
-        b = frame(window);
     cv::goodFeaturesToTrack(a, points.corners, 30, 0.01, 10, usable.empty() ? cv::noArray() : usable(window), 3,
                             false, 0.04);
     if (points.corners.size() < kMinCorners)
         return false;
-    cv::calcOpticalFlowPyrLK(a, b, points.corners, points.tracked, points.status, points.error, cv::Size(21, 21),
-                             0, cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01), 0,
-                             1e-4);
+    cv::calcOpticalFlowPyrLK(a, frameGrey, points.corners, points.tracked, points.status, points.error,
+                             cv::Size(21, 21), 0,
+                             cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 30, 0.01), 0, 1e-4);
     return true;
 }
 
@@ -88,20 +111,27 @@ bool CStitchCanvas::refineByFlow(const cv::Mat& region, const cv::Mat& frame, co
     // painted area's edge included), and judges by the mean error of every corner; it sees a
     // frame of other content that lies partly over unpainted canvas, which the first, with
     // only a strip of painted picture to follow, may let through.
+    // Both windows are picked from one texture map of the masked picture; the frame's part
+    // under the window is made grey once when both checks use the same window.
+    const cv::Mat texture = flowTexture(masked);
     cv::Mat core;
     cv::erode(maskPart, core, cv::getStructuringElement(cv::MORPH_RECT, cv::Size(25, 25)), cv::Point(-1, -1),
               1, cv::BORDER_CONSTANT, cv::morphologyDefaultBorderValue());
+    const cv::Rect coreWindow = pickFlowWindow(masked.size(), texture, core);
+    const cv::Mat coreGrey = frameWindowGrey(frame, coreWindow);
     FlowPoints inside;
     int cx = x, cy = y;
     bool coreMoved = true;
-    const bool decided = trackWindow(masked, frame, core, inside) &&
+    const bool decided = trackWindow(masked, coreWindow, coreGrey, core, inside) &&
                          judgeFlow(inside.corners, inside.tracked, inside.status, inside.error, cx, cy, coreMoved);
     if (decided && !coreMoved) {
         moved = false;
         return true;
     }
+    const cv::Rect wholeWindow = pickFlowWindow(masked.size(), texture, cv::Mat());
+    const cv::Mat wholeGrey = wholeWindow == coreWindow ? coreGrey : frameWindowGrey(frame, wholeWindow);
     FlowPoints whole;
-    if (trackWindow(masked, frame, cv::Mat(), whole) && meanErrorRefuses(whole.error)) {
+    if (trackWindow(masked, wholeWindow, wholeGrey, cv::Mat(), whole) && meanErrorRefuses(whole.error)) {
         moved = false;
         return true;
     }

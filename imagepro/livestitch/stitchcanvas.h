@@ -112,6 +112,11 @@ public:
     // The most textured square window of a grey image, counting only texture where `usable`
     // is not 0 (all of it when `usable` is empty).
     cv::Rect pickFlowWindow(const cv::Mat& grey, const cv::Mat& usable = cv::Mat()) const;
+    // The texture map a flow window is picked from: the squared Laplacian of `grey` shrunk to
+    // the canvas's working scale (empty when that scale leaves nothing).
+    cv::Mat flowTexture(const cv::Mat& grey) const;
+    // The most textured square window of an image of `size` whose texture map is `texture`.
+    cv::Rect pickFlowWindow(cv::Size size, const cv::Mat& texture, const cv::Mat& usable) const;
     // The frame moved by a sub-pixel fraction (cubic interpolation, edges repeated).
     static cv::Mat shiftFrame(const cv::Mat& frame, cv::Point2f fraction);
     cv::Mat blendSeam(const cv::Mat& region, cv::Mat& maskPart, const cv::Mat& frame) const;
@@ -127,10 +132,13 @@ private:
         std::vector<uchar> status;
         std::vector<float> error;
     };
-    // Corners of the most textured window of `masked` (only where `usable` is not 0, unless
-    // it is empty) tracked into the frame; false when the window does not fit or has fewer
-    // than 11 corners.
-    bool trackWindow(const cv::Mat& masked, const cv::Mat& frame, const cv::Mat& usable, FlowPoints& points) const;
+    // The frame's part under `window`, grey; empty when the window does not fit the frame.
+    static cv::Mat frameWindowGrey(const cv::Mat& frame, const cv::Rect& window);
+    // Corners of `window` of `masked` (only where `usable` is not 0, unless it is empty)
+    // tracked into `frameGrey`, the frame's part under it; false when the window did not fit
+    // the frame (`frameGrey` empty) or has fewer than 11 corners.
+    static bool trackWindow(const cv::Mat& masked, const cv::Rect& window, const cv::Mat& frameGrey,
+                            const cv::Mat& usable, FlowPoints& points);
     struct Entry {
         cv::Mat frame;
         int x, y;
