@@ -66,20 +66,20 @@ void reveal(ZtPanel* panel, QWidget* widget)
 {
     if (panel->isCollapsed())
         panel->hideGroupBox();
-    for (QWidget* up = widget; up; up = up->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(up)) {
-            QCoreApplication::processEvents();
-            area->ensureWidgetVisible(widget);
-            break;
-        }
-    QCoreApplication::processEvents();
+    scrollIntoView(widget);
 }
 
-void click(QWidget* widget)
+// Switches the capture panel to triggered frames by a click on its radio button and sets
+// the number of frames a sequence takes; *trigger is the panel. A failed check fails the
+// calling test.
+void chooseTriggerMode(ZtCtrlPanel* panel, int count, ZtTriggerPanel** trigger)
 {
-    QVERIFY(widget->isVisible());
-    QVERIFY(widget->isEnabled());
-    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
+    *trigger = qobject_cast<ZtTriggerPanel*>(panel->capturePanel);
+    QVERIFY(*trigger);
+    reveal(*trigger, (*trigger)->triggerRadio());
+    clickAtLeft((*trigger)->triggerRadio());
+    QVERIFY((*trigger)->isTriggerMode());
+    (*trigger)->countField()->setValue(count);
 }
 
 void clickTab(MainWindow& window, int index)
@@ -261,15 +261,13 @@ void TestCameraPaths::triggeredFramesCountInStatusBar()
     QVERIFY(openUsb("camera softtrigger resolution=64x48 exposure=1000\n"));
     // Only the triggered frames may refresh the rate text here, not the one-second tick.
     window->ctrlPanel->infoTimer->stop();
-    auto* trigger = qobject_cast<ZtTriggerPanel*>(window->ctrlPanel->capturePanel);
-    QVERIFY(trigger);
-    reveal(trigger, trigger->triggerRadio());
-    click(trigger->triggerRadio());
-    QVERIFY(trigger->isTriggerMode());
-    trigger->countField()->setValue(3);
+    ZtTriggerPanel* trigger = nullptr;
+    chooseTriggerMode(window->ctrlPanel, 3, &trigger);
+    if (QTest::currentTestFailed())
+        return;
     QSignalSpy triggered(usb, &ZtCamera::multiTriggerd);
     reveal(trigger, trigger->sequenceButton());
-    click(trigger->sequenceButton());
+    clickAtLeft(trigger->sequenceButton());
     for (int i = 1; i <= 3; ++i) {
         window->fpsItem->setItemText(QString());
         QTRY_VERIFY_WITH_TIMEOUT((step(), triggered.count() == i), 10000);
@@ -289,18 +287,16 @@ void TestCameraPaths::triggeredFramesOnFullDiskSaidInStatusBar()
     images.type = 1;
     window->triggerOptionDlg->savePage->setSettings(images, window->videoSave);
     window->triggerShowMode = 2;
-    auto* trigger = qobject_cast<ZtTriggerPanel*>(window->ctrlPanel->capturePanel);
-    QVERIFY(trigger);
-    reveal(trigger, trigger->triggerRadio());
-    click(trigger->triggerRadio());
-    QVERIFY(trigger->isTriggerMode());
-    trigger->countField()->setValue(3);
+    ZtTriggerPanel* trigger = nullptr;
+    chooseTriggerMode(window->ctrlPanel, 3, &trigger);
+    if (QTest::currentTestFailed())
+        return;
     QSignalSpy triggered(usb, &ZtCamera::multiTriggerd);
     ModalAnswers answers;
     {
         DiskFullAt full(0);
         reveal(trigger, trigger->sequenceButton());
-        click(trigger->sequenceButton());
+        clickAtLeft(trigger->sequenceButton());
         for (int i = 1; i <= 3; ++i) {
             window->messageItem->setItemText(QString());
             QTRY_VERIFY_WITH_TIMEOUT((step(), triggered.count() == i), 10000);
@@ -419,11 +415,11 @@ void TestCameraPaths::darkFrameKeptWhenModeEnds()
     QCheckBox* enable = dfc->enableRow()->checkBox();
     reveal(dfc, dfc->captureButton());
     QCOMPARE(dfc->quantity() > 0, true);
-    click(dfc->captureButton());
+    clickAtLeft(dfc->captureButton());
     step(dfc->quantity() + 1);
     QVERIFY(usb->dfc && usb->dfc->hasDarkFrame());
     reveal(dfc, enable);
-    click(enable);
+    clickAtLeft(enable);
     QVERIFY(enable->isChecked());
     QVERIFY(usb->dfc->enabled);
 
@@ -440,7 +436,7 @@ void TestCameraPaths::darkFrameKeptWhenModeEnds()
     QVERIFY(!enable->isChecked());
     clickTab(*window, 0);
     reveal(dfc, enable);
-    click(enable);
+    clickAtLeft(enable);
     QVERIFY(enable->isChecked());
     QVERIFY(usb->dfc->enabled);
 
@@ -479,28 +475,28 @@ void TestCameraPaths::flipsMirrorRectangles()
     QCheckBox* vertical = flips->verticalRow()->checkBox();
     reveal(flips, vertical);
     if (horizontal->isChecked())
-        click(horizontal);
+        clickAtLeft(horizontal);
     if (vertical->isChecked())
-        click(vertical);
+        clickAtLeft(vertical);
     // A rectangle off the centre, as the user left it in the live view.
     const QRect drawn(QPoint(10, 20), QPoint(109, 99));
     camera->onAuxRectChanged(drawn, AUX_RECT_WB);
     const QRect before = whiteBalanceRect(camera);
     QVERIFY(!before.isNull());
 
-    click(horizontal);
+    clickAtLeft(horizontal);
     QRect mirrored = whiteBalanceRect(camera);
     QCOMPARE(mirrored.size(), before.size());
     QCOMPARE(mirrored.left(), frame.width() - 1 - before.right());
     QCOMPARE(mirrored.right(), frame.width() - 1 - before.left());
-    click(vertical);
+    clickAtLeft(vertical);
     mirrored = whiteBalanceRect(camera);
     QCOMPARE(mirrored.top(), frame.height() - 1 - before.bottom());
     QCOMPARE(mirrored.bottom(), frame.height() - 1 - before.top());
     // Drawn again under both flips, it covers the same sensor pixels once unflipped.
     camera->onAuxRectChanged(mirrored, AUX_RECT_WB);
-    click(horizontal);
-    click(vertical);
+    clickAtLeft(horizontal);
+    clickAtLeft(vertical);
     QCOMPARE(whiteBalanceRect(camera), before);
     usb = nullptr;
 }

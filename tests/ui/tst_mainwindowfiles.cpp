@@ -131,6 +131,21 @@ void writeSettingsText(const QByteArray& text)
     QVERIFY(writeBytes(path, text));
 }
 
+// Opens the simulated colour camera from the window's camera list and waits until a quick
+// save can be made. A failed check fails the calling test.
+void openColourCamera(MainWindow& window)
+{
+    ZtCtrlPanel* panel = window.ctrlPanel;
+    ZTCamList colour;
+    for (const ZTCamList& entry : panel->camListPanel->cameras())
+        if (entry.name == QStringLiteral("SimColor 5M"))
+            colour = entry;
+    QVERIFY(!colour.name.isEmpty());
+    emit panel->camListPanel->camClicked(colour);
+    QVERIFY(panel->camera);
+    QVERIFY(QTest::qWaitFor([&] { return window.quickSaveAction->isEnabled(); }, 20000));
+}
+
 } // namespace
 
 class TestMainWindowFiles : public QObject
@@ -340,15 +355,10 @@ void TestMainWindowFiles::quickSaveFailureInStatusBar()
     rvd().SetStepped(0);
     MainWindow window;
     window.show();
+    openColourCamera(window);
+    if (QTest::currentTestFailed())
+        return;
     ZtCtrlPanel* panel = window.ctrlPanel;
-    ZTCamList colour;
-    for (const ZTCamList& entry : panel->camListPanel->cameras())
-        if (entry.name == QStringLiteral("SimColor 5M"))
-            colour = entry;
-    QVERIFY(!colour.name.isEmpty());
-    emit panel->camListPanel->camClicked(colour);
-    QVERIFY(panel->camera);
-    QVERIFY(QTest::qWaitFor([&] { return window.quickSaveAction->isEnabled(); }, 20000));
     QTemporaryDir folder;
     SaveSettings images = window.imageSave;
     images.path = folder.path();
@@ -381,15 +391,10 @@ void TestMainWindowFiles::statusTipShowsFolderAsTyped()
     rvd().SetStepped(0);
     MainWindow window;
     window.show();
+    openColourCamera(window);
+    if (QTest::currentTestFailed())
+        return;
     ZtCtrlPanel* panel = window.ctrlPanel;
-    ZTCamList colour;
-    for (const ZTCamList& entry : panel->camListPanel->cameras())
-        if (entry.name == QStringLiteral("SimColor 5M"))
-            colour = entry;
-    QVERIFY(!colour.name.isEmpty());
-    emit panel->camListPanel->camClicked(colour);
-    QVERIFY(panel->camera);
-    QVERIFY(QTest::qWaitFor([&] { return window.quickSaveAction->isEnabled(); }, 20000));
     QTemporaryDir folder;
     const QString marked = folder.filePath(QStringLiteral("<i>run</i>"));
     QVERIFY(QDir().mkpath(marked));

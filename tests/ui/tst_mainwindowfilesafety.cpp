@@ -68,6 +68,9 @@ private slots:
 private:
     void openWindow();
     void openFile(const QString& path);
+    void drawRectangle();
+    void cancelSaveOverPages(ModalAnswers& answers, QList<SeenBox>& seen, const QString& path,
+                             const QByteArray& kept);
     SdkFunctionTable table;
     TextDictionary dictionary;
     std::unique_ptr<TemporarySettings> settings;
@@ -122,6 +125,29 @@ void TestMainWindowFileSafety::openFile(const QString& path)
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
 
+// A rectangle drawn on the current image, so that it has something to save.
+void TestMainWindowFileSafety::drawRectangle()
+{
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    QVERIFY(manager);
+    window->onShapeClicked(ACT_RECT);
+    clickManager(manager, QPointF(2, 2));
+    clickManager(manager, QPointF(10, 6));
+}
+
+// Ctrl+S over a TIFF of three pages, answered Cancel: the box names the pages and the file
+// keeps the bytes given. The boxes shown are added to seen, which outlives the answers.
+void TestMainWindowFileSafety::cancelSaveOverPages(ModalAnswers& answers, QList<SeenBox>& seen,
+                                                   const QString& path, const QByteArray& kept)
+{
+    answers.add(clickBoxButton(ZtMessageBox::Cancel, &seen));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(answers.shown(), 1);
+    QVERIFY2(seen.value(0).text.contains(QStringLiteral("3 pages")), qPrintable(seen.value(0).text));
+    QCOMPARE(fileBytes(path), kept);
+    QVERIFY(window->saveAction->isEnabled());
+}
+
 // b/img.png opened while a/img.png is open shows b's picture in a tab of its own, and
 // saves go to b; opening a again finds a's tab.
 void TestMainWindowFileSafety::twoFilesOfOneNameGiveTwoTabs()
@@ -166,23 +192,18 @@ void TestMainWindowFileSafety::multiPageTiffAsksBeforeSavingOver()
     QCOMPARE(imageFilePages(path), 3);
     openWindow();
     openFile(path);
-    ZtMeasureManager* manager = window->currentMeasureManager();
-    QVERIFY(manager);
-    window->onShapeClicked(ACT_RECT);
-    clickManager(manager, QPointF(2, 2));
-    clickManager(manager, QPointF(10, 6));
+    drawRectangle();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(window->saveAction->isEnabled());
 
     ModalAnswers answers;
     QList<SeenBox> seen;
-    answers.add(clickBoxButton(ZtMessageBox::Cancel, &seen));
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(answers.shown(), 1);
-    QVERIFY2(seen.value(0).text.contains(QStringLiteral("3 pages")), qPrintable(seen.value(0).text));
+    cancelSaveOverPages(answers, seen, path, original);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(seen.value(0).flags,
              (QList<int>{ZtMessageBox::Yes, ZtMessageBox::Cancel, ZtMessageBox::Reselect}));
-    QCOMPARE(fileBytes(path), original);
-    QVERIFY(window->saveAction->isEnabled());
 
     // Re-select: saved under a new name; the three pages stay.
     const QString other = files.filePath("first-page.png");
@@ -215,22 +236,15 @@ void TestMainWindowFileSafety::pagesAddedAfterOpeningAreCounted()
     QCOMPARE(imageFilePages(path), 1);
     openWindow();
     openFile(path);
-    ZtMeasureManager* manager = window->currentMeasureManager();
-    QVERIFY(manager);
-    window->onShapeClicked(ACT_RECT);
-    clickManager(manager, QPointF(2, 2));
-    clickManager(manager, QPointF(10, 6));
+    drawRectangle();
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(put(extended));
     QCOMPARE(imageFilePages(path), 3);
 
     ModalAnswers answers;
     QList<SeenBox> seen;
-    answers.add(clickBoxButton(ZtMessageBox::Cancel, &seen));
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    QCOMPARE(answers.shown(), 1);
-    QVERIFY2(seen.value(0).text.contains(QStringLiteral("3 pages")), qPrintable(seen.value(0).text));
-    QCOMPARE(fileBytes(path), extended);
-    QVERIFY(window->saveAction->isEnabled());
+    cancelSaveOverPages(answers, seen, path, extended);
 }
 
 // With the settings folder read-only, the first write of the store tells the user that

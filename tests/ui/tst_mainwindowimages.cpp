@@ -262,6 +262,33 @@ private:
         return window->tabWidget->tabText(window->tabWidget->currentIndex()).endsWith(QLatin1Char('*'));
     }
 
+    // Ctrl+S on an image whose save warns that something of the file is lost (the warning
+    // names what), answered Cancel: the file stays as it was and the image stays changed.
+    // The boxes shown are added to seen, which outlives the answers. A failed check fails
+    // the calling test.
+    void cancelSaveAtWarning(ModalAnswers& answers, const QString& path, const QByteArray& original,
+                             const QString& what, QList<SeenBox>& seen)
+    {
+        answers.add(clickBoxButton(ZtMessageBox::Cancel, &seen));
+        saveByKeyboard();
+        QCOMPARE(answers.shown(), 2);
+        QCOMPARE(answers.unexpected(), 0);
+        QVERIFY2(seen.value(0).text.contains(what) && seen.value(0).text.contains(path),
+                 qPrintable(seen.value(0).text));
+        QCOMPARE(fileBytes(path), original);
+        QVERIFY(window->saveAction->isEnabled());
+        QVERIFY(tabShownModified());
+    }
+    // The same save again, answered Yes: the image is saved.
+    void confirmSaveAtWarning(ModalAnswers& answers)
+    {
+        answers.add(clickBoxButton(ZtMessageBox::Yes));
+        saveByKeyboard();
+        QCOMPARE(answers.shown(), 3);
+        QCOMPARE(answers.unexpected(), 0);
+        QVERIFY(!window->saveAction->isEnabled());
+    }
+
     SdkFunctionTable table;
     TextDictionary dictionary;
     std::unique_ptr<TemporarySettings> settings;
@@ -572,22 +599,14 @@ void TestMainWindowImages::foreignMakerNoteIsReplacedOnlyWhenAsked()
     QTRY_COMPARE(window->tabWidget->count(), 1);
     drawRect(QPointF(150, 20), QPointF(200, 60));
     QList<SeenBox> seen;
-    answers.add(clickBoxButton(ZtMessageBox::Cancel, &seen));
-    saveByKeyboard();
-    QCOMPARE(answers.shown(), 2);
-    QCOMPARE(answers.unexpected(), 0);
-    QVERIFY2(seen.value(0).text.contains("maker note") && seen.value(0).text.contains(path),
-             qPrintable(seen.value(0).text));
+    cancelSaveAtWarning(answers, path, original, QStringLiteral("maker note"), seen);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(seen.value(0).flags, (QList<int>{ZtMessageBox::Yes, ZtMessageBox::Cancel}));
-    QCOMPARE(fileBytes(path), original);
-    QVERIFY(window->saveAction->isEnabled());
-    QVERIFY(tabShownModified());
 
-    answers.add(clickBoxButton(ZtMessageBox::Yes));
-    saveByKeyboard();
-    QCOMPARE(answers.shown(), 3);
-    QCOMPARE(answers.unexpected(), 0);
-    QVERIFY(!window->saveAction->isEnabled());
+    confirmSaveAtWarning(answers);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(!tabShownModified());
     const int stored = annotatedShapes(path);
     QVERIFY2(stored >= 1, qPrintable(QString::number(stored)));
@@ -722,21 +741,13 @@ void TestMainWindowImages::exifThatCannotHoldTheShapesAsks()
     QCOMPARE(window->currentMeasureManager()->shapes().size(), 40);
 
     QList<SeenBox> seen;
-    answers.add(clickBoxButton(ZtMessageBox::Cancel, &seen));
-    saveByKeyboard();
-    QCOMPARE(answers.shown(), 2);
-    QCOMPARE(answers.unexpected(), 0);
-    QVERIFY2(seen.value(0).text.contains("Exif.Image.ImageDescription") && seen.value(0).text.contains(path),
-             qPrintable(seen.value(0).text));
-    QCOMPARE(fileBytes(path), original);
-    QVERIFY(window->saveAction->isEnabled());
-    QVERIFY(tabShownModified());
+    cancelSaveAtWarning(answers, path, original, QStringLiteral("Exif.Image.ImageDescription"), seen);
+    if (QTest::currentTestFailed())
+        return;
 
-    answers.add(clickBoxButton(ZtMessageBox::Yes));
-    saveByKeyboard();
-    QCOMPARE(answers.shown(), 3);
-    QCOMPARE(answers.unexpected(), 0);
-    QVERIFY(!window->saveAction->isEnabled());
+    confirmSaveAtWarning(answers);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(annotatedShapes(path), 40);
     QVERIFY(!hasExifTag(path, "Exif.Image.ImageDescription"));
     QVERIFY(hasExifTag(path, "Exif.Image.Make"));

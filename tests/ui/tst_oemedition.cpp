@@ -51,20 +51,6 @@ QStringList callLog()
     return QString::fromLatin1(buffer.constData()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-// Brings a control of the dock into view and clicks it, as a user does.
-void click(QWidget* widget)
-{
-    for (QWidget* up = widget; up; up = up->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(up)) {
-            area->ensureWidgetVisible(widget);
-            break;
-        }
-    QCoreApplication::processEvents();
-    QVERIFY(widget->isVisible());
-    QVERIFY(widget->isEnabled());
-    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
-}
-
 } // namespace
 
 class TestOemEdition : public QObject
@@ -188,9 +174,9 @@ void TestOemEdition::seriesRunsOnPanelValues()
 
     oem->intervalMinutesBox()->setValue(minutes);
     oem->intervalSecondsBox()->setValue(seconds);
-    click(mode == 0   ? static_cast<QWidget*>(oem->loopRadio())
-          : mode == 1 ? static_cast<QWidget*>(oem->countRadio())
-                      : oem->totalRadio());
+    clickInView(mode == 0   ? static_cast<QWidget*>(oem->loopRadio())
+                : mode == 1 ? static_cast<QWidget*>(oem->countRadio())
+                            : oem->totalRadio());
     if (mode == 1)
         oem->countBox()->setValue(count);
     if (mode == 2) {
@@ -198,11 +184,11 @@ void TestOemEdition::seriesRunsOnPanelValues()
         oem->totalMinutesBox()->setValue(totalMinutes);
     }
     if (light != oem->lightCheck()->isChecked())
-        click(oem->lightCheck());
+        clickInView(oem->lightCheck());
     if (light)
         oem->leadBox()->setValue(lead);
 
-    click(oem->startButton());
+    clickInView(oem->startButton());
     QVERIFY(oem->isSeriesRunning());
     QVERIFY(usb->timeLapseRunning);
     QVERIFY(!window->timeLapseAction->isEnabled());
@@ -216,7 +202,7 @@ void TestOemEdition::seriesRunsOnPanelValues()
     QCOMPARE(usb->timeLapseLimit, captures);
     QCOMPARE(usb->timeLapseTotal, total);
 
-    click(oem->startButton());
+    clickInView(oem->startButton());
     QVERIFY(!oem->isSeriesRunning());
     QVERIFY(!usb->timeLapseRunning);
     QVERIFY(window->timeLapseAction->isEnabled());
@@ -233,9 +219,9 @@ void TestOemEdition::seriesEndsByItself()
     ZtOemCapturePanel_MORAV* oem = panel();
     oem->intervalMinutesBox()->setValue(0);
     oem->intervalSecondsBox()->setValue(1);
-    click(oem->countRadio());
+    clickInView(oem->countRadio());
     oem->countBox()->setValue(2);
-    click(oem->startButton());
+    clickInView(oem->startButton());
     QVERIFY(oem->isSeriesRunning());
     QCOMPARE(usb->timeLapseLimit, 2);
 
@@ -256,7 +242,7 @@ void TestOemEdition::seriesEndsWithCamera()
     buildWindow();
     QVERIFY(openUsb("camera accessory resolution=320x240\n"));
     ZtOemCapturePanel_MORAV* oem = panel();
-    click(oem->startButton());
+    clickInView(oem->startButton());
     QVERIFY(oem->isSeriesRunning());
     QVERIFY(!window->timeLapseAction->isEnabled());
 
@@ -285,7 +271,7 @@ void TestOemEdition::dialogSeriesRefusesPanelStart()
     oem->intervalMinutesBox()->setValue(0);
     oem->intervalSecondsBox()->setValue(30);
     if (!oem->lightCheck()->isChecked())
-        click(oem->lightCheck());
+        clickInView(oem->lightCheck());
     oem->leadBox()->setValue(2);
 
     // A series of the time-lapse dialog, one image a minute, started from the tool bar.
@@ -312,7 +298,7 @@ void TestOemEdition::dialogSeriesRefusesPanelStart()
     // series goes on with its own values and the light is left alone.
     for (int attempt = 0; attempt < 2; ++attempt) {
         rvd().ClearLog();
-        click(oem->startButton());
+        clickInView(oem->startButton());
         QVERIFY(!oem->isSeriesRunning());
         QCOMPARE(oem->startButton()->text(), lookupString("ids_strtdspz"));
         QVERIFY(oem->intervalSecondsBox()->isEnabled());
@@ -332,12 +318,12 @@ void TestOemEdition::dialogSeriesRefusesPanelStart()
     QTest::mouseClick(timeLapse, Qt::LeftButton);
     QVERIFY(!usb->timeLapseRunning);
     QCOMPARE(answers.shown(), 1);
-    click(oem->startButton());
+    clickInView(oem->startButton());
     QVERIFY(oem->isSeriesRunning());
     QVERIFY(usb->timeLapseRunning);
     QCOMPARE(usb->timeLapseTimer->interval(), 30000);
     QVERIFY(!window->timeLapseAction->isEnabled());
-    click(oem->startButton());
+    clickInView(oem->startButton());
     QVERIFY(!oem->isSeriesRunning());
     QVERIFY(!usb->timeLapseRunning);
 }
@@ -360,13 +346,13 @@ void TestOemEdition::unnamableSeriesSaidInStatusBar()
     // Three time points a second apart end the series.
     oem->intervalMinutesBox()->setValue(0);
     oem->intervalSecondsBox()->setValue(1);
-    click(oem->countRadio());
+    clickInView(oem->countRadio());
     oem->countBox()->setValue(3);
     QSignalSpy captured(usb, &ZtCamera::imageAutoCaptured);
     QList<SeenBox> seen;
     ModalAnswers answers;
     answers.add(clickBoxButton(128, &seen));
-    click(oem->startButton());
+    clickInView(oem->startButton());
     QVERIFY(oem->isSeriesRunning());
 
     const QString said = QStringLiteral("Failed to make path");
@@ -398,7 +384,7 @@ void TestOemEdition::temperatureWatermark()
     buildWindow();
     QVERIFY(openUsb("camera cooled resolution=320x240\n"));
     ZtOemCapturePanel_MORAV* oem = panel();
-    click(oem->temperatureCheck());
+    clickInView(oem->temperatureCheck());
     QVERIFY(oem->temperatureCheck()->isChecked());
     const QString celsius = lookupString("ids_ucelsius");
     QVERIFY(!celsius.isEmpty());

@@ -117,21 +117,6 @@ void clickHeader(ZtPanel* panel)
     QTest::mouseClick(panel->header->collapseWidget(), Qt::LeftButton);
 }
 
-// Brings a control of the dock into view and clicks it, as a user scrolls to it first.
-void clickShown(QWidget* widget)
-{
-    for (QWidget* up = widget; up; up = up->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(up)) {
-            QCoreApplication::processEvents();
-            area->ensureWidgetVisible(widget);
-            break;
-        }
-    QCoreApplication::processEvents();
-    QVERIFY(widget->isVisible());
-    QVERIFY(widget->isEnabled());
-    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(6, widget->height() / 2));
-}
-
 // Chooses a measuring tool on the measurement tool bar.
 void clickTool(MainWindow& window, int id)
 {
@@ -223,6 +208,7 @@ private:
     int (*setNetVisible)(const char*, int) = nullptr;
     QByteArray netId(ZtCtrlPanel* panel, const QString& name) const;
     void openWindow();
+    int openCameraNotingTab(const QString& name);
 
     SdkFunctionTable table;
     TextDictionary dictionary;
@@ -264,6 +250,21 @@ void TestPanelPaths::openWindow()
     panel = window->ctrlPanel;
     QVERIFY(panel);
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+// Clears the call log and opens the camera of the name given from the list. Comes back with
+// the log's length at the moment the live tab was added, -1 when none was.
+int TestPanelPaths::openCameraNotingTab(const QString& name)
+{
+    int opened = -1;
+    const QMetaObject::Connection noted = connect(window->tabWidget, &QTabWidget::currentChanged, this, [&] {
+        if (opened < 0)
+            opened = callLogLength();
+    });
+    rvd().ClearLog();
+    clickCamera(panel, name);
+    disconnect(noted);
+    return opened;
 }
 
 QByteArray TestPanelPaths::netId(ZtCtrlPanel* p, const QString& name) const
@@ -620,7 +621,7 @@ void TestPanelPaths::correctionsFollowTriggerMode()
     if (dfc->isCollapsed())
         clickHeader(dfc);
     const QString captureText = dfc->captureButton()->text();
-    clickShown(dfc->captureButton());
+    clickInView(dfc->captureButton());
     QCOMPARE(dfc->captureButton()->text(), captureText);
 
     // A camera in trigger mode: off, also once it has closed.
@@ -628,7 +629,7 @@ void TestPanelPaths::correctionsFollowTriggerMode()
     QVERIFY(panel->currentCamera());
     QCOMPARE(panel->capturePanel, static_cast<ZtCapturePanel*>(panel->triggerPanel));
     QCOMPARE(bodies(), on);
-    clickShown(panel->triggerPanel->triggerRadio());
+    clickInView(panel->triggerPanel->triggerRadio());
     QVERIFY(panel->capturePanel->isTriggerMode());
     QCOMPARE(bodies(), off);
     QVERIFY(window->tabWidget->closeWidgetAt(0));
@@ -842,13 +843,7 @@ void TestPanelPaths::fillingSendsNothing()
     QVERIFY2(listed(panel, name), qPrintable(name));
     // The live tab is added once the camera has opened and pushed its stored values; the
     // panels are filled after that.
-    int opened = -1;
-    connect(window->tabWidget, &QTabWidget::currentChanged, this, [&] {
-        if (opened < 0)
-            opened = callLogLength();
-    });
-    rvd().ClearLog();
-    clickCamera(panel, name);
+    const int opened = openCameraNotingTab(name);
     QVERIFY(panel->currentCamera());
     QVERIFY(opened > 0);
     QStringList writes;
@@ -882,7 +877,7 @@ void TestPanelPaths::reopenPutsDeviceInVideoMode()
     QVERIFY(usbCamera(panel));
     ZtTriggerPanel* trigger = panel->triggerPanel;
     QCOMPARE(panel->capturePanel, static_cast<ZtCapturePanel*>(trigger));
-    clickShown(trigger->triggerRadio());
+    clickInView(trigger->triggerRadio());
     QCOMPARE(deviceOption(panel, 11), 1);
     QVERIFY(window->tabWidget->closeWidgetAt(0));
     QVERIFY(!panel->currentCamera());
@@ -930,13 +925,7 @@ void TestPanelPaths::openingSnapsExposure()
     writeCameraParam(group, QStringLiteral("ExposureTime"), stored);
     openWindow();
     // The panels are filled once the live tab is there.
-    int opened = -1;
-    connect(window->tabWidget, &QTabWidget::currentChanged, this, [&] {
-        if (opened < 0)
-            opened = callLogLength();
-    });
-    rvd().ClearLog();
-    clickCamera(panel, name);
+    const int opened = openCameraNotingTab(name);
     ZtUCamera* camera = usbCamera(panel);
     QVERIFY(camera);
     QVERIFY(opened > 0);

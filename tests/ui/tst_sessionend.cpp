@@ -12,6 +12,7 @@
 #include "modalanswers.h"
 #include "raveradtestsupport.h"
 #include "settingsaccess.h"
+#include "childprogram.h"
 #include "simulatedprogram.h"
 #include "sliderrow.h"
 #include "terminationwatch.h"
@@ -215,9 +216,7 @@ int runChild(int argc, char** argv)
     }
     TerminationWatch termination;
     MainWindow window;
-    window.closeWithoutAskingAtSessionEnd(termination);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!showChildWindow(window, termination))
         return 4;
     if (mode == unwritableChild || mode == toldChild)
         return runOnUnwritableStore(app, mode == toldChild);
@@ -233,41 +232,19 @@ int runChild(int argc, char** argv)
 QStringList startChild(QProcess& child, const char* mode, const QString& settingsFolder, const QString& home,
                        int lineCount = 1)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", settingsFolder);
-    env.insert("HOME", home);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.setReadChannel(QProcess::StandardOutput);
-    child.start(QCoreApplication::applicationFilePath(), {childArgument, mode});
-    QStringList lines;
-    if (!child.waitForStarted(30000))
-        return lines;
-    QDeadlineTimer deadline(120000);
-    while (lines.size() < lineCount && !deadline.hasExpired()) {
-        if (!child.canReadLine() && !child.waitForReadyRead(1000)) {
-            if (child.state() != QProcess::Running)
-                break;
-            continue;
-        }
-        while (child.canReadLine())
-            lines << QString::fromUtf8(child.readLine()).trimmed();
-    }
-    return lines;
+    return startChildProgram(child, childArgument, mode, settingsFolder, home, lineCount);
 }
 
-// After SIGTERM the child ends by itself, normally and with status 0.
-void terminateAndExpectExit(QProcess& child)
+// Starts a child of the mode given on the settings folder given, waits until it is ready,
+// and ends it with SIGTERM: it must end by itself with status 0. A failed check fails the
+// calling test.
+void startAndTerminate(const char* mode, const QString& settingsFolder)
 {
-    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
-    const bool ended = child.waitForFinished(60000);
-    QVERIFY2(ended, "the child still runs after SIGTERM");
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             qPrintable(QStringLiteral("status %1, code %2: %3")
-                            .arg(child.exitStatus())
-                            .arg(child.exitCode())
-                            .arg(QString::fromUtf8(child.readAllStandardError()))));
+    QTemporaryDir home;
+    QProcess child;
+    const QStringList lines = startChild(child, mode, settingsFolder, home.path());
+    QVERIFY2(lines.value(0) == "ready", qPrintable(lines.join('|') + " " + QString::fromUtf8(child.readAllStandardError())));
+    terminateAndExpectExit(child);
 }
 
 } // namespace
@@ -321,11 +298,7 @@ private slots:
         ReadOnlyFolder folder([](const QString&) {});
         if (!folder.isValid())
             QSKIP(qPrintable(QStringLiteral("no read-only folder: ") + mountUnavailableReason()));
-        QTemporaryDir home;
-        QProcess child;
-        const QStringList lines = startChild(child, mode.constData(), folder.path(), home.path());
-        QVERIFY2(lines.value(0) == "ready", qPrintable(lines.join('|') + " " + QString::fromUtf8(child.readAllStandardError())));
-        terminateAndExpectExit(child);
+        startAndTerminate(mode.constData(), folder.path());
     }
 
     // SIGTERM while the calibration asks its first question: that question is dismissed,
@@ -333,11 +306,7 @@ private slots:
     void terminateDuringQuestions()
     {
         TemporarySettings settings;
-        QTemporaryDir home;
-        QProcess child;
-        const QStringList lines = startChild(child, calibrationChild, settings.path(), home.path());
-        QVERIFY2(lines.value(0) == "ready", qPrintable(lines.join('|') + " " + QString::fromUtf8(child.readAllStandardError())));
-        terminateAndExpectExit(child);
+        startAndTerminate(calibrationChild, settings.path());
     }
 
     // SIGTERM while a tab's context menu is open: the menu closes without a choice and
@@ -345,11 +314,7 @@ private slots:
     void terminateWithMenuOpen()
     {
         TemporarySettings settings;
-        QTemporaryDir home;
-        QProcess child;
-        const QStringList lines = startChild(child, menuChild, settings.path(), home.path());
-        QVERIFY2(lines.value(0) == "ready", qPrintable(lines.join('|') + " " + QString::fromUtf8(child.readAllStandardError())));
-        terminateAndExpectExit(child);
+        startAndTerminate(menuChild, settings.path());
     }
 };
 

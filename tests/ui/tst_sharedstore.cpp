@@ -9,6 +9,7 @@
 #include "messageboxanswers.h"
 #include "modalanswers.h"
 #include "raveradtestsupport.h"
+#include "childprogram.h"
 #include "simulatedprogram.h"
 #include "terminationwatch.h"
 #include "testsupport.h"
@@ -96,9 +97,7 @@ int runChild(int argc, char** argv)
     }
     TerminationWatch termination;
     MainWindow window;
-    window.closeWithoutAskingAtSessionEnd(termination);
-    window.show();
-    if (!QTest::qWaitForWindowExposed(&window))
+    if (!showChildWindow(window, termination))
         return 4;
     if (mode == uncalibratedChild || mode == secondChoiceChild) {
         // A captured picture, so that the measurement bar takes clicks.
@@ -131,35 +130,7 @@ int runChild(int argc, char** argv)
 // waits until it says it is ready.
 bool startChild(QProcess& child, const char* mode, const QString& settingsFolder, const QString& home)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", settingsFolder);
-    env.insert("HOME", home);
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    child.setReadChannel(QProcess::StandardOutput);
-    child.start(QCoreApplication::applicationFilePath(), {childArgument, mode});
-    if (!child.waitForStarted(30000))
-        return false;
-    QDeadlineTimer deadline(120000);
-    while (!deadline.hasExpired()) {
-        if (child.canReadLine())
-            return child.readLine().trimmed() == "ready";
-        if (!child.waitForReadyRead(1000) && child.state() != QProcess::Running)
-            return false;
-    }
-    return false;
-}
-
-void terminateAndExpectExit(QProcess& child)
-{
-    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
-    QVERIFY2(child.waitForFinished(60000), "the child still runs after SIGTERM");
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             qPrintable(QStringLiteral("status %1, code %2: %3")
-                            .arg(child.exitStatus())
-                            .arg(child.exitCode())
-                            .arg(QString::fromUtf8(child.readAllStandardError()))));
+    return startChildProgram(child, childArgument, mode, settingsFolder, home).value(0) == "ready";
 }
 
 // The names of the stored calibrations, in their order.
