@@ -146,6 +146,16 @@ void openColourCamera(MainWindow& window)
     QVERIFY(QTest::qWaitFor([&] { return window.quickSaveAction->isEnabled(); }, 20000));
 }
 
+// Quick saves go to the folder given as JPEG files with numbered names.
+void saveJpegsInto(MainWindow& window, const QString& folder)
+{
+    SaveSettings images = window.imageSave;
+    images.path = folder;
+    images.rules = 4;
+    images.type = 0;
+    window.savePage->setSettings(images, window.videoSave);
+}
+
 } // namespace
 
 class TestMainWindowFiles : public QObject
@@ -360,11 +370,7 @@ void TestMainWindowFiles::quickSaveFailureInStatusBar()
         return;
     ZtCtrlPanel* panel = window.ctrlPanel;
     QTemporaryDir folder;
-    SaveSettings images = window.imageSave;
-    images.path = folder.path();
-    images.rules = 4;
-    images.type = 0;
-    window.savePage->setSettings(images, window.videoSave);
+    saveJpegsInto(window, folder.path());
     {
         DiskFullAt full(1000);
         window.quickSaveAction->trigger();
@@ -398,11 +404,7 @@ void TestMainWindowFiles::statusTipShowsFolderAsTyped()
     QTemporaryDir folder;
     const QString marked = folder.filePath(QStringLiteral("<i>run</i>"));
     QVERIFY(QDir().mkpath(marked));
-    SaveSettings images = window.imageSave;
-    images.path = marked;
-    images.rules = 4;
-    images.type = 0;
-    window.savePage->setSettings(images, window.videoSave);
+    saveJpegsInto(window, marked);
     window.quickSaveAction->trigger();
     const auto saved = [&] { return QDir(marked).entryList(QDir::Files); };
     QVERIFY(QTest::qWaitFor([&] { return saved().size() == 1; }, 60000));

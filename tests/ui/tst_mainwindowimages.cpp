@@ -241,6 +241,17 @@ private:
         QApplication::setActiveWindow(window.get());
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
+    // Ctrl+O on a file the window cannot open: the open dialog answered with path, then the
+    // box that says so answered OK. The boxes shown are added to seen, which outlives the
+    // answers. A failed check fails the calling test.
+    void openRefused(const QString& path, ModalAnswers& answers, QList<SeenBox>& seen)
+    {
+        answers.add(answerFileDialog(path));
+        answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+        QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+        QTRY_COMPARE(answers.shown(), 2);
+        QCOMPARE(answers.unexpected(), 0);
+    }
     void drawRect(const QPointF& from, const QPointF& to)
     {
         ZtMeasureManager* manager = window->currentMeasureManager();
@@ -326,11 +337,9 @@ void TestMainWindowImages::openFailuresSayWhy()
     }
     ModalAnswers answers;
     QList<SeenBox> seen;
-    answers.add(answerFileDialog(path));
-    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
-    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
-    QTRY_COMPARE(answers.shown(), 2);
-    QCOMPARE(answers.unexpected(), 0);
+    openRefused(path, answers, seen);
+    if (QTest::currentTestFailed())
+        return;
     const QString text = seen.value(0).text;
     QVERIFY2(text.contains(name) && text.contains(reason), qPrintable(text));
     QCOMPARE(text.count(". "), 0); // one sentence
@@ -850,11 +859,9 @@ void TestMainWindowImages::outsideNamesShowAsTyped()
     }
     ModalAnswers answers;
     QList<SeenBox> seen;
-    answers.add(answerFileDialog(path));
-    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
-    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
-    QTRY_COMPARE(answers.shown(), 2);
-    QCOMPARE(answers.unexpected(), 0);
+    openRefused(path, answers, seen);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.first().text, formatText(lookupString("ids_openunreadable"), QDir::toNativeSeparators(path)));
     QCOMPARE(window->tabWidget->count(), 0);
