@@ -728,17 +728,23 @@ void TestZtUCamera::recordingLastsAsLongAsItRan()
     const qint64 ranMs = ran.elapsed(); // what is still queued is written after the stop
     camera.onRecordVideoClicked(true);
     QVERIFY(!camera.isRecording());
+    // The stop closes the file, and the last frame lasts until then: on a loaded machine
+    // the stop itself may take a while, which the file rightly counts.
+    const qint64 closedMs = ran.elapsed();
     camera.closeCamera();
 
     const TestSupport::ProbedVideo video = TestSupport::probeVideo(host.videoPath);
-    qInfo("%d frames play for %.0f ms of %lld ms recorded", int(video.framesMs.size()), video.durationMs,
-          ranMs);
+    qInfo("%d frames play for %.0f ms of %lld ms recorded (closed at %lld ms)", int(video.framesMs.size()),
+          video.durationMs, ranMs, closedMs);
     QVERIFY2(video.framesMs.size() >= 3, qPrintable(QStringLiteral("%1 frames, %2 bytes, %3")
                                                         .arg(video.framesMs.size())
                                                         .arg(QFileInfo(host.videoPath).size())
                                                         .arg(video.error)));
-    QVERIFY2(std::abs(video.durationMs - ranMs) <= 0.05 * ranMs,
-             qPrintable(QStringLiteral("%1 ms played for %2 ms recorded").arg(video.durationMs).arg(ranMs)));
+    QVERIFY2(video.durationMs >= 0.95 * ranMs && video.durationMs <= closedMs + 0.05 * ranMs,
+             qPrintable(QStringLiteral("%1 ms played for %2 ms recorded, closed at %3 ms")
+                            .arg(video.durationMs)
+                            .arg(ranMs)
+                            .arg(closedMs)));
     // The GUI thread's stall leaves no gap: frames of that time are in the file. The last
     // frames come 200 ms apart or more (a loaded machine drops some of them too).
     int duringStall = 0;
