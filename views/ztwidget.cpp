@@ -26,6 +26,11 @@ namespace {
 
 const QRgb canvasGrey = qRgb(171, 171, 171);
 
+bool isJpegSuffix(const QString& lowerSuffix)
+{
+    return lowerSuffix == QLatin1String("jpg") || lowerSuffix == QLatin1String("jpeg");
+}
+
 } // namespace
 
 ZtWidget::ZtWidget(QWidget* parent) : QWidget(parent)
@@ -258,11 +263,15 @@ ZtImageAnnotator::SaveEffects ZtWidget::layerSaveEffects(const QString& path) co
         return {};
     // A JPEG whose picture is unchanged is copied with its thumbnail; any other save of
     // the source's metadata leaves the thumbnail out.
-    const bool copied = m_watermark.isEmpty() && !m_sourceJpegDigest.isEmpty() &&
-                        shownImage().cacheKey() == m_sourceImageKey &&
-                        (suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg"));
     return ZtImageAnnotator::instance().annotationSaveEffects(source, suffix, viewHost()->currentResolution(),
-                                                              manager->shapes(), copied);
+                                                              manager->shapes(), mayCopySourceJpeg(suffix));
+}
+
+bool ZtWidget::mayCopySourceJpeg(const QString& lowerSuffix) const
+{
+    // Any change to the image's pixels gives it another cache key.
+    return m_watermark.isEmpty() && !m_sourceJpegDigest.isEmpty() && shownImage().cacheKey() == m_sourceImageKey &&
+           isJpegSuffix(lowerSuffix);
 }
 
 ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QImage& written,
@@ -284,11 +293,8 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
     QString source = unchangedSourceFile();
     const QString lowerSuffix = suffix.toLower();
     const QList<ZtShape*> shapes = manager->shapes();
-    // Any change to the image's pixels gives it another cache key.
     QByteArray jpegBytes;
-    if ((withLayer || shapes.isEmpty()) && m_watermark.isEmpty() && !source.isEmpty() && !m_sourceJpegDigest.isEmpty() &&
-        current.cacheKey() == m_sourceImageKey &&
-        (lowerSuffix == QLatin1String("jpg") || lowerSuffix == QLatin1String("jpeg"))) {
+    if ((withLayer || shapes.isEmpty()) && !source.isEmpty() && mayCopySourceJpeg(lowerSuffix)) {
         // Only bytes that are the ones the picture was decoded from are copied; a file
         // rewritten meanwhile (even at its size and time) is another picture.
         QFile file(source);
@@ -301,8 +307,7 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
     }
     const bool copyJpeg = !jpegBytes.isEmpty();
     const QString keepMetadataOf = copyJpeg ? QString() : source;
-    QByteArray* writtenDigest =
-        lowerSuffix == QLatin1String("jpg") || lowerSuffix == QLatin1String("jpeg") ? jpegDigest : nullptr;
+    QByteArray* writtenDigest = isJpegSuffix(lowerSuffix) ? jpegDigest : nullptr;
 
     // Everything is drawn into a copy; the canvas is left as it is.
     ZtImageAnnotator& annotator = ZtImageAnnotator::instance();

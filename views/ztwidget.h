@@ -137,6 +137,9 @@ private:
     QPoint centre;
     // The source file, empty when there is none or it changed since it was set.
     QString unchangedSourceFile() const;
+    // Whether a save into a file of the (lower-case) suffix may copy the source JPEG's
+    // bytes: the picture is the one decoded from them, with no watermark drawn in.
+    bool mayCopySourceJpeg(const QString& lowerSuffix) const;
     QString m_sourcePath;
     FileStamp m_sourceStamp;
     QByteArray m_sourceJpegDigest;
