@@ -463,10 +463,11 @@ void ZtCtrlPanel::applyPanelStatus()
     for (const auto& entry : panelStatusKeys()) {
         const QString key = QString::fromLatin1(entry.second);
         const qint64 fallback = (key == QLatin1String("PanelCamList") || key == QLatin1String("PanelCapture")) ? 0 : 1;
-        const bool collapsed = readCameraInt(group, key, fallback, 0, 1) != 0;
-        // As stored: a value out of range goes back as 0 or 1 at the next write.
-        storedPanelStatus.insert(key, readCameraInt(group, key, fallback, std::numeric_limits<qint64>::min(),
-                                                    std::numeric_limits<qint64>::max()));
+        // Kept as stored: a value out of range goes back as 0 or 1 at the next write.
+        const qint64 stored = readCameraInt(group, key, fallback, std::numeric_limits<qint64>::min(),
+                                            std::numeric_limits<qint64>::max());
+        storedPanelStatus.insert(key, stored);
+        const bool collapsed = clampSetting(stored, 0, 1) != 0;
         if (entry.first->isCollapsed() != collapsed)
             entry.first->hideGroupBox();
     }

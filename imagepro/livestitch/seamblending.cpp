@@ -60,11 +60,6 @@ cv::Rect CStitchCanvas::pickFlowWindow(cv::Size size, const cv::Mat& texture, co
     return {x, y, g, g};
 }
 
-cv::Rect CStitchCanvas::pickFlowWindow(const cv::Mat& grey, const cv::Mat& usable) const
-{
-    return pickFlowWindow(grey.size(), flowTexture(grey), usable);
-}
-
 cv::Mat CStitchCanvas::frameWindowGrey(const cv::Mat& frame, const cv::Rect& window)
 {
     if (window.x < 0 || window.y < 0 || window.width <= 0 || window.x + window.width > frame.cols ||

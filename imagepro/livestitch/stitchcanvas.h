@@ -109,13 +109,11 @@ public:
     static bool judgeFlow(const std::vector<cv::Point2f>& corners, const std::vector<cv::Point2f>& tracked,
                           const std::vector<uchar>& status, const std::vector<float>& error, int& x, int& y,
                           bool& moved);
-    // The most textured square window of a grey image, counting only texture where `usable`
-    // is not 0 (all of it when `usable` is empty).
-    cv::Rect pickFlowWindow(const cv::Mat& grey, const cv::Mat& usable = cv::Mat()) const;
     // The texture map a flow window is picked from: the squared Laplacian of `grey` shrunk to
     // the canvas's working scale (empty when that scale leaves nothing).
     cv::Mat flowTexture(const cv::Mat& grey) const;
-    // The most textured square window of an image of `size` whose texture map is `texture`.
+    // The most textured square window of an image of `size` whose texture map is `texture`,
+    // counting only texture where `usable` is not 0 (all of it when `usable` is empty).
     cv::Rect pickFlowWindow(cv::Size size, const cv::Mat& texture, const cv::Mat& usable) const;
     // The frame moved by a sub-pixel fraction (cubic interpolation, edges repeated).
     static cv::Mat shiftFrame(const cv::Mat& frame, cv::Point2f fraction);
