@@ -211,6 +211,12 @@ void TestCameraPaths::quickSaveWhileProcessing()
     QFETCH(bool, stitch);
     // The stitching engine registers frames of 640 x 480 and more.
     QVERIFY(openUsb("camera color resolution=640x480\n"));
+    // A folder of its own: the files are counted, and tests running beside this one
+    // quick-save into the home's.
+    QTemporaryDir own;
+    SaveSettings ownSave = window->imageSave;
+    ownSave.path = own.path();
+    window->savePage->setSettings(ownSave, window->videoSave);
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QSignalSpy saved(usb, &ZtCamera::quickSaveDone);
