@@ -19,6 +19,17 @@ const unsigned char tagPrefix[annotationPrefixSize] = {0x0D, 0x78, 0xF9, 0x54, 0
                                                        0x88, 0x88, 0x1F, 0xE8, 0xE5, 0x70, 0x87, 0x4A};
 const unsigned char payloadConstant[16] = {0xE1, 0x02, 0xA1, 0x2E, 0xCF, 0x6B, 0xAE, 0x4F,
                                            0x90, 0xA7, 0x72, 0x08, 0x80, 0x5E, 0xAD, 0xE6};
+// The payload's head: the constant, the MD5 digest, then the total length, which the
+// digest covers together with the body that follows it.
+constexpr int payloadDigestAt = 16;
+constexpr int payloadTotalAt = 32;
+
+QByteArray payloadDigest(const QByteArray& payload)
+{
+    return QCryptographicHash::hash(
+        QByteArray::fromRawData(payload.constData() + payloadTotalAt, payload.size() - payloadTotalAt),
+        QCryptographicHash::Md5);
+}
 
 // The coordinate range used when the image size is unknown: beyond any image a canvas
 // holds.
@@ -546,14 +557,9 @@ QByteArray encodeAnnotationPayload(const QList<AnnotationRecord>& records, doubl
     }
 
     std::memcpy(payload.data(), payloadConstant, sizeof payloadConstant);
-    char totalBytes[4];
-    qToLittleEndian(qint32(total), totalBytes);
-    std::memcpy(payload.data() + 32, totalBytes, 4);
-    QCryptographicHash digest(QCryptographicHash::Md5);
-    digest.addData(totalBytes, 4);
-    digest.addData(body, int(bodySize));
-    const QByteArray md5 = digest.result();
-    std::memcpy(payload.data() + 16, md5.constData(), 16);
+    qToLittleEndian(qint32(total), payload.data() + payloadTotalAt);
+    const QByteArray md5 = payloadDigest(payload);
+    std::memcpy(payload.data() + payloadDigestAt, md5.constData(), md5.size());
     return payload;
 }
 
@@ -607,9 +613,7 @@ bool isWrittenAnnotation(const QByteArray& tagValue)
     QByteArray payload;
     if (!annotationPayloadOf(tagValue, &payload) || payload.size() < annotationPayloadHeadSize + annotationBodyHeadSize ||
         std::memcmp(payload.constData(), payloadConstant, sizeof payloadConstant) != 0 ||
-        qFromLittleEndian<qint32>(payload.constData() + 32) != payload.size())
+        qFromLittleEndian<qint32>(payload.constData() + payloadTotalAt) != payload.size())
         return false;
-    QCryptographicHash digest(QCryptographicHash::Md5);
-    digest.addData(payload.constData() + 32, payload.size() - 32); // total, then the body
-    return digest.result() == payload.mid(16, 16);
+    return payloadDigest(payload) == payload.mid(payloadDigestAt, 16);
 }

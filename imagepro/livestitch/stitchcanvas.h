@@ -103,12 +103,12 @@ public:
     // The verdict on tracked corners: too few corners (false, position stands), too few of
     // them found or too large a mean tracking error of those found (true, moved cleared), or
     // the rounded mean motion of those found taken off (x, y).
-    // The whole-window verdict: at least 11 corners whose mean tracking error, lost corners
-    // counted with the error the tracker gave them, is above 35 grey levels.
-    static bool meanErrorRefuses(const std::vector<float>& error);
     static bool judgeFlow(const std::vector<cv::Point2f>& corners, const std::vector<cv::Point2f>& tracked,
                           const std::vector<uchar>& status, const std::vector<float>& error, int& x, int& y,
                           bool& moved);
+    // The whole-window verdict: at least 11 corners whose mean tracking error, lost corners
+    // counted with the error the tracker gave them, is above 35 grey levels.
+    static bool meanErrorRefuses(const std::vector<float>& error);
     // The texture map a flow window is picked from: the squared Laplacian of `grey` shrunk to
     // the canvas's working scale (empty when that scale leaves nothing).
     cv::Mat flowTexture(const cv::Mat& grey) const;
