@@ -128,6 +128,11 @@ public:
     // Where this window's chosen calibration stands in the list the store holds now: its
     // place (0 for none), or -1 when the store no longer holds it.
     int placeInStoredList(QSettings& s, int chosen) const;
+    // Brings this window's calibration edits since it last read or wrote the store into
+    // the list the store holds now, and takes the result as its own list.
+    void mergeStoredCalibrations(QSettings& s);
+    // The store holds this window's calibration list as it is now.
+    void calibrationsStored();
     // Every key of the groups given with the value this window would store now; the two
     // arrays are one entry each, under their names.
     QList<QPair<QString, QVariant>> settingsValues(int groups) const;
@@ -249,6 +254,11 @@ public:
     QList<ShapeProperty> shapeProperties;
     int triggerShowMode = 0;
     QList<Calibration> calibrations;
+    // The calibration list as this window last read it from the store or wrote it there,
+    // and for each entry of calibrations the place in it the entry came from (-1: added
+    // here): what this window edited since, which a write brings into the store's list.
+    QList<Calibration> calibrationBase;
+    QList<int> calibrationOrigins;
     int calibrationIndex = 1;
     QToolButton* infoButton = nullptr;
     ZtMeasureBar* measureBar = nullptr;

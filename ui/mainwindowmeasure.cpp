@@ -75,7 +75,11 @@ void MainWindow::replaceCalibrations(const QList<Calibration>& list, const QList
     const int chosen = (measureBar ? measureBar->magnificationCombo->currentIndex() : calibrationIndex) - 1;
     const Calibration before = currentCalibration();
     const int unit = measureBar ? measureBar->unitCombo->currentIndex() : 0;
+    QList<int> fromBase;
+    for (int origin : origins)
+        fromBase.append(calibrationOrigins.value(origin, -1));
     calibrations = list;
+    calibrationOrigins = fromBase;
     const int found = chosen >= 0 ? int(origins.indexOf(chosen)) : -1;
     const int position = found >= 0 && found < calibrations.size() ? found + 1 : 0;
     if (!measureBar) {
@@ -413,6 +417,7 @@ void MainWindow::onCalibrationComplete(Calibration calibration)
         calibration.Resolution <= 0.0)
         return;
     calibrations.append(calibration);
+    calibrationOrigins.append(-1);
     measureBar->magnificationCombo->addItem(calibration.Magnification);
     measureBar->setCurrentMagnification(measureBar->magnificationCombo->count() - 1);
     measureBar->setCurrentUnit(calibration.Unit);

@@ -7,6 +7,7 @@
 #include "mainwindow.h"
 
 #include "appidentity.h"
+#include "calibrationmerge.h"
 #include "settingsaccess.h"
 #include "shapenames.h"
 #include "startup.h"
@@ -49,14 +50,13 @@ bool sameStoredShapes(const QList<ShapeProperty>& a, const QList<ShapeProperty>&
                       });
 }
 
-bool sameCalibration(const Calibration& x, const Calibration& y)
+// A calibration list as one value, to tell whether it changed.
+QVariant calibrationsValue(const QList<Calibration>& calibrations)
 {
-    return x.Magnification == y.Magnification && x.Resolution == y.Resolution && x.Unit == y.Unit;
-}
-
-bool sameCalibrations(const QList<Calibration>& a, const QList<Calibration>& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameCalibration);
+    QVariantList list;
+    for (const Calibration& c : calibrations)
+        list.append(QVariant(QVariantList{c.Magnification, c.Resolution, c.Unit}));
+    return list;
 }
 
 // Replaces an array group of the store with one entry per item.
@@ -181,6 +181,7 @@ void MainWindow::loadSettings()
     s.endArray();
 
     calibrations = storedCalibrations(s);
+    calibrationsStored();
     // Written back at close only where this window changes them.
     storedSettings.clear();
     for (const auto& entry : settingsValues(AllKeys))
@@ -244,10 +245,7 @@ QList<QPair<QString, QVariant>> MainWindow::settingsValues(int groups) const
     if (groups & (CalibrationKeys | OtherKeys))
         add(QStringLiteral("CalibrationIndex"), std::clamp(calibrationIndex, 0, int(calibrations.size())));
     if (groups & CalibrationKeys) {
-        QVariantList list;
-        for (const Calibration& c : calibrations)
-            list.append(QVariant(QVariantList{c.Magnification, c.Resolution, c.Unit}));
-        add(QStringLiteral("Calibration"), list);
+        add(QStringLiteral("Calibration"), calibrationsValue(calibrations));
     }
     return values;
 }
@@ -263,6 +261,8 @@ void MainWindow::writeSettings(int groups)
     const QString shapesKey = QStringLiteral("Default_Property");
     const QString calibrationsKey = QStringLiteral("Calibration");
     const QString chosenKey = QStringLiteral("CalibrationIndex");
+    if (groups & CalibrationKeys)
+        mergeStoredCalibrations(s);
     const QList<QPair<QString, QVariant>> values = settingsValues(groups);
     const auto changedHere = [&](const QPair<QString, QVariant>& entry) {
         const QString& key = entry.first;
@@ -309,8 +309,32 @@ void MainWindow::writeSettings(int groups)
     endSettingsWrite(s);
     if (s.status() != QSettings::NoError)
         return; // tried again at the next write
-    for (const auto& entry : written)
+    for (const auto& entry : written) {
         storedSettings.insert(entry.first, entry.second);
+        if (entry.first == calibrationsKey)
+            calibrationsStored();
+    }
+}
+
+void MainWindow::calibrationsStored()
+{
+    calibrationBase = calibrations;
+    calibrationOrigins.clear();
+    for (int i = 0; i < calibrations.size(); ++i)
+        calibrationOrigins.append(i);
+}
+
+void MainWindow::mergeStoredCalibrations(QSettings& s)
+{
+    if (sameCalibrations(calibrations, calibrationBase))
+        return; // nothing edited here: the store's list stays as it is
+    const QList<Calibration> stored = storedCalibrations(s);
+    const CalibrationMerge merged = mergeCalibrationEdits(calibrationBase, calibrations, calibrationOrigins, stored);
+    replaceCalibrations(merged.list, merged.fromOurs);
+    // From here on, this window's edits are counted from the list just read.
+    calibrationBase = stored;
+    calibrationOrigins = merged.fromTheirs;
+    storedSettings.insert(QStringLiteral("Calibration"), calibrationsValue(stored));
 }
 
 int MainWindow::placeInStoredList(QSettings& s, int chosen) const

@@ -3,7 +3,9 @@
 // replaced by a copy read at the start. The programs run as children: this executable
 // started with "--child" and what the child does (choose no calibration over a captured
 // picture, choose another calibration, rename or delete a calibration in the settings
-// dialog), then waits to be ended.
+// dialog), then waits to be ended; or, in the editing mode, edits the calibrations as the
+// test tells it on its standard input (calibrate a picture, rename or delete in the settings
+// dialog), answering each order with "done" or "failed".
 #include "appidentity.h"
 #include "mainwindow.h"
 #include "messageboxanswers.h"
@@ -15,6 +17,7 @@
 #include "testsupport.h"
 #include "windowbuttons.h"
 #include "ztcalibmanagerpanel.h"
+#include "ztcalibrationdlg.h"
 #include "ztimageview.h"
 #include "ztmeasurebar.h"
 #include "ztsetdlg.h"
@@ -26,6 +29,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -33,6 +37,7 @@
 #include <cstdio>
 
 #include <signal.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -43,11 +48,13 @@ const char uncalibratedChild[] = "uncalibrated";
 const char calibrationChild[] = "calibration";
 const char secondChoiceChild[] = "secondchoice";
 const char deletingChild[] = "deleting";
+const char editingChild[] = "editing";
 
 // In the settings dialog's calibration page, selects the calibration of the name given,
-// renames it to "40X" (rename) or deletes it (otherwise), and presses OK.
-bool editCalibration(MainWindow& window, const QString& name, bool rename)
+// renames it to newName (when one is given) or deletes it (otherwise), and presses OK.
+bool editCalibration(MainWindow& window, const QString& name, const QString& newName)
 {
+    const bool rename = !newName.isEmpty();
     ModalAnswers answers;
     answers.add([name, rename](QWidget* w) {
         auto* dialog = qobject_cast<ZtSetDlg*>(w);
@@ -68,13 +75,13 @@ bool editCalibration(MainWindow& window, const QString& name, bool rename)
         });
     });
     if (rename) {
-        answers.add([](QWidget* w) {
+        answers.add([newName](QWidget* w) {
             auto* dialog = qobject_cast<ZtCalibEditDlg*>(w);
             if (!dialog)
                 return;
             QLineEdit* edit = dialog->magnificationCombo->lineEdit();
             edit->selectAll();
-            QTest::keyClicks(edit, QStringLiteral("40X"));
+            QTest::keyClicks(edit, newName);
             QTest::mouseClick(buttonWithText(dialog, lookupString("ids_ok"), true), Qt::LeftButton);
         });
     } else {
@@ -82,6 +89,37 @@ bool editCalibration(MainWindow& window, const QString& name, bool rename)
     }
     QTest::mouseClick(actionButton(&window, window.optionAction), Qt::LeftButton);
     return answers.unexpected() == 0 && answers.pending() == 0;
+}
+
+// A captured picture, so that the measurement bar takes clicks.
+bool showPicture(MainWindow& window)
+{
+    ZtImageView* capture = window.createImageView(true);
+    window.addView(capture, QString(), 640, 480, 0.0, false);
+    QImage picture(640, 480, QImage::Format_RGB888);
+    picture.fill(Qt::darkCyan);
+    capture->setImage(picture);
+    QComboBox* magnifications = window.measureBar->magnificationCombo;
+    return QTest::qWaitFor([&] { return magnifications->isEnabled(); }, 30000);
+}
+
+// Calibrates the picture as a user does: the calibrate button, the line as it is placed,
+// the name and the length typed, OK. The new calibration is stored when the program ends.
+bool calibrateAs(MainWindow& window, const QString& name)
+{
+    ModalAnswers answers;
+    answers.add(clickBoxButton(ZtMessageBox::Yes)); // a zoomed view: calibrate all the same
+    QTest::mouseClick(window.measureBar->widgetForAction(window.measureBar->calibrateAction), Qt::LeftButton);
+    ZtCalibrationDlg* dialog = window.calibrationDlg;
+    if (!dialog || !QTest::qWaitFor([dialog] { return !dialog->pixelLengthEdit->text().isEmpty(); }, 10000))
+        return false;
+    QTest::keyClicks(dialog->magnificationCombo->lineEdit(), name);
+    QTest::keyClicks(dialog->actualLengthEdit, QStringLiteral("100"));
+    if (!dialog->okButton->isEnabled())
+        return false;
+    const int before = window.calibrations.size();
+    QTest::mouseClick(dialog->okButton, Qt::LeftButton);
+    return window.calibrations.size() == before + 1 && window.calibrations.last().Magnification == name;
 }
 
 int runChild(int argc, char** argv)
@@ -100,15 +138,8 @@ int runChild(int argc, char** argv)
     if (!showChildWindow(window, termination))
         return 4;
     if (mode == uncalibratedChild || mode == secondChoiceChild) {
-        // A captured picture, so that the measurement bar takes clicks.
-        ZtImageView* capture = window.createImageView(true);
-        window.addView(capture, QString(), 64, 48, 0.0, false);
-        QImage picture(64, 48, QImage::Format_RGB888);
-        picture.fill(Qt::darkCyan);
-        capture->setImage(picture);
         QComboBox* magnifications = window.measureBar->magnificationCombo;
-        if (!QTest::qWaitFor([&] { return magnifications->isEnabled(); }, 30000) ||
-            magnifications->currentIndex() != 1)
+        if (!showPicture(window) || magnifications->currentIndex() != 1)
             return 7;
         // From the stored calibration back to none, or on to the next one.
         const bool none = mode == uncalibratedChild;
@@ -118,8 +149,31 @@ int runChild(int argc, char** argv)
             return 5;
     } else if (mode == calibrationChild || mode == deletingChild) {
         if (!editCalibration(window, mode == calibrationChild ? QStringLiteral("100X") : QStringLiteral("10X"),
-                             mode == calibrationChild))
+                             mode == calibrationChild ? QStringLiteral("40X") : QString()))
             return 6;
+    } else if (mode == editingChild) {
+        if (!showPicture(window))
+            return 7;
+        auto* orders = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+        QObject::connect(orders, &QSocketNotifier::activated, &window, [&window, orders] {
+            // One order a line: "add NAME", "rename NAME NEWNAME" or "delete NAME".
+            char line[256] = {};
+            const ssize_t got = ::read(STDIN_FILENO, line, sizeof line - 1);
+            if (got <= 0) {
+                orders->setEnabled(false);
+                return;
+            }
+            const QStringList words = QString::fromUtf8(line, int(got)).simplified().split(QLatin1Char(' '));
+            bool done = false;
+            if (words.value(0) == QLatin1String("add") && words.size() == 2)
+                done = calibrateAs(window, words.at(1));
+            else if (words.value(0) == QLatin1String("rename") && words.size() == 3)
+                done = editCalibration(window, words.at(1), words.at(2));
+            else if (words.value(0) == QLatin1String("delete") && words.size() == 2)
+                done = editCalibration(window, words.at(1), QString());
+            std::printf(done ? "done\n" : "failed\n");
+            std::fflush(stdout);
+        });
     }
     std::printf("ready\n");
     std::fflush(stdout);
@@ -166,6 +220,18 @@ void storeCalibrations(const QStringList& names)
         store.setValue("Unit", 0);
     }
     store.endArray();
+}
+
+// Gives an editing child an order and waits for its answer.
+bool order(QProcess& child, const QString& line)
+{
+    child.write((line + QLatin1Char('\n')).toUtf8());
+    QDeadlineTimer deadline(120000);
+    while (!child.canReadLine() && !deadline.hasExpired()) {
+        if (!child.waitForReadyRead(1000) && child.state() != QProcess::Running)
+            return false;
+    }
+    return QString::fromUtf8(child.readLine()).trimmed() == QLatin1String("done");
 }
 
 } // namespace
@@ -218,6 +284,55 @@ private slots:
         const QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
         const int chosen = store.value("CalibrationIndex").toInt();
         QVERIFY2(chosen == 1, qPrintable(QStringLiteral("chosen %1: %2").arg(chosen).arg(names.value(chosen - 1))));
+    }
+
+    // A and B start on one store holding 10X and 100X (10X chosen) and edit the list in
+    // turns: "A add 20X" calibrates a picture (stored when A ends), "B rename 100X 40X" and
+    // "A delete 10X" go through the settings dialog (stored at its OK), "A end" ends A. The
+    // store ends with every edit of both, and the chosen calibration of the program that
+    // ended last (none where its choice was deleted).
+    void calibrationEditsOfBothStay_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("A adds, then B adds") << QStringList{"A add 20X", "A end", "B add 4X", "B end"}
+                                             << QStringList{"10X", "100X", "20X", "4X"} << "4X";
+        QTest::newRow("A adds, then B deletes") << QStringList{"A add 20X", "A end", "B delete 10X", "B end"}
+                                                << QStringList{"100X", "20X"} << "";
+        QTest::newRow("A adds, then B renames") << QStringList{"A add 20X", "A end", "B rename 100X 40X", "B end"}
+                                                << QStringList{"10X", "40X", "20X"} << "10X";
+        QTest::newRow("A deletes, then B renames another")
+            << QStringList{"A delete 10X", "B rename 100X 40X", "A end", "B end"} << QStringList{"40X"} << "";
+        QTest::newRow("B renames while A's addition is not stored yet")
+            << QStringList{"A add 20X", "B rename 100X 40X", "B end", "A end"} << QStringList{"10X", "40X", "20X"}
+            << "20X";
+    }
+
+    void calibrationEditsOfBothStay()
+    {
+        QFETCH(QStringList, steps);
+        TemporarySettings settings;
+        QTemporaryDir home;
+        storeCalibrations({QStringLiteral("10X"), QStringLiteral("100X")});
+        QProcess a;
+        QProcess b;
+        QVERIFY2(startChild(a, editingChild, settings.path(), home.path()), a.readAllStandardError().constData());
+        QVERIFY2(startChild(b, editingChild, settings.path(), home.path()), b.readAllStandardError().constData());
+        for (const QString& step : steps) {
+            QProcess& child = step.startsWith(QLatin1Char('A')) ? a : b;
+            const QString what = step.mid(2);
+            if (what == QLatin1String("end"))
+                terminateAndExpectExit(child);
+            else
+                QVERIFY2(order(child, what), qPrintable(step + QStringLiteral(": ") +
+                                                        QString::fromUtf8(child.readAllStandardError())));
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QTEST(storedMagnifications(), "stored");
+        const QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+        QTEST(storedMagnifications().value(store.value("CalibrationIndex").toInt() - 1), "chosen");
     }
 };
 
