@@ -127,6 +127,16 @@ QImage loadImageFile(const QString& path, ImageOpen* outcome, std::int64_t avail
 {
     ImageOpen result = ImageOpen::Unreadable;
     QImage image;
+    // Only a regular file is opened: the open of a FIFO waits for a writer that may never
+    // come, and a device may never end.
+    struct stat kind;
+    if (::stat(QFile::encodeName(path).constData(), &kind) == 0 && !S_ISREG(kind.st_mode)) {
+        if (outcome)
+            *outcome = result;
+        if (source)
+            *source = ImageFileSource();
+        return image;
+    }
     FileStamp before;
     QByteArray jpegDigest;
     {

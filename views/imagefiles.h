@@ -59,7 +59,8 @@ enum class ImageOpen { Opened, Unreadable, TooLarge, Fits };
 // declared size is read first: a picture larger than decodedImageFits allows with the
 // available memory is refused before anything is decoded. A file that opens as no image
 // is Fits when its name ends in ".fits", ".fit" or ".fts" or its content starts as a FITS
-// header does.
+// header does. Anything but a regular file (a FIFO, a device, a folder) is Unreadable
+// and never opened.
 // source, when given, gets what was read (see ImageFileSource). A JPEG is read into
 // memory once and decoded from there.
 QImage loadImageFile(const QString& path, ImageOpen* outcome = nullptr,

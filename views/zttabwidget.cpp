@@ -61,13 +61,13 @@ int ZtTabWidget::askToSave(int index, int buttons)
     return box.execute();
 }
 
-bool ZtTabWidget::finishTab(int index, bool save)
+bool ZtTabWidget::finishTab(int index, bool save, bool keepUnsaved)
 {
     auto* view = qobject_cast<ZtView*>(widget(index));
     // A save may ask for a path: the image it is about is the one shown.
     if (save)
         setCurrentIndex(index);
-    if (!view->closeView(save))
+    if (!view->closeView(save) && keepUnsaved)
         return false;
     removeTab(index);
     delete view;
@@ -86,7 +86,7 @@ bool ZtTabWidget::closeWidgetAt(int index)
             return false;
         save = answer == ZtMessageBox::Yes;
     }
-    return finishTab(index, save);
+    return finishTab(index, save, true);
 }
 
 void ZtTabWidget::onCloseAct()
@@ -130,8 +130,10 @@ bool ZtTabWidget::closeAllExcept(int skip)
             // copied as it is, so its picture loses nothing).
             save = toAll == ZtMessageBox::YesToAll;
         }
-        // A save that did not complete counts as Cancel: this tab and those before it stay.
-        if (!finishTab(i, save))
+        // A save of a changed view that did not complete counts as Cancel: this tab and
+        // those before it stay. An unchanged view has nothing to lose (its file, on a
+        // read-only card or share, may simply not take the save): it closes anyway.
+        if (!finishTab(i, save, modified))
             cancelled = true;
     }
     return !cancelled;
@@ -141,7 +143,7 @@ void ZtTabWidget::closeAllWithoutSaving()
 {
     for (int i = count() - 1; i >= 0; --i) {
         if (qobject_cast<ZtView*>(widget(i)))
-            finishTab(i, false);
+            finishTab(i, false, false);
         else
             removeTab(i);
     }

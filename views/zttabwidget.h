@@ -1,5 +1,6 @@
 // ZtTabWidget: the tabs of the main window's centre, one view each. Closing a tab asks
-// whether to save a modified view; a tab whose save does not complete stays open.
+// whether to save a modified view; the tab of a modified view whose save does not complete
+// stays open.
 #pragma once
 
 #include <QTabWidget>
@@ -15,8 +16,9 @@ public:
 
     // Closes every tab but the one at skip, from the last to the first, asking about
     // each modified view; after "Yes to all" every later view is saved, changed or not,
-    // and after "No to all" none. False when the user cancelled or a save did not complete; the
-    // tabs not closed by then stay.
+    // and after "No to all" none. False when the user cancelled or the save of a modified
+    // view did not complete; the tabs not closed by then stay. An unmodified view whose
+    // save did not complete closes all the same.
     bool closeAllExcept(int skip);
     // Closes every tab, from the last to the first, without asking and without saving.
     void closeAllWithoutSaving();
@@ -35,9 +37,9 @@ public slots:
     void onCloseOtherAct();
 
 private:
-    // Ends the view of tab index (saving when asked) and removes the tab; false when the
-    // save did not complete and the tab stays.
-    bool finishTab(int index, bool save);
+    // Ends the view of tab index (saving when asked) and removes the tab. When the save
+    // does not complete, the tab stays (false) if keepUnsaved, else it goes all the same.
+    bool finishTab(int index, bool save, bool keepUnsaved);
 
     QMenu* menu = nullptr;
 };

@@ -1,7 +1,8 @@
 // The main window never loses a file the user has without a word: two opened files of one
 // name keep two tabs, saving over a TIFF of several pages asks first (also when another
-// program added the pages after it was opened), and a settings store
-// that cannot be written is reported once.
+// program added the pages after it was opened), a settings store that cannot be written is
+// reported once, and "Yes to all" at the close stops at a changed image it cannot save but
+// not at an unchanged one.
 #include "../views/tifffixture.h"
 #include "appidentity.h"
 #include "diskfaults.h"
@@ -14,6 +15,7 @@
 #include "startup.h"
 #include "testsupport.h"
 #include "textdictionary.h"
+#include "textformat.h"
 #include "ztimageview.h"
 #include "ztmeasuremanager.h"
 #include "ztmessagebox.h"
@@ -64,6 +66,8 @@ private slots:
     void multiPageTiffAsksBeforeSavingOver();
     void pagesAddedAfterOpeningAreCounted();
     void unwritableSettingsToldOnce();
+    void yesToAllPastAFileThatCannotBeSaved_data();
+    void yesToAllPastAFileThatCannotBeSaved();
 
 private:
     void openWindow();
@@ -77,6 +81,25 @@ private:
     std::unique_ptr<MainWindow> window;
     QTemporaryDir files;
 };
+
+namespace {
+
+// Clicks the button of the flag in the message box with the mouse; the box is rejected
+// when it has none.
+ModalAnswers::Action mouseClickBoxButton(int flag)
+{
+    return [flag](QWidget* modal) {
+        for (ZtMessageButton* button : modal->findChildren<ZtMessageButton*>()) {
+            if (button->flag == flag) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        }
+        modal->close();
+    };
+}
+
+} // namespace
 
 void TestMainWindowFileSafety::initTestCase()
 {
@@ -271,6 +294,65 @@ void TestMainWindowFileSafety::unwritableSettingsToldOnce()
     QTest::qWait(50);
     QCOMPARE(shownBoxes().size(), 1);
     delete shownBoxes().first();
+}
+
+void TestMainWindowFileSafety::yesToAllPastAFileThatCannotBeSaved_data()
+{
+    QTest::addColumn<bool>("changed"); // whether the image on the read-only card was drawn on
+    QTest::newRow("unchanged image on the card") << false;
+    QTest::newRow("changed image on the card") << true;
+}
+
+// Closing the window, "Yes to all" at the question about a changed image saves it, and
+// then the image opened before it from a read-only card, which cannot be saved there: the
+// failure is said. An unchanged image has nothing to lose, so the close goes on and the
+// window closes; a changed one stops the close, its tab staying as it was.
+void TestMainWindowFileSafety::yesToAllPastAFileThatCannotBeSaved()
+{
+    QFETCH(bool, changed);
+    ReadOnlyFolder card([](const QString& folder) { filled(Qt::green).save(folder + "/card.png"); });
+    if (!card.isValid())
+        QSKIP(qPrintable(QStringLiteral("no read-only folder: ") + mountUnavailableReason()));
+    const QString locked = card.path() + "/card.png";
+    const QByteArray lockedBytes = fileBytes(locked);
+    QVERIFY(!lockedBytes.isEmpty());
+    const QString other = files.filePath(QStringLiteral("drawn-%1.png").arg(changed));
+    QVERIFY(filled(Qt::blue).save(other));
+    const QByteArray otherBytes = fileBytes(other);
+
+    openWindow();
+    openFile(locked);
+    if (changed)
+        drawRectangle();
+    openFile(other);
+    drawRectangle();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(window->tabWidget->count(), 2);
+
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    answers.add(mouseClickBoxButton(ZtMessageBox::YesToAll));
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen)); // the save that failed
+    QCOMPARE(window->close(), !changed);
+    QCOMPARE(answers.shown(), 2);
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(seen.value(0).text, formatText(lookupString("ids_savefilefail2"), locked));
+    QVERIFY(fileBytes(other) != otherBytes);
+    QCOMPARE(fileBytes(locked), lockedBytes);
+    QCOMPARE(folderEntries(card.path()), QStringList{"card.png"});
+    if (!changed) {
+        QCOMPARE(window->tabWidget->count(), 0);
+        QVERIFY(!window->isVisible());
+        return;
+    }
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->tabWidget->count(), 1);
+    auto* kept = qobject_cast<ZtImageView*>(window->tabWidget->widget(0));
+    QVERIFY(kept);
+    QCOMPARE(kept->filePath(), locked);
+    QVERIFY(kept->isModified());
+    QVERIFY(window->tabWidget->tabText(0).endsWith(QLatin1Char('*')));
 }
 
 MIRELVA_TEST_MAIN_WITH_MOUNTS(TestMainWindowFileSafety)

@@ -1,14 +1,16 @@
 // Image files through the main window as a user meets them: files that cannot be opened
-// say why through Ctrl+O, shapes saved into an opened JPEG leave its image data as it was
-// (baseline, progressive, with a camera's Exif data) but never copy the bytes of another
-// picture that replaced the file while it opened, a camera's Exif data survives a save of
-// changed pixels, the close question shows the tab it asks about, "Yes to all" saves an
-// unchanged JPEG again without touching its picture, a maker note or Exif data another
-// program wrote is replaced or left out only when the user says so, a long scale bar
-// comes back as long as it was drawn, and messages show the program's own layout while
-// names from outside show as they were typed.
+// say why through Ctrl+O (a FIFO or a device behind an image's name at once), shapes
+// saved into an opened JPEG leave its image data as it was (baseline, progressive, with
+// a camera's Exif data) but never copy the bytes of another picture that replaced the
+// file while it opened, a camera's Exif data survives a save of changed pixels, the close
+// question shows the tab it asks about, "Yes to all" saves an unchanged JPEG again
+// without touching its picture, a maker note or Exif data another program wrote is
+// replaced or left out only when the user says so, a long scale bar comes back as long
+// as it was drawn, and messages show the program's own layout while names from outside
+// show as they were typed.
 #include "annotationtestsupport.h"
 #include "appidentity.h"
+#include "fifounblocker.h"
 #include "fitswriter.h"
 #include "imagefiles.h"
 #include "mainwindow.h"
@@ -211,6 +213,8 @@ private slots:
 
     void openFailuresSayWhy_data();
     void openFailuresSayWhy();
+    void openRefusesWhatIsNoFile_data();
+    void openRefusesWhatIsNoFile();
     void shapeSavesKeepJpegImageData_data();
     void shapeSavesKeepJpegImageData();
     void changedPixelsKeepTheCameraExif();
@@ -343,6 +347,40 @@ void TestMainWindowImages::openFailuresSayWhy()
     const QString text = seen.value(0).text;
     QVERIFY2(text.contains(name) && text.contains(reason), qPrintable(text));
     QCOMPARE(text.count(". "), 0); // one sentence
+    QCOMPARE(window->tabWidget->count(), 0);
+}
+
+void TestMainWindowImages::openRefusesWhatIsNoFile_data()
+{
+    QTest::addColumn<bool>("fifo"); // else a link to /dev/zero
+    QTest::newRow("FIFO nobody writes into") << true;
+    QTest::newRow("link to /dev/zero") << false;
+}
+
+// A name ending in .jpg that is no regular file, chosen in the open dialog, is refused as
+// unreadable at once and opens no tab. The window must not wait for a FIFO's writer: the
+// test lets such a wait go after a while, and then fails.
+void TestMainWindowImages::openRefusesWhatIsNoFile()
+{
+    QFETCH(bool, fifo);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("card.jpg");
+    std::unique_ptr<FifoUnblocker> unblocker;
+    if (fifo) {
+        unblocker = std::make_unique<FifoUnblocker>(path, std::chrono::seconds(2));
+        QVERIFY(unblocker->isValid());
+    } else {
+        QVERIFY(QFile::link("/dev/zero", path));
+    }
+    ModalAnswers answers;
+    QList<SeenBox> seen;
+    openRefused(path, answers, seen);
+    if (unblocker)
+        QVERIFY2(!unblocker->unblocked(), "the window waited for the FIFO's writer");
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, formatText(lookupString("ids_openunreadable"), QDir::toNativeSeparators(path)));
     QCOMPARE(window->tabWidget->count(), 0);
 }
 

@@ -1,11 +1,14 @@
-// The suffix check of save paths, the FITS save over an existing file, and the loader's
-// budget for the pictures files declare.
+// The suffix check of save paths, the FITS save over an existing file, the loader's
+// budget for the pictures files declare, and names that are no regular file.
+#include "fifounblocker.h"
 #include "imagefiles.h"
 #include "tifffixture.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -122,6 +125,41 @@ private slots:
         QCOMPARE(outcome, ImageOpen::Opened);
         QVERIFY(loadImageFile(junk, &outcome, GB).isNull());
         QCOMPARE(outcome, ImageOpen::Unreadable);
+    }
+
+    void loaderRefusesWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO nobody writes into") << "fifo";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("symlink loop") << "loop";
+        QTest::newRow("link to /dev/zero") << "device";
+    }
+
+    // A name with an image suffix that is no regular file is refused as unreadable, and
+    // nothing waits on it: a FIFO nobody writes into is let go after a while by the test,
+    // which then fails.
+    void loaderRefusesWhatIsNoFile()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("picture.jpg");
+        std::unique_ptr<TestSupport::FifoUnblocker> fifo;
+        if (kind == "fifo") {
+            fifo = std::make_unique<TestSupport::FifoUnblocker>(path, std::chrono::seconds(2));
+            QVERIFY(fifo->isValid());
+        } else if (kind == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir("picture.jpg"));
+        } else if (kind == "loop") {
+            QVERIFY(QFile::link(path, path));
+        } else {
+            QVERIFY(QFile::link("/dev/zero", path));
+        }
+        ImageOpen outcome = ImageOpen::Opened;
+        QVERIFY(loadImageFile(path, &outcome, GB).isNull());
+        QCOMPARE(outcome, ImageOpen::Unreadable);
+        if (fifo)
+            QVERIFY2(!fifo->unblocked(), "the loader waited for a writer");
     }
 
     // A FITS file saved over one the user keeps private stays private, and one saved
