@@ -5,8 +5,8 @@
 // changed pixels, the close question shows the tab it asks about, "Yes to all" saves an
 // unchanged JPEG again without touching its picture, a maker note or Exif data another
 // program wrote is replaced or left out only when the user says so, a long scale bar
-// comes back as long as it was drawn, and messages show the program's own layout while
-// names from outside show as they were typed.
+// comes back as long as it was drawn and a longer one is refused naming the longest, and
+// messages show the program's own layout while names from outside show as they were typed.
 #include "annotationtestsupport.h"
 #include "appidentity.h"
 #include "fitswriter.h"

@@ -1,7 +1,8 @@
 // The main window's measurement glue under the user's own keys and clicks: the chosen
 // calibration through an edit of the calibration list, locked and stale result rows,
 // Ctrl+A and Escape from the view and from the table, the reused property dialog's label
-// choice, and shapes saved and opened again through the window's buttons.
+// choice, and shapes saved and opened again through the window's buttons, also shapes
+// saved while still being drawn.
 #include "annotationtestsupport.h"
 #include "infodialog.h"
 #include "keymodifierflags.h"
