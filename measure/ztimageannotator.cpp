@@ -5,6 +5,7 @@
 #include "ztimageannotator.h"
 
 #include "annotationpayload.h"
+#include "measuretools.h"
 #include "shapedrawstate.h"
 #include "shapefactory.h"
 #include "shapegeometry.h"
@@ -240,8 +241,44 @@ QPoint storedPoint(const QPointF& p)
     return QPoint(truncatedPixel(p.x()), truncatedPixel(p.y()));
 }
 
-AnnotationRecord recordOf(const ZtShape& shape, double resolution)
+// The points a record of the type holds whatever the shape has: those of the kinds the
+// tools make click by click. The polygon, curve, point and scale bar hold the points they
+// have (0 here).
+int recordPointCount(int type)
 {
+    switch (type) {
+    case ShapePolygon:
+    case ShapeCurve:
+    case ShapePoint:
+    case ShapeScaleBar:
+        return 0;
+    default:
+        return pointsToComplete(type);
+    }
+}
+
+// A shape left unfinished (its tool changed, or the image was saved, before its last
+// click) lacks points its record holds, which would be stored as zeros and come back at
+// the image's corner. It is stored as if the clicks it lacks had been made at its last
+// point, through its kind's rules. Null when the shape lacks none.
+std::unique_ptr<ZtShape> completedCopy(const ZtShape& shape)
+{
+    const int count = recordPointCount(shape.type);
+    if (shape.points.isEmpty() || shape.points.size() >= count)
+        return nullptr;
+    std::unique_ptr<ZtShape> copy = copyShape(shape);
+    if (!copy)
+        return nullptr;
+    const QPointF last = shape.points.last();
+    for (int i = copy->points.size(); i < count; ++i)
+        copy->setPoint(i, last);
+    return copy;
+}
+
+AnnotationRecord recordOf(const ZtShape& drawn, double resolution)
+{
+    const std::unique_ptr<ZtShape> completed = completedCopy(drawn);
+    const ZtShape& shape = completed ? *completed : drawn;
     AnnotationRecord record;
     record.type = shape.type;
     for (const QPointF& p : shape.points)

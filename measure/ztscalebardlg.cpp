@@ -5,6 +5,7 @@
 #include "measureunits.h"
 #include "shapenames.h"
 #include "textdictionary.h"
+#include "textformat.h"
 #include "ztmessagebox.h"
 
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -60,18 +62,51 @@ int ZtScaleBarDlg::unit() const
     return m_calibrated && unitCombo ? unitCombo->currentIndex() : 0;
 }
 
+namespace {
+
+// A length as the user may type it back: at most six significant digits, rounded down,
+// so that the longest length named is one the dialog takes.
+QString lengthDownText(double value)
+{
+    const int decimals = std::clamp(5 - int(std::floor(std::log10(value))), 0, 15);
+    const double scale = std::pow(10.0, decimals);
+    // The nudge keeps a whole count that the unit conversion left just below it whole.
+    const double rounded = std::floor(value * scale * (1.0 + 1e-12)) / scale;
+    QString text = QString::number(rounded, 'f', decimals);
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
+}
+
+} // namespace
+
 void ZtScaleBarDlg::onAccept()
 {
     const float value = length();
-    bool fits = value > FLT_MIN;
-    if (fits && m_maxPixels > 0.0) {
-        // A bar of many times the image could not be drawn or moved sensibly.
-        const double pixels = value / unitFactor(m_resolution, unit());
-        fits = std::isfinite(pixels) && pixels <= m_maxPixels;
-    }
-    if (!fits) {
+    if (!(value > FLT_MIN)) {
         ZtMessageBox(this, lookupString("ids_inputv"), 128, 128).execute();
         return;
+    }
+    if (m_maxPixels > 0.0) {
+        // A bar of many times the image could not be drawn or moved sensibly. The number
+        // is read as a float: one within its rounding of the longest bar is that bar.
+        const double factor = unitFactor(m_resolution, unit());
+        const double pixels = value / factor;
+        const double longest = m_maxPixels * factor;
+        if (!(std::isfinite(pixels) && pixels <= m_maxPixels * (1.0 + FLT_EPSILON))) {
+            QString text = lookupString("ids_inputv");
+            if (std::isfinite(longest) && longest > 0.0) {
+                const QString unitName = m_calibrated && unitCombo ? unitCombo->currentText()
+                                                                   : lookupString("IDD_CALIBRATE.pi");
+                text = formatText(lookupString("ids_scalebartoolong"), lengthDownText(longest), unitName);
+            }
+            ZtMessageBox(this, text, 128, 128).execute();
+            return;
+        }
     }
     accept();
 }

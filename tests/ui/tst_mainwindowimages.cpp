@@ -6,8 +6,8 @@
 // question shows the tab it asks about, "Yes to all" saves an unchanged JPEG again
 // without touching its picture, a maker note or Exif data another program wrote is
 // replaced or left out only when the user says so, a long scale bar comes back as long
-// as it was drawn, and messages show the program's own layout while names from outside
-// show as they were typed.
+// as it was drawn and a longer one is refused naming the longest, and messages show the
+// program's own layout while names from outside show as they were typed.
 #include "annotationtestsupport.h"
 #include "appidentity.h"
 #include "fifounblocker.h"
@@ -34,6 +34,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QtTest>
@@ -232,6 +233,8 @@ private slots:
     void exifThatCannotHoldTheShapesAsks();
     void longScaleBarComesBackAsDrawn_data();
     void longScaleBarComesBackAsDrawn();
+    void scaleBarOverTheLongestSaysIt_data();
+    void scaleBarOverTheLongestSaysIt();
     void aboutBoxShowsItsLayout();
     void outsideNamesShowAsTyped_data();
     void outsideNamesShowAsTyped();
@@ -852,6 +855,76 @@ void TestMainWindowImages::longScaleBarComesBackAsDrawn()
     QCOMPARE(shapes.size(), 1);
     QCOMPARE(shapes.at(0)->type, int(ShapeScaleBar));
     QCOMPARE(shapes.at(0)->length(), 8000.0);
+}
+
+void TestMainWindowImages::scaleBarOverTheLongestSaysIt_data()
+{
+    QTest::addColumn<double>("resolution"); // pixels per metre stored in the picture
+    QTest::addColumn<int>("unitSteps");     // Down keys in the unit list
+    QTest::addColumn<QString>("tooLong");
+    QTest::addColumn<QString>("longest");
+    QTest::newRow("pixels") << 0.0 << 0 << "8000" << "6400";
+    QTest::newRow("millimetres at 1000 px/mm") << 1e6 << 3 << "8" << "6.4";
+}
+
+// On a 640 x 480 picture a bar is at most 6400 px long. A longer one is refused with a
+// message of its own that names the longest length in the dialog's unit, and that length
+// is taken; zero is still refused as no length at all.
+void TestMainWindowImages::scaleBarOverTheLongestSaysIt()
+{
+    QFETCH(double, resolution);
+    QFETCH(int, unitSteps);
+    QFETCH(QString, tooLong);
+    QFETCH(QString, longest);
+    const QString path = files.filePath("vga.png");
+    QVERIFY(QImage(640, 480, QImage::Format_RGB888).save(path));
+    if (resolution > 0.0)
+        QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, resolution, {}));
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    QCOMPARE(window->currentResolution(), resolution);
+
+    QString unitName;
+    QList<SeenBox> seen;
+    const auto typeAndOk = [&unitName](const QString& text, int downs) {
+        return [&unitName, text, downs](QWidget* modal) {
+            auto* dialog = qobject_cast<ZtScaleBarDlg*>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            for (int i = 0; i < downs; ++i)
+                QTest::keyClick(dialog->unitCombo, Qt::Key_Down);
+            unitName = dialog->unitCombo ? dialog->unitCombo->currentText() : lookupString("IDD_CALIBRATE.pi");
+            dialog->lengthEdit->selectAll();
+            QTest::keyClicks(dialog->lengthEdit, text);
+            // Later than the answerer's own turn, so that it answers the message too.
+            QTimer::singleShot(0, dialog, [dialog] {
+                QTest::mouseClick(buttonWithText(dialog, lookupString("ids_ok")), Qt::LeftButton);
+            });
+        };
+    };
+    answers.add(typeAndOk("0", unitSteps));
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    answers.add(typeAndOk(tooLong, 0));
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    answers.add(typeAndOk(longest, 0));
+    QTest::mouseClick(actionButton(window.get(), window->measureBar->scaleBarAction), Qt::LeftButton);
+    QTRY_COMPARE(answers.shown(), 6); // the file dialog, then five answers
+    QCOMPARE(answers.unexpected(), 0);
+
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(0).text, lookupString("ids_inputv"));
+    const QString said = seen.at(1).text;
+    QVERIFY2(said != lookupString("ids_inputv"), qPrintable(said));
+    QVERIFY2(said.contains(QLatin1Char(' ') + longest + QLatin1Char(' ')), qPrintable(said));
+    QVERIFY2(unitName.size() > 1 && said.contains(unitName), qPrintable(said + " / " + unitName));
+
+    const QList<ZtShape*> shapes = window->currentMeasureManager()->shapes();
+    QCOMPARE(shapes.size(), 1);
+    QCOMPARE(shapes.at(0)->type, int(ShapeScaleBar));
+    QCOMPARE(shapes.at(0)->length(), 6400.0);
 }
 
 // The About box built by the program shows as paragraphs and a link, not as its tags.

@@ -1,11 +1,13 @@
 // The main window's measurement glue under the user's own keys and clicks: the chosen
 // calibration through an edit of the calibration list, locked and stale result rows,
 // Ctrl+A and Escape from the view and from the table, the reused property dialog's label
-// choice, and shapes saved and opened again through the window's buttons.
+// choice, and shapes saved and opened again through the window's buttons, also shapes
+// saved while still being drawn.
 #include "annotationtestsupport.h"
 #include "infodialog.h"
 #include "keymodifierflags.h"
 #include "mainwindow.h"
+#include "measuretools.h"
 #include "messageboxanswers.h"
 #include "modalanswers.h"
 #include "sdkfunctiontable.h"
@@ -31,6 +33,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -73,6 +76,26 @@ void clickTool(MainWindow& window, int id)
         auto* tool = qobject_cast<ZtAction*>(action);
         if (tool && tool->id == id)
             QTest::mouseClick(window.measureBar->widgetForAction(action), Qt::LeftButton);
+    }
+}
+
+// Chooses the tool: a click on its tool-bar button, or, for a variant the button does not
+// stand for now, its entry in the button's menu.
+void chooseTool(MainWindow& window, int id)
+{
+    for (QAction* action : window.measureBar->toolGroup->actions()) {
+        auto* tool = qobject_cast<ZtAction*>(action);
+        if (tool && tool->id == id) {
+            QTest::mouseClick(window.measureBar->widgetForAction(action), Qt::LeftButton);
+            return;
+        }
+        for (QAction* entry : tool && tool->menu() ? tool->menu()->actions() : QList<QAction*>()) {
+            auto* variant = qobject_cast<ZtAction*>(entry);
+            if (variant && variant->id == id) {
+                variant->trigger();
+                return;
+            }
+        }
     }
 }
 
@@ -205,6 +228,8 @@ private slots:
     void openedShapesFollowTheirRules();
     void everyKindSavedAndOpenedAgain_data();
     void everyKindSavedAndOpenedAgain();
+    void unfinishedShapesComeBackAsClicked_data();
+    void unfinishedShapesComeBackAsClicked();
 
 private:
     // A shown window with a 400 x 300 image opened through its open button.
@@ -773,6 +798,79 @@ void TestMainWindowMeasureInput::everyKindSavedAndOpenedAgain()
     const ZtImageAnnotator& annotator = ZtImageAnnotator::instance();
     QCOMPARE(annotator.buildAnnotationPayload(opened->shapes(), opened->resolution()),
              annotator.buildAnnotationPayload(manager->shapes(), manager->resolution()));
+}
+
+void TestMainWindowMeasureInput::unfinishedShapesComeBackAsClicked_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QList<QPoint>>("clicks"); // on the canvas, from its middle
+    QTest::addColumn<QString>("length");       // of the row read back; null: not checked
+    const QPoint a(-40, -30), b(35, -15), c(15, 30), d(-20, 35), e(45, 20);
+    QTest::newRow("line, one click") << int(ACT_LINE) << QList<QPoint>{a} << "0";
+    QTest::newRow("horizontal line, one click") << int(ACT_HLINE) << QList<QPoint>{a} << "0";
+    QTest::newRow("arrow, one click") << int(ACT_ARROW) << QList<QPoint>{a} << "0";
+    QTest::newRow("rectangle, one click") << int(ACT_RECT) << QList<QPoint>{a} << QString();
+    QTest::newRow("text, one click") << int(ACT_TEXT) << QList<QPoint>{a} << QString();
+    QTest::newRow("angle, two clicks") << int(ACT_ANGLE) << QList<QPoint>{a, b} << QString();
+    QTest::newRow("four-point angle, three clicks") << int(ACT_ANGLE_4PT) << QList<QPoint>{a, b, c} << QString();
+    QTest::newRow("parallel, two clicks") << int(ACT_PARALLEL) << QList<QPoint>{a, b} << QString();
+    QTest::newRow("two parallels, five clicks")
+        << int(ACT_TWO_PARALLELS) << QList<QPoint>{a, b, c, d, e} << QString();
+    QTest::newRow("perpendicular, two clicks") << int(ACT_VERTICAL) << QList<QPoint>{a, b} << QString();
+    QTest::newRow("four-point perpendicular, three clicks")
+        << int(ACT_VERTICAL_4PT) << QList<QPoint>{a, b, c} << QString();
+    QTest::newRow("circle, one click") << int(ACT_CIRCLE) << QList<QPoint>{a} << QString();
+    QTest::newRow("three-point circle, two clicks") << int(ACT_CIRCLE_3PT) << QList<QPoint>{a, b} << QString();
+    QTest::newRow("annulus, two clicks") << int(ACT_ANNULUS) << QList<QPoint>{a, b} << QString();
+    QTest::newRow("two circles, three clicks") << int(ACT_TWO_CIRCLES) << QList<QPoint>{a, b, c} << QString();
+    QTest::newRow("two three-point circles, four clicks")
+        << int(ACT_TWO_CIRCLES_3PT) << QList<QPoint>{a, b, c, d} << QString();
+    QTest::newRow("arc, two clicks") << int(ACT_ARC) << QList<QPoint>{a, b} << QString();
+}
+
+// A shape still being drawn when the image is saved (the line after one click shows only
+// its handle) is stored as clicked so far: it comes back with the points not yet placed
+// at its last point, never at the image's corner, and its row shows the length of that.
+void TestMainWindowMeasureInput::unfinishedShapesComeBackAsClicked()
+{
+    QFETCH(int, tool);
+    QFETCH(QList<QPoint>, clicks);
+    QFETCH(QString, length);
+    const QString name = QStringLiteral("unfinished-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    std::unique_ptr<MainWindow> window;
+    openWindow(window, name);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    chooseTool(*window, tool);
+    QCOMPARE(manager->tool(), measureToolForAction(tool));
+    ZtPresentWidget* canvas = canvasOf(*window);
+    for (const QPoint& offset : clicks)
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + offset);
+    QCOMPARE(manager->shapes().size(), 1);
+    QCOMPARE(manager->createState(), 1);
+    const ZtShape* drawn = manager->shapes().first();
+    QCOMPARE(drawn->points.size(), clicks.size());
+    const int type = drawn->type;
+    Points expected;
+    for (const QPointF& p : drawn->points)
+        expected << truncated(p);
+    while (expected.size() < pointsToComplete(type))
+        expected << expected.last();
+
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+
+    std::unique_ptr<MainWindow> other;
+    openWindow(other, name);
+    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->type, type);
+    QCOMPARE(read.first()->points, expected);
+    const MeasureRecord row = other->measureInfo->recordAt(0);
+    if (!length.isNull()) {
+        QCOMPARE(row.lengthText, length);
+        QCOMPARE(row.start, expected.first());
+        QCOMPARE(row.end, expected.first());
+    }
 }
 
 QTEST_MAIN(TestMainWindowMeasureInput)
