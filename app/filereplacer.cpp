@@ -285,7 +285,8 @@ QByteArray fileDigest(const QByteArray& bytes)
 
 ImageFileWrite writeImageFile(const QString& path, const QImage& image,
                               const std::function<bool(const QString& file)>& annotate, FileTarget kind,
-                              QString* writtenPath, const QByteArray& unchangedBytes, QByteArray* writtenDigest,
+                              QString* writtenPath, const QByteArray& unchangedBytes,
+                              QByteArray* writtenDigest,
                               const std::function<bool(const QString& file)>& unannotated)
 {
     if (image.isNull())

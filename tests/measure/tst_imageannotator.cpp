@@ -738,7 +738,7 @@ private slots:
     void removingTheAnnotationKeepsTheRest_data()
     {
         QTest::addColumn<QString>("suffix");
-        QTest::addColumn<int>("way"); // 0 in the file, 1 written back by Qt, 2 from another file
+        QTest::addColumn<int>("way");     // 0 in the file, 1 written back by Qt, 2 from another file
         QTest::addColumn<bool>("camera"); // the note is a camera's
         QTest::newRow("jpg") << "jpg" << 0 << false;
         QTest::newRow("png") << "png" << 0 << false;
