@@ -285,7 +285,9 @@ QByteArray fileDigest(const QByteArray& bytes)
 
 ImageFileWrite writeImageFile(const QString& path, const QImage& image,
                               const std::function<bool(const QString& file)>& annotate, FileTarget kind,
-                              QString* writtenPath, const QByteArray& unchangedBytes, QByteArray* writtenDigest)
+                              QString* writtenPath, const QByteArray& unchangedBytes,
+                              QByteArray* writtenDigest,
+                              const std::function<bool(const QString& file)>& unannotated)
 {
     if (image.isNull())
         return ImageFileWrite::Failed;
@@ -308,6 +310,8 @@ ImageFileWrite writeImageFile(const QString& path, const QImage& image,
         // what the format can hold.
         if (withAnnotation && !annotate(file.temporaryPath()))
             return file.isIntact() ? AnnotationFailed : Failed;
+        if (!withAnnotation && unannotated && !unannotated(file.temporaryPath()))
+            return Failed;
         if (QImageReader(file.temporaryPath(), format).size() != pixels.size())
             return Failed;
         if (!keep)

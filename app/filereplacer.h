@@ -106,11 +106,17 @@ enum class ImageFileWrite {
 // file it was decoded from), those bytes are written instead of encoding the image again,
 // so that a lossy format loses nothing more. writtenDigest, when given, gets the SHA-256
 // digest of the bytes the target received (see fileDigest).
+// unannotated, when given, runs on a file that gets the pixels alone (no annotate, or a
+// format that cannot hold the annotation) before it replaces the target: what those
+// pixels brought along (the unchanged bytes' metadata, the image's text) may hold an
+// older annotation, which it takes out. It returns whether the file holds none; when
+// not, the write failed.
 ImageFileWrite writeImageFile(const QString& path, const QImage& image,
                               const std::function<bool(const QString& file)>& annotate = {},
                               FileTarget kind = FileTarget::Replace, QString* writtenPath = nullptr,
                               const QByteArray& unchangedBytes = QByteArray(),
-                              QByteArray* writtenDigest = nullptr);
+                              QByteArray* writtenDigest = nullptr,
+                              const std::function<bool(const QString& file)>& unannotated = {});
 
 // The SHA-256 digest of the bytes, as writeImageFile gives it.
 QByteArray fileDigest(const QByteArray& bytes);

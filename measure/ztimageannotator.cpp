@@ -161,12 +161,16 @@ void addMakerNote(Exiv2::ExifData& exif, const QByteArray& value)
 // held, or with `value` empty without an annotation (a camera's maker note then stays),
 // keeping the rest of its metadata, or taking the metadata of `keepFrom` first when that is another
 // readable file (whose thumbnail no longer shows these pixels and is left out). False
-// when Exiv2 knows no such format. Throws Exiv2's and the standard library's errors.
+// when Exiv2 knows no such format or cannot write its Exif data. Throws Exiv2's and the
+// standard library's errors.
 bool writeMakerNote(const QString& path, const QByteArray& value, const QString& keepFrom,
                     bool keepCameraNote = true)
 {
     Exiv2::Image::AutoPtr image = openImage(path);
     if (!image.get())
+        return false;
+    // A format whose Exif data Exiv2 cannot write (BMP, GIF) holds none to keep or remove.
+    if (!(Exiv2::ImageFactory::checkMode(image->imageType(), Exiv2::mdExif) & Exiv2::amWrite))
         return false;
     image->readMetadata();
     bool changed = false;
@@ -224,6 +228,21 @@ bool holdsMakerNote(const QString& path, const QByteArray& value)
     try {
         QByteArray stored;
         return readMakerNote(path, &stored, nullptr) && stored == value;
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// Whether the file holds a maker note the reader takes for an annotation; false when
+// it cannot be read, as the reader then finds none either.
+bool holdsAnnotation(const QString& path)
+{
+    try {
+        QByteArray value;
+        QByteArray payload;
+        return readMakerNote(path, &value, nullptr) && annotationPayloadOf(value, &payload);
     } catch (const Exiv2::AnyError&) {
         return false;
     } catch (const std::exception&) {
@@ -571,6 +590,21 @@ bool ZtImageAnnotator::writeImageAnnotation(const QString& path, double resoluti
         clearExif(path);
     }
     return false;
+}
+
+bool ZtImageAnnotator::removeImageAnnotation(const QString& path, const QString& keepMetadataOf)
+{
+    try {
+        // A maker note the first pass keeps for a camera's while it reads as an
+        // annotation goes all the same.
+        if (writeMakerNote(path, QByteArray(), keepMetadataOf) && holdsAnnotation(path))
+            writeMakerNote(path, QByteArray(), QString(), false);
+    } catch (const Exiv2::AnyError&) {
+        return false; // a rewrite that failed may have left the file incomplete
+    } catch (const std::exception&) {
+        return false;
+    }
+    return !holdsAnnotation(path);
 }
 
 ZtImageAnnotator::SaveEffects ZtImageAnnotator::annotationSaveEffects(const QString& metadataOf,

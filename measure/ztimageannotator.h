@@ -28,6 +28,12 @@ public:
     // data). The file then keeps its pixels.
     bool writeImageAnnotation(const QString& path, double resolution, const QList<ZtShape*>& shapes,
                               const QString& keepMetadataOf = QString());
+    // Takes any annotation out of the image file just written (one its pixels brought
+    // along), keeping its other metadata, a camera's maker note too; with keepMetadataOf
+    // naming another file, that file's metadata is taken first, as writeImageAnnotation
+    // does. True when the file then holds no annotation the reader would take (also for a
+    // format without Exif data); false when it still does or a rewrite failed.
+    bool removeImageAnnotation(const QString& path, const QString& keepMetadataOf = QString());
     // What storing the shapes and resolution in a file of the format (its suffix) would do
     // to the metadata the file keeps from metadataOf (the file the image came from, whose
     // Exif data goes along), found before anything is written: whether a maker note this

@@ -315,6 +315,12 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
     if (drawn.isNull())
         return ImageFileWrite::Failed;
     annotator.drawInfoText(m_watermark, drawn);
+    // A file that gets no annotation holds none either: the copied JPEG's bytes and the
+    // picture's text (a PNG's Exif chunk, which Qt writes back) may carry the one the
+    // source had. The rest of the metadata stays.
+    const auto withoutAnnotation = [&](const QString& file) {
+        return annotator.removeImageAnnotation(file, keepMetadataOf);
+    };
     ImageFileWrite result;
     if (withLayer) {
         const double resolution = viewHost()->currentResolution();
@@ -323,7 +329,7 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
             [&](const QString& file) {
                 return annotator.writeImageAnnotation(file, resolution, shapes, keepMetadataOf);
             },
-            FileTarget::Replace, nullptr, jpegBytes, writtenDigest);
+            FileTarget::Replace, nullptr, jpegBytes, writtenDigest, withoutAnnotation);
     } else {
         // Burning deselects what it draws; the canvas's shapes keep their selection.
         QList<bool> selected;
@@ -332,14 +338,10 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
         annotator.burnShapes(shapes, drawn);
         for (int i = 0; i < shapes.size(); ++i)
             shapes.at(i)->selected = selected.at(i);
-        const auto keepMetadata = [&](const QString& file) {
-            return annotator.writeImageAnnotation(file, 0.0, {}, keepMetadataOf);
-        };
         // A copied JPEG keeps its bytes but not the shapes stored in them: a burned save
         // stores none.
-        result = keepMetadataOf.isEmpty() && !copyJpeg
-                     ? writeImageFile(path, drawn, {}, FileTarget::Replace, nullptr, {}, writtenDigest)
-                     : writeImageFile(path, drawn, keepMetadata, FileTarget::Replace, nullptr, jpegBytes, writtenDigest);
+        result = writeImageFile(path, drawn, withoutAnnotation, FileTarget::Replace, nullptr, jpegBytes,
+                                writtenDigest, withoutAnnotation);
         if (result == ImageFileWrite::WrittenWithoutAnnotation)
             result = ImageFileWrite::Written; // the pixels are there; nothing of the shapes was to be stored
     }

@@ -76,6 +76,8 @@ private slots:
     void keepsOwner();
     void annotationStep_data();
     void annotationStep();
+    void pixelsAloneCarryNoOldAnnotation_data();
+    void pixelsAloneCarryNoOldAnnotation();
     void newFileKeepsOneThatTookItsName();
     void writersRacingForOneName();
     void nextFreeName_data();
@@ -329,6 +331,62 @@ void TestFileReplacer::annotationStep()
         QCOMPARE(fileBytes(path).endsWith("nnnnnnnnnn"), step == 0);
     }
     QCOMPARE(folderEntries(dir.path()), QStringList{"work.png"});
+}
+
+void TestFileReplacer::pixelsAloneCarryNoOldAnnotation_data()
+{
+    // -1 no annotation step, 0 one that stores, 1 one the format refuses on any file
+    QTest::addColumn<int>("step");
+    QTest::addColumn<bool>("cleaned"); // what the step for the pixels alone answers
+    QTest::addColumn<int>("expected");
+    QTest::newRow("no annotation, cleaned") << -1 << true << int(ImageFileWrite::Written);
+    QTest::newRow("no annotation, not cleaned") << -1 << false << int(ImageFileWrite::Failed);
+    QTest::newRow("format holds none, cleaned") << 1 << true << int(ImageFileWrite::WrittenWithoutAnnotation);
+    QTest::newRow("format holds none, not cleaned") << 1 << false << int(ImageFileWrite::Failed);
+    QTest::newRow("annotation stored") << 0 << false << int(ImageFileWrite::Written);
+}
+
+// Unchanged bytes whose metadata holds an older annotation (here a note after the end of
+// the JPEG): a file that gets the pixels alone goes through the step that takes it out,
+// and replaces the target only when the step says it holds none. A stored annotation
+// replaces the old one itself.
+void TestFileReplacer::pixelsAloneCarryNoOldAnnotation()
+{
+    QFETCH(int, step);
+    QFETCH(bool, cleaned);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString source = dir.filePath("source.jpg");
+    QVERIFY(pattern(QSize(64, 48)).save(source, "JPG", 80));
+    const QByteArray jpeg = fileBytes(source);
+    const QImage image(source);
+    const QByteArray oldNote("old note");
+    const QString path = dir.filePath("work.jpg");
+    const QByteArray original = writeOriginal(path);
+    const auto withoutOldNote = [&](const QString& file) {
+        QFile f(file);
+        return fileBytes(file).endsWith(oldNote) && f.resize(f.size() - oldNote.size());
+    };
+    const auto annotate = [&](const QString& file) {
+        if (step != 0 || !withoutOldNote(file))
+            return false;
+        return appendNote(file, 10);
+    };
+    QStringList cleanedFiles;
+    const auto unannotated = [&](const QString& file) {
+        cleanedFiles << file;
+        return withoutOldNote(file) && cleaned;
+    };
+    QCOMPARE(int(writeImageFile(path, image, step < 0 ? std::function<bool(const QString&)>() : annotate,
+                                FileTarget::Replace, nullptr, jpeg + oldNote, nullptr, unannotated)),
+             expected);
+    QCOMPARE(cleanedFiles.size(), step == 0 ? 0 : 1);
+    QVERIFY(!cleanedFiles.contains(path));
+    if (expected == int(ImageFileWrite::Failed))
+        QCOMPARE(fileBytes(path), original);
+    else
+        QCOMPARE(fileBytes(path), step == 0 ? jpeg + QByteArray(10, 'n') : jpeg);
+    QCOMPARE(folderEntries(dir.path()), (QStringList{"source.jpg", "work.jpg"}));
 }
 
 // Another program writes the chosen name while the new file is being written: its file

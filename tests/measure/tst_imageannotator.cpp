@@ -2,6 +2,7 @@
 // (checked also with the exiv2 tool), files without or with a foreign annotation, the
 // writer's failure when a format drops the tag, and shapes and text burned into pixels.
 #include "annotationtestsupport.h"
+#include "diskfaults.h"
 
 #include <QPainter>
 #include <QRandomGenerator>
@@ -168,6 +169,47 @@ Points readBack(int type, const Points& stored)
     const QByteArray payload = ZtImageAnnotator::instance().buildAnnotationPayload(list.shapes, 0.0);
     ShapeList back(ZtImageAnnotator::instance().parseAnnotationPayload(payload, resolution, largestImage));
     return back.shapes.size() == 1 ? back.shapes.first()->points : Points();
+}
+
+// Gives the file a camera maker's name and the maker note, keeping the rest of its
+// metadata.
+bool writeMakeAndNote(const QString& path, const QByteArray& note)
+{
+    try {
+        const std::unique_ptr<Exiv2::Image> image = openWithMetadata(path);
+        Exiv2::ExifData& exif = image->exifData();
+        exif["Exif.Image.Make"] = "Testmaker";
+        Exiv2::DataValue raw(Exiv2::undefined);
+        raw.read(reinterpret_cast<const Exiv2::byte*>(note.constData()), note.size(), Exiv2::littleEndian);
+        exif.add(Exiv2::ExifKey("Exif.Photo.MakerNote"), &raw);
+        image->writeMetadata();
+        return true;
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    }
+}
+
+// The file's raw maker note; empty when it has none.
+QByteArray makerNoteOf(const QString& path)
+{
+    try {
+        const std::unique_ptr<Exiv2::Image> image = openWithMetadata(path);
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.MakerNote"));
+        if (it == exif.end() || it->size() <= 0)
+            return QByteArray();
+        QByteArray bytes(int(it->size()), '\0');
+        it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+        return bytes;
+    } catch (const Exiv2::AnyError&) {
+        return QByteArray();
+    }
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -687,6 +729,77 @@ private slots:
         QCOMPARE(back.shapes.size(), stored ? 1 : 0);
         if (stored)
             QCOMPARE(back.shapes.first()->points, points);
+    }
+
+    // An annotation the written pixels brought along goes, whichever way it came: kept in
+    // the file itself, in the Exif chunk that Qt writes back from a decoded PNG's text,
+    // or with the metadata taken from the file the image came from. The maker's name
+    // stays, and so does a camera's maker note.
+    void removingTheAnnotationKeepsTheRest_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<int>("way");     // 0 in the file, 1 written back by Qt, 2 from another file
+        QTest::addColumn<bool>("camera"); // the note is a camera's
+        QTest::newRow("jpg") << "jpg" << 0 << false;
+        QTest::newRow("png") << "png" << 0 << false;
+        QTest::newRow("tif") << "tif" << 0 << false;
+        QTest::newRow("png written back from the decoded picture") << "png" << 1 << false;
+        QTest::newRow("png, metadata of a jpg") << "png" << 2 << false;
+        QTest::newRow("jpg, a camera's note") << "jpg" << 0 << true;
+    }
+    void removingTheAnnotationKeepsTheRest()
+    {
+        MeasureFixture fixture;
+        QFETCH(QString, suffix);
+        QFETCH(int, way);
+        QFETCH(bool, camera);
+        QTemporaryDir dir;
+        const QByteArray note =
+            camera ? QByteArray("TESTMAKER\0\1\2\3", 13) : annotationTagValue(rectAndPointPayload());
+        const QString source = writeImage(dir.path(), way == 2 ? "jpg" : suffix);
+        QVERIFY(writeMakeAndNote(source, note));
+        QString path = source;
+        QString keepMetadataOf;
+        if (way == 1) {
+            path = dir.path() + "/written." + suffix;
+            QVERIFY(QImage(source).save(path));
+            QCOMPARE(makerNoteOf(path), note); // the text chunk carried it
+        } else if (way == 2) {
+            path = dir.path() + "/encoded." + suffix;
+            QVERIFY(testPicture().save(path));
+            keepMetadataOf = source;
+        }
+
+        QVERIFY(ZtImageAnnotator::instance().removeImageAnnotation(path, keepMetadataOf));
+        QCOMPARE(makerNoteOf(path), camera ? note : QByteArray());
+        double resolution = 5.0;
+        QVERIFY(ZtImageAnnotator::instance().readImageAnnotation(path, resolution).isEmpty());
+        QCOMPARE(resolution, 5.0);
+        QCOMPARE(cameraExif(path).value(0), QStringLiteral("Testmaker"));
+        QVERIFY(keepsPixels(path));
+    }
+
+    // A format without Exif data holds no annotation: nothing is written. A rewrite cut
+    // short by a full disk fails, as the file may be incomplete.
+    void removingTheAnnotationFailsOnlyOnAFailedRewrite()
+    {
+        MeasureFixture fixture;
+        ZtImageAnnotator& annotator = ZtImageAnnotator::instance();
+        QTemporaryDir dir;
+        const QString bmp = writeImage(dir.path(), "bmp");
+        const QByteArray bmpBytes = bytesOf(bmp);
+        QVERIFY(annotator.removeImageAnnotation(bmp));
+        QVERIFY(annotator.removeImageAnnotation(bmp, writeImage(dir.path(), "jpg")));
+        QCOMPARE(bytesOf(bmp), bmpBytes);
+
+        const QString path = writeImage(dir.path(), "png");
+        QVERIFY(writeMakeAndNote(path, annotationTagValue(rectAndPointPayload())));
+        const qint64 size = bytesOf(path).size();
+        {
+            TestSupport::DiskFullAt full(size / 2);
+            QVERIFY(!annotator.removeImageAnnotation(path));
+        }
+        QVERIFY(bytesOf(path).size() < size);
     }
 
     // Shapes burned into pixels: hidden ones and the calibration line are not drawn, a

@@ -5,7 +5,8 @@
 // file while it opened, a camera's Exif data survives a save of changed pixels, the close
 // question shows the tab it asks about, "Yes to all" saves an unchanged JPEG again
 // without touching its picture, a maker note or Exif data another program wrote is
-// replaced or left out only when the user says so, a long scale bar comes back as long
+// replaced or left out only when the user says so, shapes that do not fit and shapes
+// burned in leave no older annotation in the file, a long scale bar comes back as long
 // as it was drawn and a longer one is refused naming the longest, and messages show the
 // program's own layout while names from outside show as they were typed.
 #include "annotationtestsupport.h"
@@ -228,6 +229,9 @@ private slots:
     void foreignMakerNoteIsReplacedOnlyWhenAsked();
     void burnedSaveKeepsTheCameraMakerNote();
     void burnedSaveOfDeletedShapesStoresNone();
+    void shapesThatDoNotFitLeaveNoOldAnnotation_data();
+    void shapesThatDoNotFitLeaveNoOldAnnotation();
+    void burnedSaveOfTouchedPngStoresNoShapes();
     void ownAnnotationUnderAnyMakeIsOurs_data();
     void ownAnnotationUnderAnyMakeIsOurs();
     void exifThatCannotHoldTheShapesAsks();
@@ -258,6 +262,15 @@ private:
         QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
         QTRY_COMPARE(answers.shown(), 2);
         QCOMPARE(answers.unexpected(), 0);
+    }
+    // Ctrl+A and Delete on the current view, the question answered OK.
+    void deleteAllShapes(ModalAnswers& answers)
+    {
+        QTest::keyClick(window.get(), Qt::Key_A, Qt::ControlModifier);
+        answers.add(clickBoxButton(ZtMessageBox::Ok)); // delete the selected shapes
+        QTest::keyClick(window.get(), Qt::Key_Delete);
+        QCOMPARE(answers.pending(), 0);
+        QVERIFY(window->currentMeasureManager()->shapes().isEmpty());
     }
     void drawRect(const QPointF& from, const QPointF& to)
     {
@@ -718,6 +731,109 @@ void TestMainWindowImages::burnedSaveOfDeletedShapesStoresNone()
     QVERIFY(!window->saveAction->isEnabled());
     QCOMPARE(jpegImageData(fileBytes(path)), imageData);
     QCOMPARE(annotatedShapes(path), 0);
+
+    window->tabWidget->closeAllWithoutSaving();
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(window->currentMeasureManager()->shapes().isEmpty());
+}
+
+void TestMainWindowImages::shapesThatDoNotFitLeaveNoOldAnnotation_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("touched"); // the file's time changed after it was opened
+    QTest::newRow("JPEG") << "jpg" << false;
+    QTest::newRow("PNG") << "png" << false;
+    QTest::newRow("PNG, touched after the open") << "png" << true;
+}
+
+// A file with stored shapes and other Exif data, its shapes deleted and 300 rectangles
+// drawn, more than the 64 kB of a JPEG's or PNG's Exif data hold. Ctrl+S says that the
+// measurements could not be stored; the file then holds no annotation at all (not the
+// deleted shapes, which would come back at the next open) but keeps its other Exif data,
+// and a JPEG its image data.
+void TestMainWindowImages::shapesThatDoNotFitLeaveNoOldAnnotation()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, touched);
+    const QString path = files.filePath("annotated." + suffix);
+    QVERIFY(suffix == "jpg" ? writeJpeg(path, false) : detailedPicture().save(path));
+    QVERIFY(setExifTag(path, "Exif.Image.Make", "Testmaker", true));
+    QVERIFY(setExifTag(path, "Exif.Photo.MakerNote", annotationTagValue(rectAndPointPayload())));
+    QCOMPARE(annotatedShapes(path), 2);
+    const QByteArray imageData = jpegImageData(fileBytes(path));
+
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    QCOMPARE(window->currentMeasureManager()->shapes().size(), 2);
+    if (touched) {
+        const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    }
+    deleteAllShapes(answers);
+    if (QTest::currentTestFailed())
+        return;
+    for (int i = 0; i < 300; ++i)
+        drawRect(QPointF(5 + i % 20 * 10, 5 + i / 20 * 9), QPointF(12 + i % 20 * 10, 11 + i / 20 * 9));
+    QCOMPARE(window->currentMeasureManager()->shapes().size(), 300);
+
+    QList<SeenBox> seen;
+    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    saveByKeyboard();
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected(), 0);
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen.first().text, formatText(lookupString("ids_savelayerfail"), path));
+    QCOMPARE(makerNote(path), QByteArray());
+    QCOMPARE(annotatedShapes(path), 0);
+    QVERIFY(hasExifTag(path, "Exif.Image.Make"));
+    QCOMPARE(QImage(path).size(), detailedPicture().size());
+    if (suffix == "jpg")
+        QCOMPARE(jpegImageData(fileBytes(path)), imageData);
+
+    window->tabWidget->closeAllWithoutSaving();
+    // The message box took the activation; Ctrl+O answers in the active window only.
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(window->currentMeasureManager()->shapes().isEmpty());
+}
+
+// A PNG with a stored shape, touched on disk after it was opened (a backup or sync tool
+// changed its time, so its metadata is no longer taken from it): the stored shape
+// deleted, a new one drawn and burned in, Ctrl+S stores no shape, keeps the other Exif
+// data the picture came with, and the file reopens without shapes.
+void TestMainWindowImages::burnedSaveOfTouchedPngStoresNoShapes()
+{
+    const QString path = files.filePath("touched.png");
+    QVERIFY(detailedPicture().save(path));
+    QVERIFY(setExifTag(path, "Exif.Image.Make", "Testmaker", true));
+    QVERIFY(setExifTag(path, "Exif.Photo.MakerNote", annotationTagValue(rectAndPointPayload())));
+    QCOMPARE(annotatedShapes(path), 2);
+    window->layerMode = false;
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    QCOMPARE(window->currentMeasureManager()->shapes().size(), 2);
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+
+    deleteAllShapes(answers);
+    if (QTest::currentTestFailed())
+        return;
+    drawRect(QPointF(100, 40), QPointF(160, 100));
+    const QColor color = window->currentMeasureManager()->shapes().value(0)->color;
+    saveByKeyboard();
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(!window->saveAction->isEnabled());
+    QCOMPARE(makerNote(path), QByteArray());
+    QCOMPARE(annotatedShapes(path), 0);
+    QVERIFY(hasExifTag(path, "Exif.Image.Make"));
+    QCOMPARE(QColor(QImage(path).pixel(100, 70)), color); // drawn in
 
     window->tabWidget->closeAllWithoutSaving();
     openByKeyboard(path, answers);
