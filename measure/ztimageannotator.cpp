@@ -278,17 +278,22 @@ int recordPointCount(int type)
 
 // A shape left unfinished (its tool changed, or the image was saved, before its last
 // click) lacks points its record holds, which would be stored as zeros and come back at
-// the image's corner. It is stored as if the clicks it lacks had been made at its last
-// point, through its kind's rules. Null when the shape lacks none.
+// the image's corner, and may have one that follows the mouse, where nobody clicked. It
+// is stored with the points its clicks placed, as if the clicks it lacks had been made at
+// the last of them, through its kind's rules. Null when the shape lacks none.
 std::unique_ptr<ZtShape> completedCopy(const ZtShape& shape)
 {
     const int count = recordPointCount(shape.type);
-    if (shape.points.isEmpty() || shape.points.size() >= count)
+    const int placed = shape.placedPoints >= 1 ? std::min(shape.placedPoints, int(shape.points.size()))
+                                               : int(shape.points.size());
+    if (placed == 0 || (placed == shape.points.size() && placed >= count))
         return nullptr;
     std::unique_ptr<ZtShape> copy = copyShape(shape);
     if (!copy)
         return nullptr;
-    const QPointF last = shape.points.last();
+    while (copy->points.size() > placed)
+        copy->removeLastPoint();
+    const QPointF last = copy->points.last();
     for (int i = copy->points.size(); i < count; ++i)
         copy->setPoint(i, last);
     return copy;

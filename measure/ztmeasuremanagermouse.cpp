@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QUndoStack>
 
+#include <algorithm>
+
 namespace {
 
 // Hit tests run for every shape on every mouse move; they read the shape's cached region.
@@ -240,17 +242,21 @@ void ZtMeasureManager::leftPressCreate(const QPointF& point)
         if (m_creating) {
             m_createCount = 1;
             m_createState = 1;
+            m_creating->placedPoints = 1;
         }
         return;
     }
     setShapePoint(m_current, m_createCount, point);
     ++m_createCount;
+    m_current->placedPoints = m_createCount;
     if (m_tool != TOOL_POLYGON && m_createCount == pointsToComplete(type))
         completeShape();
 }
 
 void ZtMeasureManager::completeShape()
 {
+    if (m_creating)
+        m_creating->placedPoints = -1;
     if (m_current && m_current->type == ShapeText) {
         QString text;
         MeasureHost* host = measureHost();
@@ -298,6 +304,7 @@ bool ZtMeasureManager::rightPress()
         // after it stays.
         if (m_current->points.size() > clicks)
             m_current->removeLastPoint();
+        m_current->placedPoints = -1;
         invalidateShape(m_current);
         post(MMSG_UPDATE);
         m_createState = 0;
@@ -365,6 +372,12 @@ bool ZtMeasureManager::mouseMove(QMouseEvent* event, const QPointF& point)
 void ZtMeasureManager::dragHandle(const QPointF& m)
 {
     const int type = m_current->type;
+    // A point of an unfinished shape dragged to its place is placed; a frame's handles
+    // move both of its points.
+    if (m_current->placedPoints >= 0) {
+        const int placed = isFrameType(type) ? int(m_current->points.size()) : m_handleIndex + 1;
+        m_current->placedPoints = placed >= m_current->points.size() ? -1 : std::max(m_current->placedPoints, placed);
+    }
     if (isFrameType(type)) {
         if (m_current->points.size() != 2)
             return;

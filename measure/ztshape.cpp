@@ -146,7 +146,7 @@ ZtShape::ZtShape(const ZtShape& other)
       locked(other.locked), selected(other.selected), penWidth(other.penWidth), points(other.points),
       constructionPoints(other.constructionPoints), decorationPoints(other.decorationPoints),
       handles(other.handles), labelsAvailable(other.labelsAvailable), labelsShown(other.labelsShown),
-      color(other.color)
+      color(other.color), placedPoints(other.placedPoints)
 {}
 
 ZtShape::~ZtShape() = default;

@@ -121,6 +121,9 @@ public:
     int labelsAvailable = 0;
     int labelsShown = 0;
     QColor color;
+    // While the shape is drawn click by click: how many of its points a click placed (the
+    // point after them follows the mouse and is no place the user chose). -1: all of them.
+    int placedPoints = -1;
 
 protected:
     // The label lines the kind shows now, line 0 first; none while the shape is incomplete.

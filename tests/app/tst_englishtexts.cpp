@@ -165,6 +165,7 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_savefilefail2", {"s"}},                     // file path
         {"ids_savelayerfail", {"s"}},                     // file path
         {"ids_savepages", {"s", "d"}},                    // file path, pages in it
+        {"ids_scalebartoolong", {"s", "s"}},              // longest length, unit name
         {"ids_savemakernote", {"s"}},                     // file path
         {"ids_saveexiffull", {"s", "s"}},                 // file path, Exif tags left out
         {"ids_settingsnotkept", {"s"}},                   // settings file path

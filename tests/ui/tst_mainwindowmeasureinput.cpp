@@ -230,6 +230,7 @@ private slots:
     void everyKindSavedAndOpenedAgain();
     void unfinishedShapesComeBackAsClicked_data();
     void unfinishedShapesComeBackAsClicked();
+    void endDraggedIntoPlaceIsStored();
 
 private:
     // A shown window with a 400 x 300 image opened through its open button.
@@ -805,37 +806,46 @@ void TestMainWindowMeasureInput::unfinishedShapesComeBackAsClicked_data()
     QTest::addColumn<int>("tool");
     QTest::addColumn<QList<QPoint>>("clicks"); // on the canvas, from its middle
     QTest::addColumn<QString>("length");       // of the row read back; null: not checked
+    // The mouse then moved over the canvas (the next point following it) on its way to
+    // the tool bar's Save button, which saves; otherwise Ctrl+S saves where it clicked.
+    QTest::addColumn<bool>("moved");
     const QPoint a(-40, -30), b(35, -15), c(15, 30), d(-20, 35), e(45, 20);
-    QTest::newRow("line, one click") << int(ACT_LINE) << QList<QPoint>{a} << "0";
-    QTest::newRow("horizontal line, one click") << int(ACT_HLINE) << QList<QPoint>{a} << "0";
-    QTest::newRow("arrow, one click") << int(ACT_ARROW) << QList<QPoint>{a} << "0";
-    QTest::newRow("rectangle, one click") << int(ACT_RECT) << QList<QPoint>{a} << QString();
-    QTest::newRow("text, one click") << int(ACT_TEXT) << QList<QPoint>{a} << QString();
-    QTest::newRow("angle, two clicks") << int(ACT_ANGLE) << QList<QPoint>{a, b} << QString();
-    QTest::newRow("four-point angle, three clicks") << int(ACT_ANGLE_4PT) << QList<QPoint>{a, b, c} << QString();
-    QTest::newRow("parallel, two clicks") << int(ACT_PARALLEL) << QList<QPoint>{a, b} << QString();
+    QTest::newRow("line, one click") << int(ACT_LINE) << QList<QPoint>{a} << "0" << false;
+    QTest::newRow("horizontal line, one click") << int(ACT_HLINE) << QList<QPoint>{a} << "0" << false;
+    QTest::newRow("arrow, one click") << int(ACT_ARROW) << QList<QPoint>{a} << "0" << false;
+    QTest::newRow("rectangle, one click") << int(ACT_RECT) << QList<QPoint>{a} << QString() << false;
+    QTest::newRow("text, one click") << int(ACT_TEXT) << QList<QPoint>{a} << QString() << false;
+    QTest::newRow("angle, two clicks") << int(ACT_ANGLE) << QList<QPoint>{a, b} << QString() << false;
+    QTest::newRow("four-point angle, three clicks") << int(ACT_ANGLE_4PT) << QList<QPoint>{a, b, c} << QString() << false;
+    QTest::newRow("parallel, two clicks") << int(ACT_PARALLEL) << QList<QPoint>{a, b} << QString() << false;
     QTest::newRow("two parallels, five clicks")
-        << int(ACT_TWO_PARALLELS) << QList<QPoint>{a, b, c, d, e} << QString();
-    QTest::newRow("perpendicular, two clicks") << int(ACT_VERTICAL) << QList<QPoint>{a, b} << QString();
+        << int(ACT_TWO_PARALLELS) << QList<QPoint>{a, b, c, d, e} << QString() << false;
+    QTest::newRow("perpendicular, two clicks") << int(ACT_VERTICAL) << QList<QPoint>{a, b} << QString() << false;
     QTest::newRow("four-point perpendicular, three clicks")
-        << int(ACT_VERTICAL_4PT) << QList<QPoint>{a, b, c} << QString();
-    QTest::newRow("circle, one click") << int(ACT_CIRCLE) << QList<QPoint>{a} << QString();
-    QTest::newRow("three-point circle, two clicks") << int(ACT_CIRCLE_3PT) << QList<QPoint>{a, b} << QString();
-    QTest::newRow("annulus, two clicks") << int(ACT_ANNULUS) << QList<QPoint>{a, b} << QString();
-    QTest::newRow("two circles, three clicks") << int(ACT_TWO_CIRCLES) << QList<QPoint>{a, b, c} << QString();
+        << int(ACT_VERTICAL_4PT) << QList<QPoint>{a, b, c} << QString() << false;
+    QTest::newRow("circle, one click") << int(ACT_CIRCLE) << QList<QPoint>{a} << QString() << false;
+    QTest::newRow("three-point circle, two clicks") << int(ACT_CIRCLE_3PT) << QList<QPoint>{a, b} << QString() << false;
+    QTest::newRow("annulus, two clicks") << int(ACT_ANNULUS) << QList<QPoint>{a, b} << QString() << false;
+    QTest::newRow("two circles, three clicks") << int(ACT_TWO_CIRCLES) << QList<QPoint>{a, b, c} << QString() << false;
     QTest::newRow("two three-point circles, four clicks")
-        << int(ACT_TWO_CIRCLES_3PT) << QList<QPoint>{a, b, c, d} << QString();
-    QTest::newRow("arc, two clicks") << int(ACT_ARC) << QList<QPoint>{a, b} << QString();
+        << int(ACT_TWO_CIRCLES_3PT) << QList<QPoint>{a, b, c, d} << QString() << false;
+    QTest::newRow("arc, two clicks") << int(ACT_ARC) << QList<QPoint>{a, b} << QString() << false;
+    QTest::newRow("line, one click, moved") << int(ACT_LINE) << QList<QPoint>{a} << "0" << true;
+    QTest::newRow("angle, two clicks, moved") << int(ACT_ANGLE) << QList<QPoint>{a, b} << QString() << true;
+    QTest::newRow("rectangle, one click, moved") << int(ACT_RECT) << QList<QPoint>{a} << QString() << true;
+    QTest::newRow("polygon, two clicks, moved") << int(ACT_POLYGON) << QList<QPoint>{a, b} << QString() << true;
 }
 
 // A shape still being drawn when the image is saved (the line after one click shows only
-// its handle) is stored as clicked so far: it comes back with the points not yet placed
-// at its last point, never at the image's corner, and its row shows the length of that.
+// its handle, or its end follows the mouse) is stored as clicked so far: it comes back
+// with the points not yet placed at its last clicked point, never at the image's corner
+// or where the mouse went, and its row shows the length of that.
 void TestMainWindowMeasureInput::unfinishedShapesComeBackAsClicked()
 {
     QFETCH(int, tool);
     QFETCH(QList<QPoint>, clicks);
     QFETCH(QString, length);
+    QFETCH(bool, moved);
     const QString name = QStringLiteral("unfinished-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
     std::unique_ptr<MainWindow> window;
     openWindow(window, name);
@@ -856,7 +866,13 @@ void TestMainWindowMeasureInput::unfinishedShapesComeBackAsClicked()
     while (expected.size() < pointsToComplete(type))
         expected << expected.last();
 
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    if (moved) {
+        moveMouse(canvas, canvas->rect().center() + QPoint(90, 70), Qt::NoButton);
+        QCOMPARE(drawn->points.size(), clicks.size() + 1);
+        QTest::mouseClick(actionButton(window.get(), window->saveAction), Qt::LeftButton);
+    } else {
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    }
     QVERIFY(!window->saveAction->isEnabled());
 
     std::unique_ptr<MainWindow> other;
@@ -871,6 +887,40 @@ void TestMainWindowMeasureInput::unfinishedShapesComeBackAsClicked()
         QCOMPARE(row.start, expected.first());
         QCOMPARE(row.end, expected.first());
     }
+}
+
+// A line left after one click with its end following the mouse, the select tool chosen:
+// the end the user then drags into place is stored where it was dropped.
+void TestMainWindowMeasureInput::endDraggedIntoPlaceIsStored()
+{
+    std::unique_ptr<MainWindow> window;
+    openWindow(window, "dragged-end.png");
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    chooseTool(*window, ACT_LINE);
+    ZtPresentWidget* canvas = canvasOf(*window);
+    const QPoint start = canvas->rect().center() + QPoint(-40, -30);
+    const QPoint followed = canvas->rect().center() + QPoint(50, 20);
+    const QPoint dropped = canvas->rect().center() + QPoint(60, 45);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, start);
+    moveMouse(canvas, followed, Qt::NoButton);
+    chooseTool(*window, ACT_SELECT);
+    QCOMPARE(manager->tool(), int(TOOL_SELECT));
+    const ZtShape* line = manager->shapes().first();
+    QCOMPARE(line->points.size(), 2);
+    // The handles are where the canvas last drew them.
+    canvas->repaint();
+    QVERIFY(const_cast<ZtShape*>(line)->hitHandle(line->points.at(1)));
+    dragThrough(canvas, {followed, followed + QPoint(5, 12), dropped});
+    const Points expected{truncated(line->points.at(0)), truncated(line->points.at(1))};
+    QVERIFY(expected.at(1) != expected.at(0));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+
+    std::unique_ptr<MainWindow> other;
+    openWindow(other, "dragged-end.png");
+    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->points, expected);
 }
 
 QTEST_MAIN(TestMainWindowMeasureInput)
