@@ -217,6 +217,23 @@ inline bool hasExifThumbnail(const QString& path)
     }
 }
 
+// The file's raw maker note; empty when it has none.
+inline QByteArray makerNote(const QString& path)
+{
+    try {
+        const std::unique_ptr<Exiv2::Image> image = openWithMetadata(path);
+        const Exiv2::ExifData& exif = image->exifData();
+        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.MakerNote"));
+        if (it == exif.end() || it->size() <= 0)
+            return QByteArray();
+        QByteArray bytes(int(it->size()), '\0');
+        it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+        return bytes;
+    } catch (const Exiv2::AnyError&) {
+        return QByteArray();
+    }
+}
+
 // Whether Exiv2 reads the file's metadata without an error.
 inline bool exiv2ReadsMetadata(const QString& path)
 {

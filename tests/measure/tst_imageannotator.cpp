@@ -189,23 +189,6 @@ bool writeMakeAndNote(const QString& path, const QByteArray& note)
     }
 }
 
-// The file's raw maker note; empty when it has none.
-QByteArray makerNoteOf(const QString& path)
-{
-    try {
-        const std::unique_ptr<Exiv2::Image> image = openWithMetadata(path);
-        const Exiv2::ExifData& exif = image->exifData();
-        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.MakerNote"));
-        if (it == exif.end() || it->size() <= 0)
-            return QByteArray();
-        QByteArray bytes(int(it->size()), '\0');
-        it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
-        return bytes;
-    } catch (const Exiv2::AnyError&) {
-        return QByteArray();
-    }
-}
-
 QByteArray bytesOf(const QString& path)
 {
     QFile file(path);
@@ -763,7 +746,7 @@ private slots:
         if (way == 1) {
             path = dir.path() + "/written." + suffix;
             QVERIFY(QImage(source).save(path));
-            QCOMPARE(makerNoteOf(path), note); // the text chunk carried it
+            QCOMPARE(makerNote(path), note); // the text chunk carried it
         } else if (way == 2) {
             path = dir.path() + "/encoded." + suffix;
             QVERIFY(testPicture().save(path));
@@ -771,7 +754,7 @@ private slots:
         }
 
         QVERIFY(ZtImageAnnotator::instance().removeImageAnnotation(path, keepMetadataOf));
-        QCOMPARE(makerNoteOf(path), camera ? note : QByteArray());
+        QCOMPARE(makerNote(path), camera ? note : QByteArray());
         double resolution = 5.0;
         QVERIFY(ZtImageAnnotator::instance().readImageAnnotation(path, resolution).isEmpty());
         QCOMPARE(resolution, 5.0);

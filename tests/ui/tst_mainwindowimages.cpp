@@ -139,23 +139,6 @@ bool setExifTag(const QString& path, const char* key, const QByteArray& value, b
     }
 }
 
-// The file's raw maker note; empty when it has none.
-QByteArray makerNote(const QString& path)
-{
-    try {
-        const std::unique_ptr<Exiv2::Image> image = openWithMetadata(path);
-        const Exiv2::ExifData& exif = image->exifData();
-        const auto it = exif.findKey(Exiv2::ExifKey("Exif.Photo.MakerNote"));
-        if (it == exif.end() || it->size() <= 0)
-            return QByteArray();
-        QByteArray bytes(int(it->size()), '\0');
-        it->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
-        return bytes;
-    } catch (const Exiv2::AnyError&) {
-        return QByteArray();
-    }
-}
-
 bool hasExifTag(const QString& path, const char* key)
 {
     try {
