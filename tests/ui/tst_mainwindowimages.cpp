@@ -830,17 +830,21 @@ void TestMainWindowImages::burnedSaveOfTouchedPngStoresNoShapes()
 void TestMainWindowImages::pngWithUnreadableExifSavesWithoutShapes_data()
 {
     QTest::addColumn<bool>("layer");
-    QTest::newRow("a shape burned in") << false;
-    QTest::newRow("300 rectangles in layer mode") << true;
+    QTest::addColumn<int>("rectangles");
+    QTest::newRow("a shape burned in") << false << 1;
+    QTest::newRow("300 rectangles in layer mode") << true << 300;
+    QTest::newRow("3 rectangles in layer mode") << true << 3;
 }
 
 // A PNG whose Exif text chunk Exiv2 refuses as corrupt (Qt writes it back with the
 // picture), touched on disk after it was opened: Ctrl+S saves it, with a rectangle burned
 // in, or with 300 rectangles in layer mode, more than its Exif data could hold, and the box
-// that says the measurements were not stored. Either way it reopens without shapes.
+// that says the measurements were not stored; so with 3 rectangles, which its Exif data
+// could hold if Exiv2 could read it. Either way it reopens without shapes.
 void TestMainWindowImages::pngWithUnreadableExifSavesWithoutShapes()
 {
     QFETCH(bool, layer);
+    QFETCH(int, rectangles);
     const QString path = files.filePath("unreadable.png");
     QVERIFY(savePngWithUnreadableExif(detailedPicture(), path));
     window->layerMode = layer;
@@ -852,7 +856,7 @@ void TestMainWindowImages::pngWithUnreadableExifSavesWithoutShapes()
 
     QList<SeenBox> seen;
     if (layer) {
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < rectangles; ++i)
             drawRect(QPointF(5 + i % 20 * 10, 5 + i / 20 * 9), QPointF(12 + i % 20 * 10, 11 + i / 20 * 9));
         answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
     } else {
