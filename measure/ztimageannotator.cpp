@@ -235,6 +235,22 @@ bool holdsMakerNote(const QString& path, const QByteArray& value)
     }
 }
 
+// Whether Exiv2 reads the file's metadata, which the reader reads the same way (true for
+// a format Exiv2 does not know).
+bool metadataReadable(const QString& path)
+{
+    try {
+        Exiv2::Image::AutoPtr image = openImage(path);
+        if (image.get())
+            image->readMetadata();
+        return true;
+    } catch (const Exiv2::AnyError&) {
+        return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 // Whether the file holds a maker note the reader takes for an annotation; false when
 // it cannot be read, as the reader then finds none either.
 bool holdsAnnotation(const QString& path)
@@ -599,6 +615,10 @@ bool ZtImageAnnotator::writeImageAnnotation(const QString& path, double resoluti
 
 bool ZtImageAnnotator::removeImageAnnotation(const QString& path, const QString& keepMetadataOf)
 {
+    // Metadata Exiv2 refuses (a corrupt Exif chunk that Qt wrote back from the picture's
+    // text) gives the reader no annotation either; the file is left as it is.
+    if (!metadataReadable(path))
+        return true;
     try {
         // A maker note the first pass keeps for a camera's while it reads as an
         // annotation goes all the same.

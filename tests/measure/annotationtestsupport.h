@@ -245,6 +245,15 @@ inline bool exiv2ReadsMetadata(const QString& path)
     }
 }
 
+// Saves the picture as a PNG whose Exif text chunk (the one Qt writes back from a
+// decoded PNG's text) promises more bytes than it holds, so that Exiv2 refuses the
+// file's metadata as corrupt.
+inline bool savePngWithUnreadableExif(QImage picture, const QString& path)
+{
+    picture.setText("Raw profile type exif", "\nexif\n    1000\n457869660000\n");
+    return picture.save(path, "PNG") && !exiv2ReadsMetadata(path);
+}
+
 // What the exiv2 tool reports for the maker note: its type, count and bytes; empty when
 // the tool finds none.
 struct ToolReport {

@@ -762,8 +762,9 @@ private slots:
         QVERIFY(keepsPixels(path));
     }
 
-    // A format without Exif data holds no annotation: nothing is written. A rewrite cut
-    // short by a full disk fails, as the file may be incomplete.
+    // A format without Exif data holds no annotation, nor does metadata that Exiv2 (and so
+    // the reader) refuses, here written back by Qt from the picture's text: nothing is
+    // written. A rewrite cut short by a full disk fails, as the file may be incomplete.
     void removingTheAnnotationFailsOnlyOnAFailedRewrite()
     {
         MeasureFixture fixture;
@@ -774,6 +775,16 @@ private slots:
         QVERIFY(annotator.removeImageAnnotation(bmp));
         QVERIFY(annotator.removeImageAnnotation(bmp, writeImage(dir.path(), "jpg")));
         QCOMPARE(bytesOf(bmp), bmpBytes);
+
+        const QString unreadable = dir.path() + "/unreadable.png";
+        QVERIFY(savePngWithUnreadableExif(testPicture(), unreadable));
+        const QString written = dir.path() + "/written.png";
+        QVERIFY(QImage(unreadable).save(written));
+        QVERIFY(!exiv2ReadsMetadata(written));
+        const QByteArray writtenBytes = bytesOf(written);
+        QVERIFY(annotator.removeImageAnnotation(written));
+        QVERIFY(annotator.removeImageAnnotation(written, unreadable));
+        QCOMPARE(bytesOf(written), writtenBytes);
 
         const QString path = writeImage(dir.path(), "png");
         QVERIFY(writeMakeAndNote(path, annotationTagValue(rectAndPointPayload())));

@@ -215,6 +215,8 @@ private slots:
     void shapesThatDoNotFitLeaveNoOldAnnotation_data();
     void shapesThatDoNotFitLeaveNoOldAnnotation();
     void burnedSaveOfTouchedPngStoresNoShapes();
+    void pngWithUnreadableExifSavesWithoutShapes_data();
+    void pngWithUnreadableExifSavesWithoutShapes();
     void ownAnnotationUnderAnyMakeIsOurs_data();
     void ownAnnotationUnderAnyMakeIsOurs();
     void exifThatCannotHoldTheShapesAsks();
@@ -819,6 +821,65 @@ void TestMainWindowImages::burnedSaveOfTouchedPngStoresNoShapes()
     QCOMPARE(QColor(QImage(path).pixel(100, 70)), color); // drawn in
 
     window->tabWidget->closeAllWithoutSaving();
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(window->currentMeasureManager()->shapes().isEmpty());
+}
+
+void TestMainWindowImages::pngWithUnreadableExifSavesWithoutShapes_data()
+{
+    QTest::addColumn<bool>("layer");
+    QTest::addColumn<int>("rectangles");
+    QTest::newRow("a shape burned in") << false << 1;
+    QTest::newRow("300 rectangles in layer mode") << true << 300;
+    QTest::newRow("3 rectangles in layer mode") << true << 3;
+}
+
+// A PNG whose Exif text chunk Exiv2 refuses as corrupt (Qt writes it back with the
+// picture), touched on disk after it was opened: Ctrl+S saves it, with a rectangle burned
+// in, or with 300 rectangles in layer mode, more than its Exif data could hold, and the box
+// that says the measurements were not stored; so with 3 rectangles, which its Exif data
+// could hold if Exiv2 could read it. Either way it reopens without shapes.
+void TestMainWindowImages::pngWithUnreadableExifSavesWithoutShapes()
+{
+    QFETCH(bool, layer);
+    QFETCH(int, rectangles);
+    const QString path = files.filePath("unreadable.png");
+    QVERIFY(savePngWithUnreadableExif(detailedPicture(), path));
+    window->layerMode = layer;
+    ModalAnswers answers;
+    openByKeyboard(path, answers);
+    QTRY_COMPARE(window->tabWidget->count(), 1);
+    const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+
+    QList<SeenBox> seen;
+    if (layer) {
+        for (int i = 0; i < rectangles; ++i)
+            drawRect(QPointF(5 + i % 20 * 10, 5 + i / 20 * 9), QPointF(12 + i % 20 * 10, 11 + i / 20 * 9));
+        answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    } else {
+        drawRect(QPointF(100, 40), QPointF(160, 100));
+    }
+    const QColor color = window->currentMeasureManager()->shapes().value(0)->color;
+    saveByKeyboard();
+    QCOMPARE(answers.pending(), 0);
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(QFileInfo(path).lastModified().toSecsSinceEpoch() > 1000000000); // written
+    if (layer) {
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen.first().text, formatText(lookupString("ids_savelayerfail"), path));
+        QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB888), detailedPicture());
+    } else {
+        QVERIFY(!window->saveAction->isEnabled());
+        QCOMPARE(QColor(QImage(path).pixel(100, 70)), color); // drawn in
+    }
+    QCOMPARE(annotatedShapes(path), 0);
+
+    window->tabWidget->closeAllWithoutSaving();
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
     openByKeyboard(path, answers);
     QTRY_COMPARE(window->tabWidget->count(), 1);
     QCOMPARE(answers.unexpected(), 0);
