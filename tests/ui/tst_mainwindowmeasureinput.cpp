@@ -233,6 +233,8 @@ private slots:
     void unfinishedShapesComeBackAsClicked();
     void clicksAfterASaveAreChanges_data();
     void clicksAfterASaveAreChanges();
+    void anglesWithoutArmsShowNoValue_data();
+    void anglesWithoutArmsShowNoValue();
     void endDraggedIntoPlaceIsStored();
 
 private:
@@ -963,6 +965,45 @@ void TestMainWindowMeasureInput::clicksAfterASaveAreChanges()
     const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.first()->points, expected);
+}
+
+void TestMainWindowMeasureInput::anglesWithoutArmsShowNoValue_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QList<QPoint>>("clicks"); // on the canvas, from its middle
+    const QPoint a(-40, -30), b(35, -15), c(15, 30);
+    QTest::newRow("angle, one click") << int(ACT_ANGLE) << QList<QPoint>{a};
+    QTest::newRow("angle, two clicks") << int(ACT_ANGLE) << QList<QPoint>{a, b};
+    QTest::newRow("four-point angle, one click") << int(ACT_ANGLE_4PT) << QList<QPoint>{a};
+    QTest::newRow("four-point angle, three clicks") << int(ACT_ANGLE_4PT) << QList<QPoint>{a, b, c};
+}
+
+// An angle saved before an arm had a length comes back with no angle: the canvas shows no
+// label and its row "--", as the export leaves the cell empty.
+void TestMainWindowMeasureInput::anglesWithoutArmsShowNoValue()
+{
+    QFETCH(int, tool);
+    QFETCH(QList<QPoint>, clicks);
+    const QString name =
+        QStringLiteral("no-arm-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    std::unique_ptr<MainWindow> window;
+    openWindow(window, name);
+    chooseTool(*window, tool);
+    ZtPresentWidget* canvas = canvasOf(*window);
+    for (const QPoint& offset : clicks)
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + offset);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+
+    std::unique_ptr<MainWindow> other;
+    openWindow(other, name);
+    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->points.size(), pointsToComplete(read.first()->type));
+    QVERIFY(read.first()->labelRect().isEmpty());
+    auto* angleCell = qobject_cast<QLabel*>(other->measureInfo->table()->itemAt(0, 13)->innerWidget());
+    QVERIFY(angleCell);
+    QCOMPARE(angleCell->text(), QStringLiteral("--"));
 }
 
 // A line left after one click with its end following the mouse, the select tool chosen:
