@@ -1,6 +1,7 @@
 // Angle shapes. Both angles come from acos of a cosine; the cosine is clamped to [-1, 1]
 // first, since rounding pushes it just past that range for straight angles (and acos is
-// not a number there). Arcs are drawn in whole sixteenths of a degree.
+// not a number there). An arm of no length has no angle, as too few points have none.
+// Arcs are drawn in whole sixteenths of a degree.
 #include "ztangle.h"
 
 #include "shapegeometry.h"
@@ -63,7 +64,9 @@ double lineDirection(const QPointF& from, const QPointF& p)
 
 double cosineToDegrees(double cosine)
 {
-    // std::clamp keeps a NaN (an arm of no length) as it is.
+    // The cosine of an arm of no length is not a number (0 / 0).
+    if (std::isnan(cosine))
+        return -1.0;
     return std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / shapePi;
 }
 
@@ -113,11 +116,13 @@ void ZtAngle::paint(QPainter& painter) const
         return;
     const QPointF vertex = points.at(1);
     drawSegment(painter, points.at(2), vertex);
+    double span = angle();
+    if (span < 0)
+        return;
     // The arc runs between the arms the short way round: counter-clockwise from the
     // smaller direction, clockwise when that way is longer than half a turn.
     painter.save();
     useDashedPen(painter);
-    double span = angle();
     const double alpha = vertexDirection(vertex, points.at(0));
     const double beta = vertexDirection(vertex, points.at(2));
     if (std::abs(alpha - beta) > 180)
@@ -129,7 +134,7 @@ void ZtAngle::paint(QPainter& painter) const
 
 QList<ZtShape::LabelLine> ZtAngle::shownLabelLines() const
 {
-    if (points.size() != 3 || !isShown(LabelAngle))
+    if (points.size() != 3 || angle() < 0 || !isShown(LabelAngle))
         return {};
     return {{QuantityAngle, 0}};
 }
@@ -255,7 +260,7 @@ void Zt4PtAngle::paint(QPainter& painter) const
 
 QList<ZtShape::LabelLine> Zt4PtAngle::shownLabelLines() const
 {
-    if (points.size() != 4 || !isShown(LabelAngle))
+    if (points.size() != 4 || angle() < 0 || !isShown(LabelAngle))
         return {};
     return {{QuantityAngle, 0}};
 }

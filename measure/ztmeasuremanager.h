@@ -170,6 +170,9 @@ private:
     // its add: a step taken while it was drawn (an arrow-key move of it) goes with it.
     // False when its add is not on the stack.
     bool undoCreation();
+    // The stack index of the add of the shape under construction; -1 when the stack does
+    // not hold it (a save cleared it).
+    int creationStep() const;
     void dragHandle(const QPointF& point);
     void releaseSelect();
     // True while the shape under construction is still current and in the list; ends a

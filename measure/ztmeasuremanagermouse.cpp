@@ -249,6 +249,10 @@ void ZtMeasureManager::leftPressCreate(const QPointF& point)
     setShapePoint(m_current, m_createCount, point);
     ++m_createCount;
     m_current->placedPoints = m_createCount;
+    // Undo takes the clicks back with the shape's add; once a save has cleared that from
+    // the stack, nothing would, and the stack is no longer at what the file holds.
+    if (creationStep() < 0)
+        m_undoStack->resetClean();
     if (m_tool != TOOL_POLYGON && m_createCount == pointsToComplete(type))
         completeShape();
 }
@@ -277,16 +281,23 @@ void ZtMeasureManager::completeShape()
     m_creating = nullptr;
 }
 
-bool ZtMeasureManager::undoCreation()
+int ZtMeasureManager::creationStep() const
 {
     for (int i = m_undoStack->index() - 1; i >= 0; --i) {
         const auto* add = dynamic_cast<const AddShapeCommand*>(m_undoStack->command(i));
-        if (add && add->target() == m_creating) {
-            m_undoStack->setIndex(i);
-            return true;
-        }
+        if (add && add->target() == m_creating)
+            return i;
     }
-    return false;
+    return -1;
+}
+
+bool ZtMeasureManager::undoCreation()
+{
+    const int step = creationStep();
+    if (step < 0)
+        return false;
+    m_undoStack->setIndex(step);
+    return true;
 }
 
 bool ZtMeasureManager::rightPress()

@@ -7,7 +7,6 @@
 #include "ztpresentwidget.h"
 
 #include <QHBoxLayout>
-#include <QUndoStack>
 
 #include <cmath>
 
@@ -17,8 +16,7 @@ ZtCanvasView::ZtCanvasView(bool live, QWidget* parent) : ZtView(parent)
     canvasRow->insertWidget(0, canvas);
     connect(canvas, &ZtWidget::postCustomMsg, this, &ZtView::customMeasureMsg);
     connect(canvas, qOverload<int*, int, bool>(&ZtWidget::postProMsg), this, &ZtView::profileMsg);
-    connect(canvas->measureManager()->undoStack(), &QUndoStack::canUndoChanged, this,
-            &ZtView::canUndoChanged);
+    followChanges(canvas->measureManager()->undoStack());
 }
 
 ZtCanvasView::~ZtCanvasView()

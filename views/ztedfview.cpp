@@ -6,7 +6,6 @@
 #include "ztmeasuremanager.h"
 
 #include <QHBoxLayout>
-#include <QUndoStack>
 
 #include <cmath>
 
@@ -17,8 +16,7 @@ ZtEdfView::ZtEdfView(QWidget* parent, ePOS position) : ZtProView(parent)
     canvasRow->insertWidget(0, canvas);
     connect(canvas, &ZtWidget::postCustomMsg, this, &ZtView::customMeasureMsg);
     connect(canvas, qOverload<int*, int, bool>(&ZtWidget::postProMsg), this, &ZtView::profileMsg);
-    connect(canvas->measureManager()->undoStack(), &QUndoStack::canUndoChanged, this,
-            &ZtView::canUndoChanged);
+    followChanges(canvas->measureManager()->undoStack());
 }
 
 ZtEdfView::~ZtEdfView()

@@ -35,7 +35,7 @@ QString ZtImageView::resolutionText()
 
 bool ZtImageView::isModified()
 {
-    return canvas->measureManager()->undoStack()->canUndo() || unsaved;
+    return !canvas->measureManager()->undoStack()->isClean() || unsaved;
 }
 
 void ZtImageView::setFrame(const void*, int, int) {}

@@ -15,7 +15,7 @@ ZtProView::~ZtProView() = default;
 
 bool ZtProView::isModified()
 {
-    if (proCanvas && proCanvas->measureManager()->undoStack()->canUndo())
+    if (proCanvas && !proCanvas->measureManager()->undoStack()->isClean())
         return true;
     return !saved;
 }

@@ -8,7 +8,6 @@
 
 #include <QHBoxLayout>
 #include <QScrollBar>
-#include <QUndoStack>
 
 #include <cmath>
 
@@ -23,8 +22,7 @@ ZtStitchView::ZtStitchView(QWidget* parent) : ZtProView(parent)
     connect(canvas, &ZtStitchWidget::changeHorScrollValue, horizontalBar, &QScrollBar::setValue);
     connect(canvas, &ZtWidget::postCustomMsg, this, &ZtView::customMeasureMsg);
     connect(canvas, qOverload<int*, int, bool>(&ZtWidget::postProMsg), this, &ZtView::profileMsg);
-    connect(canvas->measureManager()->undoStack(), &QUndoStack::canUndoChanged, this,
-            &ZtView::canUndoChanged);
+    followChanges(canvas->measureManager()->undoStack());
     canvas->setTrackMode(true);
 }
 

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -178,6 +179,11 @@ void ZtView::resizeEvent(QResizeEvent* event)
     const double s = scale();
     if (s > 0.0)
         updateScrollBars(s);
+}
+
+void ZtView::followChanges(QUndoStack* stack)
+{
+    connect(stack, &QUndoStack::cleanChanged, this, [this](bool clean) { emit canUndoChanged(!clean); });
 }
 
 void ZtView::fitToWindow()

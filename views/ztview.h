@@ -16,6 +16,7 @@
 
 class QHBoxLayout;
 class QScrollBar;
+class QUndoStack;
 class ZtMeasureManager;
 
 enum eViewType {
@@ -103,6 +104,9 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The view's shapes count as changed while the stack is away from its clean state
+    // (the last open or save); canUndoChanged reports each change of that.
+    void followChanges(QUndoStack* stack);
     // True when the last successful write stored the image but not its shapes; the user
     // is told after the write.
     virtual bool lastWriteLostShapes() { return false; }

@@ -93,15 +93,18 @@ private slots:
         QCOMPARE(incomplete->labelAnchor(), QPointF(0, 0));
     }
 
-    // An arm of no length has no angle: NaN, shown as such, and drawing it is harmless.
+    // An arm of no length has no angle, as too few points have none: -1, no label, and
+    // drawing it is harmless.
     void armOfNoLength()
     {
         MeasureFixture fixture;
         auto shape = makeShape<ZtAngle>({{10, 10}, {10, 10}, {30, 10}});
-        QVERIFY(std::isnan(shape->angle()));
+        QCOMPARE(shape->angle(), -1.0);
+        QVERIFY(shape->labelRect().isEmpty());
         PaintCheck::paint(*shape);
         auto lines = makeShape<Zt4PtAngle>({{10, 10}, {10, 10}, {0, 0}, {30, 10}});
-        QVERIFY(std::isnan(lines->angle()));
+        QCOMPARE(lines->angle(), -1.0);
+        QVERIFY(lines->labelRect().isEmpty());
         PaintCheck::paint(*lines);
     }
 

@@ -2,7 +2,7 @@
 // calibration through an edit of the calibration list, locked and stale result rows,
 // Ctrl+A and Escape from the view and from the table, the reused property dialog's label
 // choice, and shapes saved and opened again through the window's buttons, also shapes
-// saved while still being drawn.
+// saved while still being drawn and those finished after the save.
 #include "annotationtestsupport.h"
 #include "infodialog.h"
 #include "keymodifierflags.h"
@@ -37,6 +37,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -230,6 +231,10 @@ private slots:
     void everyKindSavedAndOpenedAgain();
     void unfinishedShapesComeBackAsClicked_data();
     void unfinishedShapesComeBackAsClicked();
+    void clicksAfterASaveAreChanges_data();
+    void clicksAfterASaveAreChanges();
+    void anglesWithoutArmsShowNoValue_data();
+    void anglesWithoutArmsShowNoValue();
     void endDraggedIntoPlaceIsStored();
 
 private:
@@ -887,6 +892,118 @@ void TestMainWindowMeasureInput::unfinishedShapesComeBackAsClicked()
         QCOMPARE(row.start, expected.first());
         QCOMPARE(row.end, expected.first());
     }
+}
+
+void TestMainWindowMeasureInput::clicksAfterASaveAreChanges_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QList<QPoint>>("before"); // clicks before the save, from the middle
+    QTest::addColumn<QList<QPoint>>("after");  // and after it
+    QTest::addColumn<bool>("rightButton");     // then a right click finishes the shape
+    const QPoint a(-40, -30), b(35, -15), c(15, 30), d(-20, 35);
+    QTest::newRow("line finished") << int(ACT_LINE) << QList<QPoint>{a} << QList<QPoint>{b} << false;
+    QTest::newRow("polygon extended and finished")
+        << int(ACT_POLYGON) << QList<QPoint>{a, b} << QList<QPoint>{c, d} << true;
+    QTest::newRow("angle extended") << int(ACT_ANGLE) << QList<QPoint>{a} << QList<QPoint>{b} << false;
+}
+
+// A shape saved while drawn and then extended or finished by clicks: the view is changed
+// again (the tab's "*", Save enabled), its close asks, and the save it asks for stores
+// the shape as the later clicks left it.
+void TestMainWindowMeasureInput::clicksAfterASaveAreChanges()
+{
+    QFETCH(int, tool);
+    QFETCH(QList<QPoint>, before);
+    QFETCH(QList<QPoint>, after);
+    QFETCH(bool, rightButton);
+    const QString name =
+        QStringLiteral("after-save-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    std::unique_ptr<MainWindow> window;
+    openWindow(window, name);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    ZtTabWidget* tabs = window->tabWidget;
+    chooseTool(*window, tool);
+    ZtPresentWidget* canvas = canvasOf(*window);
+    const auto click = [canvas](const QPoint& offset, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(canvas, button, Qt::NoModifier, canvas->rect().center() + offset);
+    };
+    for (const QPoint& offset : before)
+        click(offset);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+    QVERIFY(!tabs->tabText(0).endsWith('*'));
+
+    for (const QPoint& offset : after)
+        click(offset);
+    if (rightButton)
+        click(after.last(), Qt::RightButton);
+    QCOMPARE(manager->shapes().size(), 1);
+    const ZtShape* drawn = manager->shapes().first();
+    QCOMPARE(drawn->points.size(), before.size() + after.size());
+    Points expected;
+    for (const QPointF& p : drawn->points)
+        expected << truncated(p);
+    while (expected.size() < pointsToComplete(drawn->type))
+        expected << expected.last();
+    QVERIFY(window->saveAction->isEnabled());
+    QVERIFY(tabs->tabText(0).endsWith('*'));
+
+    // Closed by a double click on its title: the question comes, and Yes saves in place.
+    {
+        QList<SeenBox> seen;
+        ModalAnswers answers;
+        answers.add(clickBoxButton(ZtMessageBox::Yes, &seen));
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseDClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(0).center());
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(tabs->count(), 0);
+    }
+
+    std::unique_ptr<MainWindow> other;
+    openWindow(other, name);
+    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->points, expected);
+}
+
+void TestMainWindowMeasureInput::anglesWithoutArmsShowNoValue_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QList<QPoint>>("clicks"); // on the canvas, from its middle
+    const QPoint a(-40, -30), b(35, -15), c(15, 30);
+    QTest::newRow("angle, one click") << int(ACT_ANGLE) << QList<QPoint>{a};
+    QTest::newRow("angle, two clicks") << int(ACT_ANGLE) << QList<QPoint>{a, b};
+    QTest::newRow("four-point angle, one click") << int(ACT_ANGLE_4PT) << QList<QPoint>{a};
+    QTest::newRow("four-point angle, three clicks") << int(ACT_ANGLE_4PT) << QList<QPoint>{a, b, c};
+}
+
+// An angle saved before an arm had a length comes back with no angle: the canvas shows no
+// label and its row "--", as the export leaves the cell empty.
+void TestMainWindowMeasureInput::anglesWithoutArmsShowNoValue()
+{
+    QFETCH(int, tool);
+    QFETCH(QList<QPoint>, clicks);
+    const QString name =
+        QStringLiteral("no-arm-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    std::unique_ptr<MainWindow> window;
+    openWindow(window, name);
+    chooseTool(*window, tool);
+    ZtPresentWidget* canvas = canvasOf(*window);
+    for (const QPoint& offset : clicks)
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + offset);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+
+    std::unique_ptr<MainWindow> other;
+    openWindow(other, name);
+    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->points.size(), pointsToComplete(read.first()->type));
+    QVERIFY(read.first()->labelRect().isEmpty());
+    auto* angleCell = qobject_cast<QLabel*>(other->measureInfo->table()->itemAt(0, 13)->innerWidget());
+    QVERIFY(angleCell);
+    QCOMPARE(angleCell->text(), QStringLiteral("--"));
 }
 
 // A line left after one click with its end following the mouse, the select tool chosen:
