@@ -1,11 +1,13 @@
 // The main window never loses a file the user has without a word: two opened files of one
 // name keep two tabs, saving over a TIFF of several pages asks first (also when another
 // program added the pages after it was opened), a settings store that cannot be written is
-// reported once, and "Yes to all" at the close stops at a changed image it cannot save but
-// not at an unchanged one.
+// reported once, "Yes to all" at the close stops at a changed image it cannot save but not
+// at an unchanged one, and an image whose file became a FIFO is saved in its place without
+// waiting for a writer.
 #include "../views/tifffixture.h"
 #include "appidentity.h"
 #include "diskfaults.h"
+#include "fifounblocker.h"
 #include "imagefiles.h"
 #include "mainwindow.h"
 #include "managerclick.h"
@@ -68,6 +70,8 @@ private slots:
     void unwritableSettingsToldOnce();
     void yesToAllPastAFileThatCannotBeSaved_data();
     void yesToAllPastAFileThatCannotBeSaved();
+    void fileThatBecameAFifoIsSavedOver_data();
+    void fileThatBecameAFifoIsSavedOver();
 
 private:
     void openWindow();
@@ -353,6 +357,55 @@ void TestMainWindowFileSafety::yesToAllPastAFileThatCannotBeSaved()
     QCOMPARE(kept->filePath(), locked);
     QVERIFY(kept->isModified());
     QVERIFY(window->tabWidget->tabText(0).endsWith(QLatin1Char('*')));
+}
+
+void TestMainWindowFileSafety::fileThatBecameAFifoIsSavedOver_data()
+{
+    QTest::addColumn<bool>("atClose"); // "Yes to all" at the close, else Ctrl+S
+    QTest::newRow("Ctrl+S") << false;
+    QTest::newRow("Yes to all at the close") << true;
+}
+
+// A JPEG drawn on whose file another program then replaced by a FIFO: Ctrl+S, or "Yes to
+// all" at the close about an image opened after it, writes the picture in the FIFO's place
+// without reading the FIFO. The window must not wait for a writer: the test lets such a
+// wait go after a while, and then fails.
+void TestMainWindowFileSafety::fileThatBecameAFifoIsSavedOver()
+{
+    QFETCH(bool, atClose);
+    const QString path = files.filePath(QStringLiteral("became-fifo-%1.jpg").arg(atClose));
+    QVERIFY(filled(Qt::red).save(path));
+    const QString other = files.filePath("after-fifo.png");
+    QVERIFY(filled(Qt::blue).save(other));
+    openWindow();
+    openFile(path);
+    drawRectangle();
+    if (atClose) {
+        openFile(other);
+        drawRectangle();
+    }
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QFile::remove(path));
+    FifoUnblocker fifo(path, std::chrono::seconds(3));
+    QVERIFY(fifo.isValid());
+
+    ModalAnswers answers;
+    if (atClose) {
+        answers.add(mouseClickBoxButton(ZtMessageBox::YesToAll));
+        QVERIFY(window->close());
+        QCOMPARE(answers.shown(), 1);
+    } else {
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(answers.shown(), 0);
+        QVERIFY(!window->saveAction->isEnabled());
+    }
+    QVERIFY2(!fifo.unblocked(), "the save waited for the FIFO's writer");
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(QFileInfo(path).isFile());
+    const QImage saved(path);
+    QCOMPARE(saved.size(), QSize(64, 48));
+    QVERIFY(qRed(saved.pixel(40, 40)) > 200);
 }
 
 MIRELVA_TEST_MAIN_WITH_MOUNTS(TestMainWindowFileSafety)
