@@ -84,10 +84,20 @@ bool isFitsFile(const QString& path)
     return file.open(QIODevice::ReadOnly) && file.read(10) == QByteArray("SIMPLE  = ");
 }
 
+// Whether the name names something that is no regular file: its open would wait for a
+// FIFO's writer that may never come, and a device may never end.
+bool isNoRegularFile(const QString& path)
+{
+    struct stat kind;
+    return ::stat(QFile::encodeName(path).constData(), &kind) == 0 && !S_ISREG(kind.st_mode);
+}
+
 } // namespace
 
 int imageFilePages(const QString& path)
 {
+    if (isNoRegularFile(path))
+        return 1;
     return std::max(QImageReader(path).imageCount(), 1);
 }
 
@@ -127,10 +137,7 @@ QImage loadImageFile(const QString& path, ImageOpen* outcome, std::int64_t avail
 {
     ImageOpen result = ImageOpen::Unreadable;
     QImage image;
-    // Only a regular file is opened: the open of a FIFO waits for a writer that may never
-    // come, and a device may never end.
-    struct stat kind;
-    if (::stat(QFile::encodeName(path).constData(), &kind) == 0 && !S_ISREG(kind.st_mode)) {
+    if (isNoRegularFile(path)) {
         if (outcome)
             *outcome = result;
         if (source)

@@ -73,7 +73,8 @@ void setImageReadHookForTesting(std::function<void(const QString& path)> hook);
 QString imageOpenFailureText(const QString& path, ImageOpen outcome);
 
 // How many images (pages) the file holds as its format's reader counts them; 1 when it
-// cannot tell. Only the first one is opened and shown.
+// cannot tell. Only the first one is opened and shown. Anything but a regular file counts
+// 1 and is never opened, as in loadImageFile.
 int imageFilePages(const QString& path);
 
 // The first image of a TIFF file whose strips, joined, form one JPEG stream; a null

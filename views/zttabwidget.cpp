@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QTabBar>
 
+#include <algorithm>
+
 ZtTabWidget::ZtTabWidget(QWidget* parent) : QTabWidget(parent)
 {
     // A tab as narrow as a short title ("1*") leaves nothing to click beside its close
@@ -103,6 +105,8 @@ bool ZtTabWidget::closeAllExcept(int skip)
 {
     int toAll = 0;
     bool cancelled = false;
+    // Unchanged views whose save failed, said in one box at the end rather than one each.
+    QStringList unsaved;
     for (int i = count() - 1; i >= 0 && !cancelled; --i) {
         if (i == skip)
             continue;
@@ -130,11 +134,22 @@ bool ZtTabWidget::closeAllExcept(int skip)
             // copied as it is, so its picture loses nothing).
             save = toAll == ZtMessageBox::YesToAll;
         }
+        if (save && !modified)
+            view->gatherSaveFailures(&unsaved);
         // A save of a changed view that did not complete counts as Cancel: this tab and
         // those before it stay. An unchanged view has nothing to lose (its file, on a
         // read-only card or share, may simply not take the save): it closes anyway.
         if (!finishTab(i, save, modified))
             cancelled = true;
+    }
+    if (!unsaved.isEmpty()) {
+        std::reverse(unsaved.begin(), unsaved.end()); // in the order of the tabs
+        const QString text =
+            unsaved.size() == 1
+                ? formatMessage(lookupString("ids_savefilefail2"), unsaved.first())
+                : formatMessage(lookupString("ids_savefilesfail"), unsaved.join(QLatin1Char('\n')));
+        ZtMessageBox box(this, text, ZtMessageBox::Ok, ZtMessageBox::Ok);
+        box.execute();
     }
     return !cancelled;
 }

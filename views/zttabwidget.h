@@ -18,7 +18,8 @@ public:
     // each modified view; after "Yes to all" every later view is saved, changed or not,
     // and after "No to all" none. False when the user cancelled or the save of a modified
     // view did not complete; the tabs not closed by then stay. An unmodified view whose
-    // save did not complete closes all the same.
+    // save did not complete closes all the same; one box at the end names every such
+    // view's file.
     bool closeAllExcept(int skip);
     // Closes every tab, from the last to the first, without asking and without saving.
     void closeAllWithoutSaving();

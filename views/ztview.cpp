@@ -311,6 +311,10 @@ QString ZtView::save(bool quick, bool withLayer)
     if (path.isEmpty() || !confirmWrite(path, withLayer))
         return QString();
     if (!writeImage(path, withLayer)) {
+        if (gatheredFailures) {
+            *gatheredFailures << path;
+            return QString();
+        }
         ZtMessageBox box(host->window(), formatMessage(lookupString("ids_savefilefail2"), path),
                          ZtMessageBox::Ok, ZtMessageBox::Ok);
         box.execute();

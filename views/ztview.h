@@ -12,6 +12,7 @@
 #include <QPointF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -51,6 +52,10 @@ public:
     // The path the last quick save could not write whole (the image, or its shapes);
     // empty when it wrote everything or made no path.
     QString failedQuickSavePath() const { return failedQuickSave; }
+    // While set, a save through the dialog or in place whose file could not be written
+    // adds its path to `failed` instead of saying so: the caller tells the user once for
+    // several views. Null says it again at each failure.
+    void gatherSaveFailures(QStringList* failed) { gatheredFailures = failed; }
     bool isFitted() const { return fitted; }
     bool isBusy() const { return busy; }
 
@@ -127,4 +132,5 @@ protected:
 
 private:
     QString failedQuickSave;
+    QStringList* gatheredFailures = nullptr;
 };

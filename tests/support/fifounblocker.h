@@ -32,11 +32,14 @@ public:
                 return;
             while (!m_stop) {
                 // Without a reader this open fails at once (ENXIO); with one, it ends the
-                // reader's wait for a writer.
+                // reader's wait for a writer. A file saved in the FIFO's place was read by
+                // nobody.
                 const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                 if (fd >= 0) {
+                    struct stat kind;
+                    if (::fstat(fd, &kind) == 0 && S_ISFIFO(kind.st_mode))
+                        m_unblocked = true;
                     ::close(fd);
-                    m_unblocked = true;
                 }
                 m_done.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_stop; });
             }

@@ -1,11 +1,13 @@
 // The main window never loses a file the user has without a word: two opened files of one
 // name keep two tabs, saving over a TIFF of several pages asks first (also when another
 // program added the pages after it was opened), a settings store that cannot be written is
-// reported once, and "Yes to all" at the close stops at a changed image it cannot save but
-// not at an unchanged one.
+// reported once, "Yes to all" at the close stops at a changed image it cannot save but
+// not at unchanged ones, which one box names, and an image whose file became a FIFO is
+// saved in its place without waiting for a writer.
 #include "../views/tifffixture.h"
 #include "appidentity.h"
 #include "diskfaults.h"
+#include "fifounblocker.h"
 #include "imagefiles.h"
 #include "mainwindow.h"
 #include "managerclick.h"
@@ -68,6 +70,8 @@ private slots:
     void unwritableSettingsToldOnce();
     void yesToAllPastAFileThatCannotBeSaved_data();
     void yesToAllPastAFileThatCannotBeSaved();
+    void fileThatBecameAFifoIsSavedOver_data();
+    void fileThatBecameAFifoIsSavedOver();
 
 private:
     void openWindow();
@@ -298,61 +302,144 @@ void TestMainWindowFileSafety::unwritableSettingsToldOnce()
 
 void TestMainWindowFileSafety::yesToAllPastAFileThatCannotBeSaved_data()
 {
-    QTest::addColumn<bool>("changed"); // whether the image on the read-only card was drawn on
-    QTest::newRow("unchanged image on the card") << false;
-    QTest::newRow("changed image on the card") << true;
+    QTest::addColumn<int>("onCard");    // images opened from the read-only card, in this order
+    QTest::addColumn<int>("changedAt"); // the one of them drawn on; -1 for none
+    QTest::newRow("unchanged image on the card") << 1 << -1;
+    QTest::newRow("changed image on the card") << 1 << 0;
+    QTest::newRow("six unchanged images on the card") << 6 << -1;
+    QTest::newRow("changed image before unchanged ones on the card") << 3 << 0;
 }
 
 // Closing the window, "Yes to all" at the question about a changed image saves it, and
-// then the image opened before it from a read-only card, which cannot be saved there: the
-// failure is said. An unchanged image has nothing to lose, so the close goes on and the
-// window closes; a changed one stops the close, its tab staying as it was.
+// then the images opened before it from a read-only card, which cannot be saved there.
+// Unchanged images have nothing to lose: one box names them all (the one-image text for
+// one) and the close goes on. A changed one stops the close with a box of its own, its
+// tab and those before it staying as they were; the unchanged ones closed by then are
+// still named.
 void TestMainWindowFileSafety::yesToAllPastAFileThatCannotBeSaved()
 {
-    QFETCH(bool, changed);
-    ReadOnlyFolder card([](const QString& folder) { filled(Qt::green).save(folder + "/card.png"); });
+    QFETCH(int, onCard);
+    QFETCH(int, changedAt);
+    const auto cardName = [](int i) { return QStringLiteral("card%1.png").arg(i); };
+    ReadOnlyFolder card([&](const QString& folder) {
+        for (int i = 0; i < onCard; ++i)
+            filled(Qt::green).save(folder + '/' + cardName(i));
+    });
     if (!card.isValid())
         QSKIP(qPrintable(QStringLiteral("no read-only folder: ") + mountUnavailableReason()));
-    const QString locked = card.path() + "/card.png";
-    const QByteArray lockedBytes = fileBytes(locked);
+    QStringList locked;
+    QStringList names;
+    for (int i = 0; i < onCard; ++i) {
+        locked << card.path() + '/' + cardName(i);
+        names << cardName(i);
+    }
+    const QByteArray lockedBytes = fileBytes(locked.first());
     QVERIFY(!lockedBytes.isEmpty());
-    const QString other = files.filePath(QStringLiteral("drawn-%1.png").arg(changed));
+    const QString other = files.filePath(QStringLiteral("drawn-%1-%2.png").arg(onCard).arg(changedAt));
     QVERIFY(filled(Qt::blue).save(other));
     const QByteArray otherBytes = fileBytes(other);
 
     openWindow();
-    openFile(locked);
-    if (changed)
-        drawRectangle();
+    for (int i = 0; i < onCard; ++i) {
+        openFile(locked.at(i));
+        if (i == changedAt)
+            drawRectangle();
+    }
     openFile(other);
     drawRectangle();
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(window->tabWidget->count(), 2);
+    QCOMPARE(window->tabWidget->count(), onCard + 1);
+
+    // The changed image's failure first, where it stops the close; then the unchanged ones
+    // after it, in the order of their tabs.
+    QStringList said;
+    if (changedAt >= 0)
+        said << formatText(lookupString("ids_savefilefail2"), locked.at(changedAt));
+    const QStringList unchanged = locked.mid(changedAt + 1);
+    if (unchanged.size() == 1)
+        said << formatText(lookupString("ids_savefilefail2"), unchanged.first());
+    else if (unchanged.size() > 1)
+        said << formatText(lookupString("ids_savefilesfail"), unchanged.join('\n'));
 
     ModalAnswers answers;
     QList<SeenBox> seen;
     answers.add(mouseClickBoxButton(ZtMessageBox::YesToAll));
-    answers.add(clickBoxButton(ZtMessageBox::Ok, &seen)); // the save that failed
-    QCOMPARE(window->close(), !changed);
-    QCOMPARE(answers.shown(), 2);
+    for (int i = 0; i < said.size(); ++i)
+        answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    QCOMPARE(window->close(), changedAt < 0);
     QCOMPARE(answers.unexpected(), 0);
-    QCOMPARE(seen.value(0).text, formatText(lookupString("ids_savefilefail2"), locked));
+    QCOMPARE(answers.shown(), 1 + said.size());
+    QStringList texts;
+    for (const SeenBox& box : seen)
+        texts << box.text;
+    QCOMPARE(texts, said);
     QVERIFY(fileBytes(other) != otherBytes);
-    QCOMPARE(fileBytes(locked), lockedBytes);
-    QCOMPARE(folderEntries(card.path()), QStringList{"card.png"});
-    if (!changed) {
+    for (const QString& path : locked)
+        QCOMPARE(fileBytes(path), lockedBytes);
+    names.sort();
+    QCOMPARE(folderEntries(card.path()), names);
+    if (changedAt < 0) {
         QCOMPARE(window->tabWidget->count(), 0);
         QVERIFY(!window->isVisible());
         return;
     }
     QVERIFY(window->isVisible());
-    QCOMPARE(window->tabWidget->count(), 1);
-    auto* kept = qobject_cast<ZtImageView*>(window->tabWidget->widget(0));
+    QCOMPARE(window->tabWidget->count(), changedAt + 1);
+    auto* kept = qobject_cast<ZtImageView*>(window->tabWidget->widget(changedAt));
     QVERIFY(kept);
-    QCOMPARE(kept->filePath(), locked);
+    QCOMPARE(kept->filePath(), locked.at(changedAt));
     QVERIFY(kept->isModified());
-    QVERIFY(window->tabWidget->tabText(0).endsWith(QLatin1Char('*')));
+    QVERIFY(window->tabWidget->tabText(changedAt).endsWith(QLatin1Char('*')));
+}
+
+void TestMainWindowFileSafety::fileThatBecameAFifoIsSavedOver_data()
+{
+    QTest::addColumn<bool>("atClose"); // "Yes to all" at the close, else Ctrl+S
+    QTest::newRow("Ctrl+S") << false;
+    QTest::newRow("Yes to all at the close") << true;
+}
+
+// A JPEG drawn on whose file another program then replaced by a FIFO: Ctrl+S, or "Yes to
+// all" at the close about an image opened after it, writes the picture in the FIFO's place
+// without reading the FIFO. The window must not wait for a writer: the test lets such a
+// wait go after a while, and then fails.
+void TestMainWindowFileSafety::fileThatBecameAFifoIsSavedOver()
+{
+    QFETCH(bool, atClose);
+    const QString path = files.filePath(QStringLiteral("became-fifo-%1.jpg").arg(atClose));
+    QVERIFY(filled(Qt::red).save(path));
+    const QString other = files.filePath("after-fifo.png");
+    QVERIFY(filled(Qt::blue).save(other));
+    openWindow();
+    openFile(path);
+    drawRectangle();
+    if (atClose) {
+        openFile(other);
+        drawRectangle();
+    }
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(QFile::remove(path));
+    FifoUnblocker fifo(path, std::chrono::seconds(3));
+    QVERIFY(fifo.isValid());
+
+    ModalAnswers answers;
+    if (atClose) {
+        answers.add(mouseClickBoxButton(ZtMessageBox::YesToAll));
+        QVERIFY(window->close());
+        QCOMPARE(answers.shown(), 1);
+    } else {
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(answers.shown(), 0);
+        QVERIFY(!window->saveAction->isEnabled());
+    }
+    QVERIFY2(!fifo.unblocked(), "the save waited for the FIFO's writer");
+    QCOMPARE(answers.unexpected(), 0);
+    QVERIFY(QFileInfo(path).isFile());
+    const QImage saved(path);
+    QCOMPARE(saved.size(), QSize(64, 48));
+    QVERIFY(qRed(saved.pixel(40, 40)) > 200);
 }
 
 MIRELVA_TEST_MAIN_WITH_MOUNTS(TestMainWindowFileSafety)

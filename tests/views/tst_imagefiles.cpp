@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(outcome, ImageOpen::Unreadable);
     }
 
-    void loaderRefusesWhatIsNoFile_data()
+    void readersRefuseWhatIsNoFile_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("FIFO nobody writes into") << "fifo";
@@ -136,10 +136,10 @@ private slots:
         QTest::newRow("link to /dev/zero") << "device";
     }
 
-    // A name with an image suffix that is no regular file is refused as unreadable, and
-    // nothing waits on it: a FIFO nobody writes into is let go after a while by the test,
-    // which then fails.
-    void loaderRefusesWhatIsNoFile()
+    // A name with an image suffix that is no regular file is refused as unreadable and
+    // counts one page (as a save in its place asks), and nothing waits on it: a FIFO
+    // nobody writes into is let go after a while by the test, which then fails.
+    void readersRefuseWhatIsNoFile()
     {
         QFETCH(QString, kind);
         QTemporaryDir dir;
@@ -158,8 +158,9 @@ private slots:
         ImageOpen outcome = ImageOpen::Opened;
         QVERIFY(loadImageFile(path, &outcome, GB).isNull());
         QCOMPARE(outcome, ImageOpen::Unreadable);
+        QCOMPARE(imageFilePages(path), 1);
         if (fifo)
-            QVERIFY2(!fifo->unblocked(), "the loader waited for a writer");
+            QVERIFY2(!fifo->unblocked(), "a reader waited for a writer");
     }
 
     // A FITS file saved over one the user keeps private stays private, and one saved
