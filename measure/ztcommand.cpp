@@ -94,16 +94,21 @@ void RemoveAllShapesCommand::undo()
 }
 
 SetPtsCommand::SetPtsCommand(ZtMeasureManager* manager, ZtShape* shape, const QList<QPointF>& points)
-    : ZtCommand(manager, shape), oldPoints(shape ? shape->savedPoints : QList<QPointF>()), newPoints(points)
+    : ZtCommand(manager, shape), oldPoints(shape ? shape->savedPoints : QList<QPointF>()), newPoints(points),
+      oldPlaced(shape ? shape->savedPlacedPoints : -1), newPlaced(shape ? shape->placedPoints : -1)
 {}
 
 void SetPtsCommand::redo()
 {
+    if (shape)
+        shape->placedPoints = newPlaced;
     manager->setShapePoints(shape, newPoints);
 }
 
 void SetPtsCommand::undo()
 {
+    if (shape)
+        shape->placedPoints = oldPlaced;
     manager->setShapePoints(shape, oldPoints);
 }
 

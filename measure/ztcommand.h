@@ -85,7 +85,8 @@ private:
     bool removed = false;
 };
 
-// Old points: the shape's saved points when the command is made.
+// Old points: the shape's saved points when the command is made. Which points are placed
+// (ZtShape::placedPoints) goes back and forth with them.
 class SetPtsCommand : public ZtCommand
 {
 public:
@@ -96,6 +97,8 @@ public:
 private:
     QList<QPointF> oldPoints;
     QList<QPointF> newPoints;
+    int oldPlaced;
+    int newPlaced;
 };
 
 // Old offset: the manager's saved label offset when the command is made.

@@ -543,10 +543,15 @@ void ZtMeasureManager::applyMeasureRecord(const MeasureRecord& record)
         if (record.start != origin && record.end != origin) {
             const QPointF start = record.start / f;
             const QPointF end = record.end / f;
-            if (!sameRecordPoint(record.start, before.start) && usableImagePoint(start))
+            // A typed point is placed where it was typed, also on a shape still unfinished.
+            if (!sameRecordPoint(record.start, before.start) && usableImagePoint(start)) {
                 setShapePoint(r, 0, start);
-            if (!sameRecordPoint(record.end, before.end) && usableImagePoint(end))
+                r->placePoint(0);
+            }
+            if (!sameRecordPoint(record.end, before.end) && usableImagePoint(end)) {
                 setShapePoint(r, 1, end);
+                r->placePoint(1);
+            }
         }
         const QPointF centre = record.center / f;
         if (record.center != origin && !sameRecordPoint(record.center, before.center) &&
@@ -556,7 +561,7 @@ void ZtMeasureManager::applyMeasureRecord(const MeasureRecord& record)
             post(MMSG_UPDATE);
         }
     }
-    if (r->points != r->savedPoints)
+    if (r->points != r->savedPoints || r->placedPoints != r->savedPlacedPoints)
         macro.push(new SetPtsCommand(this, r, r->points));
 }
 

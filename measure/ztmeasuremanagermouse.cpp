@@ -13,8 +13,6 @@
 #include <QMouseEvent>
 #include <QUndoStack>
 
-#include <algorithm>
-
 namespace {
 
 // Hit tests run for every shape on every mouse move; they read the shape's cached region.
@@ -383,12 +381,8 @@ bool ZtMeasureManager::mouseMove(QMouseEvent* event, const QPointF& point)
 void ZtMeasureManager::dragHandle(const QPointF& m)
 {
     const int type = m_current->type;
-    // A point of an unfinished shape dragged to its place is placed; a frame's handles
-    // move both of its points.
-    if (m_current->placedPoints >= 0) {
-        const int placed = isFrameType(type) ? int(m_current->points.size()) : m_handleIndex + 1;
-        m_current->placedPoints = placed >= m_current->points.size() ? -1 : std::max(m_current->placedPoints, placed);
-    }
+    // A point of an unfinished shape dragged to its place is placed, one the drag does not
+    // move is not.
     if (isFrameType(type)) {
         if (m_current->points.size() != 2)
             return;
@@ -424,6 +418,9 @@ void ZtMeasureManager::dragHandle(const QPointF& m)
         default:
             return;
         }
+        // The clicked corner, point 0, is placed already.
+        if (m_handleIndex == 2 || m_handleIndex >= 4)
+            m_current->placePoint(1);
         m_current->setPoint(0, p0);
         m_current->setPoint(1, p1);
         m_current->clampLabelOffset();
@@ -433,6 +430,7 @@ void ZtMeasureManager::dragHandle(const QPointF& m)
     }
     if (type == ShapePoint || type == ShapeCurve || type == ShapeCrossHLine || type == ShapeCrossVLine)
         return;
+    m_current->placePoint(m_handleIndex);
     setShapePoint(m_current, m_handleIndex, m);
 }
 

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -525,6 +526,16 @@ void ZtShape::clampLabelOffset()
 void ZtShape::savePoints()
 {
     savedPoints = points;
+    savedPlacedPoints = placedPoints;
+}
+
+void ZtShape::placePoint(int i)
+{
+    if (placedPoints < 0 || i < 0)
+        return;
+    placedPoints = std::max(placedPoints, i + 1);
+    if (placedPoints >= points.size())
+        placedPoints = -1;
 }
 
 void ZtShape::removeLastPoint()

@@ -85,7 +85,10 @@ public:
     QString quantityName(int kind) const;
     QString quantityText(int kind, int index) const;
     void clampLabelOffset();
+    // Saves the points, and which of them are placed, for an undo step to restore.
     void savePoints();
+    // Point i now stands where the user put it (dragged or typed there).
+    void placePoint(int i);
     void removeLastPoint();
     // Mirror the points about the image's centre column or row.
     void flipHorizontally();
@@ -123,7 +126,10 @@ public:
     QColor color;
     // While the shape is drawn click by click: how many of its points a click placed (the
     // point after them follows the mouse and is no place the user chose). -1: all of them.
+    // Only that following point can lack a place, and a drag or a typed point places it
+    // or one placed already, so a count is enough.
     int placedPoints = -1;
+    int savedPlacedPoints = -1;
 
 protected:
     // The label lines the kind shows now, line 0 first; none while the shape is incomplete.

@@ -100,6 +100,29 @@ void chooseTool(MainWindow& window, int id)
     }
 }
 
+// Types the point into a point row of the property dialog as the user does: a click makes
+// the row current, a click on either half of its cell then edits that coordinate, and the
+// next click elsewhere ends the edit.
+void typePoint(InfoDialog* dialog, int row, const QPoint& point)
+{
+    InfoTable* table = dialog->valueTable;
+    const QRect cell = table->visualRect(table->model()->index(row, 0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::qWait(260);
+    auto* item = qobject_cast<InfoPointItem*>(table->itemAt(row, 0)->innerWidget());
+    QVERIFY(item);
+    const int quarter = cell.width() / 4;
+    for (InfoBaseItem* coordinate : {item->xItem(), item->yItem()}) {
+        const bool x = coordinate == item->xItem();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          cell.center() + QPoint(x ? -quarter : quarter, 0));
+        QTest::qWait(260);
+        QVERIFY(coordinate->isEditing());
+        coordinate->lineEdit()->selectAll();
+        QTest::keyClicks(coordinate->lineEdit(), QString::number(x ? point.x() : point.y()));
+    }
+}
+
 // Draws with the tool by clicks on the canvas at the offsets from its middle.
 void draw(MainWindow& window, int tool, const QList<QPoint>& offsets)
 {
@@ -236,6 +259,8 @@ private slots:
     void anglesWithoutArmsShowNoValue_data();
     void anglesWithoutArmsShowNoValue();
     void endDraggedIntoPlaceIsStored();
+    void editedUnfinishedShapesStoreWhatWasPlaced_data();
+    void editedUnfinishedShapesStoreWhatWasPlaced();
 
 private:
     // A shown window with a 400 x 300 image opened through its open button.
@@ -1035,6 +1060,118 @@ void TestMainWindowMeasureInput::endDraggedIntoPlaceIsStored()
 
     std::unique_ptr<MainWindow> other;
     openWindow(other, "dragged-end.png");
+    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->points, expected);
+}
+
+void TestMainWindowMeasureInput::editedUnfinishedShapesStoreWhatWasPlaced_data()
+{
+    QTest::addColumn<int>("tool");
+    // "start", "end": typed in the property dialog; "drag 0", "drag 1": the handle on that
+    // point (a frame's corner) dragged.
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<QStringList>("keys"); // "undo", "redo", pressed after the edits
+    QTest::addColumn<int>("placed");       // leading points of the shape as it ends stored
+    const QStringList none;
+    const QStringList undo{"undo"};
+    QTest::newRow("line, end typed") << int(ACT_LINE) << QStringList{"end"} << none << 2;
+    QTest::newRow("line, start typed") << int(ACT_LINE) << QStringList{"start"} << none << 1;
+    QTest::newRow("rectangle, corners typed") << int(ACT_RECT) << QStringList{"start", "end"} << none << 2;
+    QTest::newRow("line, end typed, undone") << int(ACT_LINE) << QStringList{"end"} << undo << 1;
+    QTest::newRow("line, end dragged, undone") << int(ACT_LINE) << QStringList{"drag 1"} << undo << 1;
+    QTest::newRow("line, end dragged, undone, redone")
+        << int(ACT_LINE) << QStringList{"drag 1"} << QStringList{"undo", "redo"} << 2;
+    QTest::newRow("rectangle, far corner dragged, undone")
+        << int(ACT_RECT) << QStringList{"drag 1"} << undo << 1;
+    QTest::newRow("rectangle, clicked corner dragged") << int(ACT_RECT) << QStringList{"drag 0"} << none << 1;
+    QTest::newRow("ellipse, clicked corner dragged")
+        << int(ACT_ELLIPSE) << QStringList{"drag 0"} << none << 1;
+    QTest::newRow("text, clicked corner dragged") << int(ACT_TEXT) << QStringList{"drag 0"} << none << 1;
+    QTest::newRow("rectangle, far corner dragged") << int(ACT_RECT) << QStringList{"drag 1"} << none << 2;
+}
+
+// A shape left after one click with its other point following the mouse, the select tool
+// chosen, then edited: a point typed in its property dialog or dragged by its own handle
+// is placed and stored where it was put; a point the edit did not move, or one an undo
+// took back to where the mouse left it, is stored at the shape's placed points.
+void TestMainWindowMeasureInput::editedUnfinishedShapesStoreWhatWasPlaced()
+{
+    QFETCH(int, tool);
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, keys);
+    QFETCH(int, placed);
+    const QString name =
+        QStringLiteral("edited-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    std::unique_ptr<MainWindow> window;
+    openWindow(window, name);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    chooseTool(*window, tool);
+    ZtPresentWidget* canvas = canvasOf(*window);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + QPoint(-40, -30));
+    moveMouse(canvas, canvas->rect().center() + QPoint(50, 20), Qt::NoButton);
+    chooseTool(*window, ACT_SELECT);
+    QCOMPARE(manager->shapes().size(), 1);
+    ZtShape* shape = manager->shapes().first();
+    QCOMPARE(shape->points.size(), 2);
+    const Points drawn = shape->points;
+
+    const QPoint typedStart(60, 50), typedEnd(250, 150);
+    QStringList typed;
+    for (const QString& edit : edits) {
+        if (edit.startsWith("drag")) {
+            // The handles are where the canvas last drew them.
+            canvas->repaint();
+            const QPoint from = canvasPoint(canvas, shape->points.at(edit.endsWith('0') ? 0 : 1));
+            dragThrough(canvas, {from, from + QPoint(-6, 4), from + QPoint(-15, 12)});
+        } else {
+            typed << edit;
+        }
+    }
+    if (!typed.isEmpty()) {
+        // A double-click on the outline, away from the handles.
+        const QPointF on = tool == ACT_LINE
+                               ? drawn.at(0) * 0.7 + drawn.at(1) * 0.3
+                               : QPointF(drawn.at(0).x() * 0.7 + drawn.at(1).x() * 0.3, drawn.at(0).y());
+        ModalAnswers answers;
+        answers.add([&typed, typedStart, typedEnd](QWidget* w) {
+            auto* dialog = qobject_cast<InfoDialog*>(w);
+            QVERIFY(dialog);
+            // Its edits end when the focus leaves them, as in the user's active dialog.
+            QApplication::setActiveWindow(dialog);
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            for (const QString& point : qAsConst(typed))
+                typePoint(dialog, point == "start" ? 3 : 4, point == "start" ? typedStart : typedEnd);
+            QTest::mouseClick(buttonWithText(w, lookupString("ids_ok")), Qt::LeftButton);
+        });
+        QTest::mouseDClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, on));
+        QCOMPARE(answers.shown(), 1);
+        QCOMPARE(answers.unexpected(), 0);
+        // The window's shortcuts answer once it is the active one again.
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        if (typed.contains("start"))
+            QCOMPARE(shape->points.at(0), QPointF(typedStart));
+        if (typed.contains("end"))
+            QCOMPARE(shape->points.at(1), QPointF(typedEnd));
+    }
+    QVERIFY(shape->points != drawn);
+    const Points edited = shape->points;
+    for (const QString& key : keys)
+        QTest::keyClick(canvas, Qt::Key_Z,
+                        key == "undo" ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(shape->points, keys.size() % 2 ? drawn : edited);
+
+    Points expected;
+    for (int i = 0; i < placed; ++i)
+        expected << truncated(shape->points.at(i));
+    while (expected.size() < pointsToComplete(shape->type))
+        expected << expected.last();
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+
+    std::unique_ptr<MainWindow> other;
+    openWindow(other, name);
     const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.first()->points, expected);
