@@ -340,12 +340,8 @@ ImageFileWrite writeImageFile(const QString& path, const QImage& image,
     case AnnotationFailed: {
         // A format that cannot hold the annotation refuses it on a one-pixel image too:
         // the pixels then go alone. Otherwise writing it failed, and nothing is replaced.
-        // The pixel takes the picture's texts, which the writer stores as metadata (a PNG's
-        // Exif text chunk): metadata Exiv2 refuses refuses the annotation there as well.
         QImage pixel(1, 1, QImage::Format_RGB888);
         pixel.fill(Qt::black);
-        for (const QString& key : image.textKeys())
-            pixel.setText(key, image.text(key));
         if (attempt(pixel, true, false) != AnnotationFailed)
             return ImageFileWrite::Failed;
         return attempt(image, false, true) == Done ? ImageFileWrite::WrittenWithoutAnnotation

@@ -160,9 +160,9 @@ void addMakerNote(Exiv2::ExifData& exif, const QByteArray& value)
 // Writes the file's metadata with the maker note `value` in place of any maker note it
 // held, or with `value` empty without an annotation (a camera's maker note then stays),
 // keeping the rest of its metadata, or taking the metadata of `keepFrom` first when that is another
-// readable file (whose thumbnail no longer shows these pixels and is left out). False
-// when Exiv2 knows no such format or cannot write its Exif data. Throws Exiv2's and the
-// standard library's errors.
+// readable file (whose thumbnail no longer shows these pixels and is left out). Metadata
+// Exiv2 refuses as corrupt counts as none. False when Exiv2 knows no such format or
+// cannot write its Exif data. Throws Exiv2's and the standard library's errors.
 bool writeMakerNote(const QString& path, const QByteArray& value, const QString& keepFrom,
                     bool keepCameraNote = true)
 {
@@ -172,8 +172,17 @@ bool writeMakerNote(const QString& path, const QByteArray& value, const QString&
     // A format whose Exif data Exiv2 cannot write (BMP, GIF) holds none to keep or remove.
     if (!(Exiv2::ImageFactory::checkMode(image->imageType(), Exiv2::mdExif) & Exiv2::amWrite))
         return false;
-    image->readMetadata();
     bool changed = false;
+    try {
+        image->readMetadata();
+    } catch (const Exiv2::AnyError& error) {
+        // A corrupt Exif text chunk, which Qt writes back from a PNG's text, gives the
+        // reader nothing either: metadata Exiv2 reads takes its place.
+        if (error.code() != Exiv2::kerCorruptedMetadata)
+            throw;
+        image->clearMetadata();
+        changed = true;
+    }
     if (!keepFrom.isEmpty() && QFileInfo(keepFrom) != QFileInfo(path)) {
         try {
             Exiv2::Image::AutoPtr source = openImage(keepFrom);
@@ -228,22 +237,6 @@ bool holdsMakerNote(const QString& path, const QByteArray& value)
     try {
         QByteArray stored;
         return readMakerNote(path, &stored, nullptr) && stored == value;
-    } catch (const Exiv2::AnyError&) {
-        return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-// Whether Exiv2 reads the file's metadata, which the reader reads the same way (true for
-// a format Exiv2 does not know).
-bool metadataReadable(const QString& path)
-{
-    try {
-        Exiv2::Image::AutoPtr image = openImage(path);
-        if (image.get())
-            image->readMetadata();
-        return true;
     } catch (const Exiv2::AnyError&) {
         return false;
     } catch (const std::exception&) {
@@ -615,10 +608,6 @@ bool ZtImageAnnotator::writeImageAnnotation(const QString& path, double resoluti
 
 bool ZtImageAnnotator::removeImageAnnotation(const QString& path, const QString& keepMetadataOf)
 {
-    // Metadata Exiv2 refuses (a corrupt Exif chunk that Qt wrote back from the picture's
-    // text) gives the reader no annotation either; the file is left as it is.
-    if (!metadataReadable(path))
-        return true;
     try {
         // A maker note the first pass keeps for a camera's while it reads as an
         // annotation goes all the same.

@@ -32,8 +32,7 @@ public:
     // along), keeping its other metadata, a camera's maker note too; with keepMetadataOf
     // naming another file, that file's metadata is taken first, as writeImageAnnotation
     // does. True when the file then holds no annotation the reader would take (also for a
-    // format without Exif data, or metadata Exiv2 cannot read, which is left as it is);
-    // false when it still does or a rewrite failed.
+    // format without Exif data); false when it still does or a rewrite failed.
     bool removeImageAnnotation(const QString& path, const QString& keepMetadataOf = QString());
     // What storing the shapes and resolution in a file of the format (its suffix) would do
     // to the metadata the file keeps from metadataOf (the file the image came from, whose

@@ -323,6 +323,25 @@ private slots:
         QCOMPARE(back.shapes.first()->points, kept ? stored : placed->points);
     }
 
+    // Metadata Exiv2 refuses as corrupt (an Exif text chunk Qt writes back from a PNG's
+    // text) keeps no annotation out: the shapes take its place, and read back.
+    void annotationReplacesMetadataExiv2Refuses()
+    {
+        MeasureFixture fixture;
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/unreadable.png";
+        QVERIFY(savePngWithUnreadableExif(testPicture(), path));
+        ShapeList list;
+        list.add(makeShape(ShapeRect, {{10, 10}, {60, 40}}));
+        QVERIFY(ZtImageAnnotator::instance().writeImageAnnotation(path, 250000.0, list.shapes));
+        double resolution = 0.0;
+        ShapeList back(ZtImageAnnotator::instance().readImageAnnotation(path, resolution));
+        QCOMPARE(back.shapes.size(), 1);
+        QCOMPARE(back.shapes.first()->points, list.shapes.first()->points);
+        QCOMPARE(resolution, 250000.0);
+        QVERIFY(keepsPixels(path));
+    }
+
     // Shapes of every kind drawn at the largest image size, short references among them,
     // come back from what this program stores exactly as stored.
     void everyKindComesBackAsStored_data()
@@ -762,9 +781,10 @@ private slots:
         QVERIFY(keepsPixels(path));
     }
 
-    // A format without Exif data holds no annotation, nor does metadata that Exiv2 (and so
-    // the reader) refuses, here written back by Qt from the picture's text: nothing is
-    // written. A rewrite cut short by a full disk fails, as the file may be incomplete.
+    // A format without Exif data holds no annotation: nothing is written. Nor does metadata
+    // that Exiv2 (and so the reader) refuses, here written back by Qt from the picture's
+    // text: it gives way to metadata Exiv2 reads. A rewrite cut short by a full disk fails,
+    // as the file may be incomplete.
     void removingTheAnnotationFailsOnlyOnAFailedRewrite()
     {
         MeasureFixture fixture;
@@ -781,10 +801,12 @@ private slots:
         const QString written = dir.path() + "/written.png";
         QVERIFY(QImage(unreadable).save(written));
         QVERIFY(!exiv2ReadsMetadata(written));
-        const QByteArray writtenBytes = bytesOf(written);
         QVERIFY(annotator.removeImageAnnotation(written));
+        QVERIFY(exiv2ReadsMetadata(written));
+        QVERIFY(keepsPixels(written));
+        QVERIFY(QImage(unreadable).save(written));
         QVERIFY(annotator.removeImageAnnotation(written, unreadable));
-        QCOMPARE(bytesOf(written), writtenBytes);
+        QVERIFY(exiv2ReadsMetadata(written));
 
         const QString path = writeImage(dir.path(), "png");
         QVERIFY(writeMakeAndNote(path, annotationTagValue(rectAndPointPayload())));

@@ -839,8 +839,8 @@ void TestMainWindowImages::pngWithUnreadableExifSavesWithoutShapes_data()
 // A PNG whose Exif text chunk Exiv2 refuses as corrupt (Qt writes it back with the
 // picture), touched on disk after it was opened: Ctrl+S saves it, with a rectangle burned
 // in, or with 300 rectangles in layer mode, more than its Exif data could hold, and the box
-// that says the measurements were not stored; so with 3 rectangles, which its Exif data
-// could hold if Exiv2 could read it. Either way it reopens without shapes.
+// that says the measurements were not stored; either way it reopens without shapes. With
+// 3 rectangles in layer mode it reopens with them.
 void TestMainWindowImages::pngWithUnreadableExifSavesWithoutShapes()
 {
     QFETCH(bool, layer);
@@ -858,7 +858,8 @@ void TestMainWindowImages::pngWithUnreadableExifSavesWithoutShapes()
     if (layer) {
         for (int i = 0; i < rectangles; ++i)
             drawRect(QPointF(5 + i % 20 * 10, 5 + i / 20 * 9), QPointF(12 + i % 20 * 10, 11 + i / 20 * 9));
-        answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+        if (rectangles >= 300)
+            answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
     } else {
         drawRect(QPointF(100, 40), QPointF(160, 100));
     }
@@ -867,15 +868,18 @@ void TestMainWindowImages::pngWithUnreadableExifSavesWithoutShapes()
     QCOMPARE(answers.pending(), 0);
     QCOMPARE(answers.unexpected(), 0);
     QVERIFY(QFileInfo(path).lastModified().toSecsSinceEpoch() > 1000000000); // written
-    if (layer) {
+    const bool stored = layer && rectangles < 300;
+    if (layer && !stored) {
         QCOMPARE(seen.size(), 1);
         QCOMPARE(seen.first().text, formatText(lookupString("ids_savelayerfail"), path));
-        QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB888), detailedPicture());
     } else {
         QVERIFY(!window->saveAction->isEnabled());
-        QCOMPARE(QColor(QImage(path).pixel(100, 70)), color); // drawn in
     }
-    QCOMPARE(annotatedShapes(path), 0);
+    if (layer)
+        QCOMPARE(QImage(path).convertToFormat(QImage::Format_RGB888), detailedPicture());
+    else
+        QCOMPARE(QColor(QImage(path).pixel(100, 70)), color); // drawn in
+    QCOMPARE(annotatedShapes(path), stored ? rectangles : 0);
 
     window->tabWidget->closeAllWithoutSaving();
     QApplication::setActiveWindow(window.get());
@@ -883,7 +887,7 @@ void TestMainWindowImages::pngWithUnreadableExifSavesWithoutShapes()
     openByKeyboard(path, answers);
     QTRY_COMPARE(window->tabWidget->count(), 1);
     QCOMPARE(answers.unexpected(), 0);
-    QVERIFY(window->currentMeasureManager()->shapes().isEmpty());
+    QCOMPARE(window->currentMeasureManager()->shapes().size(), stored ? rectangles : 0);
 }
 
 void TestMainWindowImages::ownAnnotationUnderAnyMakeIsOurs_data()
