@@ -18,6 +18,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -105,10 +106,24 @@ QList<Calibration> storedCalibrations(QSettings& s)
         c.Resolution =
             readSettingDouble(s, QStringLiteral("Resolution"), 0.0, 0.0, std::numeric_limits<double>::max());
         c.Unit = intSetting(s, "Unit", 0, 0, 6);
+        c.storeId = s.value(QStringLiteral("Id")).toULongLong();
         list.append(c);
     }
     s.endArray();
     return list;
+}
+
+// Every entry that has no mark yet gets one of its own, never 0 and none other in the list.
+void markCalibrations(QList<Calibration>& calibrations)
+{
+    for (Calibration& c : calibrations) {
+        while (c.storeId == 0) {
+            const uint64_t id = QRandomGenerator::global()->generate64();
+            const bool used = std::any_of(calibrations.cbegin(), calibrations.cend(),
+                                          [id](const Calibration& other) { return other.storeId == id; });
+            c.storeId = used ? 0 : id;
+        }
+    }
 }
 
 } // namespace
@@ -294,10 +309,12 @@ void MainWindow::writeSettings(int groups)
                 s.setValue("DefaultStyle", p.penStyle);
             });
         } else if (key == calibrationsKey) {
+            markCalibrations(calibrations);
             writeArray(s, "Calibration", calibrations, [&s](const Calibration& c) {
                 s.setValue("Magnification", c.Magnification);
                 s.setValue("Resolution", c.Resolution);
                 s.setValue("Unit", c.Unit);
+                s.setValue("Id", QVariant::fromValue<qulonglong>(c.storeId));
             });
         } else {
             s.setValue(key, entry.second);
