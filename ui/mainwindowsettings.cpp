@@ -268,7 +268,8 @@ QList<QPair<QString, QVariant>> MainWindow::settingsValues(int groups) const
 void MainWindow::writeSettings(int groups)
 {
     QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
-    // A full disk keeps the stored settings as they were.
+    // A full disk, or a store that could not be read, keeps the stored settings as they
+    // were, and this window's edits for the next write.
     if (!beginSettingsWrite(s))
         return;
     // The store object merges: the keys not set here stay as the file holds them now,

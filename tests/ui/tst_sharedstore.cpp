@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
@@ -222,6 +224,43 @@ void storeCalibrations(const QStringList& names)
     store.endArray();
 }
 
+// While it lives, the store's file cannot be read: its mode is 000, and where that does
+// not stop this user (root reads every file) a folder stands in its place.
+class UnreadableStore
+{
+public:
+    UnreadableStore()
+        : file(QSettings(QString::fromLatin1(makerName()), QString::fromLatin1(productName())).fileName()),
+          mode(QFile::permissions(file))
+    {
+        QFile::setPermissions(file, {});
+        QFile probe(file);
+        if (probe.open(QIODevice::ReadOnly)) {
+            probe.close();
+            QFile::setPermissions(file, mode);
+            moved = QFile::rename(file, file + QStringLiteral(".held")) && QDir().mkdir(file);
+        }
+    }
+    ~UnreadableStore()
+    {
+        if (moved) {
+            QDir().rmdir(file);
+            QFile::rename(file + QStringLiteral(".held"), file);
+        }
+        QFile::setPermissions(file, mode);
+    }
+    bool unreadable() const
+    {
+        QFile probe(file);
+        return !probe.open(QIODevice::ReadOnly);
+    }
+
+private:
+    const QString file;
+    const QFile::Permissions mode;
+    bool moved = false;
+};
+
 // Gives an editing child an order and waits for its answer.
 bool order(QProcess& child, const QString& line)
 {
@@ -333,6 +372,34 @@ private slots:
         QTEST(storedMagnifications(), "stored");
         const QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
         QTEST(storedMagnifications().value(store.value("CalibrationIndex").toInt() - 1), "chosen");
+    }
+
+    // B renames c2 and stores it; while the store cannot be read, A renames c3 (its write
+    // fails); A ends once the store is readable again. A merged against nothing: its list
+    // and its choice (c1) are as it left them, and its end stores them merged with B's.
+    void unreadableStoreIsNoEmptyList()
+    {
+        TemporarySettings settings;
+        QTemporaryDir home;
+        storeCalibrations({QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")});
+        QProcess a;
+        QProcess b;
+        QVERIFY2(startChild(a, editingChild, settings.path(), home.path()),
+                 a.readAllStandardError().constData());
+        QVERIFY2(startChild(b, editingChild, settings.path(), home.path()),
+                 b.readAllStandardError().constData());
+        QVERIFY2(order(b, QStringLiteral("rename c2 B2")), b.readAllStandardError().constData());
+        {
+            UnreadableStore unreadable;
+            QVERIFY(unreadable.unreadable());
+            QVERIFY2(order(a, QStringLiteral("rename c3 A3")), a.readAllStandardError().constData());
+        }
+        QCOMPARE(storedMagnifications(), (QStringList{"c1", "B2", "c3"}));
+        terminateAndExpectExit(a);
+        terminateAndExpectExit(b);
+        QCOMPARE(storedMagnifications(), (QStringList{"c1", "B2", "A3"}));
+        const QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+        QCOMPARE(store.value("CalibrationIndex").toInt(), 1);
     }
 };
 
