@@ -18,6 +18,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
@@ -125,6 +126,11 @@ void markCalibrations(QList<Calibration>& calibrations)
         }
     }
 }
+
+// How long a write waits for another program's write to the store to end, and the age at
+// which a lock whose program still runs counts as left behind; a write takes milliseconds.
+constexpr int storeLockWait = 10000;
+constexpr int storeLockStale = 10000;
 
 } // namespace
 
@@ -267,6 +273,14 @@ QList<QPair<QString, QVariant>> MainWindow::settingsValues(int groups) const
 
 void MainWindow::writeSettings(int groups)
 {
+    // The read, merge and write below and those of another program on the store take
+    // turns; Qt's own lock covers only its write. Past the wait (or without a lock file)
+    // the write goes on as before.
+    QLockFile turn(
+        QSettings(QString::fromLatin1(makerName()), QString::fromLatin1(productName())).fileName() +
+        QStringLiteral(".update.lock"));
+    turn.setStaleLockTime(storeLockStale);
+    turn.tryLock(storeLockWait);
     QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
     // A full disk, or a store that could not be read, keeps the stored settings as they
     // were, and this window's edits for the next write.

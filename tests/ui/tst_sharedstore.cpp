@@ -29,10 +29,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTableWidget>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -261,16 +263,22 @@ private:
     bool moved = false;
 };
 
-// Gives an editing child an order and waits for its answer.
-bool order(QProcess& child, const QString& line)
+// Waits for an editing child's answer to its order: whether it was done.
+bool answered(QProcess& child)
 {
-    child.write((line + QLatin1Char('\n')).toUtf8());
     QDeadlineTimer deadline(120000);
     while (!child.canReadLine() && !deadline.hasExpired()) {
         if (!child.waitForReadyRead(1000) && child.state() != QProcess::Running)
             return false;
     }
     return QString::fromUtf8(child.readLine()).trimmed() == QLatin1String("done");
+}
+
+// Gives an editing child an order and waits for its answer.
+bool order(QProcess& child, const QString& line)
+{
+    child.write((line + QLatin1Char('\n')).toUtf8());
+    return answered(child);
 }
 
 } // namespace
@@ -400,6 +408,39 @@ private slots:
         QCOMPARE(storedMagnifications(), (QStringList{"c1", "B2", "A3"}));
         const QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
         QCOMPARE(store.value("CalibrationIndex").toInt(), 1);
+    }
+
+    // A renames 10X and B renames 20X in the settings dialog at the same moment, while the
+    // settings library's own write lock is held for a moment: their writes meet, as those
+    // of two programs closing a few milliseconds apart do. Each reads, merges and writes
+    // the list in its own turn, so both renames are stored.
+    void writesMomentsApartKeepBoth()
+    {
+        TemporarySettings settings;
+        QTemporaryDir home;
+        storeCalibrations({QStringLiteral("10X"), QStringLiteral("20X")});
+        QProcess a;
+        QProcess b;
+        QVERIFY2(startChild(a, editingChild, settings.path(), home.path()),
+                 a.readAllStandardError().constData());
+        QVERIFY2(startChild(b, editingChild, settings.path(), home.path()),
+                 b.readAllStandardError().constData());
+        {
+            const QString file =
+                QSettings(QString::fromLatin1(makerName()), QString::fromLatin1(productName())).fileName();
+            QLockFile writing(file + QStringLiteral(".lock"));
+            QVERIFY(writing.tryLock(0));
+            a.write("rename 10X 11X\n");
+            b.write("rename 20X 21X\n");
+            QVERIFY(a.waitForBytesWritten(10000) && b.waitForBytesWritten(10000));
+            QThread::sleep(2);
+        }
+        QVERIFY2(answered(a), a.readAllStandardError().constData());
+        QVERIFY2(answered(b), b.readAllStandardError().constData());
+        QCOMPARE(storedMagnifications(), (QStringList{"11X", "21X"}));
+        terminateAndExpectExit(a);
+        terminateAndExpectExit(b);
+        QCOMPARE(storedMagnifications(), (QStringList{"11X", "21X"}));
     }
 };
 
