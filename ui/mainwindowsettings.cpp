@@ -362,7 +362,7 @@ void MainWindow::mergeStoredCalibrations(QSettings& s)
         return; // nothing edited here: the store's list stays as it is
     const QList<Calibration> stored = storedCalibrations(s);
     const CalibrationMerge merged = mergeCalibrationEdits(calibrationBase, calibrations, calibrationOrigins, stored);
-    replaceCalibrations(merged.list, merged.fromOurs);
+    replaceCalibrations(merged.list, merged.fromOurs, true);
     // From here on, this window's edits are counted from the list just read.
     calibrationBase = stored;
     calibrationOrigins = merged.fromTheirs;
