@@ -169,7 +169,10 @@ bool settingsStoreHasRoom(const QSettings& store)
 
 bool beginSettingsWrite(const QSettings& store)
 {
-    if (settingsStoreHasRoom(store))
+    // A store whose file could not be read holds nothing here: what a write merges into it
+    // would stand for the whole store. And what a write that fails has set stays pending
+    // in the settings library, to be written later over whatever the file holds then.
+    if (store.status() != QSettings::AccessError && store.isWritable() && settingsStoreHasRoom(store))
         return true;
     tellSettingsNotKept(store.fileName());
     return false;

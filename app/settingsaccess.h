@@ -82,12 +82,14 @@ constexpr qint64 settingsWriteMargin = 64 * 1024;
 // the disk, so a store written on a full disk would be cut off.
 bool settingsStoreHasRoom(const QSettings& store);
 // Every writer of the store brackets its changes with these. beginSettingsWrite: whether
-// the store may be written now (settingsStoreHasRoom); endSettingsWrite writes the changes
-// to the file at once. Either failing (a read-only settings folder, a full disk, no home
-// folder) tells the user, once a run, that settings (calibrations among them) will not be
-// kept, in a box that blocks no other window and keeps the program running, when the
-// write came at its end, until it is closed. A program that closes without asking
-// (ZtMessageBox::questionsDismissed) shows no such box.
+// the store may be written now (its file could be read when it was opened, can be written
+// and has room, settingsStoreHasRoom); nothing may be set in the store when it is false.
+// endSettingsWrite writes the changes to the file at once. Either failing (an unreadable
+// store, a read-only settings folder, a full disk, no home folder) tells the user, once a
+// run, that settings (calibrations among them) will not be kept, in a box that blocks no
+// other window and keeps the program running, when the write came at its end, until it
+// is closed. A program that closes without asking (ZtMessageBox::questionsDismissed)
+// shows no such box.
 bool beginSettingsWrite(const QSettings& store);
 void endSettingsWrite(QSettings& store);
 

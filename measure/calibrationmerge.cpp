@@ -17,18 +17,31 @@ bool sameCalibrations(const QList<Calibration>& a, const QList<Calibration>& b)
 CalibrationMerge mergeCalibrationEdits(const QList<Calibration>& base, const QList<Calibration>& ours,
                                        const QList<int>& oursInBase, const QList<Calibration>& theirs)
 {
-    // Where each base entry stands in theirs: the first equal entry not taken yet.
-    QVector<int> baseInTheirs;
+    // Where each base entry stands in theirs, unchanged: the entry of the same mark, or,
+    // where the base entry or the store's has none, the first equal entry not taken yet.
+    // An entry of the same mark that is no longer equal was changed there.
+    QVector<int> baseInTheirs(base.size(), -1);
     QVector<bool> taken(theirs.size(), false);
-    for (const Calibration& c : base) {
-        int found = -1;
-        for (int j = 0; j < theirs.size() && found < 0; ++j) {
-            if (!taken.at(j) && sameCalibration(c, theirs.at(j)))
-                found = j;
+    QVector<bool> matched(base.size(), false);
+    for (int i = 0; i < base.size(); ++i) {
+        for (int j = 0; j < theirs.size() && base.at(i).storeId != 0; ++j) {
+            if (!taken.at(j) && theirs.at(j).storeId == base.at(i).storeId) {
+                taken[j] = true;
+                matched[i] = true;
+                baseInTheirs[i] = sameCalibration(base.at(i), theirs.at(j)) ? j : -1;
+                break;
+            }
         }
-        if (found >= 0)
-            taken[found] = true;
-        baseInTheirs.append(found);
+    }
+    for (int i = 0; i < base.size(); ++i) {
+        for (int j = 0; j < theirs.size() && !matched.at(i); ++j) {
+            const bool unmarked = base.at(i).storeId == 0 || theirs.at(j).storeId == 0;
+            if (!taken.at(j) && unmarked && sameCalibration(base.at(i), theirs.at(j))) {
+                taken[j] = true;
+                matched[i] = true;
+                baseInTheirs[i] = j;
+            }
+        }
     }
     // What became of each base entry here: -1 removed, else its place in ours.
     QVector<int> baseInOurs(base.size(), -1);
@@ -55,14 +68,39 @@ CalibrationMerge mergeCalibrationEdits(const QList<Calibration>& base, const QLi
             placed[k] = true;
         }
     }
+    // An entry changed here that the other program added or changed alike is kept once,
+    // where that program stored it.
+    QVector<bool> madeThere(theirs.size(), true);
+    for (int j : baseInTheirs) {
+        if (j >= 0)
+            madeThere[j] = false;
+    }
+    for (int j = 0; j < theirs.size(); ++j) {
+        const int k = theirsFromOurs.at(j);
+        if (k < 0 || sameCalibration(ours.at(k), theirs.at(j)))
+            continue;
+        for (int alike = 0; alike < theirs.size(); ++alike) {
+            if (madeThere.at(alike) && theirsFromOurs.at(alike) < 0 &&
+                sameCalibration(ours.at(k), theirs.at(alike))) {
+                theirsFromOurs[alike] = k;
+                theirsFromOurs[j] = -1;
+                removedHere[j] = true;
+                break;
+            }
+        }
+    }
     CalibrationMerge merged;
     for (int j = 0; j < theirs.size(); ++j) {
         if (removedHere.at(j))
             continue;
         const int k = theirsFromOurs.at(j);
-        merged.list.append(k >= 0 ? ours.at(k) : theirs.at(j));
+        const bool asTheirs = k < 0 || sameCalibration(ours.at(k), theirs.at(j));
+        Calibration entry = k >= 0 ? ours.at(k) : theirs.at(j);
+        // A mark stays with the stored entry it names; a changed entry gets a new one.
+        entry.storeId = asTheirs ? theirs.at(j).storeId : 0;
+        merged.list.append(entry);
         merged.fromOurs.append(k);
-        merged.fromTheirs.append(k >= 0 && !sameCalibration(ours.at(k), theirs.at(j)) ? -1 : j);
+        merged.fromTheirs.append(asTheirs ? j : -1);
     }
     // What this program added, and what it changed of an entry the other program changed
     // or removed, after theirs; an entry the other program stored alike is not doubled.
@@ -80,7 +118,9 @@ CalibrationMerge mergeCalibrationEdits(const QList<Calibration>& base, const QLi
             merged.fromOurs[at] = k;
             continue;
         }
-        merged.list.append(ours.at(k));
+        Calibration entry = ours.at(k);
+        entry.storeId = 0;
+        merged.list.append(entry);
         merged.fromOurs.append(k);
         merged.fromTheirs.append(-1);
     }

@@ -1,13 +1,14 @@
 // Bringing the calibration edits one program made into the list another program stored
-// meanwhile on the same settings store. Calibrations carry no identity of their own: an
-// entry is the same calibration when its name, resolution and unit are all equal.
+// meanwhile on the same settings store. An entry is the same calibration when its name,
+// resolution and unit are all equal; of two equal entries, the store's marks (storeId)
+// tell which is which.
 #pragma once
 
 #include "calibration.h"
 
 #include <QList>
 
-// Equal in everything the store keeps of a calibration.
+// Equal in name, resolution and unit: the store's mark aside.
 bool sameCalibration(const Calibration& a, const Calibration& b);
 bool sameCalibrations(const QList<Calibration>& a, const QList<Calibration>& b);
 
@@ -26,6 +27,8 @@ struct CalibrationMerge {
 // removed is taken out of theirs, one it changed is replaced there, and what it added comes
 // after theirs. An entry the other program changed or removed stays as that program left
 // it; an entry both changed is kept in both forms, so nothing either program stored is
-// lost or brought back.
+// lost or brought back, and an entry both programs made alike is kept once. A base entry
+// is found in theirs by its mark, by its value where either has none. Each entry of the
+// result keeps the mark of the entry of theirs it is; the others have none (0).
 CalibrationMerge mergeCalibrationEdits(const QList<Calibration>& base, const QList<Calibration>& ours,
                                        const QList<int>& oursInBase, const QList<Calibration>& theirs);

@@ -105,8 +105,9 @@ public:
     // Takes a new list of stored calibrations (the settings dialog's) and, for each, its
     // position in the list before: the chosen one stays chosen, with its new name and
     // value, and with the display unit the user had unless its own unit was edited; when
-    // it was deleted, the uncalibrated entry is chosen and the status bar says so.
-    void replaceCalibrations(const QList<Calibration>& list, const QList<int>& origins);
+    // it was deleted, the uncalibrated entry is chosen and the status bar says so (that it
+    // was changed or removed in another window when the list is the store's merge).
+    void replaceCalibrations(const QList<Calibration>& list, const QList<int>& origins, bool merged = false);
 
     void loadSettings();
     void saveSettings();

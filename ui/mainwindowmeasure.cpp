@@ -68,7 +68,7 @@ Calibration MainWindow::currentCalibration() const
     return none;
 }
 
-void MainWindow::replaceCalibrations(const QList<Calibration>& list, const QList<int>& origins)
+void MainWindow::replaceCalibrations(const QList<Calibration>& list, const QList<int>& origins, bool merged)
 {
     // The chosen calibration is followed by where it came from, not by its name: renamed,
     // given a new value or moved up by a deletion before it, it stays chosen.
@@ -90,7 +90,10 @@ void MainWindow::replaceCalibrations(const QList<Calibration>& list, const QList
     if (chosen < 0)
         return;
     if (position == 0) {
-        showStatusMessage(formatText(lookupString("ids_calibrationremoved"), before.Magnification));
+        // From a merge the other program changed or removed it: it may live on renamed.
+        showStatusMessage(
+            formatText(lookupString(merged ? "ids_calibrationchangedelsewhere" : "ids_calibrationremoved"),
+                       before.Magnification));
         return;
     }
     // The unit the user chose stays, unless the edit gave the calibration another one.

@@ -18,6 +18,8 @@
 
 #include <QColor>
 #include <QDir>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTimer>
@@ -105,11 +107,30 @@ QList<Calibration> storedCalibrations(QSettings& s)
         c.Resolution =
             readSettingDouble(s, QStringLiteral("Resolution"), 0.0, 0.0, std::numeric_limits<double>::max());
         c.Unit = intSetting(s, "Unit", 0, 0, 6);
+        c.storeId = s.value(QStringLiteral("Id")).toULongLong();
         list.append(c);
     }
     s.endArray();
     return list;
 }
+
+// Every entry that has no mark yet gets one of its own, never 0 and none other in the list.
+void markCalibrations(QList<Calibration>& calibrations)
+{
+    for (Calibration& c : calibrations) {
+        while (c.storeId == 0) {
+            const uint64_t id = QRandomGenerator::global()->generate64();
+            const bool used = std::any_of(calibrations.cbegin(), calibrations.cend(),
+                                          [id](const Calibration& other) { return other.storeId == id; });
+            c.storeId = used ? 0 : id;
+        }
+    }
+}
+
+// How long a write waits for another program's write to the store to end, and the age at
+// which a lock whose program still runs counts as left behind; a write takes milliseconds.
+constexpr int storeLockWait = 10000;
+constexpr int storeLockStale = 10000;
 
 } // namespace
 
@@ -252,8 +273,17 @@ QList<QPair<QString, QVariant>> MainWindow::settingsValues(int groups) const
 
 void MainWindow::writeSettings(int groups)
 {
+    // The read, merge and write below and those of another program on the store take
+    // turns; Qt's own lock covers only its write. Past the wait (or without a lock file)
+    // the write goes on as before.
+    QLockFile turn(
+        QSettings(QString::fromLatin1(makerName()), QString::fromLatin1(productName())).fileName() +
+        QStringLiteral(".update.lock"));
+    turn.setStaleLockTime(storeLockStale);
+    turn.tryLock(storeLockWait);
     QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
-    // A full disk keeps the stored settings as they were.
+    // A full disk, or a store that could not be read, keeps the stored settings as they
+    // were, and this window's edits for the next write.
     if (!beginSettingsWrite(s))
         return;
     // The store object merges: the keys not set here stay as the file holds them now,
@@ -294,10 +324,12 @@ void MainWindow::writeSettings(int groups)
                 s.setValue("DefaultStyle", p.penStyle);
             });
         } else if (key == calibrationsKey) {
+            markCalibrations(calibrations);
             writeArray(s, "Calibration", calibrations, [&s](const Calibration& c) {
                 s.setValue("Magnification", c.Magnification);
                 s.setValue("Resolution", c.Resolution);
                 s.setValue("Unit", c.Unit);
+                s.setValue("Id", QVariant::fromValue<qulonglong>(c.storeId));
             });
         } else {
             s.setValue(key, entry.second);
@@ -330,7 +362,7 @@ void MainWindow::mergeStoredCalibrations(QSettings& s)
         return; // nothing edited here: the store's list stays as it is
     const QList<Calibration> stored = storedCalibrations(s);
     const CalibrationMerge merged = mergeCalibrationEdits(calibrationBase, calibrations, calibrationOrigins, stored);
-    replaceCalibrations(merged.list, merged.fromOurs);
+    replaceCalibrations(merged.list, merged.fromOurs, true);
     // From here on, this window's edits are counted from the list just read.
     calibrationBase = stored;
     calibrationOrigins = merged.fromTheirs;

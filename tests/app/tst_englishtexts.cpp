@@ -149,6 +149,7 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_exptimeoutofrange", {"s", "s"}},            // minimum and maximum time
         {"ids_calibratedlgmagnificationexists", {"s"}},   // magnification name
         {"ids_calibrationremoved", {"s"}},                // magnification name
+        {"ids_calibrationchangedelsewhere", {"s"}},       // magnification name
         {"ids_exportcsvfail", {"s"}},                     // file path
         {"ids_noframe", {"d"}},                           // seconds without a frame
         {"ids_lapseskipped", {"d"}},                      // time points without a new frame

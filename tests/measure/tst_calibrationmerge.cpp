@@ -7,18 +7,21 @@
 
 namespace {
 
-// A list written as "name:resolution" words; in ours a word may end in "@place", the place
-// in base the entry came from ("@-" or nothing: added here).
+// A list written as "name:resolution" words, each with "#mark" when it has a store mark;
+// in ours a word may end in "@place", the place in base the entry came from ("@-" or
+// nothing: added here).
 QList<Calibration> parse(const QString& text, QList<int>* origins = nullptr)
 {
     QList<Calibration> list;
     for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList parts = word.split(QLatin1Char('@'));
-        const QStringList fields = parts.at(0).split(QLatin1Char(':'));
+        const QStringList marked = parts.at(0).split(QLatin1Char('#'));
+        const QStringList fields = marked.at(0).split(QLatin1Char(':'));
         Calibration c;
         c.Magnification = fields.at(0);
         c.Resolution = fields.value(1, QStringLiteral("1")).toDouble();
         c.Unit = 2;
+        c.storeId = marked.value(1).toULongLong();
         list.append(c);
         if (origins) {
             bool ok = false;
@@ -33,7 +36,8 @@ QString print(const QList<Calibration>& list)
 {
     QStringList words;
     for (const Calibration& c : list)
-        words << c.Magnification + QLatin1Char(':') + QString::number(c.Resolution);
+        words << c.Magnification + QLatin1Char(':') + QString::number(c.Resolution) +
+                     (c.storeId ? QStringLiteral("#%1").arg(c.storeId) : QString());
     return words.join(QLatin1Char(' '));
 }
 
@@ -92,6 +96,32 @@ private slots:
                                                                   << "c:3" << "2" << "-";
         QTest::newRow("same names, other values") << "a:1 a:2" << "a:1@0 a:9@1" << "a:1 a:2"
                                                   << "a:1 a:9" << "0 1" << "0 -";
+        // Two equal entries x, told apart by their marks; an entry changed gets a new mark
+        // when it is stored.
+        QTest::newRow("1st renamed there, 1st deleted here")
+            << "x:1#1 x:1#2" << "x:1#2@1" << "y:1#3 x:1#2" << "y:1#3 x:1#2" << "- 0" << "0 1";
+        QTest::newRow("2nd renamed there, 1st deleted here")
+            << "x:1#1 x:1#2" << "x:1#2@1" << "x:1#1 y:1#3" << "y:1#3" << "-" << "1";
+        QTest::newRow("1st deleted there, 2nd renamed here")
+            << "x:1#1 x:1#2" << "x:1#1@0 z:1@1" << "x:1#2" << "z:1" << "1" << "-";
+        QTest::newRow("2nd deleted there, 2nd renamed here")
+            << "x:1#1 x:1#2" << "x:1#1@0 z:1@1" << "x:1#1" << "x:1#1 z:1" << "0 1" << "0 -";
+        QTest::newRow("1st deleted there, 1st renamed here")
+            << "x:1#1 x:1#2" << "z:1@0 x:1#2@1" << "x:1#2" << "x:1#2 z:1" << "1 0" << "0 -";
+        QTest::newRow("2nd deleted there, 1st renamed here")
+            << "x:1#1 x:1#2" << "z:1@0 x:1#2@1" << "x:1#1" << "z:1" << "0" << "-";
+        QTest::newRow("1st deleted here, 2nd there")
+            << "x:1#1 x:1#2" << "x:1#1@0" << "x:1#2" << "" << "" << "";
+        // A store written without marks: its entries are found by their value.
+        QTest::newRow("marked base, unmarked store")
+            << "a:1#1 b:2#2" << "a:1#1@0" << "a:1 b:2" << "a:1" << "0" << "0";
+        // Made alike on both sides: kept once, where the other program stored it.
+        QTest::newRow("renamed here to what was calibrated there")
+            << "a:1#1 c:3#2" << "b:2@0 c:3#2@1" << "a:1#1 c:3#2 b:2#5" << "c:3#2 b:2#5" << "1 0" << "1 2";
+        QTest::newRow("two entries renamed alike")
+            << "a:1#1 c:3#2" << "b:2@0 c:3#2@1" << "a:1#1 b:2#6" << "b:2#6" << "0" << "1";
+        QTest::newRow("calibrated alike on both sides")
+            << "a:1#1" << "a:1#1@0 b:2" << "a:1#1 b:2#5" << "a:1#1 b:2#5" << "0 1" << "0 1";
     }
 
     void editsOfBothStay()

@@ -4,6 +4,7 @@
 // falls back to uncalibrated and the status bar says so. Each case checks the status bar,
 // the calibration the next line drawn is measured with and the one the next quick save
 // stores.
+#include "appidentity.h"
 #include "mainwindow.h"
 #include "messageboxanswers.h"
 #include "modalanswers.h"
@@ -31,6 +32,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolBar>
@@ -82,6 +84,7 @@ private slots:
     void cleanup();
     void chosenCalibrationFollowsItsEdits_data();
     void chosenCalibrationFollowsItsEdits();
+    void chosenCalibrationChangedInAnotherWindow();
 
 private:
     void step(int frames = 1);
@@ -300,6 +303,34 @@ void TestCalibrationChoice::chosenCalibrationFollowsItsEdits()
     QCOMPARE(nextSavedResolution(), resolution);
     // The choice is kept for the next start: the index goes with the list.
     QCOMPARE(window->calibrationIndex, magnification->currentIndex());
+}
+
+// The list is stored; another window of the program renames the chosen calibration in
+// the store; an edit of another calibration here brings that in. The choice falls back to
+// uncalibrated, and the status bar says that the calibration was changed or removed in
+// another window, not that it was removed.
+void TestCalibrationChoice::chosenCalibrationChangedInAnotherWindow()
+{
+    window->calibrations = {{"10x", 1e6, 2}, {"20x", 2e6, 2}, {"40x", 4e6, 2}};
+    window->measureBar->setMagnifications(window->calibrations);
+    QComboBox* magnification = window->measureBar->magnificationCombo;
+    QTest::keyClick(magnification, Qt::Key_Down);
+    QTest::keyClick(magnification, Qt::Key_Down);
+    QCOMPARE(magnification->currentText(), QString("20x"));
+    editInSettings({{"10x", "12x", ""}}, {});
+    {
+        QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+        QCOMPARE(store.value("Calibration/2/Magnification").toString(), QString("20x"));
+        store.setValue("Calibration/2/Magnification", "20xB");
+    }
+    window->messageItem->hide();
+
+    editInSettings({{"40x", "45x", ""}}, {});
+    QCOMPARE(magnification->currentText(), QString("NA"));
+    QVERIFY(!window->messageItem->isHidden());
+    QCOMPARE(window->messageItem->toolTip(),
+             QString(lookupString("ids_calibrationchangedelsewhere")).replace("%s", "20x"));
+    QCOMPARE(window->calibrations.at(1).Magnification, QString("20xB"));
 }
 
 QTEST_MAIN(TestCalibrationChoice)

@@ -26,11 +26,15 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QProcess>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTableWidget>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -222,16 +226,59 @@ void storeCalibrations(const QStringList& names)
     store.endArray();
 }
 
-// Gives an editing child an order and waits for its answer.
-bool order(QProcess& child, const QString& line)
+// While it lives, the store's file cannot be read: its mode is 000, and where that does
+// not stop this user (root reads every file) a folder stands in its place.
+class UnreadableStore
 {
-    child.write((line + QLatin1Char('\n')).toUtf8());
+public:
+    UnreadableStore()
+        : file(QSettings(QString::fromLatin1(makerName()), QString::fromLatin1(productName())).fileName()),
+          mode(QFile::permissions(file))
+    {
+        QFile::setPermissions(file, {});
+        QFile probe(file);
+        if (probe.open(QIODevice::ReadOnly)) {
+            probe.close();
+            QFile::setPermissions(file, mode);
+            moved = QFile::rename(file, file + QStringLiteral(".held")) && QDir().mkdir(file);
+        }
+    }
+    ~UnreadableStore()
+    {
+        if (moved) {
+            QDir().rmdir(file);
+            QFile::rename(file + QStringLiteral(".held"), file);
+        }
+        QFile::setPermissions(file, mode);
+    }
+    bool unreadable() const
+    {
+        QFile probe(file);
+        return !probe.open(QIODevice::ReadOnly);
+    }
+
+private:
+    const QString file;
+    const QFile::Permissions mode;
+    bool moved = false;
+};
+
+// Waits for an editing child's answer to its order: whether it was done.
+bool answered(QProcess& child)
+{
     QDeadlineTimer deadline(120000);
     while (!child.canReadLine() && !deadline.hasExpired()) {
         if (!child.waitForReadyRead(1000) && child.state() != QProcess::Running)
             return false;
     }
     return QString::fromUtf8(child.readLine()).trimmed() == QLatin1String("done");
+}
+
+// Gives an editing child an order and waits for its answer.
+bool order(QProcess& child, const QString& line)
+{
+    child.write((line + QLatin1Char('\n')).toUtf8());
+    return answered(child);
 }
 
 } // namespace
@@ -333,6 +380,67 @@ private slots:
         QTEST(storedMagnifications(), "stored");
         const QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
         QTEST(storedMagnifications().value(store.value("CalibrationIndex").toInt() - 1), "chosen");
+    }
+
+    // B renames c2 and stores it; while the store cannot be read, A renames c3 (its write
+    // fails); A ends once the store is readable again. A merged against nothing: its list
+    // and its choice (c1) are as it left them, and its end stores them merged with B's.
+    void unreadableStoreIsNoEmptyList()
+    {
+        TemporarySettings settings;
+        QTemporaryDir home;
+        storeCalibrations({QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")});
+        QProcess a;
+        QProcess b;
+        QVERIFY2(startChild(a, editingChild, settings.path(), home.path()),
+                 a.readAllStandardError().constData());
+        QVERIFY2(startChild(b, editingChild, settings.path(), home.path()),
+                 b.readAllStandardError().constData());
+        QVERIFY2(order(b, QStringLiteral("rename c2 B2")), b.readAllStandardError().constData());
+        {
+            UnreadableStore unreadable;
+            QVERIFY(unreadable.unreadable());
+            QVERIFY2(order(a, QStringLiteral("rename c3 A3")), a.readAllStandardError().constData());
+        }
+        QCOMPARE(storedMagnifications(), (QStringList{"c1", "B2", "c3"}));
+        terminateAndExpectExit(a);
+        terminateAndExpectExit(b);
+        QCOMPARE(storedMagnifications(), (QStringList{"c1", "B2", "A3"}));
+        const QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
+        QCOMPARE(store.value("CalibrationIndex").toInt(), 1);
+    }
+
+    // A renames 10X and B renames 20X in the settings dialog at the same moment, while the
+    // settings library's own write lock is held for a moment: their writes meet, as those
+    // of two programs closing a few milliseconds apart do. Each reads, merges and writes
+    // the list in its own turn, so both renames are stored.
+    void writesMomentsApartKeepBoth()
+    {
+        TemporarySettings settings;
+        QTemporaryDir home;
+        storeCalibrations({QStringLiteral("10X"), QStringLiteral("20X")});
+        QProcess a;
+        QProcess b;
+        QVERIFY2(startChild(a, editingChild, settings.path(), home.path()),
+                 a.readAllStandardError().constData());
+        QVERIFY2(startChild(b, editingChild, settings.path(), home.path()),
+                 b.readAllStandardError().constData());
+        {
+            const QString file =
+                QSettings(QString::fromLatin1(makerName()), QString::fromLatin1(productName())).fileName();
+            QLockFile writing(file + QStringLiteral(".lock"));
+            QVERIFY(writing.tryLock(0));
+            a.write("rename 10X 11X\n");
+            b.write("rename 20X 21X\n");
+            QVERIFY(a.waitForBytesWritten(10000) && b.waitForBytesWritten(10000));
+            QThread::sleep(2);
+        }
+        QVERIFY2(answered(a), a.readAllStandardError().constData());
+        QVERIFY2(answered(b), b.readAllStandardError().constData());
+        QCOMPARE(storedMagnifications(), (QStringList{"11X", "21X"}));
+        terminateAndExpectExit(a);
+        terminateAndExpectExit(b);
+        QCOMPARE(storedMagnifications(), (QStringList{"11X", "21X"}));
     }
 };
 
