@@ -167,12 +167,30 @@ bool settingsStoreHasRoom(const QSettings& store)
     return posix_fallocate(room.handle(), 0, off_t(bytes)) == 0;
 }
 
+namespace {
+
+// Whether the store's own file could not be read, now or when the store object read it (it
+// then holds nothing of the file). An error of another file the settings library reads
+// beside it (the maker's, the system's) leaves the store's own keys readable.
+bool storeFileUnread(const QSettings& store)
+{
+    const QFileInfo file(store.fileName());
+    if (!file.exists())
+        return false;
+    QFile reading(file.filePath());
+    if (!file.isFile() || !reading.open(QIODevice::ReadOnly))
+        return true;
+    return store.status() == QSettings::AccessError && file.size() > 0 && store.allKeys().isEmpty();
+}
+
+} // namespace
+
 bool beginSettingsWrite(const QSettings& store)
 {
     // A store whose file could not be read holds nothing here: what a write merges into it
     // would stand for the whole store. And what a write that fails has set stays pending
     // in the settings library, to be written later over whatever the file holds then.
-    if (store.status() != QSettings::AccessError && store.isWritable() && settingsStoreHasRoom(store))
+    if (!storeFileUnread(store) && store.isWritable() && settingsStoreHasRoom(store))
         return true;
     tellSettingsNotKept(store.fileName());
     return false;

@@ -17,6 +17,7 @@
 #include "ztsavepanel.h"
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLockFile>
 #include <QRandomGenerator>
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -92,6 +94,19 @@ QString folderSetting(const QSettings& s, const char* key, const QString& fallba
     return folder.isEmpty() ? fallback : folder;
 }
 
+// The mark of a stored entry that has none of its own (a store written before entries had
+// marks) or one an earlier entry has already: taken from its place and value, so that
+// every program reading the same list gives the entry the same mark.
+uint64_t derivedMark(int place, const Calibration& c)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArray::number(place) + '\n' + c.Magnification.toUtf8() + '\n' +
+                 QByteArray::number(c.Resolution, 'g', 17) + '\n' + QByteArray::number(c.Unit));
+    uint64_t mark = 0;
+    std::memcpy(&mark, hash.result().constData(), sizeof mark);
+    return mark ? mark : 1;
+}
+
 // The calibrations the store holds; an entry the size promises but the file does not hold
 // is no calibration.
 QList<Calibration> storedCalibrations(QSettings& s)
@@ -108,6 +123,9 @@ QList<Calibration> storedCalibrations(QSettings& s)
             readSettingDouble(s, QStringLiteral("Resolution"), 0.0, 0.0, std::numeric_limits<double>::max());
         c.Unit = intSetting(s, "Unit", 0, 0, 6);
         c.storeId = s.value(QStringLiteral("Id")).toULongLong();
+        const auto marked = [&c](const Calibration& earlier) { return earlier.storeId == c.storeId; };
+        if (c.storeId == 0 || std::any_of(list.cbegin(), list.cend(), marked))
+            c.storeId = derivedMark(i, c);
         list.append(c);
     }
     s.endArray();
@@ -128,9 +146,10 @@ void markCalibrations(QList<Calibration>& calibrations)
 }
 
 // How long a write waits for another program's write to the store to end, and the age at
-// which a lock whose program still runs counts as left behind; a write takes milliseconds.
+// which a lock whose program still runs counts as left behind; a write takes milliseconds,
+// that of a very large store seconds.
 constexpr int storeLockWait = 10000;
-constexpr int storeLockStale = 10000;
+constexpr int storeLockStale = 60000;
 
 } // namespace
 
@@ -276,9 +295,11 @@ void MainWindow::writeSettings(int groups)
     // The read, merge and write below and those of another program on the store take
     // turns; Qt's own lock covers only its write. Past the wait (or without a lock file)
     // the write goes on as before.
-    QLockFile turn(
-        QSettings(QString::fromLatin1(makerName()), QString::fromLatin1(productName())).fileName() +
-        QStringLiteral(".update.lock"));
+    const QString storeFile =
+        QSettings(QString::fromLatin1(makerName()), QString::fromLatin1(productName())).fileName();
+    // On a first start the lock needs the settings folder, which the write would make.
+    QDir().mkpath(QFileInfo(storeFile).absolutePath());
+    QLockFile turn(storeFile + QStringLiteral(".update.lock"));
     turn.setStaleLockTime(storeLockStale);
     turn.tryLock(storeLockWait);
     QSettings s(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));

@@ -6,6 +6,9 @@
 #include "diskfaults.h"
 #include "testsupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStringList>
 #include <QtTest>
@@ -401,6 +404,31 @@ private slots:
         writeCameraParam(cameraSettingsGroup("Cam"), "ExposureTime", 5000);
         QCOMPARE(readCameraInt(cameraSettingsGroup("Cam"), "ExposureTime", 0, 0, 100000), qint64(5000));
         QCOMPARE(readCameraInt(cameraSettingsGroup("Cam"), "Key399", 0, 0, 1000), qint64(399));
+    }
+
+    // The maker's own settings file, which the settings library reads beside the store,
+    // cannot be read (a folder stands in its place, which no file mode lets anyone read):
+    // the store's writes go on. The store's own file in that state takes none.
+    void unreadableMakerFileLeavesWritesAlone()
+    {
+        TestSupport::TemporarySettings temp;
+        writeCameraParam(cameraSettingsGroup("Cam"), "Gain", 1);
+        QScopedPointer<QSettings> probe(openStore());
+        const QString file = probe->fileName();
+        probe.reset();
+        const QString makerFile = QFileInfo(file).absolutePath() + QStringLiteral(".conf");
+        QVERIFY(QDir().mkpath(makerFile));
+        writeCameraParam(cameraSettingsGroup("Cam"), "Gain", 2);
+        QVERIFY2(TestSupport::fileBytes(file).contains("Gain=2"), TestSupport::fileBytes(file).constData());
+
+        QVERIFY(QDir().rmdir(makerFile));
+        const QString aside = file + QStringLiteral(".aside");
+        QVERIFY(QFile::rename(file, aside));
+        QVERIFY(QDir().mkpath(file));
+        writeCameraParam(cameraSettingsGroup("Cam"), "Gain", 3);
+        QVERIFY(QDir().rmdir(file));
+        QVERIFY(QFile::rename(aside, file));
+        QVERIFY2(TestSupport::fileBytes(file).contains("Gain=2"), TestSupport::fileBytes(file).constData());
     }
 };
 

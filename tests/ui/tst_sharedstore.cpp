@@ -68,10 +68,13 @@ bool editCalibration(MainWindow& window, const QString& name, const QString& new
         QTimer::singleShot(0, dialog, [dialog, name, rename] {
             QTest::mouseClick(dialog->pageButtons->button(4), Qt::LeftButton);
             QTableWidget* list = dialog->calibrationPage->table;
-            const QList<QTableWidgetItem*> found = list->findItems(name, Qt::MatchExactly);
-            if (found.size() == 1) {
+            // "NAME#N": the Nth of the entries of that name.
+            const int nth = std::max(name.section(QLatin1Char('#'), 1).toInt(), 1);
+            const QList<QTableWidgetItem*> found =
+                list->findItems(name.section(QLatin1Char('#'), 0, 0), Qt::MatchExactly);
+            if (found.size() == 1 || (name.contains(QLatin1Char('#')) && found.size() >= nth)) {
                 QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                  list->visualItemRect(found.first()).center());
+                                  list->visualItemRect(found.at(nth - 1)).center());
                 QTest::mouseClick(rename ? dialog->calibrationPage->editButton : dialog->calibrationPage->deleteButton,
                                   Qt::LeftButton);
             }
@@ -210,9 +213,10 @@ QString storedMagnification()
     return storedMagnifications().value(0);
 }
 
-// Stores the calibrations of the names given (each with its own resolution) and the first
-// one as chosen.
-void storeCalibrations(const QStringList& names)
+// Stores the calibrations of the names given (each with its own resolution, or all with
+// the same one) and the first one as chosen, with the marks given ("Id", none where the
+// list is empty, as a program that kept no marks with them).
+void storeCalibrations(const QStringList& names, bool sameResolution = false, const QStringList& marks = {})
 {
     QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
     store.setValue("CalibrationIndex", 1);
@@ -220,7 +224,9 @@ void storeCalibrations(const QStringList& names)
     for (int i = 0; i < names.size(); ++i) {
         store.setArrayIndex(i);
         store.setValue("Magnification", names.at(i));
-        store.setValue("Resolution", 2500000.0 / (i + 1));
+        store.setValue("Resolution", 2500000.0 / (sameResolution ? 1 : i + 1));
+        if (!marks.isEmpty())
+            store.setValue("Id", marks.value(i));
         store.setValue("Unit", 0);
     }
     store.endArray();
@@ -362,24 +368,51 @@ private slots:
         TemporarySettings settings;
         QTemporaryDir home;
         storeCalibrations({QStringLiteral("10X"), QStringLiteral("100X")});
-        QProcess a;
-        QProcess b;
-        QVERIFY2(startChild(a, editingChild, settings.path(), home.path()), a.readAllStandardError().constData());
-        QVERIFY2(startChild(b, editingChild, settings.path(), home.path()), b.readAllStandardError().constData());
-        for (const QString& step : steps) {
-            QProcess& child = step.startsWith(QLatin1Char('A')) ? a : b;
-            const QString what = step.mid(2);
-            if (what == QLatin1String("end"))
-                terminateAndExpectExit(child);
-            else
-                QVERIFY2(order(child, what), qPrintable(step + QStringLiteral(": ") +
-                                                        QString::fromUtf8(child.readAllStandardError())));
-            if (QTest::currentTestFailed())
-                return;
-        }
+        runSteps(steps, settings.path(), home.path());
+        if (QTest::currentTestFailed())
+            return;
         QTEST(storedMagnifications(), "stored");
         const QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));
         QTEST(storedMagnifications().value(store.value("CalibrationIndex").toInt() - 1), "chosen");
+    }
+
+    // A store whose marks do not tell its entries apart: two equal entries X (name,
+    // resolution and unit) stored by a program that kept no marks, or two entries of one
+    // mark in a damaged store. The entry either program left alone stays, and one the other
+    // removed does not come back.
+    void entriesWithoutMarksOfTheirOwn_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("marks");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("stored");
+        const QStringList twoX{"X", "X"};
+        QTest::newRow("B renames the first X, A deletes the first")
+            << twoX << QStringList() << QStringList{"B rename X#1 X2", "B end", "A delete X#1", "A end"}
+            << QStringList{"X2", "X"};
+        QTest::newRow("B deletes the first X, A renames the second")
+            << twoX << QStringList() << QStringList{"B delete X#1", "B end", "A rename X#2 Y", "A end"}
+            << QStringList{"Y"};
+        QTest::newRow("B deletes the second X, A renames the first")
+            << twoX << QStringList() << QStringList{"B delete X#2", "B end", "A rename X#1 Y", "A end"}
+            << QStringList{"Y"};
+        QTest::newRow("one mark twice, B deletes the first, A renames the second")
+            << QStringList{"x", "y"} << QStringList{"5", "5"}
+            << QStringList{"B delete x", "B end", "A rename y z", "A end"} << QStringList{"z"};
+    }
+
+    void entriesWithoutMarksOfTheirOwn()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, marks);
+        QFETCH(QStringList, steps);
+        TemporarySettings settings;
+        QTemporaryDir home;
+        storeCalibrations(names, names.size() == 2 && names.first() == names.last(), marks);
+        runSteps(steps, settings.path(), home.path());
+        if (QTest::currentTestFailed())
+            return;
+        QTEST(storedMagnifications(), "stored");
     }
 
     // B renames c2 and stores it; while the store cannot be read, A renames c3 (its write
@@ -433,7 +466,9 @@ private slots:
             a.write("rename 10X 11X\n");
             b.write("rename 20X 21X\n");
             QVERIFY(a.waitForBytesWritten(10000) && b.waitForBytesWritten(10000));
-            QThread::sleep(2);
+            // Long enough for both to reach their write on a loaded machine, short of the
+            // time a write waits for the other's turn.
+            QThread::sleep(6);
         }
         QVERIFY2(answered(a), a.readAllStandardError().constData());
         QVERIFY2(answered(b), b.readAllStandardError().constData());
@@ -441,6 +476,29 @@ private slots:
         terminateAndExpectExit(a);
         terminateAndExpectExit(b);
         QCOMPARE(storedMagnifications(), (QStringList{"11X", "21X"}));
+    }
+
+private:
+    // Starts programs A and B editing the store and has them take the steps: "A end" ends A
+    // (which stores its edits), any other step is an order to that program. A failed step
+    // fails the calling test.
+    void runSteps(const QStringList& steps, const QString& settingsFolder, const QString& home)
+    {
+        QProcess a;
+        QProcess b;
+        QVERIFY2(startChild(a, editingChild, settingsFolder, home), a.readAllStandardError().constData());
+        QVERIFY2(startChild(b, editingChild, settingsFolder, home), b.readAllStandardError().constData());
+        for (const QString& step : steps) {
+            QProcess& child = step.startsWith(QLatin1Char('A')) ? a : b;
+            const QString what = step.mid(2);
+            if (what == QLatin1String("end"))
+                terminateAndExpectExit(child);
+            else
+                QVERIFY2(order(child, what), qPrintable(step + QStringLiteral(": ") +
+                                                        QString::fromUtf8(child.readAllStandardError())));
+            if (QTest::currentTestFailed())
+                return;
+        }
     }
 };
 
