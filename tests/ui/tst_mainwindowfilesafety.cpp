@@ -18,10 +18,13 @@
 #include "testsupport.h"
 #include "textdictionary.h"
 #include "textformat.h"
+#include "ztimageannotator.h"
 #include "ztimageview.h"
 #include "ztmeasuremanager.h"
 #include "ztmessagebox.h"
+#include "ztshape.h"
 #include "zttabwidget.h"
+#include "ztwidget.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -72,6 +75,8 @@ private slots:
     void yesToAllPastAFileThatCannotBeSaved();
     void fileThatBecameAFifoIsSavedOver_data();
     void fileThatBecameAFifoIsSavedOver();
+    void fileThatBecomesAFifoDuringTheSaveIsNotRead_data();
+    void fileThatBecomesAFifoDuringTheSaveIsNotRead();
 
 private:
     void openWindow();
@@ -121,6 +126,7 @@ void TestMainWindowFileSafety::init()
 
 void TestMainWindowFileSafety::cleanup()
 {
+    ZtWidget::setSourceCheckedHookForTesting({});
     if (window) {
         for (int i = 0; i < window->tabWidget->count(); ++i)
             if (auto* view = qobject_cast<ZtView*>(window->tabWidget->widget(i)))
@@ -440,6 +446,61 @@ void TestMainWindowFileSafety::fileThatBecameAFifoIsSavedOver()
     const QImage saved(path);
     QCOMPARE(saved.size(), QSize(64, 48));
     QVERIFY(qRed(saved.pixel(40, 40)) > 200);
+}
+
+void TestMainWindowFileSafety::fileThatBecomesAFifoDuringTheSaveIsNotRead_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("layer");
+    QTest::addColumn<int>("swapAfter"); // the check of the file, counted from 1, that is followed by the swap
+    QTest::newRow("JPEG whose bytes are copied") << "jpg" << true << 2;
+    QTest::newRow("PNG whose metadata goes along") << "png" << true << 2;
+    QTest::newRow("PNG with the shapes burned in") << "png" << false << 1;
+    QTest::newRow("PNG, before the layer's metadata is looked at") << "png" << true << 1;
+}
+
+// Another program replaces the opened image's file by a FIFO right after Ctrl+S found the
+// file unchanged, before what the save reads of it (the JPEG's bytes, the metadata that
+// goes along) is read: the picture is saved in the FIFO's place, with its shapes in the
+// layer or burned in, without reading the FIFO. The window must not wait for a writer:
+// the test lets such a wait go after a while, and then fails.
+void TestMainWindowFileSafety::fileThatBecomesAFifoDuringTheSaveIsNotRead()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, layer);
+    QFETCH(int, swapAfter);
+    const QString path =
+        files.filePath(QStringLiteral("becomes-fifo-%1-%2.%3").arg(layer).arg(swapAfter).arg(suffix));
+    QVERIFY(filled(Qt::red).save(path));
+    openWindow();
+    window->layerMode = layer;
+    openFile(path);
+    drawRectangle();
+    if (QTest::currentTestFailed())
+        return;
+
+    int checks = 0;
+    std::unique_ptr<FifoUnblocker> fifo;
+    ZtWidget::setSourceCheckedHookForTesting([&](const QString& checked) {
+        if (++checks != swapAfter || checked != path || !QFile::remove(path))
+            return;
+        fifo = std::make_unique<FifoUnblocker>(path, std::chrono::seconds(3));
+    });
+    ModalAnswers answers;
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    ZtWidget::setSourceCheckedHookForTesting({});
+    QVERIFY(fifo && fifo->isValid());
+    QVERIFY2(!fifo->unblocked(), "the save waited for the FIFO's writer");
+    QCOMPARE(answers.shown(), 0);
+    QVERIFY(!window->saveAction->isEnabled());
+    QVERIFY(QFileInfo(path).isFile());
+    const QImage saved(path);
+    QCOMPARE(saved.size(), QSize(64, 48));
+    QVERIFY(qRed(saved.pixel(40, 40)) > 200);
+    double resolution = 0.0;
+    const QList<ZtShape*> stored = ZtImageAnnotator::instance().readImageAnnotation(path, resolution);
+    QCOMPARE(stored.size(), layer ? 1 : 0);
+    qDeleteAll(stored);
 }
 
 MIRELVA_TEST_MAIN_WITH_MOUNTS(TestMainWindowFileSafety)
