@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QUndoStack>
 #include <QAction>
 #include <QSettings>
@@ -314,12 +315,14 @@ void TestMainWindowFileSafety::yesToAllPastAFileThatCannotBeSaved_data()
     QTest::newRow("changed image on the card") << 1 << 0;
     QTest::newRow("six unchanged images on the card") << 6 << -1;
     QTest::newRow("changed image before unchanged ones on the card") << 3 << 0;
+    QTest::newRow("forty unchanged images on the card") << 40 << -1;
 }
 
 // Closing the window, "Yes to all" at the question about a changed image saves it, and
 // then the images opened before it from a read-only card, which cannot be saved there.
-// Unchanged images have nothing to lose: one box names them all (the one-image text for
-// one) and the close goes on. A changed one stops the close with a box of its own, its
+// Unchanged images have nothing to lose: one box names them (the one-image text for one;
+// past ten, the first ten and how many more, so that the box fits the screen) and the
+// close goes on. A changed one stops the close with a box of its own, its
 // tab and those before it staying as they were; the unchanged ones closed by then are
 // still named.
 void TestMainWindowFileSafety::yesToAllPastAFileThatCannotBeSaved()
@@ -365,14 +368,27 @@ void TestMainWindowFileSafety::yesToAllPastAFileThatCannotBeSaved()
     const QStringList unchanged = locked.mid(changedAt + 1);
     if (unchanged.size() == 1)
         said << formatText(lookupString("ids_savefilefail2"), unchanged.first());
+    else if (unchanged.size() > 10)
+        said << formatText(lookupString("ids_savefilesfail"),
+                           unchanged.mid(0, 10).join('\n') + '\n' +
+                               formatText(lookupString("ids_savefilesmore"), unchanged.size() - 10));
     else if (unchanged.size() > 1)
         said << formatText(lookupString("ids_savefilesfail"), unchanged.join('\n'));
 
     ModalAnswers answers;
     QList<SeenBox> seen;
+    QStringList overflowing;
     answers.add(mouseClickBoxButton(ZtMessageBox::YesToAll));
-    for (int i = 0; i < said.size(); ++i)
-        answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    for (int i = 0; i < said.size(); ++i) {
+        answers.add([&](QWidget* modal) {
+            const int room = modal->screen()->availableGeometry().height();
+            if (modal->frameGeometry().height() > room)
+                overflowing << QStringLiteral("%1 px high on a screen of %2")
+                                   .arg(modal->frameGeometry().height())
+                                   .arg(room);
+            clickBoxButton(ZtMessageBox::Ok, &seen)(modal);
+        });
+    }
     QCOMPARE(window->close(), changedAt < 0);
     QCOMPARE(answers.unexpected(), 0);
     QCOMPARE(answers.shown(), 1 + said.size());
@@ -380,6 +396,7 @@ void TestMainWindowFileSafety::yesToAllPastAFileThatCannotBeSaved()
     for (const SeenBox& box : seen)
         texts << box.text;
     QCOMPARE(texts, said);
+    QVERIFY2(overflowing.isEmpty(), qPrintable(overflowing.join(QStringLiteral(", "))));
     QVERIFY(fileBytes(other) != otherBytes);
     for (const QString& path : locked)
         QCOMPARE(fileBytes(path), lockedBytes);
