@@ -6,6 +6,7 @@
 
 #include "annotationpayload.h"
 #include "measuretools.h"
+#include "regularfile.h"
 #include "shapedrawstate.h"
 #include "shapefactory.h"
 #include "shapegeometry.h"
@@ -50,10 +51,14 @@ public:
     }
 };
 
-// The image in the file, or null when Exiv2 knows no such format. Always through a plain
-// file: a path never becomes a web address, standard input or a data URI.
+// The image in the file, or null when Exiv2 knows no such format or the name names no
+// regular file (another program may have put a FIFO there, whose open would wait for a
+// writer). Always through a plain file: a path never becomes a web address, standard
+// input or a data URI.
 Exiv2::Image::AutoPtr openImage(const QString& path)
 {
+    if (isNoRegularFile(path))
+        return Exiv2::Image::AutoPtr();
     Exiv2::BasicIo::AutoPtr io(new CheckedFileIo(QFile::encodeName(path).toStdString()));
     return Exiv2::ImageFactory::open(io);
 }

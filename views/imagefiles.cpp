@@ -3,6 +3,7 @@
 
 #include "filereplacer.h"
 #include "fitswriter.h"
+#include "regularfile.h"
 #include "textdictionary.h"
 #include "textformat.h"
 #include "tiffreader.h"
@@ -82,14 +83,6 @@ bool isFitsFile(const QString& path)
         return true;
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(10) == QByteArray("SIMPLE  = ");
-}
-
-// Whether the name names something that is no regular file: its open would wait for a
-// FIFO's writer that may never come, and a device may never end.
-bool isNoRegularFile(const QString& path)
-{
-    struct stat kind;
-    return ::stat(QFile::encodeName(path).constData(), &kind) == 0 && !S_ISREG(kind.st_mode);
 }
 
 } // namespace

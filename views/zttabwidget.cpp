@@ -144,10 +144,15 @@ bool ZtTabWidget::closeAllExcept(int skip)
     }
     if (!unsaved.isEmpty()) {
         std::reverse(unsaved.begin(), unsaved.end()); // in the order of the tabs
+        // The box grows with its text: past a screenful of names, the rest are counted.
+        const int named = 10;
+        QStringList lines = unsaved.mid(0, named);
+        if (unsaved.size() > named)
+            lines << formatText(lookupString("ids_savefilesmore"), int(unsaved.size() - named));
         const QString text =
             unsaved.size() == 1
                 ? formatMessage(lookupString("ids_savefilefail2"), unsaved.first())
-                : formatMessage(lookupString("ids_savefilesfail"), unsaved.join(QLatin1Char('\n')));
+                : formatMessage(lookupString("ids_savefilesfail"), lines.join(QLatin1Char('\n')));
         ZtMessageBox box(this, text, ZtMessageBox::Ok, ZtMessageBox::Ok);
         box.execute();
     }

@@ -6,6 +6,7 @@
 #include "framepicture.h"
 #include "imagefiles.h"
 #include "livecanvasstate.h"
+#include "regularfile.h"
 #include "shapedrawstate.h"
 #include "viewhost.h"
 #include "ztimageannotator.h"
@@ -21,6 +22,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -30,6 +32,8 @@ bool isJpegSuffix(const QString& lowerSuffix)
 {
     return lowerSuffix == QLatin1String("jpg") || lowerSuffix == QLatin1String("jpeg");
 }
+
+std::function<void(const QString&)> sourceCheckedHook;
 
 } // namespace
 
@@ -247,12 +251,21 @@ void ZtWidget::setSourceFile(const QString& path, const ImageFileSource& read)
     m_sourceImageKey = shownImage().cacheKey();
 }
 
+void ZtWidget::setSourceCheckedHookForTesting(std::function<void(const QString& path)> hook)
+{
+    sourceCheckedHook = std::move(hook);
+}
+
 QString ZtWidget::unchangedSourceFile() const
 {
     if (m_sourcePath.isEmpty())
         return QString();
     const FileStamp now = fileStamp(m_sourcePath);
-    return now.size >= 0 && now == m_sourceStamp ? m_sourcePath : QString();
+    if (now.size < 0 || now != m_sourceStamp)
+        return QString();
+    if (sourceCheckedHook)
+        sourceCheckedHook(m_sourcePath);
+    return m_sourcePath;
 }
 
 ZtImageAnnotator::SaveEffects ZtWidget::layerSaveEffects(const QString& path) const
@@ -298,7 +311,7 @@ ImageFileWrite ZtWidget::writeShownImage(const QString& path, bool withLayer, QI
         // Only bytes that are the ones the picture was decoded from are copied; a file
         // rewritten meanwhile (even at its size and time) is another picture.
         QFile file(source);
-        if (file.open(QIODevice::ReadOnly))
+        if (openRegularFile(file))
             jpegBytes = file.readAll();
         if (file.error() != QFileDevice::NoError || fileDigest(jpegBytes) != m_sourceJpegDigest) {
             jpegBytes.clear();

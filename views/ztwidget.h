@@ -22,6 +22,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QAction;
 class ZtMeasureManager;
 enum class ImageFileWrite;
@@ -89,6 +91,9 @@ public:
     // True when the last layer save wrote the image but could not store its shapes: the
     // shapes and their undo history are still there.
     bool annotationFailed() const { return m_annotationFailed; }
+    // Runs with the source file's path each time a save found that file unchanged, right
+    // after the check (a test puts something else in its place there).
+    static void setSourceCheckedHookForTesting(std::function<void(const QString& path)> hook);
 
     virtual bool isLive() const { return false; }
 

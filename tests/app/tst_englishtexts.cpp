@@ -165,6 +165,7 @@ const QMap<QString, QStringList>& filledTexts()
         {"ids_recordlost", {"s", "d"}},                   // file path, frames left out
         {"ids_savefilefail2", {"s"}},                     // file path
         {"ids_savefilesfail", {"s"}},                     // file paths, one a line
+        {"ids_savefilesmore", {"d"}},                     // images not named in that list
         {"ids_savelayerfail", {"s"}},                     // file path
         {"ids_savepages", {"s", "d"}},                    // file path, pages in it
         {"ids_scalebartoolong", {"s", "s"}},              // longest length, unit name

@@ -18,13 +18,17 @@
 #include "testsupport.h"
 #include "textdictionary.h"
 #include "textformat.h"
+#include "ztimageannotator.h"
 #include "ztimageview.h"
 #include "ztmeasuremanager.h"
 #include "ztmessagebox.h"
+#include "ztshape.h"
 #include "zttabwidget.h"
+#include "ztwidget.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QUndoStack>
 #include <QAction>
 #include <QSettings>
@@ -72,6 +76,8 @@ private slots:
     void yesToAllPastAFileThatCannotBeSaved();
     void fileThatBecameAFifoIsSavedOver_data();
     void fileThatBecameAFifoIsSavedOver();
+    void fileThatBecomesAFifoDuringTheSaveIsNotRead_data();
+    void fileThatBecomesAFifoDuringTheSaveIsNotRead();
 
 private:
     void openWindow();
@@ -121,6 +127,7 @@ void TestMainWindowFileSafety::init()
 
 void TestMainWindowFileSafety::cleanup()
 {
+    ZtWidget::setSourceCheckedHookForTesting({});
     if (window) {
         for (int i = 0; i < window->tabWidget->count(); ++i)
             if (auto* view = qobject_cast<ZtView*>(window->tabWidget->widget(i)))
@@ -308,12 +315,14 @@ void TestMainWindowFileSafety::yesToAllPastAFileThatCannotBeSaved_data()
     QTest::newRow("changed image on the card") << 1 << 0;
     QTest::newRow("six unchanged images on the card") << 6 << -1;
     QTest::newRow("changed image before unchanged ones on the card") << 3 << 0;
+    QTest::newRow("forty unchanged images on the card") << 40 << -1;
 }
 
 // Closing the window, "Yes to all" at the question about a changed image saves it, and
 // then the images opened before it from a read-only card, which cannot be saved there.
-// Unchanged images have nothing to lose: one box names them all (the one-image text for
-// one) and the close goes on. A changed one stops the close with a box of its own, its
+// Unchanged images have nothing to lose: one box names them (the one-image text for one;
+// past ten, the first ten and how many more, so that the box fits the screen) and the
+// close goes on. A changed one stops the close with a box of its own, its
 // tab and those before it staying as they were; the unchanged ones closed by then are
 // still named.
 void TestMainWindowFileSafety::yesToAllPastAFileThatCannotBeSaved()
@@ -359,14 +368,27 @@ void TestMainWindowFileSafety::yesToAllPastAFileThatCannotBeSaved()
     const QStringList unchanged = locked.mid(changedAt + 1);
     if (unchanged.size() == 1)
         said << formatText(lookupString("ids_savefilefail2"), unchanged.first());
+    else if (unchanged.size() > 10)
+        said << formatText(lookupString("ids_savefilesfail"),
+                           unchanged.mid(0, 10).join('\n') + '\n' +
+                               formatText(lookupString("ids_savefilesmore"), unchanged.size() - 10));
     else if (unchanged.size() > 1)
         said << formatText(lookupString("ids_savefilesfail"), unchanged.join('\n'));
 
     ModalAnswers answers;
     QList<SeenBox> seen;
+    QStringList overflowing;
     answers.add(mouseClickBoxButton(ZtMessageBox::YesToAll));
-    for (int i = 0; i < said.size(); ++i)
-        answers.add(clickBoxButton(ZtMessageBox::Ok, &seen));
+    for (int i = 0; i < said.size(); ++i) {
+        answers.add([&](QWidget* modal) {
+            const int room = modal->screen()->availableGeometry().height();
+            if (modal->frameGeometry().height() > room)
+                overflowing << QStringLiteral("%1 px high on a screen of %2")
+                                   .arg(modal->frameGeometry().height())
+                                   .arg(room);
+            clickBoxButton(ZtMessageBox::Ok, &seen)(modal);
+        });
+    }
     QCOMPARE(window->close(), changedAt < 0);
     QCOMPARE(answers.unexpected(), 0);
     QCOMPARE(answers.shown(), 1 + said.size());
@@ -374,6 +396,7 @@ void TestMainWindowFileSafety::yesToAllPastAFileThatCannotBeSaved()
     for (const SeenBox& box : seen)
         texts << box.text;
     QCOMPARE(texts, said);
+    QVERIFY2(overflowing.isEmpty(), qPrintable(overflowing.join(QStringLiteral(", "))));
     QVERIFY(fileBytes(other) != otherBytes);
     for (const QString& path : locked)
         QCOMPARE(fileBytes(path), lockedBytes);
@@ -440,6 +463,61 @@ void TestMainWindowFileSafety::fileThatBecameAFifoIsSavedOver()
     const QImage saved(path);
     QCOMPARE(saved.size(), QSize(64, 48));
     QVERIFY(qRed(saved.pixel(40, 40)) > 200);
+}
+
+void TestMainWindowFileSafety::fileThatBecomesAFifoDuringTheSaveIsNotRead_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("layer");
+    QTest::addColumn<int>("swapAfter"); // the check of the file, counted from 1, that is followed by the swap
+    QTest::newRow("JPEG whose bytes are copied") << "jpg" << true << 2;
+    QTest::newRow("PNG whose metadata goes along") << "png" << true << 2;
+    QTest::newRow("PNG with the shapes burned in") << "png" << false << 1;
+    QTest::newRow("PNG, before the layer's metadata is looked at") << "png" << true << 1;
+}
+
+// Another program replaces the opened image's file by a FIFO right after Ctrl+S found the
+// file unchanged, before what the save reads of it (the JPEG's bytes, the metadata that
+// goes along) is read: the picture is saved in the FIFO's place, with its shapes in the
+// layer or burned in, without reading the FIFO. The window must not wait for a writer:
+// the test lets such a wait go after a while, and then fails.
+void TestMainWindowFileSafety::fileThatBecomesAFifoDuringTheSaveIsNotRead()
+{
+    QFETCH(QString, suffix);
+    QFETCH(bool, layer);
+    QFETCH(int, swapAfter);
+    const QString path =
+        files.filePath(QStringLiteral("becomes-fifo-%1-%2.%3").arg(layer).arg(swapAfter).arg(suffix));
+    QVERIFY(filled(Qt::red).save(path));
+    openWindow();
+    window->layerMode = layer;
+    openFile(path);
+    drawRectangle();
+    if (QTest::currentTestFailed())
+        return;
+
+    int checks = 0;
+    std::unique_ptr<FifoUnblocker> fifo;
+    ZtWidget::setSourceCheckedHookForTesting([&](const QString& checked) {
+        if (++checks != swapAfter || checked != path || !QFile::remove(path))
+            return;
+        fifo = std::make_unique<FifoUnblocker>(path, std::chrono::seconds(3));
+    });
+    ModalAnswers answers;
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    ZtWidget::setSourceCheckedHookForTesting({});
+    QVERIFY(fifo && fifo->isValid());
+    QVERIFY2(!fifo->unblocked(), "the save waited for the FIFO's writer");
+    QCOMPARE(answers.shown(), 0);
+    QVERIFY(!window->saveAction->isEnabled());
+    QVERIFY(QFileInfo(path).isFile());
+    const QImage saved(path);
+    QCOMPARE(saved.size(), QSize(64, 48));
+    QVERIFY(qRed(saved.pixel(40, 40)) > 200);
+    double resolution = 0.0;
+    const QList<ZtShape*> stored = ZtImageAnnotator::instance().readImageAnnotation(path, resolution);
+    QCOMPARE(stored.size(), layer ? 1 : 0);
+    qDeleteAll(stored);
 }
 
 MIRELVA_TEST_MAIN_WITH_MOUNTS(TestMainWindowFileSafety)
