@@ -2,7 +2,7 @@
 // calibration through an edit of the calibration list, locked and stale result rows,
 // Ctrl+A and Escape from the view and from the table, the reused property dialog's label
 // choice, and shapes saved and opened again through the window's buttons, also shapes
-// saved while still being drawn and those finished after the save.
+// saved while still being drawn, edited while drawn, and those finished after the save.
 #include "annotationtestsupport.h"
 #include "infodialog.h"
 #include "keymodifierflags.h"
@@ -261,6 +261,8 @@ private slots:
     void endDraggedIntoPlaceIsStored();
     void editedUnfinishedShapesStoreWhatWasPlaced_data();
     void editedUnfinishedShapesStoreWhatWasPlaced();
+    void pointsTypedWhileDrawingStay_data();
+    void pointsTypedWhileDrawingStay();
 
 private:
     // A shown window with a 400 x 300 image opened through its open button.
@@ -1175,6 +1177,78 @@ void TestMainWindowMeasureInput::editedUnfinishedShapesStoreWhatWasPlaced()
     const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.first()->points, expected);
+}
+
+void TestMainWindowMeasureInput::pointsTypedWhileDrawingStay_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QStringList>("typed"); // "start", "end": typed in the row's dialog
+    QTest::newRow("line, end typed") << int(ACT_LINE) << QStringList{"end"};
+    QTest::newRow("rectangle, corners typed") << int(ACT_RECT) << QStringList{"start", "end"};
+}
+
+// A shape after one click, its other point following the mouse, the drawing tool still
+// chosen: points typed in the dialog of its table row end its drawing, stay where they were
+// typed while the mouse then crosses the canvas, and are stored there.
+void TestMainWindowMeasureInput::pointsTypedWhileDrawingStay()
+{
+    QFETCH(int, tool);
+    QFETCH(QStringList, typed);
+    const QString name =
+        QStringLiteral("typed-drawing-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    std::unique_ptr<MainWindow> window;
+    openWindow(window, name);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    chooseTool(*window, tool);
+    ZtPresentWidget* canvas = canvasOf(*window);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + QPoint(-40, -30));
+    moveMouse(canvas, canvas->rect().center() + QPoint(50, 20), Qt::NoButton);
+    QCOMPARE(manager->shapes().size(), 1);
+    ZtShape* shape = manager->shapes().first();
+    QCOMPARE(shape->points.size(), 2);
+
+    const QPoint typedStart(60, 50), typedEnd(250, 150);
+    InfoTable* table = window->measureInfo->table();
+    {
+        ModalAnswers answers;
+        answers.add([&typed, typedStart, typedEnd](QWidget* w) {
+            auto* dialog = qobject_cast<InfoDialog*>(w);
+            QVERIFY(dialog);
+            // Its edits end when the focus leaves them, as in the user's active dialog.
+            QApplication::setActiveWindow(dialog);
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            for (const QString& point : qAsConst(typed))
+                typePoint(dialog, point == "start" ? 3 : 4, point == "start" ? typedStart : typedEnd);
+            QTest::mouseClick(buttonWithText(w, lookupString("ids_ok")), Qt::LeftButton);
+        });
+        const QPoint cell = cellCentre(table, 0, 2);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QCOMPARE(answers.shown(), 1);
+        QCOMPARE(answers.unexpected(), 0);
+    }
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(manager->tool(), measureToolForAction(tool));
+
+    for (const QPoint& offset : {QPoint(-150, 90), QPoint(20, -100), QPoint(-120, 80)})
+        moveMouse(canvas, canvas->rect().center() + offset, Qt::NoButton);
+    const QPointF start = typed.contains("start") ? QPointF(typedStart) : truncated(shape->points.at(0));
+    const Points expected{start, QPointF(typedEnd)};
+    QCOMPARE(shape->points, expected);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+
+    std::unique_ptr<MainWindow> other;
+    openWindow(other, name);
+    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->points, expected);
+
+    // The tool stays: the next click begins another shape.
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + QPoint(30, 40));
+    QCOMPARE(manager->shapes().size(), 2);
+    QCOMPARE(shape->points, expected);
 }
 
 QTEST_MAIN(TestMainWindowMeasureInput)
