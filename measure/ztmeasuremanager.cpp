@@ -327,6 +327,9 @@ void ZtMeasureManager::setShapePoints(ZtShape* shape, const QList<QPointF>& poin
     // The points are put back as they were: a kind's own point rule (a horizontal line
     // keeps its y) must not stop an undo from restoring them.
     shape->points = points;
+    // The next click of the shape being drawn goes on from the points put back.
+    if (shape == m_creating && shape->placedPoints > 0)
+        m_createCount = shape->placedPoints;
     shape->regionStale = true;
     shape->updateDecoration();
     shape->updateConstruction();

@@ -2,7 +2,8 @@
 // calibration through an edit of the calibration list, locked and stale result rows,
 // Ctrl+A and Escape from the view and from the table, the reused property dialog's label
 // choice, and shapes saved and opened again through the window's buttons, also shapes
-// saved while still being drawn, edited while drawn, and those finished after the save.
+// saved while still being drawn, edited or undone while drawn, and those finished after the
+// save.
 #include "annotationtestsupport.h"
 #include "infodialog.h"
 #include "keymodifierflags.h"
@@ -263,6 +264,8 @@ private slots:
     void editedUnfinishedShapesStoreWhatWasPlaced();
     void pointsTypedWhileDrawingStay_data();
     void pointsTypedWhileDrawingStay();
+    void undoWhileDrawingKeepsTheClicks_data();
+    void undoWhileDrawingKeepsTheClicks();
 
 private:
     // A shown window with a 400 x 300 image opened through its open button.
@@ -1249,6 +1252,79 @@ void TestMainWindowMeasureInput::pointsTypedWhileDrawingStay()
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + QPoint(30, 40));
     QCOMPARE(manager->shapes().size(), 2);
     QCOMPARE(shape->points, expected);
+}
+
+void TestMainWindowMeasureInput::undoWhileDrawingKeepsTheClicks_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QList<QPoint>>("before"); // clicks before the arrow-key step, from the middle
+    QTest::addColumn<QList<QPoint>>("undone"); // clicks between the step and the keys
+    QTest::addColumn<QStringList>("keys");     // "undo", "redo"
+    QTest::addColumn<QList<QPoint>>("after");  // clicks after the keys
+    QTest::addColumn<bool>("rightButton");     // then a right click finishes the shape
+    const QPoint a(-40, -30), b(35, -15), c(15, 30), d(-20, 35), e(45, 20);
+    const QStringList undo{"undo"};
+    QTest::newRow("polygon, undone") << int(ACT_POLYGON) << QList<QPoint>{a, b} << QList<QPoint>{c} << undo
+                                     << QList<QPoint>{d} << true;
+    QTest::newRow("polygon, undone, redone") << int(ACT_POLYGON) << QList<QPoint>{a, b} << QList<QPoint>{c}
+                                             << QStringList{"undo", "redo"} << QList<QPoint>{d} << true;
+    QTest::newRow("angle, undone") << int(ACT_ANGLE) << QList<QPoint>{a} << QList<QPoint>{b} << undo
+                                   << QList<QPoint>{d, e} << false;
+}
+
+// A shape being drawn, moved a step by the arrow key, clicked on and the step undone (and
+// redone): the undo takes back the click made after the step, and the clicks that follow
+// go on from the points it restored; the stored shape holds the clicked points alone,
+// never the place the mouse had left at the step.
+void TestMainWindowMeasureInput::undoWhileDrawingKeepsTheClicks()
+{
+    QFETCH(int, tool);
+    QFETCH(QList<QPoint>, before);
+    QFETCH(QList<QPoint>, undone);
+    QFETCH(QStringList, keys);
+    QFETCH(QList<QPoint>, after);
+    QFETCH(bool, rightButton);
+    const QString name =
+        QStringLiteral("undo-drawing-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    std::unique_ptr<MainWindow> window;
+    openWindow(window, name);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    chooseTool(*window, tool);
+    ZtPresentWidget* canvas = canvasOf(*window);
+    const QPoint middle = canvas->rect().center();
+    for (const QPoint& offset : before)
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + offset);
+    moveMouse(canvas, middle + QPoint(50, 40), Qt::NoButton);
+    QTest::keyClick(canvas, Qt::Key_Right);
+    for (const QPoint& offset : undone)
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + offset);
+    for (const QString& key : keys)
+        QTest::keyClick(canvas, Qt::Key_Z,
+                        key == "undo" ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(manager->shapes().size(), 1);
+    const ZtShape* shape = manager->shapes().first();
+
+    // The step moved the points clicked before it, and the redo moves them again.
+    const QPoint step = keys.size() % 2 ? QPoint() : QPoint(1, 0);
+    Points expected;
+    for (const QPoint& offset : before)
+        expected << QPointF(canvas->mapToImage(middle + offset) + step);
+    for (const QPoint& offset : after) {
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + offset);
+        expected << QPointF(canvas->mapToImage(middle + offset));
+    }
+    if (rightButton)
+        QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, middle + after.last());
+    QCOMPARE(manager->createState(), 0);
+    QCOMPARE(shape->points, expected);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+
+    std::unique_ptr<MainWindow> other;
+    openWindow(other, name);
+    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->points, expected);
 }
 
 QTEST_MAIN(TestMainWindowMeasureInput)
