@@ -266,6 +266,7 @@ private slots:
     void pointsTypedWhileDrawingStay();
     void undoWhileDrawingKeepsTheClicks_data();
     void undoWhileDrawingKeepsTheClicks();
+    void curveDrawnOnAfterASaveIsAChange();
 
 private:
     // A shown window with a 400 x 300 image opened through its open button.
@@ -1322,6 +1323,46 @@ void TestMainWindowMeasureInput::undoWhileDrawingKeepsTheClicks()
 
     std::unique_ptr<MainWindow> other;
     openWindow(other, name);
+    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->points, expected);
+}
+
+// A curve still being dragged when the image is saved keeps gaining points after the save:
+// the view is changed again (the tab's "*", Save enabled), and the next save stores the
+// whole curve.
+void TestMainWindowMeasureInput::curveDrawnOnAfterASaveIsAChange()
+{
+    std::unique_ptr<MainWindow> window;
+    openWindow(window, "curve-after-save.png");
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    ZtTabWidget* tabs = window->tabWidget;
+    chooseTool(*window, ACT_CURVE);
+    ZtPresentWidget* canvas = canvasOf(*window);
+    const QPoint middle = canvas->rect().center();
+    moveMouse(canvas, middle, Qt::NoButton);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, middle);
+    moveMouse(canvas, middle + QPoint(10, 5), Qt::LeftButton);
+    moveMouse(canvas, middle + QPoint(20, 12), Qt::LeftButton);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+    QVERIFY(!tabs->tabText(0).endsWith('*'));
+
+    moveMouse(canvas, middle + QPoint(30, 25), Qt::LeftButton);
+    moveMouse(canvas, middle + QPoint(45, 30), Qt::LeftButton);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, middle + QPoint(45, 30));
+    QVERIFY(window->saveAction->isEnabled());
+    QVERIFY(tabs->tabText(0).endsWith('*'));
+    QCOMPARE(manager->shapes().size(), 1);
+    Points expected;
+    for (const QPointF& p : manager->shapes().first()->points)
+        expected << truncated(p);
+    QCOMPARE(expected.size(), 5);
+
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+    std::unique_ptr<MainWindow> other;
+    openWindow(other, "curve-after-save.png");
     const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.first()->points, expected);
