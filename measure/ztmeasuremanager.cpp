@@ -327,6 +327,9 @@ void ZtMeasureManager::setShapePoints(ZtShape* shape, const QList<QPointF>& poin
     // The points are put back as they were: a kind's own point rule (a horizontal line
     // keeps its y) must not stop an undo from restoring them.
     shape->points = points;
+    // The next click of the shape being drawn goes on from the points put back.
+    if (shape == m_creating && shape->placedPoints > 0)
+        m_createCount = shape->placedPoints;
     shape->regionStale = true;
     shape->updateDecoration();
     shape->updateConstruction();
@@ -544,14 +547,21 @@ void ZtMeasureManager::applyMeasureRecord(const MeasureRecord& record)
             const QPointF start = record.start / f;
             const QPointF end = record.end / f;
             // A typed point is placed where it was typed, also on a shape still unfinished.
+            bool typed = false;
             if (!sameRecordPoint(record.start, before.start) && usableImagePoint(start)) {
                 setShapePoint(r, 0, start);
                 r->placePoint(0);
+                typed = true;
             }
             if (!sameRecordPoint(record.end, before.end) && usableImagePoint(end)) {
                 setShapePoint(r, 1, end);
                 r->placePoint(1);
+                typed = true;
             }
+            // The mouse would go on moving the typed point of a shape still being drawn;
+            // its drawing ends here, as at a change of tool.
+            if (typed)
+                forgetShape(r);
         }
         const QPointF centre = record.center / f;
         if (record.center != origin && !sameRecordPoint(record.center, before.center) &&

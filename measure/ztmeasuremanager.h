@@ -151,7 +151,8 @@ private:
     // Selects the shape (none for null), marking it changed when it was not selected.
     void select(ZtShape* shape);
     void selectLastAfterRemoval();
-    // A shape left the list: it can no longer be the one under construction.
+    // A shape left the list, or had a point typed: it can no longer be the one under
+    // construction.
     void forgetShape(const ZtShape* shape);
     bool isEditable(const ZtShape* shape) const;
     QList<ZtShape*> editableSelection() const;

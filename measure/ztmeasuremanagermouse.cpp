@@ -373,8 +373,12 @@ bool ZtMeasureManager::mouseMove(QMouseEvent* event, const QPointF& point)
     if (m_tool == TOOL_POINT || !creationAlive())
         return true;
     setShapePoint(m_current, m_createCount, point);
-    if (m_tool == TOOL_CURVE)
+    if (m_tool == TOOL_CURVE) {
         ++m_createCount;
+        // As for clicks: once a save has cleared the curve's add, its new points are a change.
+        if (creationStep() < 0)
+            m_undoStack->resetClean();
+    }
     return true;
 }
 

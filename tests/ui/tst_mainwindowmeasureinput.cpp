@@ -2,7 +2,8 @@
 // calibration through an edit of the calibration list, locked and stale result rows,
 // Ctrl+A and Escape from the view and from the table, the reused property dialog's label
 // choice, and shapes saved and opened again through the window's buttons, also shapes
-// saved while still being drawn and those finished after the save.
+// saved while still being drawn, edited or undone while drawn, and those finished after the
+// save.
 #include "annotationtestsupport.h"
 #include "infodialog.h"
 #include "keymodifierflags.h"
@@ -261,6 +262,11 @@ private slots:
     void endDraggedIntoPlaceIsStored();
     void editedUnfinishedShapesStoreWhatWasPlaced_data();
     void editedUnfinishedShapesStoreWhatWasPlaced();
+    void pointsTypedWhileDrawingStay_data();
+    void pointsTypedWhileDrawingStay();
+    void undoWhileDrawingKeepsTheClicks_data();
+    void undoWhileDrawingKeepsTheClicks();
+    void curveDrawnOnAfterASaveIsAChange();
 
 private:
     // A shown window with a 400 x 300 image opened through its open button.
@@ -1172,6 +1178,191 @@ void TestMainWindowMeasureInput::editedUnfinishedShapesStoreWhatWasPlaced()
 
     std::unique_ptr<MainWindow> other;
     openWindow(other, name);
+    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->points, expected);
+}
+
+void TestMainWindowMeasureInput::pointsTypedWhileDrawingStay_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QStringList>("typed"); // "start", "end": typed in the row's dialog
+    QTest::newRow("line, end typed") << int(ACT_LINE) << QStringList{"end"};
+    QTest::newRow("rectangle, corners typed") << int(ACT_RECT) << QStringList{"start", "end"};
+}
+
+// A shape after one click, its other point following the mouse, the drawing tool still
+// chosen: points typed in the dialog of its table row end its drawing, stay where they were
+// typed while the mouse then crosses the canvas, and are stored there.
+void TestMainWindowMeasureInput::pointsTypedWhileDrawingStay()
+{
+    QFETCH(int, tool);
+    QFETCH(QStringList, typed);
+    const QString name =
+        QStringLiteral("typed-drawing-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    std::unique_ptr<MainWindow> window;
+    openWindow(window, name);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    chooseTool(*window, tool);
+    ZtPresentWidget* canvas = canvasOf(*window);
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + QPoint(-40, -30));
+    moveMouse(canvas, canvas->rect().center() + QPoint(50, 20), Qt::NoButton);
+    QCOMPARE(manager->shapes().size(), 1);
+    ZtShape* shape = manager->shapes().first();
+    QCOMPARE(shape->points.size(), 2);
+
+    const QPoint typedStart(60, 50), typedEnd(250, 150);
+    InfoTable* table = window->measureInfo->table();
+    {
+        ModalAnswers answers;
+        answers.add([&typed, typedStart, typedEnd](QWidget* w) {
+            auto* dialog = qobject_cast<InfoDialog*>(w);
+            QVERIFY(dialog);
+            // Its edits end when the focus leaves them, as in the user's active dialog.
+            QApplication::setActiveWindow(dialog);
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            for (const QString& point : qAsConst(typed))
+                typePoint(dialog, point == "start" ? 3 : 4, point == "start" ? typedStart : typedEnd);
+            QTest::mouseClick(buttonWithText(w, lookupString("ids_ok")), Qt::LeftButton);
+        });
+        const QPoint cell = cellCentre(table, 0, 2);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QCOMPARE(answers.shown(), 1);
+        QCOMPARE(answers.unexpected(), 0);
+    }
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QCOMPARE(manager->tool(), measureToolForAction(tool));
+
+    for (const QPoint& offset : {QPoint(-150, 90), QPoint(20, -100), QPoint(-120, 80)})
+        moveMouse(canvas, canvas->rect().center() + offset, Qt::NoButton);
+    const QPointF start = typed.contains("start") ? QPointF(typedStart) : truncated(shape->points.at(0));
+    const Points expected{start, QPointF(typedEnd)};
+    QCOMPARE(shape->points, expected);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+
+    std::unique_ptr<MainWindow> other;
+    openWindow(other, name);
+    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->points, expected);
+
+    // The tool stays: the next click begins another shape.
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + QPoint(30, 40));
+    QCOMPARE(manager->shapes().size(), 2);
+    QCOMPARE(shape->points, expected);
+}
+
+void TestMainWindowMeasureInput::undoWhileDrawingKeepsTheClicks_data()
+{
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QList<QPoint>>("before"); // clicks before the arrow-key step, from the middle
+    QTest::addColumn<QList<QPoint>>("undone"); // clicks between the step and the keys
+    QTest::addColumn<QStringList>("keys");     // "undo", "redo"
+    QTest::addColumn<QList<QPoint>>("after");  // clicks after the keys
+    QTest::addColumn<bool>("rightButton");     // then a right click finishes the shape
+    const QPoint a(-40, -30), b(35, -15), c(15, 30), d(-20, 35), e(45, 20);
+    const QStringList undo{"undo"};
+    QTest::newRow("polygon, undone") << int(ACT_POLYGON) << QList<QPoint>{a, b} << QList<QPoint>{c} << undo
+                                     << QList<QPoint>{d} << true;
+    QTest::newRow("polygon, undone, redone") << int(ACT_POLYGON) << QList<QPoint>{a, b} << QList<QPoint>{c}
+                                             << QStringList{"undo", "redo"} << QList<QPoint>{d} << true;
+    QTest::newRow("angle, undone") << int(ACT_ANGLE) << QList<QPoint>{a} << QList<QPoint>{b} << undo
+                                   << QList<QPoint>{d, e} << false;
+}
+
+// A shape being drawn, moved a step by the arrow key, clicked on and the step undone (and
+// redone): the undo takes back the click made after the step, and the clicks that follow
+// go on from the points it restored; the stored shape holds the clicked points alone,
+// never the place the mouse had left at the step.
+void TestMainWindowMeasureInput::undoWhileDrawingKeepsTheClicks()
+{
+    QFETCH(int, tool);
+    QFETCH(QList<QPoint>, before);
+    QFETCH(QList<QPoint>, undone);
+    QFETCH(QStringList, keys);
+    QFETCH(QList<QPoint>, after);
+    QFETCH(bool, rightButton);
+    const QString name =
+        QStringLiteral("undo-drawing-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    std::unique_ptr<MainWindow> window;
+    openWindow(window, name);
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    chooseTool(*window, tool);
+    ZtPresentWidget* canvas = canvasOf(*window);
+    const QPoint middle = canvas->rect().center();
+    for (const QPoint& offset : before)
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + offset);
+    moveMouse(canvas, middle + QPoint(50, 40), Qt::NoButton);
+    QTest::keyClick(canvas, Qt::Key_Right);
+    for (const QPoint& offset : undone)
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + offset);
+    for (const QString& key : keys)
+        QTest::keyClick(canvas, Qt::Key_Z,
+                        key == "undo" ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(manager->shapes().size(), 1);
+    const ZtShape* shape = manager->shapes().first();
+
+    // The step moved the points clicked before it, and the redo moves them again.
+    const QPoint step = keys.size() % 2 ? QPoint() : QPoint(1, 0);
+    Points expected;
+    for (const QPoint& offset : before)
+        expected << QPointF(canvas->mapToImage(middle + offset) + step);
+    for (const QPoint& offset : after) {
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + offset);
+        expected << QPointF(canvas->mapToImage(middle + offset));
+    }
+    if (rightButton)
+        QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, middle + after.last());
+    QCOMPARE(manager->createState(), 0);
+    QCOMPARE(shape->points, expected);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+
+    std::unique_ptr<MainWindow> other;
+    openWindow(other, name);
+    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->points, expected);
+}
+
+// A curve still being dragged when the image is saved keeps gaining points after the save:
+// the view is changed again (the tab's "*", Save enabled), and the next save stores the
+// whole curve.
+void TestMainWindowMeasureInput::curveDrawnOnAfterASaveIsAChange()
+{
+    std::unique_ptr<MainWindow> window;
+    openWindow(window, "curve-after-save.png");
+    ZtMeasureManager* manager = window->currentMeasureManager();
+    ZtTabWidget* tabs = window->tabWidget;
+    chooseTool(*window, ACT_CURVE);
+    ZtPresentWidget* canvas = canvasOf(*window);
+    const QPoint middle = canvas->rect().center();
+    moveMouse(canvas, middle, Qt::NoButton);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, middle);
+    moveMouse(canvas, middle + QPoint(10, 5), Qt::LeftButton);
+    moveMouse(canvas, middle + QPoint(20, 12), Qt::LeftButton);
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+    QVERIFY(!tabs->tabText(0).endsWith('*'));
+
+    moveMouse(canvas, middle + QPoint(30, 25), Qt::LeftButton);
+    moveMouse(canvas, middle + QPoint(45, 30), Qt::LeftButton);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, middle + QPoint(45, 30));
+    QVERIFY(window->saveAction->isEnabled());
+    QVERIFY(tabs->tabText(0).endsWith('*'));
+    QCOMPARE(manager->shapes().size(), 1);
+    Points expected;
+    for (const QPointF& p : manager->shapes().first()->points)
+        expected << truncated(p);
+    QCOMPARE(expected.size(), 5);
+
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!window->saveAction->isEnabled());
+    std::unique_ptr<MainWindow> other;
+    openWindow(other, "curve-after-save.png");
     const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
     QCOMPARE(read.size(), 1);
     QCOMPARE(read.first()->points, expected);
