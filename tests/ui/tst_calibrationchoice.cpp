@@ -5,6 +5,7 @@
 // the calibration the next line drawn is measured with and the one the next quick save
 // stores.
 #include "appidentity.h"
+#include "chosencalibration.h"
 #include "mainwindow.h"
 #include "messageboxanswers.h"
 #include "modalanswers.h"
@@ -267,13 +268,11 @@ void TestCalibrationChoice::chosenCalibrationFollowsItsEdits()
     QFETCH(double, resolution);
     QFETCH(bool, removedMessage);
 
-    window->calibrations = {{"10x", 1e6, 2}, {"20x", 2e6, 2}, {"40x", 4e6, 2}};
-    window->measureBar->setMagnifications(window->calibrations);
     // The user chooses "20x" from the keyboard; micrometres come with it.
+    chooseMiddleOfThreeCalibrations(*window);
+    if (QTest::currentTestFailed())
+        return;
     QComboBox* magnification = window->measureBar->magnificationCombo;
-    QTest::keyClick(magnification, Qt::Key_Down);
-    QTest::keyClick(magnification, Qt::Key_Down);
-    QCOMPARE(magnification->currentText(), QString("20x"));
     QCOMPARE(window->measureBar->unitCombo->currentIndex(), 2);
     // Micrometres per pixel at 2e6 pixels per metre.
     QCOMPARE(nextLineFactor(), 0.5);
@@ -311,12 +310,10 @@ void TestCalibrationChoice::chosenCalibrationFollowsItsEdits()
 // another window, not that it was removed.
 void TestCalibrationChoice::chosenCalibrationChangedInAnotherWindow()
 {
-    window->calibrations = {{"10x", 1e6, 2}, {"20x", 2e6, 2}, {"40x", 4e6, 2}};
-    window->measureBar->setMagnifications(window->calibrations);
+    chooseMiddleOfThreeCalibrations(*window);
+    if (QTest::currentTestFailed())
+        return;
     QComboBox* magnification = window->measureBar->magnificationCombo;
-    QTest::keyClick(magnification, Qt::Key_Down);
-    QTest::keyClick(magnification, Qt::Key_Down);
-    QCOMPARE(magnification->currentText(), QString("20x"));
     editInSettings({{"10x", "12x", ""}}, {});
     {
         QSettings store(QString::fromLatin1(makerName()), QString::fromLatin1(productName()));

@@ -248,6 +248,19 @@ private:
         QTRY_COMPARE(answers.shown(), 2);
         QCOMPARE(answers.unexpected(), 0);
     }
+    // The views closed without saving and the file opened again by Ctrl+O, which answers
+    // in the active window only (a message box may have taken the activation); it comes
+    // back with the number of shapes. A failed check fails the calling test.
+    void reopenWithShapes(const QString& path, ModalAnswers& answers, int shapes)
+    {
+        window->tabWidget->closeAllWithoutSaving();
+        QApplication::setActiveWindow(window.get());
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        openByKeyboard(path, answers);
+        QTRY_COMPARE(window->tabWidget->count(), 1);
+        QCOMPARE(answers.unexpected(), 0);
+        QCOMPARE(window->currentMeasureManager()->shapes().size(), shapes);
+    }
     // Ctrl+A and Delete on the current view, the question answered OK.
     void deleteAllShapes(ModalAnswers& answers)
     {
@@ -717,11 +730,7 @@ void TestMainWindowImages::burnedSaveOfDeletedShapesStoresNone()
     QCOMPARE(jpegImageData(fileBytes(path)), imageData);
     QCOMPARE(annotatedShapes(path), 0);
 
-    window->tabWidget->closeAllWithoutSaving();
-    openByKeyboard(path, answers);
-    QTRY_COMPARE(window->tabWidget->count(), 1);
-    QCOMPARE(answers.unexpected(), 0);
-    QVERIFY(window->currentMeasureManager()->shapes().isEmpty());
+    reopenWithShapes(path, answers, 0);
 }
 
 void TestMainWindowImages::shapesThatDoNotFitLeaveNoOldAnnotation_data()
@@ -778,14 +787,8 @@ void TestMainWindowImages::shapesThatDoNotFitLeaveNoOldAnnotation()
     if (suffix == "jpg")
         QCOMPARE(jpegImageData(fileBytes(path)), imageData);
 
-    window->tabWidget->closeAllWithoutSaving();
-    // The message box took the activation; Ctrl+O answers in the active window only.
-    QApplication::setActiveWindow(window.get());
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    openByKeyboard(path, answers);
-    QTRY_COMPARE(window->tabWidget->count(), 1);
-    QCOMPARE(answers.unexpected(), 0);
-    QVERIFY(window->currentMeasureManager()->shapes().isEmpty());
+    // The message box took the activation.
+    reopenWithShapes(path, answers, 0);
 }
 
 // A PNG with a stored shape, touched on disk after it was opened (a backup or sync tool
@@ -820,11 +823,7 @@ void TestMainWindowImages::burnedSaveOfTouchedPngStoresNoShapes()
     QVERIFY(hasExifTag(path, "Exif.Image.Make"));
     QCOMPARE(QColor(QImage(path).pixel(100, 70)), color); // drawn in
 
-    window->tabWidget->closeAllWithoutSaving();
-    openByKeyboard(path, answers);
-    QTRY_COMPARE(window->tabWidget->count(), 1);
-    QCOMPARE(answers.unexpected(), 0);
-    QVERIFY(window->currentMeasureManager()->shapes().isEmpty());
+    reopenWithShapes(path, answers, 0);
 }
 
 void TestMainWindowImages::pngWithUnreadableExifSavesWithoutShapes_data()
@@ -881,13 +880,7 @@ void TestMainWindowImages::pngWithUnreadableExifSavesWithoutShapes()
         QCOMPARE(QColor(QImage(path).pixel(100, 70)), color); // drawn in
     QCOMPARE(annotatedShapes(path), stored ? rectangles : 0);
 
-    window->tabWidget->closeAllWithoutSaving();
-    QApplication::setActiveWindow(window.get());
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    openByKeyboard(path, answers);
-    QTRY_COMPARE(window->tabWidget->count(), 1);
-    QCOMPARE(answers.unexpected(), 0);
-    QCOMPARE(window->currentMeasureManager()->shapes().size(), stored ? rectangles : 0);
+    reopenWithShapes(path, answers, stored ? rectangles : 0);
 }
 
 void TestMainWindowImages::ownAnnotationUnderAnyMakeIsOurs_data()

@@ -5,6 +5,7 @@
 // saved while still being drawn, edited or undone while drawn, and those finished after the
 // save.
 #include "annotationtestsupport.h"
+#include "chosencalibration.h"
 #include "infodialog.h"
 #include "keymodifierflags.h"
 #include "mainwindow.h"
@@ -45,6 +46,7 @@
 #include <QUndoStack>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace TestSupport;
@@ -228,6 +230,59 @@ Points placedByRules(int type, const Points& stored)
     return std::unique_ptr<ZtShape>(makeShape(type, stored))->points;
 }
 
+// A file name of its own for each row of a table test: "prefix-row-tag.png".
+QString fileForRow(const QString& prefix)
+{
+    return prefix + QLatin1Char('-') + QString(QTest::currentDataTag()).replace(' ', '-') +
+           QStringLiteral(".png");
+}
+
+// Left clicks on the canvas at the offsets from its middle.
+void clickCanvas(ZtPresentWidget* canvas, const QList<QPoint>& offsets)
+{
+    for (const QPoint& offset : offsets)
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + offset);
+}
+
+// A click left of and above the canvas middle, then the mouse moved right of and below it
+// with no button held: a two-point shape's first point placed and its next following.
+void clickThenFollow(ZtPresentWidget* canvas)
+{
+    clickCanvas(canvas, {QPoint(-40, -30)});
+    moveMouse(canvas, canvas->rect().center() + QPoint(50, 20), Qt::NoButton);
+}
+
+// Ctrl+Z for each "undo", Ctrl+Shift+Z for each "redo".
+void pressUndoKeys(QWidget* target, const QStringList& keys)
+{
+    for (const QString& key : keys)
+        QTest::keyClick(target, Qt::Key_Z,
+                        key == "undo" ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+// Ctrl+S in the window; true when the save left nothing more to save.
+bool savedByKeys(MainWindow& window)
+{
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    return !window.saveAction->isEnabled();
+}
+
+// The points a shape of the type still being drawn is stored with: the points placed so
+// far on whole pixels, and those still missing for its kind at the last of them.
+Points storedAsPlaced(const Points& placed, int type)
+{
+    Points stored;
+    for (const QPointF& p : placed)
+        stored << truncated(p);
+    while (stored.size() < pointsToComplete(type))
+        stored << stored.last();
+    return stored;
+}
+
+// The image points typed into the property dialog's start and end rows.
+const QPoint typedStart(60, 50);
+const QPoint typedEnd(250, 150);
+
 } // namespace
 
 class TestMainWindowMeasureInput : public QObject
@@ -271,7 +326,17 @@ private slots:
 private:
     // A shown window with a 400 x 300 image opened through its open button.
     void openWindow(std::unique_ptr<MainWindow>& window, const QString& name = "image.png");
+    // The same, with the tool chosen.
+    void openWindowWithTool(std::unique_ptr<MainWindow>& window, const QString& name, int tool);
     void openFile(MainWindow& window, const QString& path);
+    // The image saved under the name opened in the window other, which holds the one
+    // shape with the points expected.
+    void readBack(std::unique_ptr<MainWindow>& other, const QString& name, const Points& expected);
+    // The property dialog that open shows, answered: the points typed ("start", "end")
+    // typed into their rows, then OK; the window is then the active one again, so that its
+    // shortcuts answer.
+    void typeInPropertyDialog(MainWindow& window, const QStringList& typed,
+                              const std::function<void()>& open);
     SdkFunctionTable table;
     TextDictionary dictionary;
     std::unique_ptr<TemporarySettings> settings;
@@ -319,19 +384,58 @@ void TestMainWindowMeasureInput::openWindow(std::unique_ptr<MainWindow>& window,
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
 
+void TestMainWindowMeasureInput::openWindowWithTool(std::unique_ptr<MainWindow>& window, const QString& name,
+                                                    int tool)
+{
+    openWindow(window, name);
+    if (QTest::currentTestFailed())
+        return;
+    chooseTool(*window, tool);
+}
+
+void TestMainWindowMeasureInput::readBack(std::unique_ptr<MainWindow>& other, const QString& name,
+                                          const Points& expected)
+{
+    openWindow(other, name);
+    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
+    QCOMPARE(read.size(), 1);
+    QCOMPARE(read.first()->points, expected);
+}
+
+void TestMainWindowMeasureInput::typeInPropertyDialog(MainWindow& window, const QStringList& typed,
+                                                      const std::function<void()>& open)
+{
+    {
+        ModalAnswers answers;
+        answers.add([&typed](QWidget* w) {
+            auto* dialog = qobject_cast<InfoDialog*>(w);
+            QVERIFY(dialog);
+            // Its edits end when the focus leaves them, as in the user's active dialog.
+            QApplication::setActiveWindow(dialog);
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            for (const QString& point : typed)
+                typePoint(dialog, point == "start" ? 3 : 4, point == "start" ? typedStart : typedEnd);
+            QTest::mouseClick(buttonWithText(w, lookupString("ids_ok")), Qt::LeftButton);
+        });
+        open();
+        QCOMPARE(answers.shown(), 1);
+        QCOMPARE(answers.unexpected(), 0);
+    }
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
 // Deleting a calibration in the settings dialog keeps the one chosen by its name (and
 // the unit the user chose); deleting the chosen one falls back to "NA" and says so.
 void TestMainWindowMeasureInput::deletedCalibrationsLeaveTheChoice()
 {
     std::unique_ptr<MainWindow> window;
     openWindow(window);
-    window->calibrations = {{"10x", 1e6, 2}, {"20x", 2e6, 2}, {"40x", 4e6, 2}};
-    window->measureBar->setMagnifications(window->calibrations);
     // The user chooses "20x" and then millimetres, from the keyboard.
+    chooseMiddleOfThreeCalibrations(*window);
+    if (QTest::currentTestFailed())
+        return;
     QComboBox* magnification = window->measureBar->magnificationCombo;
-    QTest::keyClick(magnification, Qt::Key_Down);
-    QTest::keyClick(magnification, Qt::Key_Down);
-    QCOMPARE(magnification->currentText(), QString("20x"));
     QTest::keyClick(window->measureBar->unitCombo, Qt::Key_Down);
     QCOMPARE(window->measureBar->unitCombo->currentIndex(), 3);
 
@@ -882,41 +986,34 @@ void TestMainWindowMeasureInput::unfinishedShapesComeBackAsClicked()
     QFETCH(QList<QPoint>, clicks);
     QFETCH(QString, length);
     QFETCH(bool, moved);
-    const QString name = QStringLiteral("unfinished-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    const QString name = fileForRow("unfinished");
     std::unique_ptr<MainWindow> window;
-    openWindow(window, name);
+    openWindowWithTool(window, name, tool);
     ZtMeasureManager* manager = window->currentMeasureManager();
-    chooseTool(*window, tool);
     QCOMPARE(manager->tool(), measureToolForAction(tool));
     ZtPresentWidget* canvas = canvasOf(*window);
-    for (const QPoint& offset : clicks)
-        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + offset);
+    clickCanvas(canvas, clicks);
     QCOMPARE(manager->shapes().size(), 1);
     QCOMPARE(manager->createState(), 1);
     const ZtShape* drawn = manager->shapes().first();
     QCOMPARE(drawn->points.size(), clicks.size());
     const int type = drawn->type;
-    Points expected;
-    for (const QPointF& p : drawn->points)
-        expected << truncated(p);
-    while (expected.size() < pointsToComplete(type))
-        expected << expected.last();
+    const Points expected = storedAsPlaced(drawn->points, type);
 
     if (moved) {
         moveMouse(canvas, canvas->rect().center() + QPoint(90, 70), Qt::NoButton);
         QCOMPARE(drawn->points.size(), clicks.size() + 1);
         QTest::mouseClick(actionButton(window.get(), window->saveAction), Qt::LeftButton);
+        QVERIFY(!window->saveAction->isEnabled());
     } else {
-        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(savedByKeys(*window));
     }
-    QVERIFY(!window->saveAction->isEnabled());
 
     std::unique_ptr<MainWindow> other;
-    openWindow(other, name);
-    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
-    QCOMPARE(read.size(), 1);
-    QCOMPARE(read.first()->type, type);
-    QCOMPARE(read.first()->points, expected);
+    readBack(other, name, expected);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(other->currentMeasureManager()->shapes().first()->type, type);
     const MeasureRecord row = other->measureInfo->recordAt(0);
     if (!length.isNull()) {
         QCOMPARE(row.lengthText, length);
@@ -947,35 +1044,23 @@ void TestMainWindowMeasureInput::clicksAfterASaveAreChanges()
     QFETCH(QList<QPoint>, before);
     QFETCH(QList<QPoint>, after);
     QFETCH(bool, rightButton);
-    const QString name =
-        QStringLiteral("after-save-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    const QString name = fileForRow("after-save");
     std::unique_ptr<MainWindow> window;
-    openWindow(window, name);
+    openWindowWithTool(window, name, tool);
     ZtMeasureManager* manager = window->currentMeasureManager();
     ZtTabWidget* tabs = window->tabWidget;
-    chooseTool(*window, tool);
     ZtPresentWidget* canvas = canvasOf(*window);
-    const auto click = [canvas](const QPoint& offset, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mouseClick(canvas, button, Qt::NoModifier, canvas->rect().center() + offset);
-    };
-    for (const QPoint& offset : before)
-        click(offset);
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(!window->saveAction->isEnabled());
+    clickCanvas(canvas, before);
+    QVERIFY(savedByKeys(*window));
     QVERIFY(!tabs->tabText(0).endsWith('*'));
 
-    for (const QPoint& offset : after)
-        click(offset);
+    clickCanvas(canvas, after);
     if (rightButton)
-        click(after.last(), Qt::RightButton);
+        QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, canvas->rect().center() + after.last());
     QCOMPARE(manager->shapes().size(), 1);
     const ZtShape* drawn = manager->shapes().first();
     QCOMPARE(drawn->points.size(), before.size() + after.size());
-    Points expected;
-    for (const QPointF& p : drawn->points)
-        expected << truncated(p);
-    while (expected.size() < pointsToComplete(drawn->type))
-        expected << expected.last();
+    const Points expected = storedAsPlaced(drawn->points, drawn->type);
     QVERIFY(window->saveAction->isEnabled());
     QVERIFY(tabs->tabText(0).endsWith('*'));
 
@@ -992,10 +1077,7 @@ void TestMainWindowMeasureInput::clicksAfterASaveAreChanges()
     }
 
     std::unique_ptr<MainWindow> other;
-    openWindow(other, name);
-    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
-    QCOMPARE(read.size(), 1);
-    QCOMPARE(read.first()->points, expected);
+    readBack(other, name, expected);
 }
 
 void TestMainWindowMeasureInput::anglesWithoutArmsShowNoValue_data()
@@ -1015,16 +1097,11 @@ void TestMainWindowMeasureInput::anglesWithoutArmsShowNoValue()
 {
     QFETCH(int, tool);
     QFETCH(QList<QPoint>, clicks);
-    const QString name =
-        QStringLiteral("no-arm-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    const QString name = fileForRow("no-arm");
     std::unique_ptr<MainWindow> window;
-    openWindow(window, name);
-    chooseTool(*window, tool);
-    ZtPresentWidget* canvas = canvasOf(*window);
-    for (const QPoint& offset : clicks)
-        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + offset);
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(!window->saveAction->isEnabled());
+    openWindowWithTool(window, name, tool);
+    clickCanvas(canvasOf(*window), clicks);
+    QVERIFY(savedByKeys(*window));
 
     std::unique_ptr<MainWindow> other;
     openWindow(other, name);
@@ -1042,9 +1119,8 @@ void TestMainWindowMeasureInput::anglesWithoutArmsShowNoValue()
 void TestMainWindowMeasureInput::endDraggedIntoPlaceIsStored()
 {
     std::unique_ptr<MainWindow> window;
-    openWindow(window, "dragged-end.png");
+    openWindowWithTool(window, "dragged-end.png", ACT_LINE);
     ZtMeasureManager* manager = window->currentMeasureManager();
-    chooseTool(*window, ACT_LINE);
     ZtPresentWidget* canvas = canvasOf(*window);
     const QPoint start = canvas->rect().center() + QPoint(-40, -30);
     const QPoint followed = canvas->rect().center() + QPoint(50, 20);
@@ -1061,14 +1137,10 @@ void TestMainWindowMeasureInput::endDraggedIntoPlaceIsStored()
     dragThrough(canvas, {followed, followed + QPoint(5, 12), dropped});
     const Points expected{truncated(line->points.at(0)), truncated(line->points.at(1))};
     QVERIFY(expected.at(1) != expected.at(0));
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(!window->saveAction->isEnabled());
+    QVERIFY(savedByKeys(*window));
 
     std::unique_ptr<MainWindow> other;
-    openWindow(other, "dragged-end.png");
-    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
-    QCOMPARE(read.size(), 1);
-    QCOMPARE(read.first()->points, expected);
+    readBack(other, "dragged-end.png", expected);
 }
 
 void TestMainWindowMeasureInput::editedUnfinishedShapesStoreWhatWasPlaced_data()
@@ -1107,22 +1179,18 @@ void TestMainWindowMeasureInput::editedUnfinishedShapesStoreWhatWasPlaced()
     QFETCH(QStringList, edits);
     QFETCH(QStringList, keys);
     QFETCH(int, placed);
-    const QString name =
-        QStringLiteral("edited-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    const QString name = fileForRow("edited");
     std::unique_ptr<MainWindow> window;
-    openWindow(window, name);
+    openWindowWithTool(window, name, tool);
     ZtMeasureManager* manager = window->currentMeasureManager();
-    chooseTool(*window, tool);
     ZtPresentWidget* canvas = canvasOf(*window);
-    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + QPoint(-40, -30));
-    moveMouse(canvas, canvas->rect().center() + QPoint(50, 20), Qt::NoButton);
+    clickThenFollow(canvas);
     chooseTool(*window, ACT_SELECT);
     QCOMPARE(manager->shapes().size(), 1);
     ZtShape* shape = manager->shapes().first();
     QCOMPARE(shape->points.size(), 2);
     const Points drawn = shape->points;
 
-    const QPoint typedStart(60, 50), typedEnd(250, 150);
     QStringList typed;
     for (const QString& edit : edits) {
         if (edit.startsWith("drag")) {
@@ -1139,23 +1207,11 @@ void TestMainWindowMeasureInput::editedUnfinishedShapesStoreWhatWasPlaced()
         const QPointF on = tool == ACT_LINE
                                ? drawn.at(0) * 0.7 + drawn.at(1) * 0.3
                                : QPointF(drawn.at(0).x() * 0.7 + drawn.at(1).x() * 0.3, drawn.at(0).y());
-        ModalAnswers answers;
-        answers.add([&typed, typedStart, typedEnd](QWidget* w) {
-            auto* dialog = qobject_cast<InfoDialog*>(w);
-            QVERIFY(dialog);
-            // Its edits end when the focus leaves them, as in the user's active dialog.
-            QApplication::setActiveWindow(dialog);
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
-            for (const QString& point : qAsConst(typed))
-                typePoint(dialog, point == "start" ? 3 : 4, point == "start" ? typedStart : typedEnd);
-            QTest::mouseClick(buttonWithText(w, lookupString("ids_ok")), Qt::LeftButton);
+        typeInPropertyDialog(*window, typed, [canvas, on] {
+            QTest::mouseDClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, on));
         });
-        QTest::mouseDClick(canvas, Qt::LeftButton, Qt::NoModifier, canvasPoint(canvas, on));
-        QCOMPARE(answers.shown(), 1);
-        QCOMPARE(answers.unexpected(), 0);
-        // The window's shortcuts answer once it is the active one again.
-        QApplication::setActiveWindow(window.get());
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        if (QTest::currentTestFailed())
+            return;
         if (typed.contains("start"))
             QCOMPARE(shape->points.at(0), QPointF(typedStart));
         if (typed.contains("end"))
@@ -1163,24 +1219,14 @@ void TestMainWindowMeasureInput::editedUnfinishedShapesStoreWhatWasPlaced()
     }
     QVERIFY(shape->points != drawn);
     const Points edited = shape->points;
-    for (const QString& key : keys)
-        QTest::keyClick(canvas, Qt::Key_Z,
-                        key == "undo" ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+    pressUndoKeys(canvas, keys);
     QCOMPARE(shape->points, keys.size() % 2 ? drawn : edited);
 
-    Points expected;
-    for (int i = 0; i < placed; ++i)
-        expected << truncated(shape->points.at(i));
-    while (expected.size() < pointsToComplete(shape->type))
-        expected << expected.last();
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(!window->saveAction->isEnabled());
+    const Points expected = storedAsPlaced(shape->points.mid(0, placed), shape->type);
+    QVERIFY(savedByKeys(*window));
 
     std::unique_ptr<MainWindow> other;
-    openWindow(other, name);
-    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
-    QCOMPARE(read.size(), 1);
-    QCOMPARE(read.first()->points, expected);
+    readBack(other, name, expected);
 }
 
 void TestMainWindowMeasureInput::pointsTypedWhileDrawingStay_data()
@@ -1198,41 +1244,25 @@ void TestMainWindowMeasureInput::pointsTypedWhileDrawingStay()
 {
     QFETCH(int, tool);
     QFETCH(QStringList, typed);
-    const QString name =
-        QStringLiteral("typed-drawing-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    const QString name = fileForRow("typed-drawing");
     std::unique_ptr<MainWindow> window;
-    openWindow(window, name);
+    openWindowWithTool(window, name, tool);
     ZtMeasureManager* manager = window->currentMeasureManager();
-    chooseTool(*window, tool);
     ZtPresentWidget* canvas = canvasOf(*window);
-    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + QPoint(-40, -30));
-    moveMouse(canvas, canvas->rect().center() + QPoint(50, 20), Qt::NoButton);
+    clickThenFollow(canvas);
     QCOMPARE(manager->shapes().size(), 1);
     ZtShape* shape = manager->shapes().first();
     QCOMPARE(shape->points.size(), 2);
 
-    const QPoint typedStart(60, 50), typedEnd(250, 150);
+    // A double-click on the shape's table row.
     InfoTable* table = window->measureInfo->table();
-    {
-        ModalAnswers answers;
-        answers.add([&typed, typedStart, typedEnd](QWidget* w) {
-            auto* dialog = qobject_cast<InfoDialog*>(w);
-            QVERIFY(dialog);
-            // Its edits end when the focus leaves them, as in the user's active dialog.
-            QApplication::setActiveWindow(dialog);
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
-            for (const QString& point : qAsConst(typed))
-                typePoint(dialog, point == "start" ? 3 : 4, point == "start" ? typedStart : typedEnd);
-            QTest::mouseClick(buttonWithText(w, lookupString("ids_ok")), Qt::LeftButton);
-        });
+    typeInPropertyDialog(*window, typed, [table] {
         const QPoint cell = cellCentre(table, 0, 2);
         QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
         QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
-        QCOMPARE(answers.shown(), 1);
-        QCOMPARE(answers.unexpected(), 0);
-    }
-    QApplication::setActiveWindow(window.get());
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    });
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(manager->tool(), measureToolForAction(tool));
 
     for (const QPoint& offset : {QPoint(-150, 90), QPoint(20, -100), QPoint(-120, 80)})
@@ -1240,14 +1270,12 @@ void TestMainWindowMeasureInput::pointsTypedWhileDrawingStay()
     const QPointF start = typed.contains("start") ? QPointF(typedStart) : truncated(shape->points.at(0));
     const Points expected{start, QPointF(typedEnd)};
     QCOMPARE(shape->points, expected);
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(!window->saveAction->isEnabled());
+    QVERIFY(savedByKeys(*window));
 
     std::unique_ptr<MainWindow> other;
-    openWindow(other, name);
-    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
-    QCOMPARE(read.size(), 1);
-    QCOMPARE(read.first()->points, expected);
+    readBack(other, name, expected);
+    if (QTest::currentTestFailed())
+        return;
 
     // The tool stays: the next click begins another shape.
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->rect().center() + QPoint(30, 40));
@@ -1285,23 +1313,17 @@ void TestMainWindowMeasureInput::undoWhileDrawingKeepsTheClicks()
     QFETCH(QStringList, keys);
     QFETCH(QList<QPoint>, after);
     QFETCH(bool, rightButton);
-    const QString name =
-        QStringLiteral("undo-drawing-%1.png").arg(QString(QTest::currentDataTag()).replace(' ', '-'));
+    const QString name = fileForRow("undo-drawing");
     std::unique_ptr<MainWindow> window;
-    openWindow(window, name);
+    openWindowWithTool(window, name, tool);
     ZtMeasureManager* manager = window->currentMeasureManager();
-    chooseTool(*window, tool);
     ZtPresentWidget* canvas = canvasOf(*window);
     const QPoint middle = canvas->rect().center();
-    for (const QPoint& offset : before)
-        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + offset);
+    clickCanvas(canvas, before);
     moveMouse(canvas, middle + QPoint(50, 40), Qt::NoButton);
     QTest::keyClick(canvas, Qt::Key_Right);
-    for (const QPoint& offset : undone)
-        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, middle + offset);
-    for (const QString& key : keys)
-        QTest::keyClick(canvas, Qt::Key_Z,
-                        key == "undo" ? Qt::ControlModifier : Qt::ControlModifier | Qt::ShiftModifier);
+    clickCanvas(canvas, undone);
+    pressUndoKeys(canvas, keys);
     QCOMPARE(manager->shapes().size(), 1);
     const ZtShape* shape = manager->shapes().first();
 
@@ -1318,14 +1340,10 @@ void TestMainWindowMeasureInput::undoWhileDrawingKeepsTheClicks()
         QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, middle + after.last());
     QCOMPARE(manager->createState(), 0);
     QCOMPARE(shape->points, expected);
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(!window->saveAction->isEnabled());
+    QVERIFY(savedByKeys(*window));
 
     std::unique_ptr<MainWindow> other;
-    openWindow(other, name);
-    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
-    QCOMPARE(read.size(), 1);
-    QCOMPARE(read.first()->points, expected);
+    readBack(other, name, expected);
 }
 
 // A curve still being dragged when the image is saved keeps gaining points after the save:
@@ -1334,18 +1352,16 @@ void TestMainWindowMeasureInput::undoWhileDrawingKeepsTheClicks()
 void TestMainWindowMeasureInput::curveDrawnOnAfterASaveIsAChange()
 {
     std::unique_ptr<MainWindow> window;
-    openWindow(window, "curve-after-save.png");
+    openWindowWithTool(window, "curve-after-save.png", ACT_CURVE);
     ZtMeasureManager* manager = window->currentMeasureManager();
     ZtTabWidget* tabs = window->tabWidget;
-    chooseTool(*window, ACT_CURVE);
     ZtPresentWidget* canvas = canvasOf(*window);
     const QPoint middle = canvas->rect().center();
     moveMouse(canvas, middle, Qt::NoButton);
     QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, middle);
     moveMouse(canvas, middle + QPoint(10, 5), Qt::LeftButton);
     moveMouse(canvas, middle + QPoint(20, 12), Qt::LeftButton);
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(!window->saveAction->isEnabled());
+    QVERIFY(savedByKeys(*window));
     QVERIFY(!tabs->tabText(0).endsWith('*'));
 
     moveMouse(canvas, middle + QPoint(30, 25), Qt::LeftButton);
@@ -1359,13 +1375,9 @@ void TestMainWindowMeasureInput::curveDrawnOnAfterASaveIsAChange()
         expected << truncated(p);
     QCOMPARE(expected.size(), 5);
 
-    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    QVERIFY(!window->saveAction->isEnabled());
+    QVERIFY(savedByKeys(*window));
     std::unique_ptr<MainWindow> other;
-    openWindow(other, "curve-after-save.png");
-    const QList<ZtShape*> read = other->currentMeasureManager()->shapes();
-    QCOMPARE(read.size(), 1);
-    QCOMPARE(read.first()->points, expected);
+    readBack(other, "curve-after-save.png", expected);
 }
 
 QTEST_MAIN(TestMainWindowMeasureInput)

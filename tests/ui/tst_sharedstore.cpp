@@ -425,10 +425,9 @@ private slots:
         storeCalibrations({QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3")});
         QProcess a;
         QProcess b;
-        QVERIFY2(startChild(a, editingChild, settings.path(), home.path()),
-                 a.readAllStandardError().constData());
-        QVERIFY2(startChild(b, editingChild, settings.path(), home.path()),
-                 b.readAllStandardError().constData());
+        startEditors(a, b, settings.path(), home.path());
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(order(b, QStringLiteral("rename c2 B2")), b.readAllStandardError().constData());
         {
             UnreadableStore unreadable;
@@ -454,10 +453,9 @@ private slots:
         storeCalibrations({QStringLiteral("10X"), QStringLiteral("20X")});
         QProcess a;
         QProcess b;
-        QVERIFY2(startChild(a, editingChild, settings.path(), home.path()),
-                 a.readAllStandardError().constData());
-        QVERIFY2(startChild(b, editingChild, settings.path(), home.path()),
-                 b.readAllStandardError().constData());
+        startEditors(a, b, settings.path(), home.path());
+        if (QTest::currentTestFailed())
+            return;
         {
             const QString file =
                 QSettings(QString::fromLatin1(makerName()), QString::fromLatin1(productName())).fileName();
@@ -479,6 +477,12 @@ private slots:
     }
 
 private:
+    // Starts programs A and B editing the store. A failed start fails the calling test.
+    void startEditors(QProcess& a, QProcess& b, const QString& settingsFolder, const QString& home)
+    {
+        QVERIFY2(startChild(a, editingChild, settingsFolder, home), a.readAllStandardError().constData());
+        QVERIFY2(startChild(b, editingChild, settingsFolder, home), b.readAllStandardError().constData());
+    }
     // Starts programs A and B editing the store and has them take the steps: "A end" ends A
     // (which stores its edits), any other step is an order to that program. A failed step
     // fails the calling test.
@@ -486,8 +490,9 @@ private:
     {
         QProcess a;
         QProcess b;
-        QVERIFY2(startChild(a, editingChild, settingsFolder, home), a.readAllStandardError().constData());
-        QVERIFY2(startChild(b, editingChild, settingsFolder, home), b.readAllStandardError().constData());
+        startEditors(a, b, settingsFolder, home);
+        if (QTest::currentTestFailed())
+            return;
         for (const QString& step : steps) {
             QProcess& child = step.startsWith(QLatin1Char('A')) ? a : b;
             const QString what = step.mid(2);
