@@ -118,7 +118,7 @@ bool settingsFileFits(qint64 size, qint64 available)
     return available <= 0 || size <= available / 3;
 }
 
-QString setAsideUnreadableSettings()
+QString settingsStoreFile()
 {
     // Opening the store reads its file; a store of another name in the same folder is
     // empty and tells where the file is.
@@ -126,7 +126,12 @@ QString setAsideUnreadableSettings()
     const QString folder =
         QFileInfo(QSettings(QString::fromLatin1(makerName()), product + QStringLiteral("-probe")).fileName())
             .absolutePath();
-    const QString path = folder + QLatin1Char('/') + product + QStringLiteral(".conf");
+    return folder + QLatin1Char('/') + product + QStringLiteral(".conf");
+}
+
+QString setAsideUnreadableSettings()
+{
+    const QString path = settingsStoreFile();
     const QFileInfo file(path);
     if (!file.exists())
         return QString();

@@ -65,6 +65,8 @@ int beginReadArrayBounded(QSettings& settings, const QString& prefix, int maximu
 // in one byte array and takes about twice that again for the keys, so the file must fit
 // the array and a third of the memory available (when that is known).
 bool settingsFileFits(qint64 size, qint64 available);
+// The path of the store's file, found without reading the store.
+QString settingsStoreFile();
 // Call before the store is first opened. A store file that cannot be read (no readable
 // file, or one settingsFileFits refuses) is renamed to the first free name of "<file>.damaged",
 // "<file>.damaged.1", "<file>.damaged.2" ..., never over an earlier one, so that the

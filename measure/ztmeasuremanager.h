@@ -174,6 +174,10 @@ private:
     // The stack index of the add of the shape under construction; -1 when the stack does
     // not hold it (a save cleared it).
     int creationStep() const;
+    // A point the shape under construction gained: undo takes such points back with the
+    // shape's add, and once a save has cleared that from the stack nothing would, so the
+    // stack is no longer at what the file holds.
+    void pointAddedWhileDrawing();
     void dragHandle(const QPointF& point);
     void releaseSelect();
     // True while the shape under construction is still current and in the list; ends a

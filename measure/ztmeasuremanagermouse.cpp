@@ -247,10 +247,7 @@ void ZtMeasureManager::leftPressCreate(const QPointF& point)
     setShapePoint(m_current, m_createCount, point);
     ++m_createCount;
     m_current->placedPoints = m_createCount;
-    // Undo takes the clicks back with the shape's add; once a save has cleared that from
-    // the stack, nothing would, and the stack is no longer at what the file holds.
-    if (creationStep() < 0)
-        m_undoStack->resetClean();
+    pointAddedWhileDrawing();
     if (m_tool != TOOL_POLYGON && m_createCount == pointsToComplete(type))
         completeShape();
 }
@@ -287,6 +284,12 @@ int ZtMeasureManager::creationStep() const
             return i;
     }
     return -1;
+}
+
+void ZtMeasureManager::pointAddedWhileDrawing()
+{
+    if (creationStep() < 0)
+        m_undoStack->resetClean();
 }
 
 bool ZtMeasureManager::undoCreation()
@@ -375,9 +378,7 @@ bool ZtMeasureManager::mouseMove(QMouseEvent* event, const QPointF& point)
     setShapePoint(m_current, m_createCount, point);
     if (m_tool == TOOL_CURVE) {
         ++m_createCount;
-        // As for clicks: once a save has cleared the curve's add, its new points are a change.
-        if (creationStep() < 0)
-            m_undoStack->resetClean();
+        pointAddedWhileDrawing();
     }
     return true;
 }

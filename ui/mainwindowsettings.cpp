@@ -19,6 +19,7 @@
 #include <QColor>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -295,8 +296,7 @@ void MainWindow::writeSettings(int groups)
     // The read, merge and write below and those of another program on the store take
     // turns; Qt's own lock covers only its write. Past the wait (or without a lock file)
     // the write goes on as before.
-    const QString storeFile =
-        QSettings(QString::fromLatin1(makerName()), QString::fromLatin1(productName())).fileName();
+    const QString storeFile = settingsStoreFile();
     // On a first start the lock needs the settings folder, which the write would make.
     QDir().mkpath(QFileInfo(storeFile).absolutePath());
     QLockFile turn(storeFile + QStringLiteral(".update.lock"));
